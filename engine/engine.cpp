@@ -1,0 +1,762 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+namespace tq {
+
+namespace {
+Engine* gCurrent = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+constexpr double kMaxDeltaTime = 1.0 / 3.0;
+constexpr int kMaxPhysicsStepsPerFrame = 20;
+}  // namespace
+
+Engine::Engine() : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", -1)), store_(std::make_shared<MemoryStore>()) {
+    persistent_->loaded_ = true;
+    previous_ = gCurrent;
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    gCurrent = this;
+    while (!scenes_.empty()) UnloadNow(*scenes_.back());
+    for (auto& r : persistent_->roots_) BeforeFree(*r);
+    persistent_->roots_.clear();
+    for (auto& r : routines_)
+        if (!r.dead && r.handle) r.handle.destroy();
+    routines_.clear();
+    moduleOrder_.clear();
+    modules_.clear();
+    gCurrent = previous_;
+}
+
+Engine& Engine::Current() {
+    assert(gCurrent != nullptr && "no engine is running");
+    return *gCurrent;
+}
+Engine* Engine::CurrentOrNull() { return gCurrent; }
+
+// ------------------------------------------------------------------ scenes
+
+void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
+    std::erase_if(sceneEntries_, [&](const SceneEntry& e) { return e.buildIndex == buildIndex && buildIndex >= 0; });
+    sceneEntries_.push_back({buildIndex, std::move(name), std::move(builder)});
+}
+
+void Engine::LoadScene(int i) { loadRequests_.push_back({LoadKind::Single, i, ""}); }
+void Engine::LoadScene(const std::string& n) { loadRequests_.push_back({LoadKind::Single, -1, n}); }
+void Engine::LoadSceneAdditive(int i) { loadRequests_.push_back({LoadKind::Additive, i, ""}); }
+void Engine::LoadSceneAdditive(const std::string& n) { loadRequests_.push_back({LoadKind::Additive, -1, n}); }
+void Engine::UnloadScene(const std::string& n) { loadRequests_.push_back({LoadKind::Unload, -1, n}); }
+void Engine::UnloadScene(int i) { loadRequests_.push_back({LoadKind::Unload, i, ""}); }
+
+const SceneEntry* Engine::FindEntry(int buildIndex, const std::string& name) const {
+    for (const auto& e : sceneEntries_)
+        if (name.empty() ? e.buildIndex == buildIndex : e.name == name) return &e;
+    return nullptr;
+}
+
+bool Engine::LoadSceneNow(int buildIndex, bool additive, std::string& error) {
+    const SceneEntry* e = FindEntry(buildIndex, "");
+    if (e == nullptr) {
+        error = "no scene with build index " + std::to_string(buildIndex);
+        return false;
+    }
+    return BuildScene(*e, additive, error);
+}
+
+bool Engine::LoadSceneNow(const std::string& name, bool additive, std::string& error) {
+    const SceneEntry* e = FindEntry(-1, name);
+    if (e == nullptr) {
+        error = "no scene named \"" + name + "\"";
+        return false;
+    }
+    return BuildScene(*e, additive, error);
+}
+
+bool Engine::BuildScene(const SceneEntry& entry, bool additive, std::string& error) {
+    auto scene = std::make_unique<Scene>(entry.name, entry.buildIndex);
+    Scene* raw = scene.get();
+    raw->loaded_ = true;
+    scenes_.push_back(std::move(scene));
+    Scene* building = raw;
+    std::swap(building_, building);
+    const bool ok = entry.builder(*raw, error);
+    std::swap(building_, building);
+    if (!ok) {
+        // Nothing of a broken scene is kept: its objects never saw a callback.
+        raw->roots_.clear();
+        std::erase_if(scenes_, [&](const auto& s) { return s.get() == raw; });
+        return false;
+    }
+    Scene* previous = activeScene_;
+    std::vector<std::unique_ptr<Scene>> old;  // replaced scenes, kept until the notification ran
+    if (!additive) {
+        std::vector<Scene*> others;
+        for (auto& s : scenes_)
+            if (s.get() != raw) others.push_back(s.get());
+        for (Scene* s : others) UnloadNowKeepShell(*s, old);
+    }
+    if (!additive || activeScene_ == nullptr) activeScene_ = raw;
+    std::vector<GameObject*> roots;
+    for (auto& r : raw->roots_) roots.push_back(r.get());
+    for (GameObject* r : roots) Activate(*r);
+    if (activeScene_ != previous) activeSceneChanged.Invoke(previous, activeScene_);
+    sceneLoaded.Invoke(raw);
+    return true;
+}
+
+void Engine::UnloadNowKeepShell(Scene& s, std::vector<std::unique_ptr<Scene>>& keep) {
+    // Unloads a replaced scene but keeps its shell alive until the change notification has run.
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& p) { return p.get() == &s; });
+    if (it == scenes_.end()) return;
+    std::unique_ptr<Scene> shell = std::move(*it);
+    scenes_.erase(it);
+    FreeSceneObjects(*shell);
+    if (activeScene_ == shell.get()) activeScene_ = nullptr;
+    sceneUnloaded.Invoke(shell.get());
+    keep.push_back(std::move(shell));
+}
+
+void Engine::FreeSceneObjects(Scene& s) {
+    for (auto& r : s.roots_) BeforeFree(*r);
+    for (EngineModule* m : moduleOrder_) m->SceneUnloading(s);
+    s.roots_.clear();
+    s.loaded_ = false;
+}
+
+void Engine::UnloadNow(Scene& s) {
+    std::vector<std::unique_ptr<Scene>> keep;
+    UnloadNowKeepShell(s, keep);
+    if (activeScene_ == nullptr && !scenes_.empty()) activeScene_ = scenes_.front().get();
+}
+
+Scene& Engine::CreateScene(const std::string& name, int buildIndex) {
+    scenes_.push_back(std::make_unique<Scene>(name, buildIndex));
+    Scene* s = scenes_.back().get();
+    s->loaded_ = true;
+    if (activeScene_ == nullptr) activeScene_ = s;
+    return *s;
+}
+
+void Engine::SetActiveScene(Scene* s) {
+    Scene* previous = activeScene_;
+    activeScene_ = s;
+    if (previous != s) activeSceneChanged.Invoke(previous, s);
+}
+
+std::vector<Scene*> Engine::LoadedScenes() const {
+    std::vector<Scene*> out;
+    for (const auto& s : scenes_) out.push_back(s.get());
+    out.push_back(persistent_.get());
+    return out;
+}
+
+Scene* Engine::FindLoadedScene(const std::string& name) const {
+    for (Scene* s : LoadedScenes())
+        if (s->name() == name) return s;
+    return nullptr;
+}
+
+Scene* Engine::FindLoadedScene(int buildIndex) const {
+    for (const auto& s : scenes_)
+        if (s->buildIndex() == buildIndex) return s.get();
+    return nullptr;
+}
+
+void Engine::ApplyLoad(const LoadRequest& r) {
+    std::string error;
+    if (r.kind == LoadKind::Unload) {
+        Scene* s = r.name.empty() ? FindLoadedScene(r.buildIndex) : FindLoadedScene(r.name);
+        if (s == nullptr || s == persistent_.get()) {
+            Debug::LogError("Cannot unload scene " + (r.name.empty() ? std::to_string(r.buildIndex) : r.name) + ": it is not loaded");
+            return;
+        }
+        UnloadNow(*s);
+        return;
+    }
+    const bool additive = r.kind == LoadKind::Additive;
+    const bool ok = r.name.empty() ? LoadSceneNow(r.buildIndex, additive, error) : LoadSceneNow(r.name, additive, error);
+    if (!ok) Debug::LogError("Cannot load scene " + (r.name.empty() ? std::to_string(r.buildIndex) : r.name) + ": " + error);
+}
+
+// ------------------------------------------------------------------ objects
+
+GameObject* Engine::CreateObject(const std::string& name, Transform* parent, Scene* scene) {
+    auto obj = std::make_unique<GameObject>(name);
+    GameObject* raw = obj.get();
+    if (parent != nullptr) {
+        GameObject& p = parent->gameObject();
+        raw->parent_ = &p;
+        raw->scene_ = p.scene_;
+        raw->constructing_ = p.constructing_;
+        p.children_.push_back(std::move(obj));
+    } else {
+        Scene* target = scene != nullptr ? scene : (building_ != nullptr ? building_ : activeScene_);
+        if (target == nullptr) target = &CreateScene("Untitled");
+        raw->scene_ = target;
+        raw->constructing_ = target == building_;
+        target->roots_.push_back(std::move(obj));
+    }
+    if (!raw->constructing_) {
+        raw->RefreshActive(raw->parent_ == nullptr || raw->parent_->activeInHierarchy_);
+    }
+    return raw;
+}
+
+namespace {
+void RemapRefs(void* p, const TypeDesc& d, const std::unordered_map<Object*, Object*>& map) {
+    using K = TypeDesc::Kind;
+    if ((d.kind == K::ComponentRef || d.kind == K::ObjectRef) && d.deref && d.rebind) {
+        auto it = map.find(d.deref(p));
+        if (it != map.end()) d.rebind(p, it->second);
+    } else if (d.kind == K::List && d.at && d.element != nullptr) {
+        const std::size_t n = d.size(p);
+        for (std::size_t i = 0; i < n; ++i) RemapRefs(d.at(p, i), *d.element, map);
+    } else if (d.kind == K::Record && d.record != nullptr) {
+        for (const FieldInfo* f : d.record->AllFields())
+            if (f->address) RemapRefs(f->address(p), *f->type, map);
+    }
+}
+}  // namespace
+
+GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+    std::unordered_map<Object*, Object*> map;
+    std::vector<std::pair<Component*, const Component*>> copies;
+    std::function<GameObject*(const GameObject&, Transform*, Scene*)> copy = [&](const GameObject& src, Transform* under,
+                                                                              Scene* scene) -> GameObject* {
+        auto obj = std::make_unique<GameObject>(src.name);
+        GameObject* g = obj.get();
+        g->tag = src.tag;
+        g->glyph = src.glyph;
+        g->layer = src.layer;
+        g->activeSelf_ = src.activeSelf_;
+        g->constructing_ = true;
+        g->transform_.localPosition_ = src.transform_.localPosition_;
+        g->transform_.localRotation_ = src.transform_.localRotation_;
+        g->transform_.localScale_ = src.transform_.localScale_;
+        if (under != nullptr) {
+            g->parent_ = &under->gameObject();
+            g->scene_ = g->parent_->scene_;
+            g->parent_->children_.push_back(std::move(obj));
+        } else {
+            g->scene_ = scene;
+            scene->roots_.push_back(std::move(obj));
+        }
+        map[const_cast<GameObject*>(&src)] = g;
+        for (const auto& c : src.components_) {
+            if (!c->type_ || !c->type_->clone) {
+                Debug::LogError("Cannot copy component " + (c->type_ ? c->type_->name : std::string("?")) + " of " + src.Path());
+                continue;
+            }
+            std::unique_ptr<Component> cc(c->type_->clone(*c));
+            cc->owner_ = g;
+            map[c.get()] = cc.get();
+            copies.emplace_back(cc.get(), c.get());
+            g->components_.push_back(std::move(cc));
+        }
+        for (const auto& ch : src.children_) copy(*ch, &g->transform_, nullptr);
+        return g;
+    };
+    Scene* scene = parent != nullptr ? parent->gameObject().scene_ : (activeScene_ != nullptr ? activeScene_ : &CreateScene("Untitled"));
+    GameObject* root = copy(original, parent, scene);
+    root->name = original.name + "(Clone)";
+    for (auto& [c, src] : copies)
+        for (const FieldInfo* f : c->type_->AllFields())
+            if (f->address) RemapRefs(f->address(c), *f->type, map);
+    if (parent == nullptr || !parent->gameObject().constructing_) Activate(*root);
+    return root;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
+    // Place before the lifecycle starts, so Awake sees the final pose.
+    const bool wasActive = original.activeSelf();
+    auto& src = const_cast<GameObject&>(original);
+    src.activeSelf_ = false;
+    GameObject* g = Instantiate(original, parent);
+    src.activeSelf_ = wasActive;
+    g->transform().SetPositionAndRotation(position, rotation);
+    g->SetActive(wasActive);
+    return g;
+}
+
+void Engine::Activate(GameObject& root) {
+    std::vector<GameObject*> all{&root};
+    root.CollectChildren(all);
+    for (GameObject* g : all) g->constructing_ = false;
+    root.RefreshActive(root.parent_ == nullptr || root.parent_->activeInHierarchy_);
+    if (root.activeInHierarchy_) ObjectActiveChanged(root, false);
+}
+
+void Engine::Destroy(GameObject* o) {
+    if (o == nullptr || o->destroyPending_) return;
+    o->destroyPending_ = true;
+    destroyObjects_.emplace_back(o);
+}
+
+void Engine::Destroy(Component* c) {
+    if (c != nullptr) destroyComponents_.emplace_back(c);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* o) {
+    if (o == nullptr) return;
+    while (o->parent_ != nullptr) o = o->parent_;
+    Scene* from = o->scene_;
+    if (from == nullptr || from == persistent_.get()) return;
+    auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](const auto& p) { return p.get() == o; });
+    if (it == from->roots_.end()) return;
+    std::unique_ptr<GameObject> self = std::move(*it);
+    from->roots_.erase(it);
+    std::vector<GameObject*> all{o};
+    o->CollectChildren(all);
+    for (GameObject* g : all) g->scene_ = persistent_.get();
+    persistent_->roots_.push_back(std::move(self));
+}
+
+void Engine::ForEachObject(const std::function<void(GameObject&)>& f) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& g) {
+        f(g);
+        for (const auto& c : g.children_) walk(*c);
+    };
+    for (Scene* s : LoadedScenes())
+        for (const auto& r : s->roots_) walk(*r);
+}
+
+GameObject* Engine::FindWithTag(const std::string& tag) const {
+    GameObject* found = nullptr;
+    ForEachObject([&](GameObject& g) {
+        if (found == nullptr && g.activeInHierarchy_ && g.tag == tag) found = &g;
+    });
+    return found;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    ForEachObject([&](GameObject& g) {
+        if (g.activeInHierarchy_ && g.tag == tag) out.push_back(&g);
+    });
+    return out;
+}
+
+GameObject* Engine::FindPath(const std::string& path) const {
+    const std::size_t colon = path.find(":/");
+    if (colon != std::string::npos) {
+        Scene* s = FindLoadedScene(path.substr(0, colon));
+        return s != nullptr ? s->Find(path.substr(colon + 1)) : nullptr;
+    }
+    for (Scene* s : LoadedScenes())
+        if (GameObject* g = s->Find(path)) return g;
+    return nullptr;
+}
+
+std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includeInactive) const {
+    std::vector<Component*> out;
+    ForEachObject([&](GameObject& g) {
+        if (!includeInactive && !g.activeInHierarchy_) return;
+        for (const auto& c : g.components_)
+            if (type.isInstance(c.get())) out.push_back(c.get());
+    });
+    return out;
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void Engine::ListAdd(std::vector<Component*>& list, int& slot, Component* c) {
+    if (slot >= 0) return;
+    slot = static_cast<int>(list.size());
+    list.push_back(c);
+}
+
+void Engine::ListRemove(std::vector<Component*>& list, int& slot) {
+    if (slot < 0) return;
+    list[static_cast<std::size_t>(slot)] = nullptr;
+    slot = -1;
+    listsDirty_ = true;
+}
+
+void Engine::CompactLists() {
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    auto compact = [](std::vector<Component*>& list, int Component::*slot) {
+        std::size_t w = 0;
+        for (Component* c : list)
+            if (c != nullptr) {
+                c->*slot = static_cast<int>(w);
+                list[w++] = c;
+            }
+        list.resize(w);
+    };
+    compact(updateList_, &Component::updateSlot_);
+    compact(lateList_, &Component::lateSlot_);
+    compact(fixedList_, &Component::fixedSlot_);
+}
+
+void Engine::ComponentEnabledChanged(Component& c) {
+    Ref<Component> self(&c);
+    GameObject* owner = c.owner_;
+    if (owner == nullptr || owner->constructing_) return;
+    if (!c.awoken_ && owner->activeInHierarchy_) {
+        c.awoken_ = true;
+        c.Awake();
+        if (!self) return;
+    }
+    const bool run = c.enabled_ && owner->activeInHierarchy_ && !owner->destroyPending_;
+    if (run && !c.enabledCalled_) {
+        c.enabledCalled_ = true;
+        c.OnEnable();
+        if (!self || !c.enabledCalled_) return;
+        if (!c.started_) {
+            if (!c.startQueued_) {
+                c.startQueued_ = true;
+                pendingStart_.emplace_back(&c);
+            }
+        } else {
+            if (c.type_->hasUpdate) ListAdd(updateList_, c.updateSlot_, &c);
+            if (c.type_->hasLateUpdate) ListAdd(lateList_, c.lateSlot_, &c);
+            if (c.type_->hasFixedUpdate) ListAdd(fixedList_, c.fixedSlot_, &c);
+        }
+    } else if (!run && c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        ListRemove(updateList_, c.updateSlot_);
+        ListRemove(lateList_, c.lateSlot_);
+        ListRemove(fixedList_, c.fixedSlot_);
+        c.OnDisable();
+    }
+}
+
+void Engine::ObjectActiveChanged(GameObject& o, bool wasActive) {
+    std::vector<Ref<GameObject>> objs{Ref<GameObject>(&o)};
+    std::vector<GameObject*> all;
+    o.CollectChildren(all);
+    for (GameObject* g : all) objs.emplace_back(g);
+    const bool nowActive = o.activeInHierarchy_;
+    (void)wasActive;
+    for (auto& ref : objs) {
+        GameObject* g = ref.get();
+        if (g == nullptr) continue;
+        std::vector<Ref<Component>> comps;
+        for (auto& c : g->components_) comps.emplace_back(c.get());
+        for (auto& cr : comps)
+            if (Component* c = cr.get()) ComponentEnabledChanged(*c);
+        if (!nowActive && ref) StopRoutinesOf(*g);
+    }
+}
+
+void Engine::RunStarts() {
+    for (int guard = 0; guard < 16 && !pendingStart_.empty(); ++guard) {
+        std::vector<Ref<Component>> batch;
+        batch.swap(pendingStart_);
+        for (auto& ref : batch) {
+            Component* c = ref.get();
+            if (c == nullptr) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->enabledCalled_) continue;
+            c->started_ = true;
+            c->Start();
+            if (!ref || !c->enabledCalled_) continue;
+            if (c->type_->hasUpdate) ListAdd(updateList_, c->updateSlot_, c);
+            if (c->type_->hasLateUpdate) ListAdd(lateList_, c->lateSlot_, c);
+            if (c->type_->hasFixedUpdate) ListAdd(fixedList_, c->fixedSlot_, c);
+        }
+    }
+}
+
+void Engine::BeforeFree(GameObject& o) {
+    for (auto& c : o.components_) {
+        Component& comp = *c;
+        if (comp.enabledCalled_) {
+            comp.enabledCalled_ = false;
+            comp.OnDisable();
+        }
+        ListRemove(updateList_, comp.updateSlot_);
+        ListRemove(lateList_, comp.lateSlot_);
+        ListRemove(fixedList_, comp.fixedSlot_);
+        if (comp.awoken_) comp.OnDestroy();
+        StopRoutines(comp);
+    }
+    for (auto& ch : o.children_) BeforeFree(*ch);
+    for (EngineModule* m : moduleOrder_) m->ObjectDestroyed(o);
+    o.Kill();
+    for (auto& c : o.components_) c->Kill();
+}
+
+void Engine::DestroyNow(GameObject& o) {
+    BeforeFree(o);
+    auto& list = o.parent_ != nullptr ? o.parent_->children_ : o.scene_->roots_;
+    std::unique_ptr<GameObject> doomed;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == &o) {
+            doomed = std::move(*it);
+            list.erase(it);
+            break;
+        }
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+    GameObject* o = c.owner_;
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.OnDisable();
+    }
+    ListRemove(updateList_, c.updateSlot_);
+    ListRemove(lateList_, c.lateSlot_);
+    ListRemove(fixedList_, c.fixedSlot_);
+    if (c.awoken_) c.OnDestroy();
+    StopRoutines(c);
+    c.Kill();
+    std::erase_if(o->components_, [&](const auto& p) { return p.get() == &c; });
+}
+
+void Engine::MarkDestroyed(Object& o) { o.Kill(); }
+
+// ------------------------------------------------------------------ delayed calls and routines
+
+void Engine::AddInvoke(Component& c, const std::string& op, double delay, double rate) {
+    invokes_.push_back({Ref<Component>(&c), op, time_.time + delay, rate});
+}
+
+void Engine::CancelInvokes(Component& c, const std::string* op) {
+    for (auto& e : invokes_)
+        if (e.target.get() == &c && (op == nullptr || e.op == *op)) e.cancelled = true;
+}
+
+bool Engine::HasInvoke(const Component& c, const std::string& op) const {
+    for (const auto& e : invokes_)
+        if (!e.cancelled && e.target.get() == &c && e.op == op) return true;
+    return false;
+}
+
+void Engine::RunInvokes() {
+    // Due calls run in the order of their due time; a repeating call runs once a frame at most.
+    std::vector<std::size_t> due;
+    for (std::size_t i = 0; i < invokes_.size(); ++i)
+        if (!invokes_[i].cancelled && time_.time + kTimeEpsilon >= invokes_[i].due) due.push_back(i);
+    std::stable_sort(due.begin(), due.end(), [&](std::size_t a, std::size_t b) { return invokes_[a].due < invokes_[b].due; });
+    for (std::size_t i : due) {
+        InvokeEntry e = invokes_[i];
+        if (invokes_[i].cancelled) continue;
+        if (e.rate < 0)
+            invokes_[i].cancelled = true;
+        else
+            invokes_[i].due = std::max(invokes_[i].due + e.rate, e.rate > 0 ? invokes_[i].due + e.rate : time_.time + 1e-9);
+        if (Component* c = e.target.get()) c->CallOperation(e.op);
+    }
+    std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled || !e.target; });
+}
+
+int Engine::AddRoutine(Component& c, Routine r) {
+    Routine::Handle h = r.Release();
+    if (!h) return -1;
+    const int id = ++nextRoutineId_;
+    if (!c.owner_ || !c.owner_->activeInHierarchy_) {
+        Debug::LogWarning("Coroutine couldn't be started because the game object '" + (c.owner_ ? c.owner_->name : "") +
+                          "' is inactive!");
+        h.destroy();
+        return -1;
+    }
+    routines_.push_back({Ref<Component>(&c), h, id});
+    ResumeRoutine(routines_.size() - 1);
+    return id;
+}
+
+void Engine::ResumeRoutine(std::size_t index) {
+    Routine::Handle h = routines_[index].handle;
+    h.promise().wait = {};
+    h.resume();
+    // The vector may have grown while the routine ran.
+    RoutineEntry& e = routines_[index];
+    if (!e.dead && h.done()) {
+        e.dead = true;
+        h.destroy();
+        e.handle = {};
+    }
+}
+
+void Engine::StopRoutine(Component& c, int id) {
+    for (auto& r : routines_)
+        if (!r.dead && r.id == id && r.owner.get() == &c) {
+            r.dead = true;
+            r.handle.destroy();
+            r.handle = {};
+        }
+}
+
+void Engine::StopRoutines(const Component& c) {
+    for (auto& r : routines_)
+        if (!r.dead && r.owner.get() == &c) {
+            r.dead = true;
+            r.handle.destroy();
+            r.handle = {};
+        }
+}
+
+void Engine::StopRoutinesOf(GameObject& o) {
+    for (auto& c : o.components_) StopRoutines(*c);
+}
+
+void Engine::RunRoutines(WaitKind phase) {
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        RoutineEntry& r = routines_[i];
+        if (r.dead) continue;
+        if (!r.owner) {
+            r.dead = true;
+            r.handle.destroy();
+            r.handle = {};
+            continue;
+        }
+        const WaitState& w = r.handle.promise().wait;
+        bool ready = false;
+        switch (phase) {
+            case WaitKind::EndOfFrame: ready = w.kind == WaitKind::EndOfFrame; break;
+            case WaitKind::PhysicsStep: ready = w.kind == WaitKind::PhysicsStep; break;
+            default:
+                switch (w.kind) {
+                    case WaitKind::NextFrame: ready = w.frame < time_.frameCount; break;
+                    case WaitKind::GameSeconds: ready = time_.time + kTimeEpsilon >= w.until; break;
+                    case WaitKind::RealSeconds: ready = time_.realTime + kTimeEpsilon >= w.until; break;
+                    case WaitKind::Until: ready = w.condition && w.condition(); break;
+                    default: break;
+                }
+        }
+        if (ready) ResumeRoutine(i);
+    }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return r.dead; });
+}
+
+// ------------------------------------------------------------------ the frame
+
+void Engine::RunFixedSteps() {
+    physicsAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (physicsAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxPhysicsStepsPerFrame) {
+        physicsAccumulator_ -= time_.fixedDeltaTime;
+        ++steps;
+        time_.inFixedStep = true;
+        time_.fixedTime += time_.fixedDeltaTime;
+        const std::size_t n = fixedList_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (Component* c = fixedList_[i]) c->FixedUpdate();
+        for (EngineModule* m : moduleOrder_) m->PhysicsStep(time_.fixedDeltaTime);
+        RunRoutines(WaitKind::PhysicsStep);
+        time_.inFixedStep = false;
+    }
+    if (steps == kMaxPhysicsStepsPerFrame) physicsAccumulator_ = 0;
+}
+
+void Engine::EndOfFrame() {
+    RunRoutines(WaitKind::EndOfFrame);
+    std::vector<Ref<Component>> comps;
+    comps.swap(destroyComponents_);
+    for (auto& r : comps)
+        if (Component* c = r.get()) DestroyComponentNow(*c);
+    std::vector<Ref<GameObject>> objs;
+    objs.swap(destroyObjects_);
+    for (auto& r : objs)
+        if (GameObject* g = r.get()) DestroyNow(*g);
+    std::vector<LoadRequest> loads;
+    loads.swap(loadRequests_);
+    for (const auto& l : loads) ApplyLoad(l);
+    CompactLists();
+}
+
+void Engine::Frame(double realDt) {
+    if (quit_) return;
+    time_.realDeltaTime = realDt;
+    time_.realTime += realDt;
+    device_.localClockSeconds += realDt;
+    if (paused_) {
+        // No frame runs while the app is paused; service threads may still resume it.
+        mainThread_.Drain();
+        return;
+    }
+    ++time_.frameCount;
+    time_.deltaTime = std::min(realDt, kMaxDeltaTime) * time_.timeScale;
+    time_.time += time_.deltaTime;
+
+    mainThread_.Drain();
+    RunFixedSteps();
+    RunStarts();
+    CompactLists();
+    {
+        const std::size_t n = updateList_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (Component* c = updateList_[i]) c->Update();
+    }
+    RunRoutines(WaitKind::NextFrame);
+    RunInvokes();
+    for (EngineModule* m : moduleOrder_) m->AfterRoutines();
+    {
+        const std::size_t n = lateList_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (Component* c = lateList_[i]) c->LateUpdate();
+    }
+    for (EngineModule* m : moduleOrder_) m->Render();
+    EndOfFrame();
+}
+
+void Engine::RunFrames(int n, double frameLength) {
+    for (int i = 0; i < n && !quit_; ++i) Frame(frameLength);
+}
+
+void Engine::RunFor(double seconds, double frameLength) {
+    const double end = time_.realTime + seconds - 1e-9;
+    while (time_.realTime < end && !quit_) Frame(frameLength);
+}
+
+// ------------------------------------------------------------------ app
+
+void Engine::Pause(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    std::vector<Ref<Component>> all;
+    ForEachObject([&](GameObject& g) {
+        if (g.activeInHierarchy_)
+            for (auto& c : g.components_) all.emplace_back(c.get());
+    });
+    for (auto& r : all)
+        if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnApplicationPause(paused);
+}
+
+void Engine::Quit() {
+    if (quit_) return;
+    std::vector<Ref<Component>> all;
+    ForEachObject([&](GameObject& g) {
+        if (g.activeInHierarchy_)
+            for (auto& c : g.components_) all.emplace_back(c.get());
+    });
+    for (auto& r : all)
+        if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnApplicationQuit();
+    quit_ = true;
+}
+
+// ------------------------------------------------------------------ facades
+
+namespace Time {
+float time() {
+    auto& t = Engine::Current().time();
+    return static_cast<float>(t.inFixedStep ? t.fixedTime : t.time);
+}
+float deltaTime() {
+    auto& t = Engine::Current().time();
+    return t.inFixedStep ? t.fixedDeltaTime : static_cast<float>(t.deltaTime);
+}
+float unscaledTime() { return static_cast<float>(Engine::Current().time().realTime); }
+float unscaledDeltaTime() { return static_cast<float>(Engine::Current().time().realDeltaTime); }
+float fixedDeltaTime() { return Engine::Current().time().fixedDeltaTime; }
+float timeScale() { return Engine::Current().time().timeScale; }
+void SetTimeScale(float s) { Engine::Current().time().timeScale = s < 0 ? 0 : s; }
+long long frameCount() { return Engine::Current().time().frameCount; }
+}  // namespace Time
+
+namespace SceneManager {
+void LoadScene(int i) { Engine::Current().LoadScene(i); }
+void LoadScene(const std::string& n) { Engine::Current().LoadScene(n); }
+void LoadSceneAdditive(const std::string& n) { Engine::Current().LoadSceneAdditive(n); }
+void UnloadSceneAsync(const std::string& n) { Engine::Current().UnloadScene(n); }
+Scene* GetActiveScene() { return Engine::Current().ActiveScene(); }
+}  // namespace SceneManager
+
+}  // namespace tq

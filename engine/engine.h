@@ -1,0 +1,268 @@
+#pragma once
+// The engine: owns the scenes, runs the frame loop in its fixed order, keeps time, the delayed
+// calls and routines, and holds the log, the random generator, the device and the store.
+//
+// One frame, in order:
+//   1. app events and the main-thread queue
+//   2. physics steps while the scaled time holds a fixed step: physics-step callbacks, each
+//      module's step (simulation and contact callbacks), routines waiting for the physics step
+//   3. first-frame calls, then each-frame updates
+//   4. routines whose wait is over, delayed calls that are due, then modules (tweens)
+//   5. after-all-updates callbacks
+//   6. rendering (modules)
+//   7. routines waiting for the end of the frame, deferred destruction, pending scene loads
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/device.h"
+#include "engine/event.h"
+#include "engine/kv_store.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+
+namespace tq {
+
+// A subsystem that plugs into the frame loop (physics worlds, tweens, audio, rendering).
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    virtual void PhysicsStep(float /*dt*/) {}      // step 2, after the physics-step callbacks
+    virtual void AfterRoutines() {}                // step 4, after routines and delayed calls
+    virtual void Render() {}                       // step 6
+    virtual void ObjectDestroyed(GameObject& /*o*/) {}  // before an object is freed
+    virtual void SceneUnloading(Scene& /*s*/) {}   // before a scene's objects are freed
+};
+
+struct TimeState {
+    double time = 0;           // game time since start (scaled)
+    double deltaTime = 0;      // this frame's game time
+    double realTime = 0;       // real time since start
+    double realDeltaTime = 0;  // this frame's real length
+    double fixedTime = 0;
+    float timeScale = 1;
+    float fixedDeltaTime = 0.02f;
+    long long frameCount = 0;
+    bool inFixedStep = false;
+    double maxFirstFrameAfterResume = 1.0 / 3.0;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // ---- scenes
+    void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
+    const std::vector<SceneEntry>& RegisteredScenes() const { return sceneEntries_; }
+    // Requests are carried out at the end of the frame, in the order made.
+    void LoadScene(int buildIndex);
+    void LoadScene(const std::string& name);
+    void LoadSceneAdditive(int buildIndex);
+    void LoadSceneAdditive(const std::string& name);
+    void UnloadScene(const std::string& name);
+    void UnloadScene(int buildIndex);
+    // Loads at once, outside the frame (start-up, tests). False with the builder's error.
+    bool LoadSceneNow(int buildIndex, bool additive, std::string& error);
+    bool LoadSceneNow(const std::string& name, bool additive, std::string& error);
+    // An empty scene, loaded and active at once (tests and tools).
+    Scene& CreateScene(const std::string& name, int buildIndex = -1);
+    Scene* ActiveScene() const { return activeScene_; }
+    void SetActiveScene(Scene* s);
+    std::vector<Scene*> LoadedScenes() const;  // the persistent scene last
+    Scene* FindLoadedScene(const std::string& name) const;
+    Scene* FindLoadedScene(int buildIndex) const;
+    Scene& PersistentScene() { return *persistent_; }
+    Event<Scene*, Scene*> activeSceneChanged;  // previous, next
+    Event<Scene*> sceneLoaded;
+    Event<Scene*> sceneUnloaded;
+
+    // ---- objects
+    // A new empty object, active, under parent (or a root of the active scene).
+    GameObject* CreateObject(const std::string& name, Transform* parent = nullptr, Scene* scene = nullptr);
+    // A copy of a template (its components' fields copied, references inside the template pointing
+    // into the copy), placed under parent or at the root of the active scene.
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+    // Deferred to the end of the frame. Destroying a component removes only it.
+    void Destroy(GameObject* o);
+    void Destroy(Component* c);
+    void DontDestroyOnLoad(GameObject* o);
+    GameObject* FindWithTag(const std::string& tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+    // "/Canvas/Panel" in any loaded scene, or "Scene:/Canvas/Panel"; active or not.
+    GameObject* FindPath(const std::string& path) const;
+    // Every component of a type in the loaded scenes, in scene order.
+    std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive) const;
+    // Starts the lifecycle of objects built while "constructing" (the loader, template copies).
+    void Activate(GameObject& root);
+
+    // ---- the frame loop
+    void Frame(double realDeltaSeconds);       // one frame of the given real length
+    void RunFrames(int n, double frameLength);  // n frames
+    void RunFor(double realSeconds, double frameLength);  // frames until that much real time passed
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+
+    // ---- app
+    void Pause(bool paused);  // pause and resume notifications; no frame runs while paused
+    bool IsPaused() const { return paused_; }
+    void Quit();              // quit notifications; the app then ends
+    bool HasQuit() const { return quit_; }
+
+    // ---- services
+    Log& log() { return log_; }
+    RandomGenerator& random() { return random_; }
+    Device& device() { return device_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+    KeyValueStore& store() { return *store_; }
+    void SetStore(std::shared_ptr<KeyValueStore> store) { store_ = std::move(store); }
+    std::shared_ptr<KeyValueStore> SharedStore() const { return store_; }
+
+    template <typename M>
+    M* GetModule() const {
+        auto it = modules_.find(std::type_index(typeid(M)));
+        return it == modules_.end() ? nullptr : static_cast<M*>(it->second.get());
+    }
+    template <typename M>
+    M& RequireModule() {
+        if (M* m = GetModule<M>()) return *m;
+        auto m = std::make_unique<M>();
+        M* raw = m.get();
+        modules_[std::type_index(typeid(M))] = std::move(m);
+        moduleOrder_.push_back(raw);
+        return *raw;
+    }
+
+    // ---- internals used by components and objects
+    void ComponentEnabledChanged(Component& c);
+    void ObjectActiveChanged(GameObject& o, bool wasActive);
+    void AddInvoke(Component& c, const std::string& op, double delay, double rate);
+    void CancelInvokes(Component& c, const std::string* op);
+    bool HasInvoke(const Component& c, const std::string& op) const;
+    int AddRoutine(Component& c, Routine r);
+    void StopRoutine(Component& c, int id);
+    void StopRoutines(const Component& c);
+    void StopRoutinesOf(GameObject& o);
+    void ResumeRoutine(std::size_t index);
+    void MarkDestroyed(Object& o);
+
+private:
+    struct InvokeEntry {
+        Ref<Component> target;
+        std::string op;
+        double due;
+        double rate;  // < 0: one-shot
+        bool cancelled = false;
+    };
+    struct RoutineEntry {
+        Ref<Component> owner;
+        Routine::Handle handle;
+        int id;
+        bool dead = false;
+    };
+    enum class LoadKind { Single, Additive, Unload };
+    struct LoadRequest {
+        LoadKind kind;
+        int buildIndex;
+        std::string name;
+    };
+
+    void AwakeAndEnable(GameObject& o);
+    void CallDisable(GameObject& o);
+    void ListAdd(std::vector<Component*>& list, int& slot, Component* c);
+    void ListRemove(std::vector<Component*>& list, int& slot);
+    void CompactLists();
+    void RunStarts();
+    void RunFixedSteps();
+    void RunRoutines(WaitKind phase);
+    void RunInvokes();
+    void EndOfFrame();
+    void DestroyNow(GameObject& o);
+    void DestroyComponentNow(Component& c);
+    void BeforeFree(GameObject& o);
+    void ApplyLoad(const LoadRequest& r);
+    void UnloadNow(Scene& s);
+    void UnloadNowKeepShell(Scene& s, std::vector<std::unique_ptr<Scene>>& keep);
+    void FreeSceneObjects(Scene& s);
+    const SceneEntry* FindEntry(int buildIndex, const std::string& name) const;
+    bool BuildScene(const SceneEntry& e, bool additive, std::string& error);
+    void ForEachObject(const std::function<void(GameObject&)>& f) const;
+
+    TimeState time_;
+    Log log_;
+    RandomGenerator random_;
+    Device device_;
+    MainThreadQueue mainThread_;
+    std::unique_ptr<Scene> persistent_;
+    std::shared_ptr<KeyValueStore> store_;
+
+    std::vector<SceneEntry> sceneEntries_;
+    std::vector<std::unique_ptr<Scene>> scenes_;  // loaded scenes, in load order
+    Scene* activeScene_ = nullptr;
+    Scene* building_ = nullptr;  // the scene a builder is filling: its objects wait for Activate
+    std::vector<LoadRequest> loadRequests_;
+    double physicsAccumulator_ = 0;
+
+    std::vector<Component*> updateList_, lateList_, fixedList_;
+    bool listsDirty_ = false;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<InvokeEntry> invokes_;
+    std::vector<RoutineEntry> routines_;
+    int nextRoutineId_ = 0;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+
+    std::unordered_map<std::type_index, std::unique_ptr<EngineModule>> modules_;
+    std::vector<EngineModule*> moduleOrder_;
+
+    bool paused_ = false;
+    bool resumedThisFrame_ = false;
+    bool quit_ = false;
+    Engine* previous_ = nullptr;
+};
+
+// Time as the game reads it.
+namespace Time {
+float time();             // game time since start, seconds
+float deltaTime();        // this frame's game time (the fixed step inside a physics step)
+float unscaledTime();     // real time since start
+float unscaledDeltaTime();
+float fixedDeltaTime();
+float timeScale();
+void SetTimeScale(float scale);
+long long frameCount();
+}  // namespace Time
+
+namespace SceneManager {
+void LoadScene(int buildIndex);
+void LoadScene(const std::string& name);
+void LoadSceneAdditive(const std::string& name);
+void UnloadSceneAsync(const std::string& name);
+Scene* GetActiveScene();
+}  // namespace SceneManager
+
+// Finds the first live component of type T in the loaded scenes (active objects only unless asked).
+template <typename T>
+T* FindObjectOfType(bool includeInactive = false) {
+    auto all = Engine::Current().FindComponents(Registry::Of<T>(), includeInactive);
+    return all.empty() ? nullptr : static_cast<T*>(all.front());
+}
+
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    for (Component* c : Engine::Current().FindComponents(Registry::Of<T>(), includeInactive)) out.push_back(static_cast<T*>(c));
+    return out;
+}
+
+}  // namespace tq

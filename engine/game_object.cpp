@@ -1,0 +1,238 @@
+#include "engine/game_object.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace tq {
+
+// ---------------------------------------------------------------- Transform
+
+Transform* Transform::parent() const { return owner_.parent_ != nullptr ? &owner_.parent_->transform_ : nullptr; }
+
+int Transform::childCount() const { return static_cast<int>(owner_.children_.size()); }
+
+Transform& Transform::GetChild(int index) const { return owner_.children_.at(static_cast<std::size_t>(index))->transform_; }
+
+Transform* Transform::Find(const std::string& path) const {
+    const GameObject* g = &owner_;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty()) {
+            const GameObject* next = nullptr;
+            for (const auto& c : g->children_)
+                if (c->name == part) {
+                    next = c.get();
+                    break;
+                }
+            if (next == nullptr) return nullptr;
+            g = next;
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<Transform*>(&g->transform_);
+}
+
+static std::vector<std::unique_ptr<GameObject>>& SiblingList(GameObject& o) {
+    if (o.parent() != nullptr) return const_cast<std::vector<std::unique_ptr<GameObject>>&>(o.parent()->children());
+    return const_cast<std::vector<std::unique_ptr<GameObject>>&>(o.scene()->roots());
+}
+
+int Transform::GetSiblingIndex() const {
+    if (owner_.parent_ == nullptr && owner_.scene_ == nullptr) return 0;
+    auto& list = SiblingList(owner_);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &owner_) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (owner_.parent_ == nullptr && owner_.scene_ == nullptr) return;
+    auto& list = SiblingList(owner_);
+    const int from = GetSiblingIndex();
+    auto self = std::move(list[static_cast<std::size_t>(from)]);
+    list.erase(list.begin() + from);
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, std::move(self));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    GameObject* np = newParent != nullptr ? &newParent->owner_ : nullptr;
+    if (np == owner_.parent_) return;
+    for (GameObject* a = np; a != nullptr; a = a->parent_)
+        if (a == &owner_) return;  // would make a cycle
+    const Vec3 wp = position();
+    const Quat wr = rotation();
+    const Vec3 ws = lossyScale();
+    const bool wasActive = owner_.activeInHierarchy_;
+
+    std::unique_ptr<GameObject> self;
+    auto& from = SiblingList(owner_);
+    for (auto it = from.begin(); it != from.end(); ++it)
+        if (it->get() == &owner_) {
+            self = std::move(*it);
+            from.erase(it);
+            break;
+        }
+    Scene* target = np != nullptr ? np->scene_ : owner_.scene_;
+    if (np == nullptr && target == nullptr) target = Engine::Current().ActiveScene();
+    owner_.parent_ = np;
+    std::vector<GameObject*> all{&owner_};
+    owner_.CollectChildren(all);
+    for (GameObject* g : all) g->scene_ = target;
+    if (np != nullptr)
+        np->children_.push_back(std::move(self));
+    else
+        target->roots_.push_back(std::move(self));
+
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        const Vec3 ps = np != nullptr ? np->transform_.lossyScale() : Vec3(1);
+        localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+    if (!owner_.constructing_) {
+        owner_.RefreshActive(np == nullptr || np->activeInHierarchy_);
+        if (wasActive != owner_.activeInHierarchy_) Engine::Current().ObjectActiveChanged(owner_, wasActive);
+    }
+}
+
+Vec3 Transform::localEulerAngles() const { return math::ToEuler(localRotation_); }
+void Transform::SetLocalEulerAngles(const Vec3& e) { localRotation_ = math::FromEuler(e); }
+
+Vec3 Transform::position() const {
+    const Transform* p = parent();
+    return p != nullptr ? p->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(const Vec3& w) {
+    const Transform* p = parent();
+    localPosition_ = p != nullptr ? p->InverseTransformPoint(w) : w;
+}
+
+Quat Transform::rotation() const {
+    const Transform* p = parent();
+    return p != nullptr ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(const Quat& q) {
+    const Transform* p = parent();
+    localRotation_ = glm::normalize(p != nullptr ? glm::inverse(p->rotation()) * q : q);
+}
+
+Vec3 Transform::eulerAngles() const { return math::ToEuler(rotation()); }
+void Transform::SetEulerAngles(const Vec3& e) { SetRotation(math::FromEuler(e)); }
+
+Vec3 Transform::lossyScale() const {
+    const Transform* p = parent();
+    return p != nullptr ? p->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+void Transform::Translate(const Vec3& d, bool worldSpace) { SetPosition(position() + (worldSpace ? d : TransformDirection(d))); }
+
+void Transform::Rotate(const Vec3& e, bool worldSpace) {
+    const Quat q = math::FromEuler(e);
+    if (worldSpace)
+        SetRotation(q * rotation());
+    else
+        localRotation_ = glm::normalize(localRotation_ * q);
+}
+
+void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {
+    const Quat q = math::AngleAxis(degrees, axis);
+    SetPosition(point + q * (position() - point));
+    SetRotation(q * rotation());
+}
+
+void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
+    const Vec3 d = target - position();
+    if (glm::length(d) > 1e-6f) SetRotation(math::LookRotation(d, worldUp));
+}
+
+Vec3 Transform::TransformPoint(const Vec3& l) const {
+    const Vec3 local = localPosition_ + localRotation_ * (localScale_ * l);
+    const Transform* p = parent();
+    return p != nullptr ? p->TransformPoint(local) : local;
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& w) const {
+    const Transform* p = parent();
+    const Vec3 inParent = p != nullptr ? p->InverseTransformPoint(w) : w;
+    const Vec3 r = glm::inverse(localRotation_) * (inParent - localPosition_);
+    return {localScale_.x != 0 ? r.x / localScale_.x : 0, localScale_.y != 0 ? r.y / localScale_.y : 0,
+            localScale_.z != 0 ? r.z / localScale_.z : 0};
+}
+
+Vec3 Transform::TransformDirection(const Vec3& l) const { return rotation() * l; }
+Vec3 Transform::InverseTransformDirection(const Vec3& w) const { return glm::inverse(rotation()) * w; }
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(std::string n) : name(std::move(n)), transform_(*this) {}
+
+GameObject::~GameObject() {
+    Kill();
+    for (auto& c : components_) c->Kill();
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (constructing_) return;
+    const bool was = activeInHierarchy_;
+    RefreshActive(parent_ == nullptr || parent_->activeInHierarchy_);
+    if (was != activeInHierarchy_) Engine::Current().ObjectActiveChanged(*this, was);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    for (auto& c : children_) c->RefreshActive(activeInHierarchy_);
+}
+
+void GameObject::CollectChildren(std::vector<GameObject*>& out) {
+    for (auto& c : children_) {
+        out.push_back(c.get());
+        c->CollectChildren(out);
+    }
+}
+
+std::string GameObject::Path() const {
+    std::string p;
+    for (const GameObject* g = this; g != nullptr; g = g->parent_) p = "/" + g->name + p;
+    return p;
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+    for (const auto& c : components_)
+        if (type.isInstance(c.get())) return c.get();
+    return nullptr;
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type) {
+    if (!type.create) return nullptr;
+    std::unique_ptr<Component> c(type.create());
+    c->type_ = &type;
+    return AttachComponent(std::move(c));
+}
+
+Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    if (c->type_ == nullptr) c->type_ = Registry::Find(std::type_index(typeid(*c)));
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (!constructing_ && activeInHierarchy_) Engine::Current().ComponentEnabledChanged(*raw);
+    return raw;
+}
+
+}  // namespace tq

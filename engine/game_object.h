@@ -1,0 +1,140 @@
+#pragma once
+// Scene objects: a tree of named objects, each with a tag, an active flag, a transform and its
+// components. An object owns its children and its components.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace tq {
+
+class Component;
+class GameObject;
+class Scene;
+struct TypeInfo;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+    // Re-parents, keeping the world pose (worldPositionStays) or the local pose.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const;
+    Transform& GetChild(int index) const;
+    Transform* Find(const std::string& path) const;  // a child path relative to this object
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+
+    Vec3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    Quat localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    Vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const Vec3& e);
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+    Vec3 position() const;
+    void SetPosition(const Vec3& p);
+    Quat rotation() const;
+    void SetRotation(const Quat& q);
+    Vec3 eulerAngles() const;
+    void SetEulerAngles(const Vec3& e);
+    Vec3 lossyScale() const;
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    void Translate(const Vec3& delta, bool worldSpace = false);
+    // Rotates by Euler angles about the local axes (or the world axes).
+    void Rotate(const Vec3& eulerDegrees, bool worldSpace = false);
+    void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
+    void LookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const;
+    Vec3 InverseTransformDirection(const Vec3& world) const;
+
+private:
+    friend class Engine;
+    GameObject& owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+};
+
+class GameObject : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag = "Untagged";
+    std::string glyph;  // how the terminal view draws the object; empty: not drawn
+    int layer = 0;
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Scene* scene() const { return scene_; }
+    GameObject* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool CompareTag(const std::string& t) const { return tag == t; }
+    bool IsDestroyPending() const { return destroyPending_; }
+
+    // The path from the scene root, "/Canvas/MainPanel".
+    std::string Path() const;
+
+    template <typename T>
+    T* GetComponent() const;
+    template <typename T>
+    std::vector<T*> GetComponents() const;
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <typename T>
+    T* GetComponentInParent() const;
+    Component* GetComponent(const TypeInfo& type) const;
+
+    template <typename T>
+    T* AddComponent();
+    Component* AddComponent(const TypeInfo& type);
+    // Takes a component made elsewhere (the scene loader, a template copy).
+    Component* AttachComponent(std::unique_ptr<Component> c);
+
+private:
+    friend class Transform;
+    friend class Scene;
+    friend class Engine;
+    friend class Component;
+    void RefreshActive(bool parentActive);
+    void CollectChildren(std::vector<GameObject*>& out);
+
+    Transform transform_;
+    Scene* scene_ = nullptr;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyPending_ = false;
+    bool constructing_ = false;  // being built by the loader or a template copy: no callbacks yet
+};
+
+}  // namespace tq
+

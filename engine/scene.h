@@ -1,0 +1,52 @@
+#pragma once
+// A loaded scene: its name, build index and root objects. Scenes are built from scene files (or
+// from code in tests) through the builder registered for their build index.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/game_object.h"
+
+namespace tq {
+
+class Scene {
+public:
+    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+    bool isLoaded() const { return loaded_; }
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+    // Finds an object by path from the scene root ("/Canvas/MainPanel" or "Canvas/MainPanel").
+    GameObject* Find(const std::string& path) const;
+
+    // Shared assets and settings of the scene, by kind and name (materials, sprites, clips...).
+    std::map<std::string, std::map<std::string, std::shared_ptr<void>>> assets;
+    std::map<std::string, std::string> settings;  // scene-wide values such as the sky material's name
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class Transform;
+    std::string name_;
+    int buildIndex_;
+    bool loaded_ = false;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+};
+
+// Builds a scene's objects into an empty scene. Returns false with a message when it cannot.
+using SceneBuilder = std::function<bool(Scene& scene, std::string& error)>;
+
+struct SceneEntry {
+    int buildIndex = -1;
+    std::string name;
+    SceneBuilder builder;
+};
+
+}  // namespace tq

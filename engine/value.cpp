@@ -1,0 +1,56 @@
+#include "engine/value.h"
+
+#include <fmt/format.h>
+
+#include "engine/object.h"
+
+namespace tq {
+
+const char* Value::KindName() const {
+    switch (v.index()) {
+        case 0: return "null";
+        case 1: return "boolean";
+        case 2: return "integer";
+        case 3: return "number";
+        case 4: return "string";
+        case 5: return "list";
+        case 6: return "object";
+        default: return "reference";
+    }
+}
+
+static std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Value::ToText() const {
+    switch (v.index()) {
+        case 0: return "null";
+        case 1: return AsBool() ? "true" : "false";
+        case 2: return std::to_string(std::get<std::int64_t>(v));
+        case 3: return fmt::format("{}", std::get<double>(v));
+        case 4: return Quote(AsString());
+        case 5: {
+            std::string out = "[";
+            for (const auto& e : AsList()) out += (out.size() > 1 ? ", " : "") + e.ToText();
+            return out + "]";
+        }
+        case 6: {
+            std::string out = "{";
+            for (const auto& [k, e] : AsMap()) out += (out.size() > 1 ? ", " : "") + Quote(k) + ": " + e.ToText();
+            return out + "}";
+        }
+        default: return AsObject() != nullptr ? "<reference>" : "null";
+    }
+}
+
+}  // namespace tq

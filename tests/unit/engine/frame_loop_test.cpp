@@ -1,0 +1,243 @@
+// The frame loop's order and timing rules, which the game's behaviours depend on to the frame.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+
+using namespace tq;
+
+namespace {
+
+std::vector<std::string>* gTrace = nullptr;
+void Trace(const std::string& s) {
+    if (gTrace != nullptr) gTrace->push_back(s);
+}
+
+class Recorder : public Component {
+public:
+    TQ_TYPE_NAME("Test.Recorder")
+    std::string label = "r";
+    int updates = 0;
+    void Awake() override { Trace(label + ".Awake"); }
+    void OnEnable() override { Trace(label + ".OnEnable"); }
+    void Start() override { Trace(label + ".Start"); }
+    void Update() override {
+        ++updates;
+        Trace(label + ".Update");
+    }
+    void LateUpdate() override { Trace(label + ".LateUpdate"); }
+    void FixedUpdate() override { Trace(label + ".FixedUpdate"); }
+    void OnDisable() override { Trace(label + ".OnDisable"); }
+    void OnDestroy() override { Trace(label + ".OnDestroy"); }
+    void Ping() { Trace(label + ".Ping"); }
+    static void Bind(ClassBinder<Recorder>& b) {
+        b.Field("label", &Recorder::label);
+        b.Operation("Ping", &Recorder::Ping);
+    }
+};
+TQ_REGISTER(Recorder);
+
+class Waiter : public Component {
+public:
+    TQ_TYPE_NAME("Test.Waiter")
+    int stage = 0;
+    Routine GameWait() {
+        stage = 1;
+        co_await WaitForSeconds(1.0);
+        stage = 2;
+    }
+    Routine RealWait() {
+        stage = 1;
+        co_await WaitForSecondsRealtime(1.0);
+        stage = 2;
+    }
+    Routine Frames() {
+        for (;;) {
+            ++stage;
+            co_await NextFrame();
+        }
+    }
+    static void Bind(ClassBinder<Waiter>&) {}
+};
+TQ_REGISTER(Waiter);
+
+class Fixture : public ::testing::Test {
+protected:
+    Fixture() { gTrace = &trace; }
+    ~Fixture() override { gTrace = nullptr; }
+    std::vector<std::string> trace;
+    Engine engine;
+    Scene& scene = engine.CreateScene("Test", 0);
+};
+
+TEST_F(Fixture, LifecycleOrderAcrossTheFirstFrames) {
+    GameObject* g = engine.CreateObject("A");
+    g->AddComponent<Recorder>();
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    trace.clear();
+    engine.Frame(0.02);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate"}))
+        << "no physics step reaches a component before its first-frame call";
+    trace.clear();
+    engine.Frame(0.02);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+    trace.clear();
+    g->SetActive(false);
+    engine.Frame(0.02);
+    g->SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnDisable", "r.OnEnable"}));
+    trace.clear();
+    engine.Destroy(g);
+    EXPECT_TRUE(g->IsAlive()) << "destruction waits for the end of the frame";
+    Ref<GameObject> ref(g);
+    engine.Frame(0.02);
+    EXPECT_FALSE(ref) << "a handle reads empty once its target is destroyed";
+    EXPECT_EQ(trace.back(), "r.OnDestroy");
+}
+
+TEST_F(Fixture, DisabledComponentIsAwakenedButNotStarted) {
+    GameObject* g = engine.CreateObject("A");
+    g->SetActive(false);
+    auto* r = g->AddComponent<Recorder>();
+    EXPECT_TRUE(trace.empty()) << "nothing runs on an inactive object";
+    r->SetEnabled(false);
+    g->SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake"}));
+    engine.Frame(0.02);
+    EXPECT_EQ(r->updates, 0);
+    r->SetEnabled(true);
+    engine.Frame(0.02);
+    EXPECT_EQ(r->updates, 1);
+    EXPECT_TRUE(r->started());
+}
+
+TEST_F(Fixture, DelayedCallsStandStillAtTimeScaleZero) {
+    auto* r = engine.CreateObject("A")->AddComponent<Recorder>();
+    r->Invoke("Ping", 1.0f);
+    Time::SetTimeScale(0);
+    engine.RunFrames(300, 1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 0);
+    Time::SetTimeScale(1);
+    engine.RunFrames(59, 1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 0);
+    engine.RunFrames(1, 1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 1) << "due after exactly one second of game time";
+    r->InvokeRepeating("Ping", 0, 0.5f);
+    engine.RunFrames(61, 1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 1 + 3);
+    r->CancelInvoke("Ping");
+    engine.RunFrames(120, 1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 4);
+}
+
+TEST_F(Fixture, GameWaitsFreezeWhileRealWaitsRun) {
+    auto* game = engine.CreateObject("G")->AddComponent<Waiter>();
+    auto* real = engine.CreateObject("R")->AddComponent<Waiter>();
+    game->StartCoroutine(game->GameWait());
+    real->StartCoroutine(real->RealWait());
+    EXPECT_EQ(game->stage, 1) << "a routine runs at once up to its first wait";
+    Time::SetTimeScale(0);
+    engine.RunFrames(120, 1.0 / 60);
+    EXPECT_EQ(game->stage, 1);
+    EXPECT_EQ(real->stage, 2);
+    Time::SetTimeScale(1);
+    engine.RunFrames(60, 1.0 / 60);
+    EXPECT_EQ(game->stage, 2);
+}
+
+TEST_F(Fixture, RoutineStopsWhenItsObjectIsDeactivated) {
+    GameObject* g = engine.CreateObject("A");
+    auto* w = g->AddComponent<Waiter>();
+    w->StartCoroutine(w->Frames());
+    engine.RunFrames(3, 1.0 / 60);
+    EXPECT_EQ(w->stage, 4);
+    g->SetActive(false);
+    g->SetActive(true);
+    engine.RunFrames(3, 1.0 / 60);
+    EXPECT_EQ(w->stage, 4);
+}
+
+TEST_F(Fixture, PhysicsStepsFollowScaledTime) {
+    auto* r = engine.CreateObject("A")->AddComponent<Recorder>();
+    (void)r;
+    engine.RunFrames(60, 1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.FixedUpdate"), 50);
+    Time::SetTimeScale(0);
+    trace.clear();
+    engine.RunFrames(60, 1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.FixedUpdate"), 0);
+}
+
+TEST(SceneLoad, ReplacesAllButPersistentObjectsAndNotifies) {
+    Engine engine;
+    engine.RegisterScene(0, "Splash", [&](Scene&, std::string&) {
+        GameObject* keep = engine.CreateObject("Keep");
+        engine.CreateObject("Gone");
+        engine.DontDestroyOnLoad(keep);
+        return true;
+    });
+    engine.RegisterScene(1, "Menu", [&](Scene&, std::string&) {
+        engine.CreateObject("MenuRoot")->AddComponent<Recorder>();
+        return true;
+    });
+    std::string err;
+    ASSERT_TRUE(engine.LoadSceneNow(0, false, err)) << err;
+    std::vector<std::string> changes;
+    engine.activeSceneChanged.Add([&](Scene* from, Scene* to) { changes.push_back(from->name() + ">" + to->name()); });
+    Ref<GameObject> gone(engine.FindPath("/Gone"));
+    ASSERT_TRUE(gone);
+    engine.LoadScene(1);
+    EXPECT_EQ(engine.ActiveScene()->name(), "Splash") << "a load waits for the end of the frame";
+    engine.Frame(0.02);
+    EXPECT_EQ(engine.ActiveScene()->name(), "Menu");
+    EXPECT_FALSE(gone);
+    EXPECT_NE(engine.FindPath("/Keep"), nullptr);
+    EXPECT_NE(engine.FindPath("Menu:/MenuRoot"), nullptr);
+    EXPECT_EQ(changes, (std::vector<std::string>{"Splash>Menu"}));
+    EXPECT_NE(FindObjectOfType<Recorder>(), nullptr);
+}
+
+TEST(Template, CopyPointsInnerReferencesAtTheCopy) {
+    struct Linker : Component {
+        TQ_TYPE_NAME("Test.Linker")
+        Ref<GameObject> child;
+        Ref<Recorder> outside;
+        static void Bind(ClassBinder<Linker>& b) {
+            b.Field("child", &Linker::child);
+            b.Field("outside", &Linker::outside);
+        }
+    };
+    Engine engine;
+    engine.CreateScene("S");
+    GameObject* tmpl = engine.CreateObject("T");
+    tmpl->SetActive(false);
+    GameObject* inner = engine.CreateObject("Inner", &tmpl->transform());
+    auto* rec = engine.CreateObject("Outside")->AddComponent<Recorder>();
+    auto* link = tmpl->AddComponent<Linker>();
+    link->child = inner;
+    link->outside = rec;
+    GameObject* copy = engine.Instantiate(*tmpl);
+    auto* copied = copy->GetComponent<Linker>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->child.get(), &copy->transform().GetChild(0).gameObject());
+    EXPECT_EQ(copied->outside.get(), rec);
+    EXPECT_EQ(copy->name, "T(Clone)");
+}
+
+TEST(RandomRanges, BoundsAsTheGameExpects) {
+    RandomGenerator r(7);
+    EXPECT_EQ(r.Range(5, 5), 5);
+    bool sawLow = false;
+    for (int i = 0; i < 10000; ++i) {
+        const int x = r.Range(0, 3);
+        ASSERT_GE(x, 0);
+        ASSERT_LT(x, 3);
+        sawLow |= x == 0;
+        const float f = r.Range(1.0f, 2.0f);
+        ASSERT_GE(f, 1.0f);
+        ASSERT_LE(f, 2.0f);
+    }
+    EXPECT_TRUE(sawLow);
+    EXPECT_EQ(r.Range(-2, -1), -2);
+}
+
+}  // namespace
