@@ -13,7 +13,10 @@ constexpr double kMaxDeltaTime = 1.0 / 3.0;
 constexpr int kMaxPhysicsStepsPerFrame = 20;
 }  // namespace
 
-Engine::Engine() : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", -1)), store_(std::make_shared<MemoryStore>()) {
+Engine::Engine()
+    : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", -1)),
+      prefabs_(std::make_unique<Scene>("Prefabs", -1)),
+      store_(std::make_shared<MemoryStore>()) {
     persistent_->loaded_ = true;
     previous_ = gCurrent;
     gCurrent = this;
@@ -24,6 +27,7 @@ Engine::~Engine() {
     while (!scenes_.empty()) UnloadNow(*scenes_.back());
     for (auto& r : persistent_->roots_) BeforeFree(*r);
     persistent_->roots_.clear();
+    prefabs_->roots_.clear();
     for (auto& r : routines_)
         if (!r.dead && r.handle) r.handle.destroy();
     routines_.clear();
@@ -197,7 +201,7 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent, Sce
         Scene* target = scene != nullptr ? scene : (building_ != nullptr ? building_ : activeScene_);
         if (target == nullptr) target = &CreateScene("Untitled");
         raw->scene_ = target;
-        raw->constructing_ = target == building_;
+        raw->constructing_ = target == building_ || target == prefabs_.get();
         target->roots_.push_back(std::move(obj));
     }
     if (!raw->constructing_) {

@@ -82,6 +82,8 @@ public:
     Scene* FindLoadedScene(const std::string& name) const;
     Scene* FindLoadedScene(int buildIndex) const;
     Scene& PersistentScene() { return *persistent_; }
+    // Templates loaded from prefab files live here: never active, never found by searches, only copied.
+    Scene& PrefabScene() { return *prefabs_; }
     Event<Scene*, Scene*> activeSceneChanged;  // previous, next
     Event<Scene*> sceneLoaded;
     Event<Scene*> sceneUnloaded;
@@ -204,6 +206,7 @@ private:
     Device device_;
     MainThreadQueue mainThread_;
     std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> prefabs_;
     std::shared_ptr<KeyValueStore> store_;
 
     std::vector<SceneEntry> sceneEntries_;

@@ -70,6 +70,7 @@ struct TypeInfo {
     std::function<Component*()> create;                        // components only
     std::function<Component*(const Component&)> clone;         // components only: a copy of the fields
     std::function<bool(const Object*)> isInstance;            // components only
+    std::function<std::shared_ptr<void>()> makeShared;         // records only: a fresh shared instance
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     // Which per-frame callbacks the type overrides, so the frame loop calls only those.
@@ -502,7 +503,11 @@ const TypeInfo& Registry::Of() {
         auto ti = std::make_unique<TypeInfo>();
         ti->type = std::type_index(typeid(T));
         ti->name = T::TypeName();
-        if constexpr (detail::IsComponentType<T>) detail::FillComponentHooks<T>(*ti);
+        if constexpr (detail::IsComponentType<T>) {
+            detail::FillComponentHooks<T>(*ti);
+        } else if constexpr (std::is_default_constructible_v<T>) {
+            ti->makeShared = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+        }
         TypeInfo& stored = Add(std::move(ti));
         if constexpr (detail::IsComponentType<T> && !std::is_same_v<T, Component>) stored.base = &Registry::Of<Component>();
         ClassBinder<T> b(stored);

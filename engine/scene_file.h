@@ -1,0 +1,29 @@
+#pragma once
+// Scene files: JSON descriptions of scenes and templates (see content/README.md). The loader checks
+// a whole file first and reports every problem at once; a broken file loads nothing.
+#include <string>
+#include <vector>
+
+namespace tq {
+
+class Engine;
+
+struct ContentError {
+    std::string file;        // the file, relative to the content folder when inside it
+    std::string objectPath;  // "/Canvas/MainPanel", empty for file-level problems
+    std::string component;   // component type name, when the problem is in one
+    std::string field;       // field or binding name, when the problem is in one
+    std::string message;     // what was expected and what was found
+    std::string ToString() const;  // "file: /Canvas/MainPanel: Text.text: expected a string, found 3"
+};
+
+// Checks every scene and prefab file of a content folder (scenes/*.json, prefabs/*.json) without
+// loading anything into an engine. Returns every problem found.
+std::vector<ContentError> CheckContent(const std::string& contentDir);
+
+// Loads the prefabs of a content folder into the engine's prefab scene and registers each scene
+// file with the engine by build index and name, so LoadScene builds it from the file. Returns the
+// problems; on any problem nothing is registered.
+std::vector<ContentError> RegisterContent(Engine& engine, const std::string& contentDir);
+
+}  // namespace tq
