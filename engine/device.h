@@ -27,6 +27,7 @@ struct Device {
     std::string packageId = "com.torquelle.game";
     std::vector<std::string> openedUrls;  // recorded, never opened by tests
     bool quitRequested = false;
+    float listenerVolume = 1;  // the master audio listener volume
     // Local wall clock, as seconds since 1970-01-01 00:00:00 local time. Runs with real time.
     double localClockSeconds = 0;
     int utcOffsetMinutes = 0;

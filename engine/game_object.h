@@ -95,6 +95,8 @@ public:
     void SetActive(bool active);
     bool CompareTag(const std::string& t) const { return tag == t; }
     bool IsDestroyPending() const { return destroyPending_; }
+    // Being built by the loader or copied from a template: its components get no callbacks yet.
+    bool IsConstructing() const { return constructing_; }
 
     // The path from the scene root, "/Canvas/MainPanel".
     std::string Path() const;

@@ -4,6 +4,7 @@
 // inspector and the scenario runner all go through it.
 #include <functional>
 #include <limits>
+#include <map>
 #include <tuple>
 #include <utility>
 #include <memory>
@@ -271,6 +272,39 @@ namespace detail {
 bool AssignRecord(const TypeInfo& info, void* p, const Value& v, const AssignContext& ctx, std::string& e);
 Value ReadRecord(const TypeInfo& info, const void* p);
 }  // namespace detail
+
+// String-keyed maps of any field type, written as JSON objects.
+template <typename T>
+struct TypeDescFor<std::map<std::string, T>> {
+    static const TypeDesc& Get() {
+        static const TypeDesc d = [] {
+            const TypeDesc& el = DescOf<T>();
+            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Other, "map of " + el.name);
+            t.element = &el;
+            t.assign = [&el](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
+                if (!v.IsMap()) {
+                    e = detail::TypeMismatch("an object", v);
+                    return false;
+                }
+                std::map<std::string, T> out;
+                for (const auto& [k, x] : v.AsMap())
+                    if (!el.assign(&out[k], x, ctx, e)) {
+                        e = k + ": " + e;
+                        return false;
+                    }
+                *static_cast<std::map<std::string, T>*>(p) = std::move(out);
+                return true;
+            };
+            t.read = [&el](const void* p) {
+                ValueMap m;
+                for (const auto& [k, x] : *static_cast<const std::map<std::string, T>*>(p)) m[k] = el.read(&x);
+                return Value(std::move(m));
+            };
+            return t;
+        }();
+        return d;
+    }
+};
 
 // Records: plain structs with a static Bind, embedded by value.
 template <typename T>

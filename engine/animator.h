@@ -1,0 +1,37 @@
+#pragma once
+// Animation stand-ins: an animator with bool parameters and played states, recorded for tests.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace tq {
+
+class Animator : public Component {
+public:
+    TQ_TYPE_NAME("Animator")
+    std::map<std::string, bool> bools;
+    std::vector<std::string> played;  // states played, in order
+    float speed = 1;
+
+    void SetBool(const std::string& name, bool v) { bools[name] = v; }
+    bool GetBool(const std::string& name) const {
+        auto it = bools.find(name);
+        return it != bools.end() && it->second;
+    }
+    void Play(const std::string& state) {
+        played.push_back(state);
+        if (played.size() > 64) played.erase(played.begin());
+    }
+    std::string CurrentState() const { return played.empty() ? std::string() : played.back(); }
+
+    static void Bind(ClassBinder<Animator>& b) {
+        b.Field("bools", &Animator::bools);
+        b.Field("played", &Animator::played);
+        b.Field("speed", &Animator::speed);
+        b.Operation("Play", &Animator::Play);
+    }
+};
+
+}  // namespace tq

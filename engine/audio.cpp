@@ -1,0 +1,27 @@
+#include "engine/audio.h"
+
+#include "engine/engine.h"
+
+namespace tq {
+
+void AudioSource::Play() {
+    playing_ = true;
+    ++playCount;
+}
+
+void AudioSource::PlayOneShot(const AudioClipRef& c, float /*volumeScale*/) {
+    if (!c) return;
+    oneShots.push_back(c->name);
+    if (oneShots.size() > 64) oneShots.erase(oneShots.begin());
+    ++playCount;
+}
+
+namespace AudioListener {
+float volume() { return Engine::Current().device().listenerVolume; }
+void SetVolume(float v) { Engine::Current().device().listenerVolume = v; }
+}  // namespace AudioListener
+
+TQ_REGISTER(AudioSource);
+TQ_REGISTER(AudioClip);
+
+}  // namespace tq

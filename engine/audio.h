@@ -1,0 +1,64 @@
+#pragma once
+// Audio stand-ins: clips, sources and the listener. They record what a player would hear.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace tq {
+
+// A sound asset, shared by name between the components that use it.
+struct AudioClip {
+    TQ_TYPE_NAME("AudioClip")
+    std::string name;
+    float length = 1;
+    static void Bind(ClassBinder<AudioClip>& b) {
+        b.Field("name", &AudioClip::name);
+        b.Field("length", &AudioClip::length);
+    }
+};
+using AudioClipRef = std::shared_ptr<AudioClip>;
+
+class AudioSource : public Component {
+public:
+    TQ_TYPE_NAME("AudioSource")
+    AudioClipRef clip;
+    float volume = 1;
+    bool loop = false;
+    bool playOnAwake = false;
+    bool mute = false;
+    std::vector<std::string> oneShots;  // names of the clips played once, in order
+    int playCount = 0;
+
+    void Awake() override {
+        if (playOnAwake) Play();
+    }
+    void Play();
+    void Stop() { playing_ = false; }
+    void PlayOneShot(const AudioClipRef& c, float volumeScale = 1);
+    bool isPlaying() const { return playing_; }
+    float GetVolume() const { return volume; }
+    void SetVolume(float v) { volume = v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+    static void Bind(ClassBinder<AudioSource>& b) {
+        b.Field("clip", &AudioSource::clip);
+        b.Property("volume", &AudioSource::GetVolume, &AudioSource::SetVolume);
+        b.Field("loop", &AudioSource::loop);
+        b.Field("playOnAwake", &AudioSource::playOnAwake);
+        b.Field("mute", &AudioSource::mute);
+        b.Property("isPlaying", &AudioSource::isPlaying);
+        b.Field("playCount", &AudioSource::playCount);
+    }
+
+private:
+    bool playing_ = false;
+};
+
+// The engine's master listener volume (0 silences everything).
+namespace AudioListener {
+float volume();
+void SetVolume(float v);
+}  // namespace AudioListener
+
+}  // namespace tq

@@ -1,0 +1,138 @@
+#pragma once
+// Presentation stand-ins: materials, renderers, cameras, particle systems and the scene's sky.
+// They hold what a player would see so that tests and the terminal view can read it.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace tq {
+
+// A material: named float, colour, texture, matrix and texture-offset properties. Shared by name
+// between renderers; a renderer's own instance is a copy.
+struct Material {
+    TQ_TYPE_NAME("Material")
+    std::string name;
+    Color color{1, 1, 1, 1};
+    std::string mainTexture;
+    std::map<std::string, float> floats;
+    std::map<std::string, Color> colors;
+    std::map<std::string, std::string> textures;
+    std::map<std::string, glm::mat4> matrices;
+    std::map<std::string, Vec2> textureOffsets;
+
+    void SetFloat(const std::string& k, float v) { floats[k] = v; }
+    float GetFloat(const std::string& k) const;
+    void SetColor(const std::string& k, const Color& c) { colors[k] = c; }
+    Color GetColor(const std::string& k) const;
+    void SetTexture(const std::string& k, const std::string& t) { textures[k] = t; }
+    std::string GetTexture(const std::string& k) const;
+    void SetMatrix(const std::string& k, const glm::mat4& m) { matrices[k] = m; }
+    void SetTextureOffset(const std::string& k, Vec2 o) { textureOffsets[k] = o; }
+    Vec2 GetTextureOffset(const std::string& k) const;
+
+    static void Bind(ClassBinder<Material>& b);
+};
+using MaterialRef = std::shared_ptr<Material>;
+
+class Renderer : public Component {
+public:
+    TQ_TYPE_NAME("Renderer")
+    std::vector<MaterialRef> sharedMaterials;
+    int sortingOrder = 0;
+
+    MaterialRef sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials[0]; }
+    void SetSharedMaterial(MaterialRef m);
+    // This renderer's own copy of its first material, made on first use.
+    MaterialRef material();
+    std::vector<MaterialRef>& materials();  // own copies of all materials
+
+    static void Bind(ClassBinder<Renderer>& b) {
+        b.Field("sharedMaterials", &Renderer::sharedMaterials);
+        b.Field("sortingOrder", &Renderer::sortingOrder);
+    }
+
+private:
+    bool ownCopies_ = false;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    TQ_TYPE_NAME("MeshRenderer")
+    static void Bind(ClassBinder<MeshRenderer>& b) { b.Base<Renderer>(); }
+};
+
+class SpriteRenderer : public Renderer {
+public:
+    TQ_TYPE_NAME("SpriteRenderer")
+    std::string sprite;
+    Color color{1, 1, 1, 1};
+    bool flipX = false;
+    static void Bind(ClassBinder<SpriteRenderer>& b) {
+        b.Base<Renderer>();
+        b.Field("sprite", &SpriteRenderer::sprite);
+        b.Field("color", &SpriteRenderer::color);
+        b.Field("flipX", &SpriteRenderer::flipX);
+    }
+};
+
+class Camera : public Component {
+public:
+    TQ_TYPE_NAME("Camera")
+    float fieldOfView = 60;
+    bool orthographic = false;
+    float orthographicSize = 5;
+    int depth = 0;
+    int renderCount = 0;
+
+    // Renders now: counts the render and calls the after-render hooks of the camera's object.
+    void Render();
+    void OnEnable() override;
+    void OnDisable() override;
+    // The enabled camera tagged "MainCamera", or null.
+    static Camera* main();
+
+    static void Bind(ClassBinder<Camera>& b) {
+        b.Field("fieldOfView", &Camera::fieldOfView);
+        b.Field("orthographic", &Camera::orthographic);
+        b.Field("orthographicSize", &Camera::orthographicSize);
+        b.Field("depth", &Camera::depth);
+        b.Field("renderCount", &Camera::renderCount);
+    }
+};
+
+class ParticleSystem : public Component {
+public:
+    TQ_TYPE_NAME("ParticleSystem")
+    bool playOnAwake = false;
+    int playCount = 0;
+    void Awake() override {
+        if (playOnAwake) Play();
+    }
+    void Play() {
+        playing_ = true;
+        ++playCount;
+    }
+    void Stop() { playing_ = false; }
+    bool isPlaying() const { return playing_; }
+    static void Bind(ClassBinder<ParticleSystem>& b) {
+        b.Field("playOnAwake", &ParticleSystem::playOnAwake);
+        b.Field("playCount", &ParticleSystem::playCount);
+        b.Property("isPlaying", &ParticleSystem::isPlaying);
+        b.Operation("Play", &ParticleSystem::Play);
+        b.Operation("Stop", &ParticleSystem::Stop);
+    }
+
+private:
+    bool playing_ = false;
+};
+
+// Scene-wide rendering settings: the sky material, named by the active scene's "skyMaterial"
+// setting and taken from its Material assets.
+namespace RenderSettings {
+MaterialRef skybox();
+}
+
+}  // namespace tq

@@ -1,0 +1,41 @@
+#pragma once
+// Canvases and rectangles. A canvas's enabled flag is apart from its object's active flag: a panel
+// is shown by activating its object and enabling its canvas.
+#include "engine/component.h"
+
+namespace tq {
+
+class Canvas : public Component {
+public:
+    TQ_TYPE_NAME("Canvas")
+    int sortingOrder = 0;  // higher draws over lower
+    static void Bind(ClassBinder<Canvas>& b) { b.Field("sortingOrder", &Canvas::sortingOrder); }
+};
+
+// Shows a panel (object active, canvas enabled) or hides it (the reverse). Null is ignored.
+void ShowPanel(Canvas* panel);
+void HidePanel(Canvas* panel);
+bool IsPanelShown(const Canvas* panel);
+
+class RectTransform : public Component {
+public:
+    TQ_TYPE_NAME("RectTransform")
+    Vec2 sizeDelta{100, 100};
+    Vec2 anchoredPosition{0, 0};
+    Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
+
+    Vec2 GetSizeDelta() const { return sizeDelta; }
+    void SetSizeDelta(Vec2 s) { sizeDelta = s; }
+    Vec2 GetAnchoredPosition() const { return anchoredPosition; }
+    void SetAnchoredPosition(Vec2 p) { anchoredPosition = p; }
+
+    static void Bind(ClassBinder<RectTransform>& b) {
+        b.Field("sizeDelta", &RectTransform::sizeDelta);
+        b.Field("anchoredPosition", &RectTransform::anchoredPosition);
+        b.Field("anchorMin", &RectTransform::anchorMin);
+        b.Field("anchorMax", &RectTransform::anchorMax);
+        b.Field("pivot", &RectTransform::pivot);
+    }
+};
+
+}  // namespace tq
