@@ -1,0 +1,97 @@
+// Widget rules the game relies on: slider notifications only on a change, a press selecting its
+// button, tweens completing on time, a canvas's enabled flag apart from its object's active flag.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "platform/tween/tween.h"
+
+using namespace tq;
+
+namespace {
+
+class Counter : public Component {
+public:
+    TQ_TYPE_NAME("WidgetTest.Counter")
+    int clicks = 0;
+    std::vector<float> values;
+    void Click() { ++clicks; }
+    void Changed(float v) { values.push_back(v); }
+    static void Bind(ClassBinder<Counter>& b) {
+        b.Operation("Click", &Counter::Click);
+        b.Operation("Changed", &Counter::Changed);
+    }
+};
+TQ_REGISTER(Counter);
+
+struct WidgetTest : ::testing::Test {
+    Engine engine;
+    Scene& scene = engine.CreateScene("UI");
+    GameObject* target = engine.CreateObject("Target");
+    Counter* counter = target->AddComponent<Counter>();
+};
+
+TEST_F(WidgetTest, SliderNotifiesOnlyOnAChange) {
+    auto* slider = engine.CreateObject("Slider")->AddComponent<Slider>();
+    slider->onValueChanged.bindings.push_back({Ref<GameObject>(target), "", "Changed", std::nullopt});
+    slider->SetValue(0.5f);
+    slider->SetValue(0.5f);
+    slider->SetValue(3.0f);  // clamped to 1
+    slider->SetValue(1.0f);
+    slider->SetValueWithoutNotify(0.2f);
+    EXPECT_EQ(counter->values, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.2f);
+}
+
+TEST_F(WidgetTest, PressSelectsTheButtonAndIsRefusedWhenItCannotBePressed) {
+    GameObject* go = engine.CreateObject("Play");
+    auto* button = go->AddComponent<Button>();
+    button->onClick.bindings.push_back({Ref<GameObject>(target), "", "Click", std::nullopt});
+    EXPECT_TRUE(button->Press());
+    EXPECT_EQ(EventSystem::currentSelectedGameObject(), go);
+    button->interactable = false;
+    EXPECT_FALSE(button->Press());
+    button->interactable = true;
+    go->SetActive(false);
+    EXPECT_FALSE(button->Press());
+    EXPECT_EQ(counter->clicks, 1);
+}
+
+TEST_F(WidgetTest, BindingToAnUnknownOperationLogsAndCarriesOn) {
+    Binding b{Ref<GameObject>(target), "", "Missing", std::nullopt};
+    EXPECT_FALSE(b.Invoke());
+    ASSERT_FALSE(engine.log().Lines().empty());
+    EXPECT_EQ(engine.log().Lines().back().text, "No operation \"Missing\" on /Target");
+}
+
+TEST_F(WidgetTest, FillTweenCompletesOnTimeInGameTime) {
+    auto* image = engine.CreateObject("Bar")->AddComponent<Image>();
+    image->fillAmount = 0;
+    bool done = false;
+    TweenOptions o;
+    o.onComplete = [&] { done = true; };
+    TweenFillAmount(*image, 1, 3, o);
+    engine.RunFrames(90, 1.0 / 60);
+    EXPECT_FALSE(done);
+    EXPECT_GT(image->fillAmount, 0.5f) << "ease-out runs ahead of linear";
+    EXPECT_LT(image->fillAmount, 1.0f);
+    engine.RunFrames(90, 1.0 / 60);
+    EXPECT_TRUE(done);
+    EXPECT_FLOAT_EQ(image->fillAmount, 1.0f);
+}
+
+TEST_F(WidgetTest, CanvasEnabledFlagIsApartFromActiveFlag) {
+    GameObject* go = engine.CreateObject("Panel");
+    auto* canvas = go->AddComponent<Canvas>();
+    HidePanel(canvas);
+    EXPECT_FALSE(go->activeSelf());
+    EXPECT_FALSE(canvas->enabled());
+    go->SetActive(true);
+    EXPECT_FALSE(IsPanelShown(canvas)) << "an active object with a disabled canvas is not shown";
+    ShowPanel(canvas);
+    EXPECT_TRUE(IsPanelShown(canvas));
+}
+
+}  // namespace
