@@ -1,0 +1,130 @@
+#include "app/data_manager.h"
+
+#include "engine/engine.h"
+#include "engine/kv_store.h"
+#include "menu/store_handler.h"
+#include "menu/vehicle_selection.h"
+
+using tq::PlayerPrefs::GetFloat;
+using tq::PlayerPrefs::GetInt;
+using tq::PlayerPrefs::SetFloat;
+using tq::PlayerPrefs::SetInt;
+
+tq::Ref<DataManager> DataManager::instance;
+
+TQ_REGISTER(DataManager);
+
+namespace {
+
+// The shared instance of T, searched for in the loaded scenes (inactive objects too) and stored in
+// its slot when the slot is empty or its object was destroyed.
+template <typename T>
+T* SharedOrFind(tq::Ref<T>& slot) {
+    if (!slot && tq::Engine::CurrentOrNull() != nullptr) slot = tq::FindObjectOfType<T>(true);
+    return slot.get();
+}
+
+}  // namespace
+
+DataManager* DataManager::Instance() { return SharedOrFind(instance); }
+
+void DataManager::Awake() {
+    instance = this;
+    tq::Engine::Current().DontDestroyOnLoad(&gameObject());
+}
+
+std::string DataManager::ModeKey(const char* suffix) const { return "Mode" + std::to_string(SelectedMode()) + suffix; }
+
+int DataManager::AdsCountForRemoveAds() const { return GetInt("AdsCountRemoveAds", 0); }
+void DataManager::SetAdsCountForRemoveAds(int value) { SetInt("AdsCountRemoveAds", value); }
+
+int DataManager::Coins() const { return GetInt("Coins", 0); }
+void DataManager::SetCoins(int value) {
+    SetInt("Coins", value);
+    coinUpdateDelegate.Invoke();
+}
+
+int DataManager::Golds() const { return GetInt("Golds", 0); }
+void DataManager::SetGolds(int value) { SetInt("Golds", value); }
+
+int DataManager::SoundOnOff() const { return GetInt("SoundOnOff", 1); }
+void DataManager::SetSoundOnOff(int value) { SetInt("SoundOnOff", value); }
+
+float DataManager::MusicVolume() const { return GetFloat("music", 0.7f); }
+void DataManager::SetMusicVolume(float value) {
+    SetFloat("music", value);
+    musicDelegate.Invoke(value);
+}
+
+float DataManager::SFXVolume() const { return GetFloat("sfx", 1.0f); }
+void DataManager::SetSFXVolume(float value) {
+    SetFloat("sfx", value);
+    soundDelegate.Invoke(value);
+}
+
+int DataManager::SelectedControl() const { return GetInt("SelectedControl", 1); }
+void DataManager::SetSelectedControl(int value) { SetInt("SelectedControl", value); }
+
+int DataManager::SelectedGraphics() const { return GetInt("SelectedGraphics", 0); }
+void DataManager::SetSelectedGraphics(int value) { SetInt("SelectedGraphics", value); }
+
+// The pack counter needs the coin store, which lives only in the menu scene. Without one there is
+// no pack to count for: reads give 0 and writes are dropped, both with an error in the log.
+int DataManager::NoOfAdsSelectedStorPack() const {
+    StoreHandler* store = SharedOrFind(StoreHandler::Instance);
+    if (store == nullptr) {
+        tq::Debug::LogError("DataManager: no StoreHandler is loaded; NoOfAdsSelectedStorPack reads 0");
+        return 0;
+    }
+    return GetInt("pack" + std::to_string(store->packIndex), 0);
+}
+void DataManager::SetNoOfAdsSelectedStorPack(int value) {
+    StoreHandler* store = SharedOrFind(StoreHandler::Instance);
+    if (store == nullptr) {
+        tq::Debug::LogError("DataManager: no StoreHandler is loaded; NoOfAdsSelectedStorPack = " + std::to_string(value) +
+                            " is not stored");
+        return;
+    }
+    SetInt("pack" + std::to_string(store->packIndex), value);
+}
+
+int DataManager::SelectedMode() const { return GetInt("selectedMode", 0); }
+void DataManager::SetSelectedMode(int value) { SetInt("selectedMode", value); }
+
+int DataManager::SelectedLevel() const { return GetInt(ModeKey("Level"), 0); }
+void DataManager::SetSelectedLevel(int value) { SetInt(ModeKey("Level"), value); }
+
+int DataManager::UnlockedLevels() const { return GetInt(ModeKey("UnlockLevels"), 0); }
+void DataManager::SetUnlockedLevels(int value) { SetInt(ModeKey("UnlockLevels"), value); }
+
+int DataManager::AdsCountForUnlockLevels() const { return GetInt(ModeKey("AdsCountForUnlockLevels"), 0); }
+void DataManager::SetAdsCountForUnlockLevels(int value) { SetInt(ModeKey("AdsCountForUnlockLevels"), value); }
+
+int DataManager::SelectedCar() const { return GetInt("SelectedCar", 0); }
+void DataManager::SetSelectedCar(int value) { SetInt("SelectedCar", value); }
+
+// The car flag needs the garage, which lives only in the menu scene. Without one there is no car
+// on show: reads give 0 (locked) and writes are dropped, both with an error in the log.
+int DataManager::UnlockedCar() const {
+    VehicleSelection* garage = SharedOrFind(VehicleSelection::Instance);
+    if (garage == nullptr) {
+        tq::Debug::LogError("DataManager: no VehicleSelection is loaded; UnlockedCar reads 0");
+        return 0;
+    }
+    return GetInt("UnlockCar" + std::to_string(garage->vehicleIndex), 0);
+}
+void DataManager::SetUnlockedCar(int value) {
+    VehicleSelection* garage = SharedOrFind(VehicleSelection::Instance);
+    if (garage == nullptr) {
+        tq::Debug::LogError("DataManager: no VehicleSelection is loaded; UnlockedCar = " + std::to_string(value) +
+                            " is not stored");
+        return;
+    }
+    SetInt("UnlockCar" + std::to_string(garage->vehicleIndex), value);
+}
+
+int DataManager::AdsCountForUnlockVehicles() const { return GetInt("AdsCountForUnlockVehicles", 0); }
+void DataManager::SetAdsCountForUnlockVehicles(int value) { SetInt("AdsCountForUnlockVehicles", value); }
+
+bool AdPurchaseStatus::isAdsAvailable() { return GetInt(RemoveAds, 0) == 0; }
+void AdPurchaseStatus::SetAdsStatus(int value) { SetInt(RemoveAds, value); }

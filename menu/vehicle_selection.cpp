@@ -1,0 +1,7 @@
+#include "menu/vehicle_selection.h"
+
+tq::Ref<VehicleSelection> VehicleSelection::Instance;
+
+void VehicleSelection::Awake() { Instance = this; }
+
+TQ_REGISTER(VehicleSelection);
