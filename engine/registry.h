@@ -46,6 +46,8 @@ struct TypeDesc {
     // References: the target, and a way to point the reference elsewhere (used when copying templates)
     std::function<Object*(const void* p)> deref;
     std::function<void(void* p, Object* o)> rebind;
+    // Shared assets: the record the asset slot points to (null when empty), for navigation.
+    std::function<void*(const void* p)> derefAsset;
 };
 
 struct FieldInfo {
@@ -362,6 +364,7 @@ struct TypeDescFor<std::shared_ptr<T>> {
             };
             // Navigation steps into the shared record itself.
             t.deref = nullptr;
+            t.derefAsset = [](const void* p) -> void* { return static_cast<const std::shared_ptr<T>*>(p)->get(); };
             return t;
         }();
         return d;
