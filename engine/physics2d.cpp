@@ -1,0 +1,1121 @@
+#include "engine/physics2d.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace tq {
+
+namespace {
+
+constexpr float kScale = Physics2D::kUnitsPerMetre;
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kPoseEpsilon = 1e-5f;   // metres: smaller moves of an object are not synced
+constexpr float kAngleEpsilon = 1e-5f;  // radians
+constexpr float kKeyEpsilon = 1e-6f;    // shape changes smaller than this keep the fixtures
+constexpr float kMinArea = 1e-6f;       // m²: smaller polygon pieces are dropped
+constexpr float kWeldDistance = b2_linearSlop;
+constexpr float kMaxRayLength = 1e6f;   // scene units
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+
+b2Vec2 ToB2(Vec2 v) { return {v.x / kScale, v.y / kScale}; }
+Vec2 FromB2(b2Vec2 v) { return {v.x * kScale, v.y * kScale}; }
+
+float WrapAngle(float a) {
+    a = std::remainder(a, 2.0f * kPi);
+    return a;
+}
+
+// The angle of an object about the z axis: where its x axis points in the x-y plane.
+float ZAngle(const Quat& q) {
+    const Vec3 r = q * Vec3(1, 0, 0);
+    return std::atan2(r.y, r.x);
+}
+
+bool Finite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+b2BodyType ToB2(RigidbodyType2D t) {
+    switch (t) {
+        case RigidbodyType2D::Dynamic: return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+        case RigidbodyType2D::Static: break;
+    }
+    return b2_staticBody;
+}
+
+// An object being destroyed, or inside one, receives no more contact calls.
+bool Doomed(const GameObject& g) {
+    for (const GameObject* o = &g; o != nullptr; o = o->parent())
+        if (o->IsDestroyPending()) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- convex pieces of an outline
+
+using Outline = std::vector<b2Vec2>;
+
+float Cross(b2Vec2 a, b2Vec2 b, b2Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+float SignedArea(const Outline& p) {
+    float a = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const b2Vec2& u = p[i];
+        const b2Vec2& v = p[(i + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return a * 0.5f;
+}
+
+bool IsConvex(const Outline& p) {
+    const std::size_t n = p.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Cross(p[i], p[(i + 1) % n], p[(i + 2) % n]) < 0) return false;
+    return true;
+}
+
+bool InTriangle(b2Vec2 p, b2Vec2 a, b2Vec2 b, b2Vec2 c) { return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0; }
+
+// Splits an outline (either winding, possibly concave) into convex pieces Box2D accepts: the
+// outline itself when it is convex and small enough, else triangles cut off ear by ear.
+std::vector<Outline> ConvexPieces(const Outline& in) {
+    Outline p;
+    for (const b2Vec2& v : in) {
+        if (!Finite(v)) return {};
+        if (p.empty() || b2DistanceSquared(p.back(), v) > kWeldDistance * kWeldDistance) p.push_back(v);
+    }
+    while (p.size() > 1 && b2DistanceSquared(p.front(), p.back()) <= kWeldDistance * kWeldDistance) p.pop_back();
+    if (p.size() < 3) return {};
+    const float area = SignedArea(p);
+    if (std::fabs(area) < kMinArea) return {};
+    if (area < 0) std::reverse(p.begin(), p.end());
+    if (p.size() <= static_cast<std::size_t>(b2_maxPolygonVertices) && IsConvex(p)) return {p};
+
+    std::vector<Outline> out;
+    std::vector<std::size_t> idx(p.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    while (idx.size() > 3) {
+        bool cut = false;
+        for (std::size_t i = 0; i < idx.size() && !cut; ++i) {
+            const std::size_t ip = idx[(i + idx.size() - 1) % idx.size()], ic = idx[i], in2 = idx[(i + 1) % idx.size()];
+            const b2Vec2 a = p[ip], b = p[ic], c = p[in2];
+            const float cr = Cross(a, b, c);
+            if (std::fabs(cr) < 2 * kMinArea) {  // a flat corner: drop it
+                idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
+                cut = true;
+                break;
+            }
+            if (cr < 0) continue;  // reflex corner
+            bool inside = false;
+            for (std::size_t j : idx)
+                if (j != ip && j != ic && j != in2 && InTriangle(p[j], a, b, c)) {
+                    inside = true;
+                    break;
+                }
+            if (inside) continue;
+            out.push_back({a, b, c});
+            idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
+            cut = true;
+        }
+        if (!cut) break;  // a self-crossing outline: keep the pieces cut so far
+    }
+    if (idx.size() == 3) out.push_back({p[idx[0]], p[idx[1]], p[idx[2]]});
+    std::erase_if(out, [](const Outline& t) { return std::fabs(SignedArea(t)) < kMinArea; });
+    return out;
+}
+
+// One convex piece of a collider in its body's frame, in metres.
+struct Piece {
+    bool circle = false;
+    b2Vec2 center{0, 0};
+    float radius = 0;
+    Outline points;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+namespace detail {
+
+struct World2D;
+
+struct Collider2DRecord {
+    std::uint64_t id = 0;
+    Ref<Collider2D> collider;
+    Body2DRecord* body = nullptr;
+    std::vector<b2Fixture*> fixtures;
+    std::vector<float> key;  // what the fixtures were built from
+};
+
+struct Body2DRecord {
+    std::uint64_t id = 0;
+    Ref<Rigidbody2D> rb;           // empty for the static body of colliders without a Rigidbody2D
+    Ref<GameObject> object;        // the object the body follows
+    const GameObject* implicitOf = nullptr;  // set for those static bodies
+    World2D* world = nullptr;
+    b2Body* body = nullptr;
+    std::vector<Collider2DRecord*> colliders;
+    // settings as applied to the Box2D body
+    RigidbodyType2D type = RigidbodyType2D::Static;
+    float gravityScale = 1, drag = 0, angularDrag = 0, mass = 1;
+    bool freezeRotation = false, simulated = true;
+    bool massDirty = true;
+    // the pose last taken from or written to the object (metres, radians)
+    b2Vec2 lastPos{0, 0};
+    float lastAngle = 0;
+    // a kinematic body driven to its object over one step
+    bool driven = false;
+    b2Vec2 targetPos{0, 0};
+    float targetAngle = 0;
+    b2Vec2 savedVelocity{0, 0};
+    float savedAngularVelocity = 0;
+    Vec2 stepVelocity{0, 0};  // units per second over the last step
+};
+
+using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+struct PairState {
+    Ref<Collider2D> a, b;
+    bool trigger = false;
+};
+
+struct World2D {
+    Scene* scene = nullptr;
+    std::unique_ptr<b2World> world;
+    std::map<PairKey, PairState> pairs;  // touching pairs as last reported
+};
+
+}  // namespace detail
+
+using detail::Body2DRecord;
+using detail::Collider2DRecord;
+using detail::PairKey;
+using detail::PairState;
+using detail::World2D;
+
+namespace {
+
+enum class Phase { Enter, Stay, Exit };
+
+struct ContactEvent {
+    Scene* scene = nullptr;
+    PairKey key{0, 0};
+    Phase phase = Phase::Enter;
+    bool trigger = false;
+    Ref<Collider2D> a, b;
+    Ref<Rigidbody2D> rbA, rbB;
+    Vec2 velocityA{0, 0}, velocityB{0, 0};
+    std::vector<ContactPoint2D> points;  // normals from a towards b
+};
+
+Collider2DRecord* RecordOf(b2Fixture* f) { return reinterpret_cast<Collider2DRecord*>(f->GetUserData().pointer); }
+
+// Whether two fixtures touch: overlap for triggers, a contact manifold for solids (then the
+// contact points, normals from a towards b, are appended).
+bool Touching(const b2Fixture* fa, const b2Fixture* fb, bool sensor, std::vector<ContactPoint2D>* points) {
+    const b2Shape* sa = fa->GetShape();
+    const b2Shape* sb = fb->GetShape();
+    const b2Transform& xa = fa->GetBody()->GetTransform();
+    const b2Transform& xb = fb->GetBody()->GetTransform();
+    if (sensor) return b2TestOverlap(sa, 0, sb, 0, xa, xb);
+    b2Manifold m;
+    bool flip = false;
+    const auto ta = sa->GetType(), tb = sb->GetType();
+    if (ta == b2Shape::e_circle && tb == b2Shape::e_circle) {
+        b2CollideCircles(&m, static_cast<const b2CircleShape*>(sa), xa, static_cast<const b2CircleShape*>(sb), xb);
+    } else if (ta == b2Shape::e_polygon && tb == b2Shape::e_circle) {
+        b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(sa), xa, static_cast<const b2CircleShape*>(sb), xb);
+    } else if (ta == b2Shape::e_circle && tb == b2Shape::e_polygon) {
+        b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(sb), xb, static_cast<const b2CircleShape*>(sa), xa);
+        flip = true;
+    } else if (ta == b2Shape::e_polygon && tb == b2Shape::e_polygon) {
+        b2CollidePolygons(&m, static_cast<const b2PolygonShape*>(sa), xa, static_cast<const b2PolygonShape*>(sb), xb);
+    } else {
+        return false;
+    }
+    if (m.pointCount <= 0) return false;
+    b2WorldManifold wm;
+    if (flip)
+        wm.Initialize(&m, xb, sb->m_radius, xa, sa->m_radius);
+    else
+        wm.Initialize(&m, xa, sa->m_radius, xb, sb->m_radius);
+    const b2Vec2 n = flip ? -wm.normal : wm.normal;
+    for (int i = 0; i < m.pointCount; ++i) points->push_back({FromB2(wm.points[i]), Vec2(n.x, n.y), wm.separations[i] * kScale});
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the module's state
+
+struct Physics2D::Impl {
+    Physics2D& owner;
+    std::vector<std::unique_ptr<World2D>> worlds;
+    std::map<std::uint64_t, std::unique_ptr<Body2DRecord>> bodies;
+    std::unordered_map<const GameObject*, Body2DRecord*> implicitBodies;
+    std::map<std::uint64_t, std::unique_ptr<Collider2DRecord>> colliders;
+    std::uint64_t nextId = 1;
+
+    explicit Impl(Physics2D& o) : owner(o) {}
+
+    ~Impl() {
+        // Bodies go with their worlds; the records only point into them.
+        for (auto& [id, b] : bodies) b->body = nullptr;
+        worlds.clear();
+    }
+
+    World2D* FindWorld(const Scene* s) {
+        for (auto& w : worlds)
+            if (w->scene == s) return w.get();
+        return nullptr;
+    }
+
+    World2D& WorldFor(Scene* s) {
+        if (World2D* w = FindWorld(s)) return *w;
+        auto w = std::make_unique<World2D>();
+        w->scene = s;
+        w->world = std::make_unique<b2World>(ToB2(owner.gravity_));
+        // Contacts are evaluated every step whatever the bodies do, and bodies whose contacts
+        // the game counts must keep reacting: nothing sleeps.
+        w->world->SetAllowSleeping(false);
+        worlds.push_back(std::move(w));
+        return *worlds.back();
+    }
+
+    // ---- bodies
+
+    void DestroyBox2DBody(Body2DRecord& b) {
+        for (Collider2DRecord* c : b.colliders) {
+            c->fixtures.clear();
+            c->key.clear();
+        }
+        if (b.body != nullptr && b.world != nullptr) b.world->world->DestroyBody(b.body);
+        b.body = nullptr;
+        b.driven = false;
+    }
+
+    // Removes a body record; its colliders wait to be attached again at the next sync.
+    void EraseBody(Body2DRecord& b) {
+        DestroyBox2DBody(b);
+        for (Collider2DRecord* c : b.colliders) c->body = nullptr;
+        b.colliders.clear();
+        if (b.implicitOf != nullptr) implicitBodies.erase(b.implicitOf);
+        if (Rigidbody2D* rb = b.rb.get(); rb != nullptr && rb->record_.p == &b) rb->record_.p = nullptr;
+        bodies.erase(b.id);
+    }
+
+    struct Settings {
+        RigidbodyType2D type = RigidbodyType2D::Static;
+        float gravityScale = 1, drag = 0, angularDrag = 0, mass = 1;
+        bool freezeRotation = false, simulated = true;
+    };
+
+    static Settings Desired(const Body2DRecord& b) {
+        Settings s;
+        if (const Rigidbody2D* rb = b.rb.get()) {
+            s.type = rb->bodyType;
+            s.gravityScale = rb->gravityScale;
+            s.drag = rb->drag;
+            s.angularDrag = rb->angularDrag;
+            s.mass = rb->mass;
+            s.freezeRotation = rb->freezeRotation;
+            s.simulated = rb->simulated;
+        }
+        return s;
+    }
+
+    // Makes the Box2D body exist in the world of its object's scene, with the current settings.
+    void EnsureBody(Body2DRecord& b) {
+        GameObject* o = b.object.get();
+        if (o == nullptr || o->scene() == nullptr) return;
+        World2D& w = WorldFor(o->scene());
+        if (b.body != nullptr && b.world != &w) DestroyBox2DBody(b);  // moved to another scene
+        b.world = &w;
+        const Settings s = Desired(b);
+        if (b.body == nullptr) {
+            Rigidbody2D* rb = b.rb.get();
+            const Vec3 p = o->transform().position();
+            const float angle = ZAngle(o->transform().rotation());
+            b2BodyDef def;
+            def.type = ToB2(s.type);
+            def.position = ToB2(Vec2(p.x, p.y));
+            if (!Finite(def.position)) def.position.SetZero();
+            def.angle = std::isfinite(angle) ? angle : 0.0f;
+            def.fixedRotation = s.freezeRotation;
+            def.gravityScale = s.gravityScale;
+            def.linearDamping = std::max(0.0f, s.drag);
+            def.angularDamping = std::max(0.0f, s.angularDrag);
+            def.enabled = s.simulated;
+            def.allowSleep = false;
+            if (rb != nullptr && s.type != RigidbodyType2D::Static) {
+                def.linearVelocity = ToB2(rb->velocity_);
+                def.angularVelocity = rb->angularVelocity_ * math::kDeg2Rad;
+            }
+            def.userData.pointer = reinterpret_cast<std::uintptr_t>(&b);
+            b.body = w.world->CreateBody(&def);
+            b.type = s.type;
+            b.gravityScale = s.gravityScale;
+            b.drag = s.drag;
+            b.angularDrag = s.angularDrag;
+            b.freezeRotation = s.freezeRotation;
+            b.simulated = s.simulated;
+            b.mass = s.mass;
+            b.massDirty = true;
+            b.lastPos = def.position;
+            b.lastAngle = def.angle;
+            return;
+        }
+        b2Body* body = b.body;
+        if (s.type != b.type) {
+            body->SetType(ToB2(s.type));
+            b.type = s.type;
+            b.massDirty = true;
+        }
+        if (s.gravityScale != b.gravityScale) body->SetGravityScale(b.gravityScale = s.gravityScale);
+        if (s.drag != b.drag) body->SetLinearDamping(std::max(0.0f, b.drag = s.drag));
+        if (s.angularDrag != b.angularDrag) body->SetAngularDamping(std::max(0.0f, b.angularDrag = s.angularDrag));
+        if (s.freezeRotation != b.freezeRotation) {
+            body->SetFixedRotation(b.freezeRotation = s.freezeRotation);
+            b.massDirty = true;
+        }
+        if (s.simulated != b.simulated) body->SetEnabled(b.simulated = s.simulated);
+        if (s.mass != b.mass) {
+            b.mass = s.mass;
+            b.massDirty = true;
+        }
+    }
+
+    // A dynamic body weighs what its Rigidbody2D says, spread as its colliders are.
+    static void ApplyMass(Body2DRecord& b) {
+        if (b.body == nullptr || !b.massDirty) return;
+        b.massDirty = false;
+        if (b.body->GetType() != b2_dynamicBody) return;
+        b.body->ResetMassData();
+        b2MassData md;
+        b.body->GetMassData(&md);
+        const float target = b.mass > 0 ? b.mass : 1.0f;
+        if (md.mass > 0) {
+            md.I *= target / md.mass;
+        } else {
+            md.center.SetZero();
+            md.I = 0;
+        }
+        md.mass = target;
+        b.body->SetMassData(&md);
+    }
+
+    // Brings one Rigidbody2D's body up to date at once (a type switch, a force in the same frame).
+    void Refresh(Body2DRecord& b) {
+        EnsureBody(b);
+        ApplyMass(b);
+    }
+
+    // ---- colliders
+
+    void DetachCollider(Collider2DRecord& c) {
+        Body2DRecord* b = c.body;
+        if (b != nullptr) {
+            if (b->body != nullptr)
+                for (b2Fixture* f : c.fixtures) b->body->DestroyFixture(f);
+            std::erase(b->colliders, &c);
+            b->massDirty = true;
+            if (b->implicitOf != nullptr && b->colliders.empty()) EraseBody(*b);
+        }
+        c.body = nullptr;
+        c.fixtures.clear();
+        c.key.clear();
+    }
+
+    Body2DRecord& ImplicitBody(GameObject& o) {
+        auto it = implicitBodies.find(&o);
+        if (it != implicitBodies.end()) return *it->second;
+        auto b = std::make_unique<Body2DRecord>();
+        b->id = nextId++;
+        b->object = Ref<GameObject>(&o);
+        b->implicitOf = &o;
+        Body2DRecord* raw = b.get();
+        bodies[raw->id] = std::move(b);
+        implicitBodies[&o] = raw;
+        EnsureBody(*raw);
+        return *raw;
+    }
+
+    Body2DRecord& ResolveBody(Collider2D& col) {
+        if (Rigidbody2D* rb = col.attachedRigidbody()) return *rb->record_.p;
+        return ImplicitBody(col.gameObject());
+    }
+
+    // The collider's shape in its body's frame, and the key that tells when it changed.
+    static std::vector<Piece> BuildPieces(const Collider2D& col, const Body2DRecord& b, std::vector<float>& key) {
+        std::vector<Piece> pieces;
+        const Transform& ct = col.transform();
+        const Transform& bt = b.object->transform();
+        const Vec3 bp = bt.position();
+        const float ba = ZAngle(bt.rotation());
+        const float cs = std::cos(ba), sn = std::sin(ba);
+        auto toBody = [&](Vec2 local) {
+            const Vec3 w = ct.TransformPoint(Vec3(local.x, local.y, 0));
+            const float dx = w.x - bp.x, dy = w.y - bp.y;
+            return b2Vec2((cs * dx + sn * dy) / kScale, (-sn * dx + cs * dy) / kScale);
+        };
+        const ColliderShape2D shape = col.Shape();
+        switch (shape.kind) {
+            case ColliderShape2D::Kind::Circle: {
+                const Vec3 s = ct.lossyScale();
+                Piece p;
+                p.circle = true;
+                p.center = toBody(shape.center);
+                p.radius = std::fabs(shape.radius) * std::max(std::fabs(s.x), std::fabs(s.y)) / kScale;
+                if (p.radius > 0 && std::isfinite(p.radius) && Finite(p.center)) pieces.push_back(std::move(p));
+                break;
+            }
+            case ColliderShape2D::Kind::Box: {
+                const Vec2 h = shape.size * 0.5f;
+                const Vec2 c = shape.center;
+                Outline o{toBody(c + Vec2(-h.x, -h.y)), toBody(c + Vec2(h.x, -h.y)), toBody(c + Vec2(h.x, h.y)),
+                          toBody(c + Vec2(-h.x, h.y))};
+                for (Outline& piece : ConvexPieces(o)) pieces.push_back({false, {0, 0}, 0, std::move(piece)});
+                break;
+            }
+            case ColliderShape2D::Kind::Polygon: {
+                Outline o;
+                for (const Vec2& v : shape.points) o.push_back(toBody(v));
+                for (Outline& piece : ConvexPieces(o)) pieces.push_back({false, {0, 0}, 0, std::move(piece)});
+                break;
+            }
+            case ColliderShape2D::Kind::None: break;
+        }
+        key.clear();
+        key.push_back(col.isTrigger ? 1.0f : 0.0f);
+        key.push_back(col.friction);
+        key.push_back(col.bounciness);
+        for (const Piece& p : pieces) {
+            key.push_back(p.circle ? -1.0f : static_cast<float>(p.points.size()));
+            key.push_back(p.center.x);
+            key.push_back(p.center.y);
+            key.push_back(p.radius);
+            for (const b2Vec2& v : p.points) {
+                key.push_back(v.x);
+                key.push_back(v.y);
+            }
+        }
+        return pieces;
+    }
+
+    static bool SameKey(const std::vector<float>& a, const std::vector<float>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(std::fabs(a[i] - b[i]) <= kKeyEpsilon)) return false;
+        return true;
+    }
+
+    void SyncCollider(Collider2DRecord& c) {
+        Collider2D* col = c.collider.get();
+        if (col == nullptr) return;
+        Body2DRecord& target = ResolveBody(*col);
+        if (c.body != &target) {
+            DetachCollider(c);
+            c.body = &target;
+            target.colliders.push_back(&c);
+        }
+        if (target.body == nullptr) return;
+        std::vector<float> key;
+        std::vector<Piece> pieces = BuildPieces(*col, target, key);
+        if (!c.fixtures.empty() || !c.key.empty()) {
+            if (SameKey(key, c.key)) return;
+        }
+        for (b2Fixture* f : c.fixtures) target.body->DestroyFixture(f);
+        c.fixtures.clear();
+        c.key = std::move(key);
+        target.massDirty = true;
+        for (const Piece& p : pieces) {
+            b2FixtureDef def;
+            b2CircleShape circle;
+            b2PolygonShape polygon;
+            if (p.circle) {
+                circle.m_p = p.center;
+                circle.m_radius = p.radius;
+                def.shape = &circle;
+            } else {
+                polygon.Set(p.points.data(), static_cast<int32>(p.points.size()));
+                def.shape = &polygon;
+            }
+            def.density = 1;
+            def.friction = std::max(0.0f, col->friction);
+            def.restitution = std::max(0.0f, col->bounciness);
+            def.isSensor = col->isTrigger;
+            def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
+            c.fixtures.push_back(target.body->CreateFixture(&def));
+        }
+    }
+
+    // ---- keeping bodies and objects in step
+
+    void Sync(bool stepping, float dt) {
+        // Records whose component or object went away without telling (should not happen).
+        std::vector<std::uint64_t> dead;
+        for (auto& [id, c] : colliders)
+            if (!c->collider) dead.push_back(id);
+        for (std::uint64_t id : dead) {
+            DetachCollider(*colliders[id]);
+            colliders.erase(id);
+        }
+        std::vector<Body2DRecord*> gone;
+        for (auto& [id, b] : bodies)
+            if (!b->object || (b->implicitOf == nullptr && !b->rb)) gone.push_back(b.get());
+        for (Body2DRecord* b : gone) EraseBody(*b);
+
+        for (auto& [id, b] : bodies) EnsureBody(*b);
+        for (auto& [id, c] : colliders) SyncCollider(*c);
+        for (auto& [id, b] : bodies) ApplyMass(*b);
+
+        for (auto& [id, rec] : bodies) {
+            Body2DRecord& b = *rec;
+            b2Body* body = b.body;
+            if (body == nullptr) continue;
+            if (Rigidbody2D* rb = b.rb.get(); rb != nullptr && (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0)) {
+                if (stepping) {
+                    if (body->GetType() == b2_dynamicBody) body->ApplyForceToCenter(ToB2(rb->pendingForce_), true);
+                    rb->pendingForce_ = Vec2(0, 0);
+                }
+            }
+            const Transform& t = b.object->transform();
+            const Vec3 p = t.position();
+            const b2Vec2 target = ToB2(Vec2(p.x, p.y));
+            const float angle = ZAngle(t.rotation());
+            if (!Finite(target) || !std::isfinite(angle)) continue;
+            const bool moved = (target - b.lastPos).Length() > kPoseEpsilon || std::fabs(WrapAngle(angle - b.lastAngle)) > kAngleEpsilon;
+            if (!moved) continue;
+            const float continuous = body->GetAngle() + WrapAngle(angle - body->GetAngle());
+            if (stepping && dt > 0 && body->GetType() == b2_kinematicBody) {
+                // Driven there over the step, so that it pushes what lies in its way.
+                b.driven = true;
+                b.savedVelocity = body->GetLinearVelocity();
+                b.savedAngularVelocity = body->GetAngularVelocity();
+                b.targetPos = target;
+                b.targetAngle = continuous;
+                body->SetLinearVelocity((1.0f / dt) * (target - body->GetPosition()));
+                body->SetAngularVelocity((continuous - body->GetAngle()) / dt);
+            } else {
+                body->SetTransform(target, continuous);
+            }
+            b.lastPos = target;
+            b.lastAngle = angle;
+        }
+    }
+
+    void AfterStep() {
+        for (auto& [id, rec] : bodies) {
+            Body2DRecord& b = *rec;
+            b2Body* body = b.body;
+            if (body == nullptr) continue;
+            b.stepVelocity = FromB2(body->GetLinearVelocity());
+            if (b.driven) {
+                b.driven = false;
+                body->SetTransform(b.targetPos, b.targetAngle);
+                body->SetLinearVelocity(b.savedVelocity);
+                body->SetAngularVelocity(b.savedAngularVelocity);
+                continue;
+            }
+            if (body->GetType() == b2_staticBody || !b.object) continue;
+            const b2Vec2 pos = body->GetPosition();
+            const float angle = WrapAngle(body->GetAngle());
+            const float turn = WrapAngle(angle - b.lastAngle);
+            if ((pos - b.lastPos).Length() <= kPoseEpsilon && std::fabs(turn) <= kAngleEpsilon) continue;
+            Transform& t = b.object->transform();
+            const Vec3 cur = t.position();
+            t.SetPosition(Vec3(pos.x * kScale, pos.y * kScale, cur.z));
+            if (std::fabs(turn) > kAngleEpsilon) t.SetRotation(math::AngleAxis(turn * math::kRad2Deg, Vec3(0, 0, 1)) * t.rotation());
+            b.lastPos = pos;
+            b.lastAngle = angle;
+        }
+    }
+
+    // ---- contacts
+
+    void Evaluate(World2D& w, std::vector<ContactEvent>& events) {
+        struct Touch {
+            Collider2DRecord* a = nullptr;
+            Collider2DRecord* b = nullptr;
+            bool trigger = false;
+            std::vector<ContactPoint2D> points;
+        };
+        std::map<PairKey, Touch> now;
+        std::set<std::pair<const b2Fixture*, const b2Fixture*>> seen;
+
+        struct Query : b2QueryCallback {
+            std::vector<b2Fixture*> found;
+            bool ReportFixture(b2Fixture* f) override {
+                found.push_back(f);
+                return true;
+            }
+        };
+        for (auto& [id, rec] : bodies) {
+            if (rec->world != &w || rec->body == nullptr || !rec->body->IsEnabled()) continue;
+            if (rec->body->GetType() == b2_staticBody) continue;  // found from the other side
+            for (b2Fixture* fa = rec->body->GetFixtureList(); fa != nullptr; fa = fa->GetNext()) {
+                Collider2DRecord* ca = RecordOf(fa);
+                if (ca == nullptr) continue;
+                b2AABB box;
+                fa->GetShape()->ComputeAABB(&box, rec->body->GetTransform(), 0);
+                Query q;
+                w.world->QueryAABB(&q, box);
+                for (b2Fixture* fb : q.found) {
+                    if (fb->GetBody() == rec->body) continue;
+                    const std::pair<const b2Fixture*, const b2Fixture*> fp = fa < fb ? std::pair(fa, fb) : std::pair(fb, fa);
+                    if (!seen.insert(fp).second) continue;
+                    Collider2DRecord* cb = RecordOf(fb);
+                    if (cb == nullptr || cb == ca) continue;
+                    const bool sensor = fa->IsSensor() || fb->IsSensor();
+                    const bool aFirst = ca->id < cb->id;
+                    std::vector<ContactPoint2D> pts;
+                    if (!Touching(aFirst ? fa : fb, aFirst ? fb : fa, sensor, &pts)) continue;
+                    Touch& t = now[aFirst ? PairKey(ca->id, cb->id) : PairKey(cb->id, ca->id)];
+                    t.a = aFirst ? ca : cb;
+                    t.b = aFirst ? cb : ca;
+                    t.trigger = t.trigger || sensor;
+                    t.points.insert(t.points.end(), pts.begin(), pts.end());
+                }
+            }
+        }
+
+        auto makeEvent = [&](const PairKey& k, Phase ph, bool trigger, Collider2DRecord* a, Collider2DRecord* b,
+                             const Ref<Collider2D>& ra, const Ref<Collider2D>& rb) {
+            ContactEvent e;
+            e.scene = w.scene;
+            e.key = k;
+            e.phase = ph;
+            e.trigger = trigger;
+            e.a = ra;
+            e.b = rb;
+            if (a != nullptr && a->body != nullptr) {
+                e.rbA = a->body->rb;
+                e.velocityA = a->body->stepVelocity;
+            }
+            if (b != nullptr && b->body != nullptr) {
+                e.rbB = b->body->rb;
+                e.velocityB = b->body->stepVelocity;
+            }
+            return e;
+        };
+        auto recordOf = [&](std::uint64_t id) -> Collider2DRecord* {
+            auto it = colliders.find(id);
+            return it == colliders.end() ? nullptr : it->second.get();
+        };
+
+        std::map<PairKey, PairState> next;
+        auto pi = w.pairs.begin();
+        auto ni = now.begin();
+        while (pi != w.pairs.end() || ni != now.end()) {
+            const bool takePrev = ni == now.end() || (pi != w.pairs.end() && pi->first < ni->first);
+            const bool takeNow = pi == w.pairs.end() || (ni != now.end() && ni->first < pi->first);
+            if (takePrev) {
+                events.push_back(makeEvent(pi->first, Phase::Exit, pi->second.trigger, recordOf(pi->first.first),
+                                           recordOf(pi->first.second), pi->second.a, pi->second.b));
+                ++pi;
+                continue;
+            }
+            Touch& t = ni->second;
+            const Ref<Collider2D> ra = t.a->collider, rb = t.b->collider;
+            if (!takeNow && pi->second.trigger != t.trigger) {
+                events.push_back(makeEvent(pi->first, Phase::Exit, pi->second.trigger, t.a, t.b, ra, rb));
+                ContactEvent e = makeEvent(ni->first, Phase::Enter, t.trigger, t.a, t.b, ra, rb);
+                e.points = t.points;
+                events.push_back(std::move(e));
+            } else {
+                ContactEvent e = makeEvent(ni->first, takeNow ? Phase::Enter : Phase::Stay, t.trigger, t.a, t.b, ra, rb);
+                e.points = std::move(t.points);
+                events.push_back(std::move(e));
+            }
+            next[ni->first] = PairState{ra, rb, t.trigger};
+            if (!takeNow) ++pi;
+            ++ni;
+        }
+        w.pairs = std::move(next);
+    }
+
+    // A contact callback may have ended a contact (a collider disabled) before the rest of the
+    // contact's calls went out: those are then dropped. Exits always go out.
+    bool StillCurrent(const ContactEvent& e) {
+        if (e.phase == Phase::Exit) return true;
+        World2D* w = FindWorld(e.scene);
+        if (w == nullptr) return false;
+        auto it = w->pairs.find(e.key);
+        return it != w->pairs.end() && it->second.trigger == e.trigger;
+    }
+
+    // Calls one side of a contact on the components of the collider's object and of its body's.
+    void DeliverSide(const ContactEvent& e, bool sideA) {
+        const Ref<Collider2D>& selfRef = sideA ? e.a : e.b;
+        const Ref<Collider2D>& otherRef = sideA ? e.b : e.a;
+        const Ref<Rigidbody2D>& selfRb = sideA ? e.rbA : e.rbB;
+        const Ref<Rigidbody2D>& otherRb = sideA ? e.rbB : e.rbA;
+        const Vec2 selfVelocity = sideA ? e.velocityA : e.velocityB;
+        const Vec2 otherVelocity = sideA ? e.velocityB : e.velocityA;
+        const float normalSign = sideA ? -1.0f : 1.0f;  // stored normals point from a towards b
+        Collider2D* self = selfRef.get();
+        if (self == nullptr || !otherRef) return;
+        std::vector<Ref<GameObject>> targets{Ref<GameObject>(&self->gameObject())};
+        if (Rigidbody2D* rb = selfRb.get(); rb != nullptr && &rb->gameObject() != &self->gameObject())
+            targets.emplace_back(&rb->gameObject());
+        for (const Ref<GameObject>& target : targets) {
+            GameObject* g = target.get();
+            if (g == nullptr || !g->activeInHierarchy() || Doomed(*g)) continue;
+            std::vector<Ref<Component>> comps;
+            for (const auto& c : g->components()) comps.emplace_back(c.get());
+            for (const Ref<Component>& cr : comps) {
+                Component* c = cr.get();
+                if (c == nullptr) continue;
+                if (!selfRef || !otherRef || !StillCurrent(e)) return;
+                Collider2D& other = *otherRef.get();
+                if (e.trigger) {
+                    switch (e.phase) {
+                        case Phase::Enter: c->OnTriggerEnter2D(other); break;
+                        case Phase::Stay: c->OnTriggerStay2D(other); break;
+                        case Phase::Exit: c->OnTriggerExit2D(other); break;
+                    }
+                    continue;
+                }
+                Collision2D col;
+                col.collider = &other;
+                col.otherCollider = selfRef.get();
+                col.rigidbody = otherRb.get();
+                col.otherRigidbody = selfRb.get();
+                col.gameObject = &other.gameObject();
+                col.relativeVelocity = otherVelocity - selfVelocity;
+                if (e.phase != Phase::Exit)
+                    for (const ContactPoint2D& p : e.points) col.contacts.push_back({p.point, p.normal * normalSign, p.separation});
+                switch (e.phase) {
+                    case Phase::Enter: c->OnCollisionEnter2D(col); break;
+                    case Phase::Stay: c->OnCollisionStay2D(col); break;
+                    case Phase::Exit: c->OnCollisionExit2D(col); break;
+                }
+            }
+        }
+    }
+
+    void Deliver(const std::vector<ContactEvent>& events) {
+        for (const ContactEvent& e : events) {
+            DeliverSide(e, true);
+            DeliverSide(e, false);
+        }
+    }
+
+    // Ends every contact of a collider that is going away; returns the exits to report.
+    std::vector<ContactEvent> TakeContactsOf(std::uint64_t id) {
+        std::vector<ContactEvent> exits;
+        for (auto& w : worlds) {
+            for (auto it = w->pairs.begin(); it != w->pairs.end();) {
+                if (it->first.first != id && it->first.second != id) {
+                    ++it;
+                    continue;
+                }
+                ContactEvent e;
+                e.scene = w->scene;
+                e.key = it->first;
+                e.phase = Phase::Exit;
+                e.trigger = it->second.trigger;
+                e.a = it->second.a;
+                e.b = it->second.b;
+                for (int side = 0; side < 2; ++side) {
+                    auto rit = colliders.find(side == 0 ? it->first.first : it->first.second);
+                    if (rit == colliders.end() || rit->second->body == nullptr) continue;
+                    (side == 0 ? e.rbA : e.rbB) = rit->second->body->rb;
+                    (side == 0 ? e.velocityA : e.velocityB) = rit->second->body->stepVelocity;
+                }
+                exits.push_back(std::move(e));
+                it = w->pairs.erase(it);
+            }
+        }
+        return exits;
+    }
+};
+
+// ---------------------------------------------------------------- Physics2D
+
+Physics2D::Physics2D() : impl_(std::make_unique<Impl>(*this)) {}
+
+Physics2D::~Physics2D() {
+    for (auto& [id, c] : impl_->colliders)
+        if (Collider2D* col = c->collider.get()) {
+            col->record_.p = nullptr;
+            col->module_.p = nullptr;
+        }
+    for (auto& [id, b] : impl_->bodies)
+        if (Rigidbody2D* rb = b->rb.get()) {
+            rb->record_.p = nullptr;
+            rb->module_.p = nullptr;
+        }
+}
+
+Physics2D& Physics2D::Get() { return Engine::Current().RequireModule<Physics2D>(); }
+
+void Physics2D::SetGravity(Vec2 g) {
+    gravity_ = g;
+    for (auto& w : impl_->worlds) w->world->SetGravity(ToB2(g));
+}
+
+Vec2 Physics2D::gravity(Scene& scene) { return FromB2(impl_->WorldFor(&scene).world->GetGravity()); }
+
+void Physics2D::SetGravity(Scene& scene, Vec2 g) { impl_->WorldFor(&scene).world->SetGravity(ToB2(g)); }
+
+void Physics2D::Add(Rigidbody2D& rb) {
+    if (rb.record_.p != nullptr) return;
+    auto b = std::make_unique<Body2DRecord>();
+    b->id = impl_->nextId++;
+    b->rb = Ref<Rigidbody2D>(&rb);
+    b->object = Ref<GameObject>(&rb.gameObject());
+    rb.record_.p = b.get();
+    rb.module_.p = this;
+    impl_->bodies[b->id] = std::move(b);
+}
+
+void Physics2D::Remove(Rigidbody2D& rb) {
+    Body2DRecord* b = rb.record_.p;
+    if (b == nullptr) return;
+    if (b->body != nullptr) {
+        rb.velocity_ = FromB2(b->body->GetLinearVelocity());
+        rb.angularVelocity_ = b->body->GetAngularVelocity() * math::kRad2Deg;
+    }
+    impl_->EraseBody(*b);
+    rb.record_.p = nullptr;
+    rb.module_.p = nullptr;
+}
+
+void Physics2D::Add(Collider2D& c) {
+    if (c.record_.p != nullptr) return;
+    auto r = std::make_unique<Collider2DRecord>();
+    r->id = impl_->nextId++;
+    r->collider = Ref<Collider2D>(&c);
+    c.record_.p = r.get();
+    c.module_.p = this;
+    impl_->colliders[r->id] = std::move(r);
+}
+
+void Physics2D::Remove(Collider2D& c) {
+    Collider2DRecord* r = c.record_.p;
+    if (r == nullptr) return;
+    // The contacts end first, while the collider still knows its body; the exits are reported
+    // once the collider is gone from the world, so a callback may change the world freely.
+    std::vector<ContactEvent> exits = impl_->TakeContactsOf(r->id);
+    impl_->DetachCollider(*r);
+    c.record_.p = nullptr;
+    c.module_.p = nullptr;
+    impl_->colliders.erase(r->id);
+    impl_->Deliver(exits);
+}
+
+void Physics2D::SyncTransforms() { impl_->Sync(false, 0); }
+
+void Physics2D::PhysicsStep(float dt) {
+    impl_->Sync(true, dt);
+    for (auto& w : impl_->worlds) w->world->Step(dt, kVelocityIterations, kPositionIterations);
+    impl_->AfterStep();
+    std::vector<ContactEvent> events;
+    for (auto& w : impl_->worlds) impl_->Evaluate(*w, events);
+    impl_->Deliver(events);
+}
+
+void Physics2D::ObjectDestroyed(GameObject& o) {
+    auto it = impl_->implicitBodies.find(&o);
+    if (it != impl_->implicitBodies.end()) impl_->EraseBody(*it->second);
+}
+
+void Physics2D::SceneUnloading(Scene& s) {
+    World2D* w = impl_->FindWorld(&s);
+    if (w == nullptr) return;
+    for (auto& [id, b] : impl_->bodies)
+        if (b->world == w) {
+            impl_->DestroyBox2DBody(*b);
+            b->world = nullptr;
+        }
+    std::erase_if(impl_->worlds, [&](const auto& p) { return p.get() == w; });
+}
+
+RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
+    RaycastHit2D best;
+    const float len = glm::length(direction);
+    if (!(len > 1e-9f) || !(distance > 0)) return best;
+    if (!(distance < kMaxRayLength)) distance = kMaxRayLength;
+    SyncTransforms();
+    const Vec2 d = direction / len;
+    const b2Vec2 p1 = ToB2(origin), p2 = ToB2(origin + d * distance);
+    if (!Finite(p1) || !Finite(p2)) return best;
+    struct Ray : b2RayCastCallback {
+        bool hitTriggers = true;
+        b2Fixture* fixture = nullptr;
+        b2Vec2 point{0, 0}, normal{0, 0};
+        float fraction = 1;
+        float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float fr) override {
+            if ((f->IsSensor() && !hitTriggers) || RecordOf(f) == nullptr) return -1;
+            fixture = f;
+            point = p;
+            normal = n;
+            fraction = fr;
+            return fr;
+        }
+    };
+    float bestFraction = 2;
+    for (auto& w : impl_->worlds) {
+        Ray ray;
+        ray.hitTriggers = queriesHitTriggers;
+        w->world->RayCast(&ray, p1, p2);
+        if (ray.fixture == nullptr || ray.fraction >= bestFraction) continue;
+        Collider2DRecord* r = RecordOf(ray.fixture);
+        bestFraction = ray.fraction;
+        best.collider = r->collider.get();
+        best.rigidbody = r->body != nullptr ? r->body->rb.get() : nullptr;
+        best.point = FromB2(ray.point);
+        best.normal = Vec2(ray.normal.x, ray.normal.y);
+        best.fraction = ray.fraction;
+        best.distance = ray.fraction * distance;
+    }
+    return best;
+}
+
+std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 point) {
+    std::vector<Collider2D*> out;
+    const b2Vec2 p = ToB2(point);
+    if (!Finite(p)) return out;
+    SyncTransforms();
+    struct Query : b2QueryCallback {
+        std::vector<b2Fixture*> found;
+        bool ReportFixture(b2Fixture* f) override {
+            found.push_back(f);
+            return true;
+        }
+    };
+    std::map<std::uint64_t, Collider2D*> hits;
+    for (auto& w : impl_->worlds) {
+        Query q;
+        b2AABB box;
+        box.lowerBound = p - b2Vec2(1e-4f, 1e-4f);
+        box.upperBound = p + b2Vec2(1e-4f, 1e-4f);
+        w->world->QueryAABB(&q, box);
+        for (b2Fixture* f : q.found) {
+            Collider2DRecord* r = RecordOf(f);
+            if (r == nullptr || (f->IsSensor() && !queriesHitTriggers) || !f->TestPoint(p)) continue;
+            if (Collider2D* c = r->collider.get()) hits[r->id] = c;
+        }
+    }
+    for (auto& [id, c] : hits) out.push_back(c);
+    return out;
+}
+
+Collider2D* Physics2D::OverlapPoint(Vec2 point) {
+    auto all = OverlapPointAll(point);
+    return all.empty() ? nullptr : all.front();
+}
+
+// ---------------------------------------------------------------- components
+
+Vec2 Rigidbody2D::velocity() const {
+    if (record_.p != nullptr && record_.p->body != nullptr) return FromB2(record_.p->body->GetLinearVelocity());
+    return velocity_;
+}
+
+void Rigidbody2D::SetVelocity(Vec2 v) {
+    velocity_ = v;
+    if (record_.p != nullptr && module_.p != nullptr) {
+        module_.p->impl_->Refresh(*record_.p);
+        if (b2Body* b = record_.p->body) b->SetLinearVelocity(ToB2(v));
+    }
+}
+
+float Rigidbody2D::angularVelocity() const {
+    if (record_.p != nullptr && record_.p->body != nullptr) return record_.p->body->GetAngularVelocity() * math::kRad2Deg;
+    return angularVelocity_;
+}
+
+void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+    angularVelocity_ = degreesPerSecond;
+    if (record_.p != nullptr && module_.p != nullptr) {
+        module_.p->impl_->Refresh(*record_.p);
+        if (b2Body* b = record_.p->body) b->SetAngularVelocity(degreesPerSecond * math::kDeg2Rad);
+    }
+}
+
+void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
+    if (!std::isfinite(force.x) || !std::isfinite(force.y)) return;
+    b2Body* b = nullptr;
+    if (record_.p != nullptr && module_.p != nullptr) {
+        module_.p->impl_->Refresh(*record_.p);
+        b = record_.p->body;
+    }
+    if (b == nullptr) {
+        // No body yet (the object was made this frame): keep the effect for its creation.
+        if (bodyType != RigidbodyType2D::Dynamic) return;
+        if (mode == ForceMode2D::Force)
+            pendingForce_ += force;
+        else
+            velocity_ += force / (mass > 0 ? mass : 1.0f);
+        return;
+    }
+    if (b->GetType() != b2_dynamicBody) return;
+    if (mode == ForceMode2D::Force)
+        b->ApplyForceToCenter(ToB2(force), true);
+    else
+        b->ApplyLinearImpulseToCenter(ToB2(force), true);
+}
+
+void Rigidbody2D::OnEnable() { Physics2D::Get().Add(*this); }
+
+void Rigidbody2D::OnDisable() {
+    if (module_.p != nullptr) module_.p->Remove(*this);
+}
+
+Rigidbody2D* Collider2D::attachedRigidbody() const {
+    for (GameObject* g = &gameObject(); g != nullptr; g = g->parent())
+        for (Rigidbody2D* rb : g->GetComponents<Rigidbody2D>())
+            if (rb->record_.p != nullptr) return rb;
+    return nullptr;
+}
+
+void Collider2D::OnEnable() { Physics2D::Get().Add(*this); }
+
+void Collider2D::OnDisable() {
+    if (module_.p != nullptr) module_.p->Remove(*this);
+}
+
+ColliderShape2D BoxCollider2D::Shape() const {
+    ColliderShape2D s;
+    s.kind = ColliderShape2D::Kind::Box;
+    s.center = offset;
+    s.size = size;
+    return s;
+}
+
+ColliderShape2D CircleCollider2D::Shape() const {
+    ColliderShape2D s;
+    s.kind = ColliderShape2D::Kind::Circle;
+    s.center = offset;
+    s.radius = radius;
+    return s;
+}
+
+ColliderShape2D PolygonCollider2D::Shape() const {
+    ColliderShape2D s;
+    s.kind = ColliderShape2D::Kind::Polygon;
+    for (const Vec2& p : points) s.points.push_back(p + offset);
+    return s;
+}
+
+void Physics2DSettings::OnEnable() {
+    if (Scene* s = gameObject().scene()) Physics2D::Get().SetGravity(*s, gravity);
+}
+
+TQ_REGISTER(Rigidbody2D);
+TQ_REGISTER(Collider2D);
+TQ_REGISTER(BoxCollider2D);
+TQ_REGISTER(CircleCollider2D);
+TQ_REGISTER(PolygonCollider2D);
+TQ_REGISTER(Physics2DSettings);
+
+}  // namespace tq

@@ -1,0 +1,264 @@
+#pragma once
+// 2D physics for scenes laid out in the x-y plane, on Box2D (kept out of this header).
+//
+// One physics world per loaded scene. Scene units are pixel-like; Physics2D::kUnitsPerMetre of them
+// make one metre of the simulation, and every value of this API (positions, sizes, velocities,
+// forces, gravity) is in scene units: a velocity in units per second, gravity in units per second².
+//
+// Bodies and objects are kept in step around every physics step:
+//   - before the step, static and kinematic bodies take their object's world position and z
+//     rotation (a kinematic body is driven there by velocity over the step, so it pushes dynamic
+//     bodies on its way); a dynamic body whose object was moved by game code is teleported there;
+//   - after the step, dynamic bodies (and kinematic bodies moving by their own velocity) move
+//     their objects.
+// A collider belongs to the nearest Rigidbody2D on its own object or a parent; a collider without
+// one is static (it still follows its object when the object is moved).
+//
+// Contacts are reported once per pair of colliders per step, to the components of the collider's
+// object and, when different, of its Rigidbody2D's object: OnTriggerEnter2D/Stay2D/Exit2D when
+// either collider is a trigger, OnCollisionEnter2D/Stay2D/Exit2D otherwise. Every overlapping pair
+// is reported in which at least one collider belongs to a kinematic or dynamic body, so kinematic
+// against static and kinematic against kinematic overlaps are reported too (they have no physical
+// response). Two static colliders, and two colliders of the same body, never report.
+// A collider that is disabled, deactivated or destroyed while touching reports the exit at once.
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace tq {
+
+class Collider2D;
+class Rigidbody2D;
+class Physics2D;
+
+enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+inline std::vector<std::string> EnumNamesOf(RigidbodyType2D*) { return {"Dynamic", "Kinematic", "Static"}; }
+
+enum class ForceMode2D { Force, Impulse };
+inline std::vector<std::string> EnumNamesOf(ForceMode2D*) { return {"Force", "Impulse"}; }
+
+namespace detail {
+struct Body2DRecord;
+struct Collider2DRecord;
+// A pointer into the physics module that a copy of its component does not share.
+template <typename T>
+struct PhysicsSlot {
+    T* p = nullptr;
+    PhysicsSlot() = default;
+    PhysicsSlot(const PhysicsSlot&) {}
+    PhysicsSlot& operator=(const PhysicsSlot&) { return *this; }
+};
+}  // namespace detail
+
+struct ContactPoint2D {
+    Vec2 point{0, 0};   // world position, scene units
+    Vec2 normal{0, 0};  // unit normal pointing from the other collider towards the receiving one
+    float separation = 0;  // negative when the shapes overlap, scene units
+};
+
+// What OnCollisionEnter2D/Stay2D/Exit2D receive. Valid for the duration of the call only.
+struct Collision2D {
+    Collider2D* collider = nullptr;          // the other collider
+    Collider2D* otherCollider = nullptr;     // the receiving object's collider in this contact
+    Rigidbody2D* rigidbody = nullptr;        // the other collider's body; null when it is static
+    Rigidbody2D* otherRigidbody = nullptr;   // the receiving collider's body; null when static
+    GameObject* gameObject = nullptr;        // the other collider's object
+    Vec2 relativeVelocity{0, 0};             // the other body's velocity minus the receiver's, units/s
+    std::vector<ContactPoint2D> contacts;    // empty on exit
+    Transform& transform() const { return gameObject->transform(); }
+    int contactCount() const { return static_cast<int>(contacts.size()); }
+};
+
+struct RaycastHit2D {
+    Collider2D* collider = nullptr;
+    Rigidbody2D* rigidbody = nullptr;
+    Vec2 point{0, 0};
+    Vec2 normal{0, 0};
+    float distance = 0;  // scene units from the origin
+    float fraction = 0;  // of the ray's length
+    explicit operator bool() const { return collider != nullptr; }
+};
+
+// The shape a collider describes, in its object's local space (scene units, offset included).
+struct ColliderShape2D {
+    enum class Kind { None, Box, Circle, Polygon };
+    Kind kind = Kind::None;
+    Vec2 center{0, 0};          // box and circle
+    Vec2 size{0, 0};            // box
+    float radius = 0;           // circle
+    std::vector<Vec2> points;   // polygon, in order, either winding; concave outlines are split
+};
+
+class Rigidbody2D : public Component {
+public:
+    TQ_TYPE_NAME("Rigidbody2D")
+    Rigidbody2D() = default;
+
+    RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;  // may be switched at any time
+    float mass = 1;            // kg, whatever the colliders' sizes
+    float gravityScale = 1;
+    float drag = 0;            // linear damping
+    float angularDrag = 0.05f;
+    bool freezeRotation = false;
+    bool simulated = true;     // false: the body takes no part in the simulation nor in contacts
+
+    Vec2 velocity() const;                   // units per second
+    void SetVelocity(Vec2 v);
+    float angularVelocity() const;           // degrees per second, counter-clockwise
+    void SetAngularVelocity(float degreesPerSecond);
+    bool isKinematic() const { return bodyType == RigidbodyType2D::Kinematic; }
+    void SetIsKinematic(bool k) { bodyType = k ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic; }
+    // A force (kg·units/s², acts during the next step) or an impulse (kg·units/s, changes the
+    // velocity at once) through the centre of mass. Only dynamic bodies respond.
+    void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
+    void AddImpulse(Vec2 impulse) { AddForce(impulse, ForceMode2D::Impulse); }
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Bind(ClassBinder<Rigidbody2D>& b) {
+        b.Field("bodyType", &Rigidbody2D::bodyType);
+        b.Field("mass", &Rigidbody2D::mass);
+        b.Field("gravityScale", &Rigidbody2D::gravityScale);
+        b.Field("drag", &Rigidbody2D::drag);
+        b.Field("angularDrag", &Rigidbody2D::angularDrag);
+        b.Field("freezeRotation", &Rigidbody2D::freezeRotation);
+        b.Field("simulated", &Rigidbody2D::simulated);
+        b.Property("velocity", &Rigidbody2D::velocity, &Rigidbody2D::SetVelocity);
+        b.Property("angularVelocity", &Rigidbody2D::angularVelocity, &Rigidbody2D::SetAngularVelocity);
+    }
+
+private:
+    friend class Physics2D;
+    friend class Collider2D;
+    Vec2 velocity_{0, 0};        // used while the body does not exist yet
+    float angularVelocity_ = 0;  // degrees per second
+    Vec2 pendingForce_{0, 0};
+    detail::PhysicsSlot<detail::Body2DRecord> record_;
+    detail::PhysicsSlot<Physics2D> module_;
+};
+
+// The base of the 2D colliders. Enable or disable it (SetEnabled) at any time.
+class Collider2D : public Component {
+public:
+    TQ_TYPE_NAME("Collider2D")
+    bool isTrigger = false;
+    Vec2 offset{0, 0};       // of the shape's centre in the object's local space
+    float friction = 0.4f;
+    float bounciness = 0;
+
+    // The body this collider belongs to: on its object or the nearest parent; null when static.
+    Rigidbody2D* attachedRigidbody() const;
+    // The collider's shape in its object's local space.
+    virtual ColliderShape2D Shape() const = 0;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Bind(ClassBinder<Collider2D>& b) {
+        b.Field("isTrigger", &Collider2D::isTrigger);
+        b.Field("offset", &Collider2D::offset);
+        b.Field("friction", &Collider2D::friction);
+        b.Field("bounciness", &Collider2D::bounciness);
+    }
+
+private:
+    friend class Physics2D;
+    detail::PhysicsSlot<detail::Collider2DRecord> record_;
+    detail::PhysicsSlot<Physics2D> module_;
+};
+
+class BoxCollider2D : public Collider2D {
+public:
+    TQ_TYPE_NAME("BoxCollider2D")
+    Vec2 size{100, 100};
+    ColliderShape2D Shape() const override;
+    static void Bind(ClassBinder<BoxCollider2D>& b) {
+        b.Base<Collider2D>();
+        b.Field("size", &BoxCollider2D::size);
+    }
+};
+
+class CircleCollider2D : public Collider2D {
+public:
+    TQ_TYPE_NAME("CircleCollider2D")
+    float radius = 50;  // scaled by the larger of the object's x and y scale
+    ColliderShape2D Shape() const override;
+    static void Bind(ClassBinder<CircleCollider2D>& b) {
+        b.Base<Collider2D>();
+        b.Field("radius", &CircleCollider2D::radius);
+    }
+};
+
+class PolygonCollider2D : public Collider2D {
+public:
+    TQ_TYPE_NAME("PolygonCollider2D")
+    std::vector<Vec2> points{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}};
+    ColliderShape2D Shape() const override;
+    static void Bind(ClassBinder<PolygonCollider2D>& b) {
+        b.Base<Collider2D>();
+        b.Field("points", &PolygonCollider2D::points);
+    }
+};
+
+// Scene data: sets the gravity of its scene's world when enabled.
+class Physics2DSettings : public Component {
+public:
+    TQ_TYPE_NAME("Physics2DSettings")
+    Vec2 gravity{0, -981};  // units per second²
+    void OnEnable() override;
+    static void Bind(ClassBinder<Physics2DSettings>& b) { b.Field("gravity", &Physics2DSettings::gravity); }
+};
+
+class Physics2D : public EngineModule {
+public:
+    // The one scale between scene units and the simulation's metres.
+    static constexpr float kUnitsPerMetre = 100.0f;
+
+    Physics2D();
+    ~Physics2D() override;
+    Physics2D(const Physics2D&) = delete;
+    Physics2D& operator=(const Physics2D&) = delete;
+
+    // The module of the current engine, created on first use.
+    static Physics2D& Get();
+
+    // Gravity in units per second²; default (0, -981), that is 9.81 m/s² down. The first form sets
+    // every world and the default for worlds made later; the second one scene's world.
+    Vec2 gravity() const { return gravity_; }
+    void SetGravity(Vec2 unitsPerSecond2);
+    Vec2 gravity(Scene& scene);
+    void SetGravity(Scene& scene, Vec2 unitsPerSecond2);
+
+    // Queries over every loaded scene's world, after bringing the bodies up to the objects.
+    bool queriesHitTriggers = true;
+    RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = std::numeric_limits<float>::infinity());
+    Collider2D* OverlapPoint(Vec2 point);
+    std::vector<Collider2D*> OverlapPointAll(Vec2 point);
+    // Brings bodies and shapes up to their objects now (done before every step anyway).
+    void SyncTransforms();
+
+    // Engine hooks.
+    void PhysicsStep(float dt) override;
+    void ObjectDestroyed(GameObject& o) override;
+    void SceneUnloading(Scene& s) override;
+
+    struct Impl;
+
+private:
+    friend class Rigidbody2D;
+    friend class Collider2D;
+    void Add(Rigidbody2D& rb);
+    void Remove(Rigidbody2D& rb);
+    void Add(Collider2D& c);
+    void Remove(Collider2D& c);
+
+    Vec2 gravity_{0, -981};
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tq

@@ -1,0 +1,422 @@
+// 2D physics: which pairs report contacts and when, bodies and objects kept in step (type switch,
+// re-parenting, impulses), and contacts ending safely when colliders go away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "engine/engine.h"
+#include "engine/physics2d.h"
+
+using namespace tq;
+
+namespace {
+
+// Records every contact call as "Kind:otherTag".
+class ContactLog : public Component {
+public:
+    TQ_TYPE_NAME("Test.ContactLog")
+    std::vector<std::string> events;
+    std::optional<Collision2D> firstCollision;
+    std::function<void(ContactLog&, const std::string& kind, Collider2D& other)> onContact;
+
+    int Count(const std::string& kind) const {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const std::string& e) {
+            return e.compare(0, kind.size(), kind) == 0;
+        }));
+    }
+    void OnTriggerEnter2D(Collider2D& o) override { Add("TriggerEnter", o); }
+    void OnTriggerStay2D(Collider2D& o) override { Add("TriggerStay", o); }
+    void OnTriggerExit2D(Collider2D& o) override { Add("TriggerExit", o); }
+    void OnCollisionEnter2D(Collision2D& c) override {
+        if (!firstCollision) firstCollision = c;
+        Add("CollisionEnter", *c.collider);
+    }
+    void OnCollisionStay2D(Collision2D& c) override { Add("CollisionStay", *c.collider); }
+    void OnCollisionExit2D(Collision2D& c) override { Add("CollisionExit", *c.collider); }
+    static void Bind(ClassBinder<ContactLog>&) {}
+
+private:
+    void Add(const std::string& kind, Collider2D& other) {
+        events.push_back(kind + ":" + other.tag());
+        if (onContact) onContact(*this, kind, other);
+    }
+};
+TQ_REGISTER(ContactLog);
+
+using Body = std::optional<RigidbodyType2D>;  // nullopt: a collider without a Rigidbody2D
+constexpr auto kDynamic = RigidbodyType2D::Dynamic;
+constexpr auto kKinematic = RigidbodyType2D::Kinematic;
+constexpr auto kStatic = RigidbodyType2D::Static;
+
+class Physics2DTest : public ::testing::Test {
+protected:
+    Engine engine;
+    Scene& scene = engine.CreateScene("Physics", 0);
+    Physics2D& physics = engine.RequireModule<Physics2D>();
+
+    GameObject* Make(const std::string& name, Vec2 pos, Body body, Transform* parent = nullptr) {
+        GameObject* g = engine.CreateObject(name, parent);
+        g->tag = name;
+        g->transform().SetPosition(Vec3(pos, 0));
+        if (body) g->AddComponent<Rigidbody2D>()->bodyType = *body;
+        g->AddComponent<ContactLog>();
+        return g;
+    }
+    GameObject* MakeBox(const std::string& name, Vec2 pos, Vec2 size, Body body, bool trigger, Transform* parent = nullptr) {
+        GameObject* g = Make(name, pos, body, parent);
+        auto* c = g->AddComponent<BoxCollider2D>();
+        c->size = size;
+        c->isTrigger = trigger;
+        return g;
+    }
+    static ContactLog& Log(GameObject* g) { return *g->GetComponent<ContactLog>(); }
+    void Steps(int n) { engine.RunFrames(n, 0.02); }  // one physics step per frame
+};
+
+TEST_F(Physics2DTest, EachKindOfPairReportsEnterStayExitOrNothing) {
+    struct Case {
+        const char* name;
+        Body a;
+        bool aTrigger;
+        Body b;
+        bool bTrigger;
+        const char* kind;  // "Trigger", "Collision" or "" for no report
+    };
+    const Case cases[] = {
+        {"dynamic solid / static solid", kDynamic, false, std::nullopt, false, "Collision"},
+        {"dynamic solid / static trigger", kDynamic, false, std::nullopt, true, "Trigger"},
+        {"dynamic trigger / dynamic solid", kDynamic, true, kDynamic, false, "Trigger"},
+        {"dynamic solid / dynamic solid", kDynamic, false, kDynamic, false, "Collision"},
+        {"dynamic solid / kinematic solid", kDynamic, false, kKinematic, false, "Collision"},
+        {"kinematic trigger / static solid", kKinematic, true, std::nullopt, false, "Trigger"},
+        {"kinematic solid / static trigger", kKinematic, false, std::nullopt, true, "Trigger"},
+        {"kinematic solid / static solid", kKinematic, false, std::nullopt, false, "Collision"},
+        {"kinematic solid / kinematic solid", kKinematic, false, kKinematic, false, "Collision"},
+        {"kinematic trigger / kinematic trigger", kKinematic, true, kKinematic, true, "Trigger"},
+        {"kinematic trigger / static-type body", kKinematic, true, kStatic, false, "Trigger"},
+        {"static trigger / static solid", std::nullopt, true, std::nullopt, false, ""},
+        {"static-type body / static solid", kStatic, false, std::nullopt, false, ""},
+    };
+    physics.SetGravity(Vec2(0, 0));
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 1000;  // each case far from the others
+        GameObject* b = MakeBox("B", {x, 0}, {100, 50}, c.b, c.bTrigger);
+        GameObject* a = MakeBox("A", {x, 300}, {30, 30}, c.a, c.aTrigger);
+        Steps(3);
+        EXPECT_TRUE(Log(a).events.empty() && Log(b).events.empty());
+
+        a->transform().SetPosition(Vec3(x, 37, 0));  // moved by code: 3 units into B
+        Steps(5);
+        const std::string k = c.kind;
+        if (k.empty()) {
+            EXPECT_TRUE(Log(a).events.empty()) << Log(a).events.front();
+            EXPECT_TRUE(Log(b).events.empty());
+        } else {
+            for (auto [self, other] : {std::pair{a, "B"}, std::pair{b, "A"}}) {
+                const ContactLog& l = Log(self);
+                EXPECT_EQ(l.events.front(), k + "Enter:" + other);
+                EXPECT_EQ(l.Count(k + "Enter"), 1);
+                EXPECT_EQ(l.Count(k + "Stay"), 4);
+                EXPECT_EQ(l.Count(k + "Exit"), 0);
+                EXPECT_EQ(static_cast<int>(l.events.size()), 5) << "only " << k << " calls";
+            }
+        }
+        a->transform().SetPosition(Vec3(x, 300, 0));
+        Steps(3);
+        if (!k.empty()) {
+            for (GameObject* self : {a, b}) {
+                EXPECT_EQ(Log(self).Count(k + "Exit"), 1);
+                EXPECT_EQ(Log(self).events.back(), k + "Exit:" + (self == a ? "B" : "A"));
+            }
+        }
+        engine.Destroy(a);
+        engine.Destroy(b);
+        Steps(1);
+    }
+}
+
+TEST_F(Physics2DTest, KinematicCoinSwitchedToDynamicFallsThroughSlotOntoFloor) {
+    GameObject* floor = MakeBox("Floor", {0, 0}, {1000, 20}, std::nullopt, false);
+    MakeBox("Slot03", {0, 60}, {200, 60}, std::nullopt, true);
+    GameObject* coin = Make("Coin", {0, 400}, kKinematic);
+    coin->AddComponent<CircleCollider2D>()->radius = 20;
+    auto* rb = coin->GetComponent<Rigidbody2D>();
+
+    Steps(30);
+    EXPECT_FLOAT_EQ(coin->transform().position().y, 400) << "a kinematic body ignores gravity";
+    EXPECT_TRUE(Log(coin).events.empty());
+
+    rb->bodyType = RigidbodyType2D::Dynamic;
+    Steps(15);
+    const float drop = 400 - coin->transform().position().y;
+    EXPECT_GT(drop, 40);  // 9.81 m/s² at 100 units a metre: about 44 units in 0.3 s
+    EXPECT_LT(drop, 50);
+    EXPECT_LT(rb->velocity().y, -250);
+
+    Steps(100);
+    const ContactLog& log = Log(coin);
+    EXPECT_EQ(log.Count("TriggerEnter:Slot03"), 1);
+    EXPECT_EQ(log.Count("TriggerExit"), 0) << "the coin rests inside the slot";
+    EXPECT_EQ(log.Count("CollisionEnter:Floor"), 1);
+    EXPECT_LT(std::find(log.events.begin(), log.events.end(), "TriggerEnter:Slot03"),
+              std::find(log.events.begin(), log.events.end(), "CollisionEnter:Floor"));
+    EXPECT_NEAR(coin->transform().position().y, 30, 1.5f) << "resting on the floor's top at 10";
+    EXPECT_NEAR(rb->velocity().y, 0, 1);
+
+    ASSERT_TRUE(log.firstCollision);
+    const Collision2D& hit = *log.firstCollision;
+    EXPECT_EQ(hit.gameObject, floor);
+    EXPECT_EQ(hit.otherRigidbody, rb);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_GT(hit.relativeVelocity.y, 100) << "the floor comes up at the falling coin";
+    ASSERT_GT(hit.contactCount(), 0);
+    EXPECT_NEAR(hit.contacts[0].normal.y, 1, 1e-3) << "from the floor towards the coin";
+    EXPECT_NEAR(hit.contacts[0].point.y, 10, 2);
+    EXPECT_EQ(Log(floor).firstCollision->gameObject, coin);
+    EXPECT_NEAR(Log(floor).firstCollision->contacts[0].normal.y, -1, 1e-3);
+}
+
+TEST_F(Physics2DTest, ContactEndsWhenAColliderStopsTakingPart) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject* a)> stop;
+        bool exitAtOnce;    // reported during the call, not at the next step
+        bool selfHearsExit; // a's own components receive the exit too
+        std::function<void(GameObject* a)> resume;
+    };
+    const Case cases[] = {
+        {"collider disabled", [](GameObject* a) { a->GetComponent<Collider2D>()->SetEnabled(false); }, true, true,
+         [](GameObject* a) { a->GetComponent<Collider2D>()->SetEnabled(true); }},
+        {"object deactivated", [](GameObject* a) { a->SetActive(false); }, true, false,
+         [](GameObject* a) { a->SetActive(true); }},
+        {"body not simulated", [](GameObject* a) { a->GetComponent<Rigidbody2D>()->simulated = false; }, false, true,
+         [](GameObject* a) { a->GetComponent<Rigidbody2D>()->simulated = true; }},
+        {"collider destroyed", [this](GameObject* a) { engine.Destroy(a->GetComponent<Collider2D>()); }, false, true,
+         [](GameObject* a) { a->AddComponent<BoxCollider2D>()->isTrigger = true; }},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 1000;
+        GameObject* b = MakeBox("B", {x, 0}, {100, 100}, std::nullopt, false);
+        GameObject* a = MakeBox("A", {x, 0}, {20, 20}, kKinematic, true);
+        Steps(2);
+        ASSERT_EQ(Log(b).events, (std::vector<std::string>{"TriggerEnter:A", "TriggerStay:A"}));
+
+        c.stop(a);
+        EXPECT_EQ(Log(b).Count("TriggerExit:A"), c.exitAtOnce ? 1 : 0);
+        Steps(3);
+        EXPECT_EQ(Log(b).Count("TriggerExit:A"), 1);
+        EXPECT_EQ(Log(b).events.back(), "TriggerExit:A") << "nothing after the exit";
+        EXPECT_EQ(Log(a).Count("TriggerExit:B"), c.selfHearsExit ? 1 : 0);
+
+        c.resume(a);
+        Steps(1);
+        EXPECT_EQ(Log(b).Count("TriggerEnter:A"), 2) << "taking part again is a new contact";
+        engine.Destroy(a);
+        engine.Destroy(b);
+        Steps(1);
+    }
+}
+
+TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
+    // The knife flies up, sticks in the piece it touches and turns with the wheel; a probe
+    // where the knife ends up must see the knife arrive there, through the physics step.
+    class Knife : public Component {
+    public:
+        TQ_TYPE_NAME("Test.Knife")
+        bool move = true;
+        void Update() override {
+            if (move) transform().Translate(Vec3(0, 10, 0), true);
+        }
+        void OnTriggerEnter2D(Collider2D& other) override {
+            if (!move) return;
+            move = false;
+            transform().SetParent(&other.transform());
+        }
+        static void Bind(ClassBinder<Knife>&) {}
+    };
+    class Spin : public Component {
+    public:
+        TQ_TYPE_NAME("Test.Spin")
+        float degreesPerFrame = 0;
+        void Update() override { transform().Rotate(Vec3(0, 0, degreesPerFrame)); }
+        static void Bind(ClassBinder<Spin>&) {}
+    };
+    for (const bool knifeHasBody : {true, false}) {
+        SCOPED_TRACE(knifeHasBody ? "knife with a kinematic body" : "knife without a body");
+        GameObject* wheel = Make("Wheel", {0, 0}, kKinematic);
+        auto* spin = wheel->AddComponent<Spin>();
+        GameObject* piece = MakeBox("Piece", {0, 100}, {60, 60}, std::nullopt, false, &wheel->transform());
+        GameObject* knife = MakeBox("Knife", {0, -200}, {10, 40}, knifeHasBody ? Body(kKinematic) : std::nullopt, true);
+        auto* k = knife->AddComponent<Knife>();
+        for (int i = 0; i < 60 && k->move; ++i) Steps(1);
+        ASSERT_FALSE(k->move);
+        EXPECT_EQ(knife->parent(), piece);
+        EXPECT_EQ(knife->GetComponent<Collider2D>()->attachedRigidbody(),
+                  knifeHasBody ? knife->GetComponent<Rigidbody2D>() : wheel->GetComponent<Rigidbody2D>());
+
+        const Vec3 stuck = knife->transform().position();
+        const Vec2 expected(-stuck.y, stuck.x);  // after a quarter turn counter-clockwise
+        GameObject* probe = MakeBox("Probe", expected, {20, 20}, std::nullopt, true);
+        spin->degreesPerFrame = 3;
+        Steps(30);
+        spin->degreesPerFrame = 0;
+        Steps(2);
+        EXPECT_NEAR(knife->transform().position().x, expected.x, 0.5f);
+        EXPECT_NEAR(knife->transform().position().y, expected.y, 0.5f);
+        EXPECT_EQ(Log(probe).Count("TriggerEnter:Knife"), 1);
+        EXPECT_EQ(Log(probe).Count("TriggerEnter:Piece"), 0);
+        EXPECT_EQ(Log(probe).Count("TriggerStay:Knife"), 2) << "still there once the wheel stopped";
+        // A knife without a body became part of the wheel's body: no contact within one body.
+        EXPECT_EQ(Log(knife).Count("TriggerExit:Piece"), knifeHasBody ? 0 : 1);
+        engine.Destroy(wheel);
+        engine.Destroy(knife);
+        engine.Destroy(probe);
+        Steps(1);
+    }
+}
+
+TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
+    MakeBox("Ground", {0, 0}, {400, 40}, std::nullopt, false);
+    GameObject* crate = MakeBox("Crate", {0, 45}, {50, 50}, kDynamic, false);
+    GameObject* sensor = MakeBox("Sensor", {100, 0}, {40, 100}, kKinematic, true);
+    // A body whose collider sits on a child, touching the sensor too.
+    GameObject* holder = Make("Holder", {100, 20}, kKinematic);
+    MakeBox("Held", {100, 20}, {10, 10}, std::nullopt, false, &holder->transform());
+    Steps(10);
+    ASSERT_EQ(Log(crate).Count("CollisionEnter:Ground"), 1);
+    ASSERT_EQ(Log(sensor).Count("TriggerEnter:Ground"), 1);
+    ASSERT_EQ(Log(holder).Count("TriggerEnter:Sensor"), 1) << "a body's object hears its child colliders";
+
+    // The sensor destroys what it touches from inside a contact call; the ground goes at the end
+    // of the frame while the crate still rests on it.
+    Log(sensor).onContact = [this](ContactLog&, const std::string& kind, Collider2D& other) {
+        if (kind == "TriggerStay" && other.CompareTag("Ground")) engine.Destroy(&other.gameObject());
+    };
+    Steps(1);
+    EXPECT_EQ(Log(crate).events.back(), "CollisionExit:Ground");
+    EXPECT_EQ(Log(sensor).Count("TriggerExit:Ground"), 1);
+    Steps(10);
+    EXPECT_LT(crate->transform().position().y, 40) << "nothing holds the crate any more";
+
+    // Destroying a body's object ends its child collider's contacts.
+    engine.Destroy(holder);
+    Steps(1);
+    EXPECT_EQ(Log(sensor).Count("TriggerExit:Held"), 1);
+
+    // A contact call that deactivates its own object in the middle of the delivery.
+    GameObject* a = MakeBox("A", {1000, 0}, {20, 20}, kKinematic, true);
+    GameObject* b = MakeBox("B", {1000, 0}, {20, 20}, std::nullopt, false);
+    Log(a).onContact = [a](ContactLog&, const std::string& kind, Collider2D&) {
+        if (kind == "TriggerEnter") a->SetActive(false);
+    };
+    Steps(2);
+    ASSERT_FALSE(Log(b).events.empty());
+    EXPECT_EQ(Log(b).events.back(), "TriggerExit:A") << "no enter after a has left";
+    EXPECT_EQ(Log(a).events, (std::vector<std::string>{"TriggerEnter:B"}));
+
+    // A scene unloaded, and an engine shut down, with contacts alive.
+    engine.RegisterScene(7, "Extra", [this](Scene&, std::string&) {
+        MakeBox("X", {0, 0}, {50, 50}, kKinematic, true);
+        MakeBox("Y", {0, 0}, {50, 50}, std::nullopt, false);
+        return true;
+    });
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneNow("Extra", true, error)) << error;
+    Steps(2);
+    engine.UnloadScene("Extra");
+    Steps(2);
+    MakeBox("Z", {1000, 500}, {50, 50}, kKinematic, true);
+    GameObject* w = MakeBox("W", {1000, 500}, {50, 50}, std::nullopt, false);
+    Steps(2);
+    EXPECT_EQ(Log(w).Count("TriggerEnter:Z"), 1);
+}
+
+TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnContact) {
+    MakeBox("Floor", {0, -10}, {600, 20}, std::nullopt, false);
+    MakeBox("WallL", {-210, 200}, {20, 420}, std::nullopt, false);
+    MakeBox("WallR", {210, 200}, {20, 420}, std::nullopt, false);
+    GameObject* prize = Make("Prize", {0, 0}, kDynamic);
+    prize->AddComponent<CircleCollider2D>()->radius = 15;
+    prize->SetActive(false);  // a template: copied, never simulated
+
+    std::vector<GameObject*> prizes;
+    for (int i = 0; i < 12; ++i) {
+        const bool left = i % 2 == 0;
+        GameObject* p = engine.Instantiate(*prize);
+        p->transform().SetPosition(Vec3(left ? -150 : 150, 300, 0));
+        p->SetActive(true);
+        p->GetComponent<Rigidbody2D>()->AddImpulse(Vec2(left ? 150 : -150, -100));  // kg·units/s at 1 kg
+        EXPECT_NEAR(p->GetComponent<Rigidbody2D>()->velocity().x, left ? 150 : -150, 1e-3);
+        prizes.push_back(p);
+        Steps(4);
+    }
+    Steps(200);
+    for (GameObject* p : prizes) {
+        const Vec3 pos = p->transform().position();
+        EXPECT_GT(pos.x, -200);
+        EXPECT_LT(pos.x, 200);
+        EXPECT_GT(pos.y, 0);
+        EXPECT_LT(pos.y, 200);
+        EXPECT_LT(glm::length(p->GetComponent<Rigidbody2D>()->velocity()), 5) << "settled";
+    }
+    EXPECT_FLOAT_EQ(prize->transform().position().y, 0) << "the template stays put";
+
+    // The claw goes down until its trigger touches something.
+    class Claw : public Component {
+    public:
+        TQ_TYPE_NAME("Test.Claw")
+        bool down = true;
+        void Update() override {
+            if (down) transform().Translate(Vec3(0, -7, 0));
+        }
+        void OnTriggerEnter2D(Collider2D&) override { down = false; }
+        static void Bind(ClassBinder<Claw>&) {}
+    };
+    GameObject* claw = MakeBox("Claw", {0, 390}, {60, 20}, kKinematic, true);
+    auto* c = claw->AddComponent<Claw>();
+    Steps(100);
+    EXPECT_FALSE(c->down);
+    EXPECT_GT(claw->transform().position().y, 10);
+    ASSERT_FALSE(Log(claw).events.empty());
+    EXPECT_EQ(Log(claw).events.front().rfind("TriggerEnter:", 0), 0u);
+    const float stopped = claw->transform().position().y;
+    Steps(5);
+    EXPECT_FLOAT_EQ(claw->transform().position().y, stopped);
+}
+
+TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
+    GameObject* box = MakeBox("Box", {300, 0}, {100, 100}, std::nullopt, false);
+    GameObject* trigger = MakeBox("Trigger", {150, 0}, {20, 100}, std::nullopt, true);
+    // An L-shaped outline: the notch at the upper right is empty.
+    GameObject* ell = Make("Ell", {0, 400}, std::nullopt);
+    ell->AddComponent<PolygonCollider2D>()->points = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
+
+    RaycastHit2D hit = physics.Raycast({0, 0}, {2, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit.collider->gameObject(), trigger);
+    physics.queriesHitTriggers = false;
+    hit = physics.Raycast({0, 0}, {2, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit.collider->gameObject(), box);
+    EXPECT_NEAR(hit.point.x, 250, 0.01);
+    EXPECT_NEAR(hit.distance, 250, 0.01);
+    EXPECT_NEAR(hit.normal.x, -1, 1e-4);
+    EXPECT_FALSE(physics.Raycast({0, 0}, {1, 0}, 200));
+    EXPECT_FALSE(physics.Raycast({0, 0}, {0, 0}));
+    physics.queriesHitTriggers = true;
+
+    box->transform().SetPosition(Vec3(300, 500, 0));  // queries see objects moved since the last step
+    EXPECT_EQ(physics.OverlapPoint({300, 0}), nullptr);
+    EXPECT_EQ(&physics.OverlapPoint({300, 520})->gameObject(), box);
+    EXPECT_EQ(&physics.OverlapPoint({-25, 425})->gameObject(), ell);
+    EXPECT_EQ(&physics.OverlapPoint({25, 375})->gameObject(), ell);
+    EXPECT_EQ(physics.OverlapPoint({25, 425}), nullptr) << "inside the notch";
+}
+
+}  // namespace
