@@ -1,7 +1,64 @@
 #include "menu/store_handler.h"
 
+#include "app/data_manager.h"
+#include "engine/engine.h"
+#include "menu/message_typing.h"
+
 tq::Ref<StoreHandler> StoreHandler::Instance;
 
-void StoreHandler::Awake() { Instance = this; }
+StoreHandler* StoreHandler::GetInstance() {
+    if (!Instance) Instance = tq::FindObjectOfType<StoreHandler>(true);
+    return Instance.get();
+}
+
+void StoreHandler::Awake() {
+    Instance = this;
+    dataManager = DataManager::Instance();
+}
+
+const StorePack* StoreHandler::CurrentPack() const {
+    if (packIndex < 0 || packIndex >= static_cast<int>(packs.size())) {
+        tq::Debug::LogError("StoreHandler: no pack " + std::to_string(packIndex) + " (" + std::to_string(packs.size()) + " packs)");
+        return nullptr;
+    }
+    return &packs[static_cast<std::size_t>(packIndex)];
+}
+
+void StoreHandler::ClaimPack(int index) {
+    packIndex = index;
+    const StorePack* pack = CurrentPack();
+    if (pack == nullptr) return;
+    if (!dataManager) dataManager = DataManager::Instance();
+    MessageTyping* prompt = PreparePrompt("storePack", useRewardedVideo);
+    if (prompt == nullptr || !useRewardedVideo || !dataManager) return;
+    prompt->StartWriting("Watch " + std::to_string(pack->noOfAdsToSeeForReward - dataManager->NoOfAdsSelectedStorPack()) +
+                         " Videos To Get This Pack.");
+}
+
+void StoreHandler::GiveRewardAfterCompleteAds() {
+    const StorePack* pack = CurrentPack();
+    if (!dataManager) dataManager = DataManager::Instance();
+    if (pack == nullptr || !dataManager) return;
+    const int count = dataManager->NoOfAdsSelectedStorPack() + 1;
+    dataManager->SetNoOfAdsSelectedStorPack(count);
+    if (count >= pack->noOfAdsToSeeForReward) {
+        dataManager->SetCoins(dataManager->Coins() + pack->rewardAmount);
+        ShowPromptMessage("Congratulations! You Have Got Selcted Pack Reward.");
+        dataManager->SetNoOfAdsSelectedStorPack(0);
+        return;
+    }
+    MessageTyping* prompt = PreparePrompt("storePack", useRewardedVideo);
+    if (prompt != nullptr && useRewardedVideo)
+        prompt->StartWriting("Remaining " + std::to_string(pack->noOfAdsToSeeForReward - count) + " Videos To Get This Pack.");
+}
+
+void StoreHandler::Bind(tq::ClassBinder<StoreHandler>& b) {
+    b.Field("packs", &StoreHandler::packs);
+    b.Field("packIndex", &StoreHandler::packIndex);
+    b.Field("useRewardedVideo", &StoreHandler::useRewardedVideo);
+    b.Field("dataManager", &StoreHandler::dataManager);
+    b.Operation("ClaimPack", &StoreHandler::ClaimPack);
+    b.Operation("GiveRewardAfterCompleteAds", &StoreHandler::GiveRewardAfterCompleteAds);
+}
 
 TQ_REGISTER(StoreHandler);

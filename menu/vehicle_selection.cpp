@@ -1,7 +1,391 @@
 #include "menu/vehicle_selection.h"
 
+#include "app/data_manager.h"
+#include "engine/engine.h"
+#include "menu/custom_camera.h"
+#include "menu/level_selection_manager.h"
+#include "menu/menu_ads.h"
+#include "menu/message_typing.h"
+#include "menu/ui_panel_manager.h"
+#include "platform/tween/tween.h"
+
 tq::Ref<VehicleSelection> VehicleSelection::Instance;
 
-void VehicleSelection::Awake() { Instance = this; }
+VehicleSelection* VehicleSelection::GetInstance() {
+    if (!Instance) Instance = tq::FindObjectOfType<VehicleSelection>(true);
+    return Instance.get();
+}
+
+namespace {
+std::string RewardCarKey(int v) { return "RewardCar" + std::to_string(v); }
+
+void SetActive(const tq::Ref<tq::GameObject>& o, bool active) {
+    if (o) o->SetActive(active);
+}
+
+void SetText(const tq::Ref<tq::Text>& t, int value) {
+    if (t) t->SetText(std::to_string(value));
+}
+
+int At(const std::vector<int>& list, int index) {
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)] : 0;
+}
+}  // namespace
+
+void VehicleSelection::Awake() {
+    Instance = this;
+    camera = tq::FindObjectOfType<CustomCamera>(true);
+    dataManager = DataManager::Instance();
+}
+
+void VehicleSelection::Start() {
+    uiPanelManager = UiPanelManager::GetInstance();
+    if (DataManager* data = Data()) {
+        vehicleIndex = data->SelectedCar();
+        data->SetUnlockedCar(1);
+    }
+}
+
+DataManager* VehicleSelection::Data() {
+    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) tq::Debug::LogError("VehicleSelection: no DataManager is loaded");
+    return dataManager.get();
+}
+
+UiPanelManager* VehicleSelection::Panels() {
+    if (!uiPanelManager) uiPanelManager = UiPanelManager::GetInstance();
+    if (!uiPanelManager) tq::Debug::LogError("VehicleSelection: no UiPanelManager in the scene");
+    return uiPanelManager.get();
+}
+
+tq::GameObject* VehicleSelection::Car(int index) const {
+    if (index < 0 || index >= CarCount()) return nullptr;
+    return cars[static_cast<std::size_t>(index)].get();
+}
+
+bool VehicleSelection::IsUnlocked() const {
+    DataManager* data = dataManager ? dataManager.get() : DataManager::Instance();
+    return data != nullptr && data->UnlockedCar() == 1;
+}
+
+void VehicleSelection::ShowMessage(const std::string& msg) { ShowPromptMessage(msg); }
+
+void VehicleSelection::ShowButtons() {
+    if (IsUnlocked()) {
+        SetActive(buyBtn, false);
+        SetActive(WatchWithadButton, false);
+        SetActive(LockBtn, false);
+        SetActive(NextBtn, true);
+        return;
+    }
+    SetActive(NextBtn, false);
+    SetActive(WatchWithadButton, true);
+    SetActive(buyBtn, true);
+    SetActive(LockBtn, true);
+    SetText(CurrentVideo, tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0));
+    SetText(TotalVideo, At(CarVideo, vehicleIndex));
+    SetText(buyPrice, At(carPrice, vehicleIndex));
+}
+
+void VehicleSelection::BarsFromSpec(int index) {
+    if (index < 0 || index >= static_cast<int>(vehicleSpecs.size()) || !vehicleSpecs[static_cast<std::size_t>(index)]) {
+        tq::Debug::LogWarning("VehicleSelection: no VehicleSpec for car " + std::to_string(index));
+        return;
+    }
+    const VehicleSpec& s = *vehicleSpecs[static_cast<std::size_t>(index)];
+    eValue = s.TopSpeed;
+    bValue = s.Break;
+    hValue = s.Handling;
+    cValue = s.RoadGrip;
+}
+
+void VehicleSelection::ShowCarAt(float y) {
+    if (tq::GameObject* car = Car(vehicleIndex)) {
+        car->transform().SetLocalPosition(tq::Vec3(0, y, 0));
+        car->SetActive(true);
+    } else {
+        tq::Debug::LogWarning("VehicleSelection: no car model " + std::to_string(vehicleIndex));
+    }
+}
+
+void VehicleSelection::ShowDust() { SetActive(DustEffect, true); }
+
+void VehicleSelection::DustEffectOff() { SetActive(DustEffect, false); }
+
+void VehicleSelection::Specification() {
+    const std::pair<tq::Image*, float> bars[] = {
+        {brake.get(), bValue}, {controls.get(), cValue}, {engine.get(), eValue}, {handling.get(), hValue}};
+    for (const auto& [bar, value] : bars) {
+        if (bar == nullptr) continue;
+        tq::KillTweens(bar);
+        bar->SetFillAmount(0);
+    }
+    for (const auto& [bar, value] : bars)
+        if (bar != nullptr) tq::TweenFillAmount(*bar, value, 1.0f);
+}
+
+void VehicleSelection::OpenGarege() {
+    SetActive(garage, true);
+    for (auto& car : cars) SetActive(car, false);
+    for (std::size_t i = 0; i < Selector.size(); ++i) SetActive(Selector[i], static_cast<int>(i) == vehicleIndex);
+    ShowDust();
+    ShowCarAt(1.85f);
+    ShowButtons();
+    if (UiPanelManager* panels = Panels()) panels->OpenUiNextPanel(3);
+    addUpValue = CarCount() > 0 ? 1.0f / static_cast<float>(CarCount()) - 0.04f : 0.0f;
+    BarsFromSpec(vehicleIndex);
+    Invoke("DustEffectOff", 0.5f);
+    Specification();
+    SetActive(unlockAllVehiclesPanel, true);
+    SetActive(vehiclesPanel, true);
+}
+
+void VehicleSelection::SelectCar(int Index) {
+    if (Index < 0 || Index >= CarCount()) {
+        tq::Debug::LogWarning("VehicleSelection.SelectCar: no car " + std::to_string(Index) + " (" + std::to_string(CarCount()) +
+                              " cars)");
+        return;
+    }
+    if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
+    vehicleIndex = Index;
+    for (std::size_t i = 0; i < Selector.size(); ++i) SetActive(Selector[i], static_cast<int>(i) == vehicleIndex);
+    BarsFromSpec(Index);
+    ShowDust();
+    ShowCarAt(1.65f);
+    ShowButtons();
+    Invoke("DustEffectOff", 0.5f);
+    Specification();
+    MenuAds::Log_Analytics_Event(MenuAds::Find(), "Selected_Car" + std::to_string(Index));
+}
+
+void VehicleSelection::NextVehicle() {
+    const int n = CarCount();
+    if (n == 0) return;
+    if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
+    eValue += addUpValue;
+    bValue += addUpValue;
+    hValue += addUpValue;
+    cValue += addUpValue;
+    ++vehicleIndex;
+    if (vehicleIndex >= n) {
+        vehicleIndex = 0;
+        const float f = 1.0f / static_cast<float>(n);
+        eValue = f;
+        bValue = f + 0.05f;
+        hValue = f + 0.08f;
+        cValue = f + 0.06f;
+    }
+    ShowCarAt(2.5f);
+    const bool locked = !IsUnlocked();
+    SetActive(buyBtn, locked);
+    if (locked) SetText(buyPrice, At(carPrice, vehicleIndex));
+    Specification();
+}
+
+void VehicleSelection::PreviousVehicle() {
+    const int n = CarCount();
+    if (n == 0) return;
+    if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
+    eValue -= addUpValue;
+    bValue -= addUpValue;
+    hValue -= addUpValue;
+    cValue -= addUpValue;
+    --vehicleIndex;
+    if (vehicleIndex < 0) {
+        vehicleIndex = n - 1;
+        const float a = 1.0f - (1.0f / static_cast<float>(n) + 0.06f);
+        eValue = a;
+        bValue = a + 0.05f;
+        hValue = a + 0.08f;
+        cValue = a + 0.06f;
+    }
+    const bool locked = !IsUnlocked();
+    SetActive(buyBtn, locked);
+    if (locked) SetText(buyPrice, At(carPrice, vehicleIndex));
+    ShowCarAt(2.5f);
+    Specification();
+}
+
+void VehicleSelection::NextPanel() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    LevelSelectionManager* levels = LevelSelectionManager::GetInstance();
+    if (levels != nullptr && levels->LevelsOfMode(data->SelectedMode()) != 0) {
+        levels->OpenLevelSelection();
+    } else if (UiPanelManager* panels = Panels()) {
+        panels->OpenUiNextPanel(static_cast<int>(panels->uiPanels.size()) - 1);
+    }
+    if (camera) camera->playerCar = traget;
+    if (IsUnlocked()) data->SetSelectedCar(vehicleIndex);
+}
+
+void VehicleSelection::BackFromGarege() {
+    DataManager* data = Data();
+    if (data != nullptr && !IsUnlocked()) {
+        if (camera) camera->playerCar = traget;
+        vehicleIndex = data->SelectedCar();
+    }
+    if (UiPanelManager* panels = Panels()) panels->OpenUiPreviousPanel();
+}
+
+void VehicleSelection::SetFirstCar() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    trunOffAllCars();
+    if (tq::GameObject* car = Car(data->SelectedCar())) car->SetActive(true);
+}
+
+void VehicleSelection::trunOffAllCars() {
+    for (auto& car : cars) SetActive(car, false);
+}
+
+void VehicleSelection::BuyCurrentVehicle() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    if (IsUnlocked()) {
+        ShowMessage("Ops! You Have Already Unlocked This Car.");
+    } else if (data->Coins() >= At(carPrice, vehicleIndex)) {
+        UnlockCurrentVehicle();
+    } else {
+        ShowMessage("Sorry! Not Enough Coins. \n Try Later");
+    }
+}
+
+void VehicleSelection::UnlockCurrentVehicle() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    const int price = At(carPrice, vehicleIndex);
+    if (UiPanelManager* panels = Panels()) {
+        panels->RemoveCoins(price);
+    } else {
+        data->SetCoins(data->Coins() - price);
+    }
+    data->SetUnlockedCar(1);
+    SetActive(buyBtn, false);
+    SetActive(WatchWithadButton, false);
+    SelectCar(vehicleIndex);
+    ShowMessage("Congratulations! You Have Unlocked This Car.");
+}
+
+void VehicleSelection::ShowAdToUnlockCar() {
+    const int watched = tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0);
+    if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true))
+        prompt->StartWriting("Remaining " + std::to_string(At(CarVideo, vehicleIndex) - watched) + " Video ADs To Unlock This Car.");
+}
+
+void VehicleSelection::AfterCarUnclockedbyRewarded_Ad() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    const int count = tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0) + 1;
+    tq::PlayerPrefs::SetInt(RewardCarKey(vehicleIndex), count);
+    const int needed = At(CarVideo, vehicleIndex);
+    if (count < needed) {
+        if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true)) {
+            SetText(CurrentVideo, count);
+            SetText(TotalVideo, needed);
+            prompt->StartWriting("Remaining " + std::to_string(needed - count) + " Video ADs To Unlock This Car.");
+        }
+        return;
+    }
+    if (MessageTyping* prompt = MessageTyping::GetInstance(); prompt != nullptr && prompt->watchAdBtn) prompt->watchAdBtn->SetActive(false);
+    data->SetUnlockedCar(1);
+    SelectCar(vehicleIndex);
+    ShowMessage("Congratulations! You Have Unlock This Car");
+}
+
+void VehicleSelection::BuyAllVehicles() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    const int n = CarCount();
+    cacheIndex = vehicleIndex;
+    int unlocked = 0;
+    for (int i = 0; i < n; ++i) {
+        vehicleIndex = i;
+        if (data->UnlockedCar() == 1) ++unlocked;
+    }
+    vehicleIndex = cacheIndex;
+    if (unlocked == n) {
+        ShowMessage("Ops! You Have Already Unlocked All Cars.");
+        return;
+    }
+    MessageTyping* prompt = PreparePrompt("UnlockAllCars", useRewardedVideo);
+    if (prompt != nullptr && useRewardedVideo)
+        prompt->StartWriting("Watch " + std::to_string(noOfAdsToUnlockAll - data->AdsCountForUnlockVehicles()) +
+                             " Videos To Unlock All Cars.");
+}
+
+void VehicleSelection::UnlockAllVehiclesOnAds() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    const int count = data->AdsCountForUnlockVehicles() + 1;
+    data->SetAdsCountForUnlockVehicles(count);
+    if (count >= noOfAdsToUnlockAll) {
+        cacheIndex = vehicleIndex;
+        for (int i = 0; i < CarCount(); ++i) {
+            vehicleIndex = i;
+            data->SetUnlockedCar(1);
+        }
+        vehicleIndex = cacheIndex;
+        SetActive(buyBtn, false);
+        ShowMessage("Congratulations! You Have Unlocked All Cars.");
+        if (UiPanelManager* panels = Panels()) SetActive(panels->unlockAllVehiclesBtn, false);
+        return;
+    }
+    MessageTyping* prompt = PreparePrompt("UnlockAllCars", useRewardedVideo);
+    if (prompt != nullptr && useRewardedVideo)
+        prompt->StartWriting("Remaining " + std::to_string(noOfAdsToUnlockAll - count) + " Videos To Unlock All Cars.");
+}
+
+void VehicleSelection::Bind(tq::ClassBinder<VehicleSelection>& b) {
+    b.Field("garage", &VehicleSelection::garage);
+    b.Field("cars", &VehicleSelection::cars);
+    b.Field("vehicleSpecs", &VehicleSelection::vehicleSpecs);
+    b.Field("carPrice", &VehicleSelection::carPrice);
+    b.Field("CarVideo", &VehicleSelection::CarVideo);
+    b.Field("engine", &VehicleSelection::engine);
+    b.Field("brake", &VehicleSelection::brake);
+    b.Field("handling", &VehicleSelection::handling);
+    b.Field("controls", &VehicleSelection::controls);
+    b.Field("eValue", &VehicleSelection::eValue);
+    b.Field("bValue", &VehicleSelection::bValue);
+    b.Field("hValue", &VehicleSelection::hValue);
+    b.Field("cValue", &VehicleSelection::cValue);
+    b.Field("addUpValue", &VehicleSelection::addUpValue);
+    b.Field("noOfAdsToUnlockAll", &VehicleSelection::noOfAdsToUnlockAll);
+    b.Field("useRewardedVideo", &VehicleSelection::useRewardedVideo);
+    b.Field("unlockAllVehiclesPanel", &VehicleSelection::unlockAllVehiclesPanel);
+    b.Field("vehiclesPanel", &VehicleSelection::vehiclesPanel);
+    b.Field("buyBtn", &VehicleSelection::buyBtn);
+    b.Field("NextBtn", &VehicleSelection::NextBtn);
+    b.Field("WatchWithadButton", &VehicleSelection::WatchWithadButton);
+    b.Field("LockBtn", &VehicleSelection::LockBtn);
+    b.Field("Selector", &VehicleSelection::Selector);
+    b.Field("buyPrice", &VehicleSelection::buyPrice);
+    b.Field("CurrentVideo", &VehicleSelection::CurrentVideo);
+    b.Field("TotalVideo", &VehicleSelection::TotalVideo);
+    b.Field("vehicleIndex", &VehicleSelection::vehicleIndex);
+    b.Field("cacheIndex", &VehicleSelection::cacheIndex);
+    b.Field("camera", &VehicleSelection::camera);
+    b.Field("traget", &VehicleSelection::traget);
+    b.Field("DustEffect", &VehicleSelection::DustEffect);
+    b.Field("uiPanelManager", &VehicleSelection::uiPanelManager);
+    b.Field("dataManager", &VehicleSelection::dataManager);
+    b.Operation("OpenGarege", &VehicleSelection::OpenGarege);
+    b.Operation("SelectCar", &VehicleSelection::SelectCar);
+    b.Operation("NextVehicle", &VehicleSelection::NextVehicle);
+    b.Operation("PreviousVehicle", &VehicleSelection::PreviousVehicle);
+    b.Operation("NextPanel", &VehicleSelection::NextPanel);
+    b.Operation("BackFromGarege", &VehicleSelection::BackFromGarege);
+    b.Operation("SetFirstCar", &VehicleSelection::SetFirstCar);
+    b.Operation("trunOffAllCars", &VehicleSelection::trunOffAllCars);
+    b.Operation("BuyCurrentVehicle", &VehicleSelection::BuyCurrentVehicle);
+    b.Operation("UnlockCurrentVehicle", &VehicleSelection::UnlockCurrentVehicle);
+    b.Operation("ShowAdToUnlockCar", &VehicleSelection::ShowAdToUnlockCar);
+    b.Operation("AfterCarUnclockedbyRewarded_Ad", &VehicleSelection::AfterCarUnclockedbyRewarded_Ad);
+    b.Operation("BuyAllVehicles", &VehicleSelection::BuyAllVehicles);
+    b.Operation("UnlockAllVehiclesOnAds", &VehicleSelection::UnlockAllVehiclesOnAds);
+    b.Operation("Specification", &VehicleSelection::Specification);
+    b.Operation("DustEffectOff", &VehicleSelection::DustEffectOff);
+}
 
 TQ_REGISTER(VehicleSelection);

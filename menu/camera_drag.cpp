@@ -1,0 +1,3 @@
+#include "menu/camera_drag.h"
+
+TQ_REGISTER(CameraDrag);

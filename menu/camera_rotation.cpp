@@ -1,0 +1,3 @@
+#include "menu/camera_rotation.h"
+
+TQ_REGISTER(CameraRotation);

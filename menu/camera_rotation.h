@@ -1,0 +1,20 @@
+#pragma once
+// An automatic turn of its object about a target, about the world up axis, at a set speed.
+#include "engine/component.h"
+#include "engine/engine.h"
+
+class CameraRotation : public tq::Component {
+public:
+    TQ_TYPE_NAME("CameraRotation")
+    tq::Ref<tq::GameObject> target;
+    float speed = 10;  // degrees per second
+
+    void Update() override {
+        if (target) transform().RotateAround(target->transform().position(), tq::Vec3(0, 1, 0), speed * tq::Time::deltaTime());
+    }
+
+    static void Bind(tq::ClassBinder<CameraRotation>& b) {
+        b.Field("target", &CameraRotation::target);
+        b.Field("speed", &CameraRotation::speed);
+    }
+};

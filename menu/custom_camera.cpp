@@ -1,0 +1,165 @@
+#include "menu/custom_camera.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "menu/camera_rotation.h"
+
+void CustomCamera::Awake() {
+    thisCam = gameObject().GetComponentInChildren<tq::Camera>(true);
+    if (CameraOnRig())
+        tq::Debug::LogError("CustomCamera on " + gameObject().Path() +
+                            ": the camera sits on the rig itself; it must sit on a child of the rig, so the camera is "
+                            "never switched off");
+}
+
+bool CustomCamera::CameraOnRig() const { return thisCam && &thisCam->gameObject() == &gameObject(); }
+
+void CustomCamera::Update() {
+    if (!thisCam) return;
+    tq::GameObject& camObject = thisCam->gameObject();
+    if (isRendering) {
+        if (!camObject.activeSelf()) camObject.SetActive(true);
+        if (!playerCar) return;
+        const float k = tq::math::Clamp01(5 * tq::Time::deltaTime());
+        thisCam->fieldOfView += (targetFieldOfView - thisCam->fieldOfView) * k;
+    } else if (camObject.activeSelf() && !CameraOnRig()) {
+        camObject.SetActive(false);
+    }
+}
+
+void CustomCamera::LateUpdate() {
+    if (!playerCar || !playerCar->activeSelf()) return;
+    Placement();
+    OrbitStep();
+}
+
+void CustomCamera::Placement() {
+    const tq::Vec3 up(0, 1, 0);
+    tq::Transform& target = playerCar->transform();
+    const float a = direction == 1 ? 0.0f : 180.0f;
+    wantedRotation = target.rotation() * tq::math::AngleAxis(a, up) * tq::math::AngleAxis(180, up);
+    const float dt = tq::Time::deltaTime();
+    if (tq::Time::time() > 1) {
+        currentRotation = tq::math::Nlerp(currentRotation, wantedRotation, 1 - std::exp(-TPSRotationDamping * dt));
+    } else {
+        currentRotation = wantedRotation;
+    }
+    const tq::Vec3 targetPos = target.position();
+    targetPosition = targetPos - (currentRotation * orbitRotation * tq::Vec3(0, 0, 1)) * TPSDistance + up * TPSHeight;
+    tq::Transform& rig = transform();
+    rig.SetPosition(targetPosition);
+    rig.LookAt(targetPos, up);
+    rig.Translate(tq::Vec3(TPSOffsetX, TPSOffsetY, 0));
+    const float c = tq::math::Clamp01(dt);
+    rig.Rotate(tq::Vec3(TPSPitchAngle * (1 - 0.25f * c), 0, TPSYawAngle));
+}
+
+void CustomCamera::OrbitStep() {
+    orbitY = tq::math::Clamp(orbitY, minOrbitY, maxOrbitY);
+    if (orbitX < -360) {
+        orbitX += 360;
+    } else if (orbitX > 360) {
+        orbitX -= 360;
+    }
+    const float t = tq::math::Clamp01(orbitSmooth * tq::Time::deltaTime());
+    orbitRotation = tq::math::Nlerp(orbitRotation, tq::math::FromEuler(tq::Vec3(orbitY, orbitX, 0)), t);
+}
+
+void CustomCamera::OnDrag(tq::PointerEventData& pointerData) {
+    orbitX += pointerData.delta.x * orbitXSpeed / 1000;
+    orbitY -= pointerData.delta.y * orbitYSpeed / 1000;
+}
+
+void CustomCamera::SetSprintFOV(bool sprint) { targetFieldOfView = sprint ? SprintFOV : normalFOV; }
+
+void CustomCamera::ToggleCamera(bool state) { isRendering = state; }
+
+void CustomCamera::AssignPlayerCar() { playerCar = tq::Engine::Current().FindWithTag("Player"); }
+
+void CustomCamera::AssignPlayerCar(tq::Ref<tq::GameObject> p) { playerCar = p; }
+
+void CustomCamera::RemoveTarget() {
+    transform().SetParent(nullptr);
+    playerCar = nullptr;
+}
+
+void CustomCamera::GetTarget() {
+    if (playerCar) ResetCamera();
+}
+
+void CustomCamera::ResetCamera() {
+    if (thisCam) {
+        thisCam->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+        thisCam->transform().SetLocalRotation(tq::Quat(1, 0, 0, 0));
+        thisCam->orthographic = false;
+    }
+    if (pivot) {
+        pivot->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+        pivot->transform().SetLocalRotation(tq::Quat(1, 0, 0, 0));
+    }
+    orbitX = 0;
+    orbitY = 0;
+    targetFieldOfView = normalFOV;
+}
+
+void CustomCamera::StartCameraAnimation() {
+    if (thisCam) thisCam->SetEnabled(false);
+    if (AnimatedCamera) AnimatedCamera->SetActive(true);
+    Invoke("OffStartCameraAnimation", 5);
+}
+
+void CustomCamera::OffStartCameraAnimation() {
+    if (thisCam) thisCam->SetEnabled(true);
+    if (AnimatedCamera) AnimatedCamera->SetActive(false);
+}
+
+void CustomCamera::FinalCameraAnimation() {
+    CameraRotation* rotation = thisCam ? thisCam->GetComponent<CameraRotation>() : nullptr;
+    if (rotation == nullptr) {
+        tq::Debug::LogWarning("CustomCamera.FinalCameraAnimation: no CameraRotation on the camera's object");
+        return;
+    }
+    rotation->SetEnabled(true);
+    rotation->target = playerCar;
+    SetEnabled(false);
+}
+
+void CustomCamera::Bind(tq::ClassBinder<CustomCamera>& b) {
+    b.Field("AnimatedCamera", &CustomCamera::AnimatedCamera);
+    b.Field("isRendering", &CustomCamera::isRendering);
+    b.Field("playerCar", &CustomCamera::playerCar);
+    b.Field("thisCam", &CustomCamera::thisCam);
+    b.Field("pivot", &CustomCamera::pivot);
+    b.Field("direction", &CustomCamera::direction);
+    b.Field("TPSDistance", &CustomCamera::TPSDistance);
+    b.Field("TPSHeight", &CustomCamera::TPSHeight);
+    b.Field("TPSRotationDamping", &CustomCamera::TPSRotationDamping);
+    b.Field("TPSPitchAngle", &CustomCamera::TPSPitchAngle);
+    b.Field("TPSYawAngle", &CustomCamera::TPSYawAngle);
+    b.Field("TPSOffsetX", &CustomCamera::TPSOffsetX);
+    b.Field("TPSOffsetY", &CustomCamera::TPSOffsetY);
+    b.Field("targetFieldOfView", &CustomCamera::targetFieldOfView);
+    b.Field("normalFOV", &CustomCamera::normalFOV);
+    b.Field("SprintFOV", &CustomCamera::SprintFOV);
+    b.Field("orbitX", &CustomCamera::orbitX);
+    b.Field("orbitY", &CustomCamera::orbitY);
+    b.Field("minOrbitY", &CustomCamera::minOrbitY);
+    b.Field("maxOrbitY", &CustomCamera::maxOrbitY);
+    b.Field("orbitXSpeed", &CustomCamera::orbitXSpeed);
+    b.Field("orbitYSpeed", &CustomCamera::orbitYSpeed);
+    b.Field("orbitSmooth", &CustomCamera::orbitSmooth);
+    b.Field("targetPosition", &CustomCamera::targetPosition);
+    b.Operation("SetSprintFOV", &CustomCamera::SetSprintFOV);
+    b.Operation("ToggleCamera", &CustomCamera::ToggleCamera);
+    b.Operation("AssignPlayerCar", static_cast<void (CustomCamera::*)()>(&CustomCamera::AssignPlayerCar));
+    b.Operation("AssignPlayerCarTo", static_cast<void (CustomCamera::*)(tq::Ref<tq::GameObject>)>(&CustomCamera::AssignPlayerCar));
+    b.Operation("RemoveTarget", &CustomCamera::RemoveTarget);
+    b.Operation("GetTarget", &CustomCamera::GetTarget);
+    b.Operation("ResetCamera", &CustomCamera::ResetCamera);
+    b.Operation("StartCameraAnimation", &CustomCamera::StartCameraAnimation);
+    b.Operation("OffStartCameraAnimation", &CustomCamera::OffStartCameraAnimation);
+    b.Operation("FinalCameraAnimation", &CustomCamera::FinalCameraAnimation);
+}
+
+TQ_REGISTER(CustomCamera);

@@ -1,0 +1,112 @@
+#include "menu/level_selection_manager.h"
+
+#include "app/data_manager.h"
+#include "engine/engine.h"
+#include "menu/list_manager.h"
+#include "menu/message_typing.h"
+#include "menu/ui_panel_manager.h"
+#include "menu/vehicle_selection.h"
+
+tq::Ref<LevelSelectionManager> LevelSelectionManager::Instance;
+
+LevelSelectionManager* LevelSelectionManager::GetInstance() {
+    if (!Instance) Instance = tq::FindObjectOfType<LevelSelectionManager>(true);
+    return Instance.get();
+}
+
+void LevelSelectionManager::Awake() {
+    if (parentLevels) parentLevels->SetActive(false);
+    Instance = this;
+}
+
+void LevelSelectionManager::Start() {
+    uiPanelManager = UiPanelManager::GetInstance();
+    dataManager = DataManager::Instance();
+}
+
+DataManager* LevelSelectionManager::Data() {
+    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) tq::Debug::LogError("LevelSelectionManager: no DataManager is loaded");
+    return dataManager.get();
+}
+
+UiPanelManager* LevelSelectionManager::Panels() {
+    if (!uiPanelManager) uiPanelManager = UiPanelManager::GetInstance();
+    if (!uiPanelManager) tq::Debug::LogError("LevelSelectionManager: no UiPanelManager in the scene");
+    return uiPanelManager.get();
+}
+
+int LevelSelectionManager::LevelsOfMode(int mode) const {
+    if (mode < 0 || mode >= static_cast<int>(modeLevels.size())) {
+        tq::Debug::LogWarning("LevelSelectionManager: modeLevels has no entry for mode " + std::to_string(mode) +
+                              "; the mode has no level list");
+        return 0;
+    }
+    return modeLevels[static_cast<std::size_t>(mode)];
+}
+
+void LevelSelectionManager::OpenLevelSelection() {
+    if (parentLevels) parentLevels->SetActive(true);
+    if (unlockLvlsPanel) unlockLvlsPanel->SetActive(false);
+    if (UiPanelManager* panels = Panels()) panels->OpenUiNextPanel(4);
+}
+
+void LevelSelectionManager::NextPanel() {
+    if (UiPanelManager* panels = Panels()) panels->OpenUiNextPanel(static_cast<int>(panels->uiPanels.size()) - 1);
+}
+
+void LevelSelectionManager::Back() {
+    if (ListManager* list = ListManager::GetInstance()) list->Reset();
+    if (VehicleSelection* garage = VehicleSelection::GetInstance(); garage != nullptr && garage->garage)
+        garage->garage->SetActive(true);
+    if (UiPanelManager* panels = Panels()) panels->OpenUiPreviousPanel();
+}
+
+void LevelSelectionManager::BuyAllLevels() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    if (data->UnlockedLevels() >= LevelsOfMode(data->SelectedMode())) {
+        ShowPromptMessage("Ops! You Have Already Unlocked All Levels.");
+        return;
+    }
+    MessageTyping* prompt = PreparePrompt("UnlockAllLvls", useRewardedVideo);
+    if (prompt != nullptr && useRewardedVideo)
+        prompt->StartWriting("Watch " + std::to_string(noOfAdsToUnlockLvls - data->AdsCountForUnlockLevels()) +
+                             " Videos To Unlock All Levels.");
+}
+
+void LevelSelectionManager::UnlockAllLevelsOnAds() {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    const int count = data->AdsCountForUnlockLevels() + 1;
+    data->SetAdsCountForUnlockLevels(count);
+    if (count >= noOfAdsToUnlockLvls) {
+        listManager = ListManager::GetInstance();
+        data->SetUnlockedLevels(LevelsOfMode(data->SelectedMode()));
+        if (listManager) listManager->ReorderItemsByPos(0.01f);
+        ShowPromptMessage("Congratulations! You Have Unlocked All Levels.");
+        if (UiPanelManager* panels = Panels(); panels != nullptr && panels->unlockAllLvlsBtn) panels->unlockAllLvlsBtn->SetActive(false);
+        return;
+    }
+    MessageTyping* prompt = PreparePrompt("UnlockAllLvls", useRewardedVideo);
+    if (prompt != nullptr && useRewardedVideo)
+        prompt->StartWriting("Remaining  " + std::to_string(noOfAdsToUnlockLvls - count) + " Videos To Unlock All Levels.");
+}
+
+void LevelSelectionManager::Bind(tq::ClassBinder<LevelSelectionManager>& b) {
+    b.Field("parentLevels", &LevelSelectionManager::parentLevels);
+    b.Field("unlockLvlsPanel", &LevelSelectionManager::unlockLvlsPanel);
+    b.Field("modeLevels", &LevelSelectionManager::modeLevels);
+    b.Field("noOfAdsToUnlockLvls", &LevelSelectionManager::noOfAdsToUnlockLvls);
+    b.Field("useRewardedVideo", &LevelSelectionManager::useRewardedVideo);
+    b.Field("uiPanelManager", &LevelSelectionManager::uiPanelManager);
+    b.Field("dataManager", &LevelSelectionManager::dataManager);
+    b.Field("listManager", &LevelSelectionManager::listManager);
+    b.Operation("OpenLevelSelection", &LevelSelectionManager::OpenLevelSelection);
+    b.Operation("NextPanel", &LevelSelectionManager::NextPanel);
+    b.Operation("Back", &LevelSelectionManager::Back);
+    b.Operation("BuyAllLevels", &LevelSelectionManager::BuyAllLevels);
+    b.Operation("UnlockAllLevelsOnAds", &LevelSelectionManager::UnlockAllLevelsOnAds);
+}
+
+TQ_REGISTER(LevelSelectionManager);

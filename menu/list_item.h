@@ -1,0 +1,35 @@
+#pragma once
+// One level button of the level list: its label counts from 1, its object is named by the level
+// index, a lock marks a level not yet open (and the button cannot be pressed then), and the
+// selected level is highlighted and animated.
+#include "engine/component.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "platform/tween/tween.h"
+
+class DataManager;
+
+class ListItem : public tq::Component {
+public:
+    TQ_TYPE_NAME("ListItem")
+
+    tq::Ref<tq::Text> levelNumber;
+    tq::Ref<tq::Button> btn;
+    tq::Ref<tq::GameObject> lockImage;
+    tq::Ref<tq::Image> SelectedLevelEffect;
+    tq::Ref<tq::TweenAnimation> animation;  // taken from the button's object at creation; optional
+    tq::Ref<DataManager> dataManager;
+
+    void Awake() override;
+
+    void UpdateContent(int index);
+    void SelectLevel();
+    void ActivateBtn();
+    void RewindAnimation();
+
+    static void Bind(tq::ClassBinder<ListItem>& b);
+
+private:
+    tq::GameObject& ButtonObject() const;
+    DataManager* Data();
+};

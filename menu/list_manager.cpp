@@ -1,0 +1,162 @@
+#include "menu/list_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/data_manager.h"
+#include "engine/engine.h"
+#include "menu/level_selection_manager.h"
+#include "menu/list_item.h"
+
+std::vector<std::string> EnumNamesOf(LISTDIRECTION*) { return {"HORIZONTAL", "VERTICAL"}; }
+
+tq::Ref<ListManager> ListManager::Instance;
+
+ListManager* ListManager::GetInstance() {
+    if (!Instance) Instance = tq::FindObjectOfType<ListManager>(true);
+    return Instance.get();
+}
+
+void ListManager::Awake() {
+    Instance = this;
+    levelSelection = LevelSelectionManager::GetInstance();
+}
+
+void ListManager::OnEnable() {
+    // A pool left from an earlier opening (the panel closed by another way than its back button)
+    // goes first, so the list never holds two pools.
+    if (!listItems.empty()) Reset();
+    Build();
+}
+
+float ListManager::AlongLength(const tq::RectTransform& r) const {
+    return Direction == LISTDIRECTION::HORIZONTAL ? r.sizeDelta.x : r.sizeDelta.y;
+}
+
+float ListManager::CrossLength(const tq::RectTransform& r) const {
+    return Direction == LISTDIRECTION::HORIZONTAL ? r.sizeDelta.y : r.sizeDelta.x;
+}
+
+void ListManager::Build() {
+    if (!Container || !Mask || !ItemTemplate) {
+        tq::Debug::LogError("ListManager on " + gameObject().Path() + ": Container, Mask and ItemTemplate must be set");
+        return;
+    }
+    DataManager* data = DataManager::Instance();
+    if (!levelSelection) levelSelection = LevelSelectionManager::GetInstance();
+    if (data == nullptr || !levelSelection) {
+        tq::Debug::LogError("ListManager: the level list needs the DataManager and the LevelSelectionManager");
+        return;
+    }
+    Num = levelSelection->LevelsOfMode(data->SelectedMode());
+
+    Container->SetAnchoredPosition(tq::Vec2(0, 0));
+    const float templateLength = AlongLength(*ItemTemplate);
+    itemSize = templateLength + Spacing;
+    if (itemSize <= 0) {
+        tq::Debug::LogError("ListManager: the button length plus Spacing must be positive, is " + std::to_string(itemSize));
+        return;
+    }
+    const float contentLength = itemSize * static_cast<float>(Num);
+    if (Direction == LISTDIRECTION::HORIZONTAL) {
+        Container->SetSizeDelta(tq::Vec2(contentLength, CrossLength(*ItemTemplate)));
+    } else {
+        Container->SetSizeDelta(tq::Vec2(CrossLength(*ItemTemplate), contentLength));
+    }
+    containerHalfSize = contentLength * 0.5f;
+    const float windowLength = AlongLength(*Mask);
+    numVisible = static_cast<int>(std::ceil(windowLength / itemSize));
+    offsetVec = Direction == LISTDIRECTION::HORIZONTAL ? tq::Vec3(1, 0, 0) : tq::Vec3(0, -1, 0);
+    const tq::Vec2 content = Container->GetAnchoredPosition();
+    startPos = tq::Vec3(content.x, content.y, 0) + offsetVec * (offsetSpace * templateLength - containerHalfSize);
+    numItems = Optimize ? std::min(Num, numVisible + numBuffer) : Num;
+    numItems = std::max(numItems, 0);
+
+    tq::GameObject& original = ItemTemplate->gameObject();
+    for (int i = 0; i < numItems; ++i) {
+        tq::GameObject* copy = tq::Engine::Current().Instantiate(original, &Container->transform());
+        auto* rect = copy->GetComponent<tq::RectTransform>();
+        auto* item = copy->GetComponent<ListItem>();
+        listItemRect.emplace_back(rect);
+        listItems.emplace_back(item);
+        copy->SetActive(true);
+        ShowLevel(i, i);
+    }
+    original.SetActive(false);
+
+    const tq::Vec3 shift = offsetVec * (containerHalfSize - windowLength * 0.5f);
+    Container->SetAnchoredPosition(content + tq::Vec2(shift.x, shift.y));
+    Invoke("SetScrollBar", 0.2f);
+}
+
+void ListManager::ShowLevel(int k, int level) {
+    const auto index = static_cast<std::size_t>(k);
+    itemDict[k] = level;
+    const tq::Vec3 pos = startPos + offsetVec * (static_cast<float>(level) * itemSize);
+    if (index < listItemRect.size() && listItemRect[index]) {
+        listItemRect[index]->SetAnchoredPosition(tq::Vec2(pos.x, pos.y));
+        listItemRect[index]->transform().SetLocalPosition(pos);
+    }
+    if (index < listItems.size() && listItems[index]) listItems[index]->UpdateContent(level);
+}
+
+void ListManager::ReorderItemsByPos(float normPos) {
+    if (numItems <= 0) return;
+    const float p = tq::math::Clamp01(Direction == LISTDIRECTION::VERTICAL ? 1 - normPos : normPos);
+    const int first = static_cast<int>(std::ceil(p * static_cast<float>(Num - numVisible)));
+    const int start = std::max(first - numBuffer, 0);
+    const int shift = start % numItems;
+    int level = start;
+    for (int k = shift; k < numItems; ++k) ShowLevel(k, level++);
+    for (int k = 0; k < shift; ++k) ShowLevel(k, level++);
+}
+
+void ListManager::SetScrollBar() {
+    DataManager* data = DataManager::Instance();
+    if (!scrollbar || data == nullptr || Num <= 0) return;
+    scrollbar->SetValue(static_cast<float>(data->SelectedLevel()) / static_cast<float>(Num) + 0.02f);
+}
+
+void ListManager::Reset() {
+    for (auto& item : listItems) {
+        if (!item) continue;
+        item->gameObject().SetActive(false);
+        tq::Engine::Current().Destroy(&item->gameObject());
+    }
+    listItems.clear();
+    itemDict.clear();
+    listItemRect.clear();
+    numItems = 0;
+}
+
+int ListManager::LevelShownBy(int k) const {
+    auto it = itemDict.find(k);
+    return it == itemDict.end() ? -1 : it->second;
+}
+
+void ListManager::Bind(tq::ClassBinder<ListManager>& b) {
+    b.Field("Container", &ListManager::Container);
+    b.Field("Mask", &ListManager::Mask);
+    b.Field("ItemTemplate", &ListManager::ItemTemplate);
+    b.Field("scrollbar", &ListManager::scrollbar);
+    b.Field("Num", &ListManager::Num);
+    b.Field("Spacing", &ListManager::Spacing);
+    b.Field("offsetSpace", &ListManager::offsetSpace);
+    b.Field("Direction", &ListManager::Direction);
+    b.Field("listItems", &ListManager::listItems);
+    b.Field("Optimize", &ListManager::Optimize);
+    b.Field("numBuffer", &ListManager::numBuffer);
+    b.Field("numVisible", &ListManager::numVisible);
+    b.Field("numItems", &ListManager::numItems);
+    b.Field("itemSize", &ListManager::itemSize);
+    b.Field("containerHalfSize", &ListManager::containerHalfSize);
+    b.Field("startPos", &ListManager::startPos);
+    b.Field("offsetVec", &ListManager::offsetVec);
+    b.Field("listItemRect", &ListManager::listItemRect);
+    b.Field("levelSelection", &ListManager::levelSelection);
+    b.Operation("ReorderItemsByPos", &ListManager::ReorderItemsByPos);
+    b.Operation("SetScrollBar", &ListManager::SetScrollBar);
+    b.Operation("Reset", &ListManager::Reset);
+}
+
+TQ_REGISTER(ListManager);

@@ -1,0 +1,3 @@
+#include "menu/store_pack.h"
+
+TQ_REGISTER(StorePack);

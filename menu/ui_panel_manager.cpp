@@ -1,0 +1,320 @@
+#include "menu/ui_panel_manager.h"
+
+#include <cstdio>
+
+#include "app/data_manager.h"
+#include "engine/engine.h"
+#include "menu/menu_ads.h"
+#include "menu/message_typing.h"
+#include "menu/vehicle_selection.h"
+
+tq::Ref<UiPanelManager> UiPanelManager::Instance;
+
+UiPanelManager* UiPanelManager::GetInstance() {
+    if (!Instance) Instance = tq::FindObjectOfType<UiPanelManager>(true);
+    return Instance.get();
+}
+
+DataManager* UiPanelManager::Data() {
+    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) tq::Debug::LogError("UiPanelManager: no DataManager is loaded");
+    return dataManager.get();
+}
+
+tq::Canvas* UiPanelManager::Panel(int index, const char* what) const {
+    if (index < 0 || index >= static_cast<int>(uiPanels.size()) || !uiPanels[static_cast<std::size_t>(index)]) {
+        tq::Debug::LogError(std::string("UiPanelManager.") + what + ": no panel " + std::to_string(index) + " in uiPanels (" +
+                            std::to_string(uiPanels.size()) + " panels)");
+        return nullptr;
+    }
+    return uiPanels[static_cast<std::size_t>(index)].get();
+}
+
+void UiPanelManager::Awake() {
+    Instance = this;
+    adshandler = MenuAds::Find();
+    for (auto& p : uiPanels) tq::HidePanel(p.get());
+}
+
+void UiPanelManager::Start() {
+    if (!Instance) Instance = this;
+    if (DataManager* data = Data()) {
+        UpdateCoinText();
+        if (!coinSubscribed_) {
+            coinToken_ = data->coinUpdateDelegate.Add([self = tq::Ref<UiPanelManager>(this)] {
+                if (self) self->UpdateCoinText();
+            });
+            coinSubscribed_ = true;
+        }
+    }
+    if (tq::Component* ads = adshandler.get()) {
+        MenuAds::LoadAd_BannerLeft(ads);
+        MenuAds::LoadAd_BannerRight(ads);
+        MenuAds::HidAd_BannerMediumView(ads);
+    }
+    OpenUiNextPanel(1);
+    if (beautify) beautify->SetEnabled(dataManager && dataManager->BeautifyCheck);
+}
+
+void UiPanelManager::OnDisable() {
+    if (coinSubscribed_ && dataManager) dataManager->coinUpdateDelegate.Remove(coinToken_);
+    coinSubscribed_ = false;
+}
+
+void UiPanelManager::OpenUiNextPanel(int n) {
+    tq::Canvas* next = Panel(n, "OpenUiNextPanel");
+    if (next == nullptr) return;
+    tq::Canvas* current = currentPanel >= 0 && currentPanel < static_cast<int>(uiPanels.size())
+                              ? uiPanels[static_cast<std::size_t>(currentPanel)].get()
+                              : nullptr;
+    if (current != nullptr) current->gameObject().SetActive(false);
+    next->gameObject().SetActive(true);
+    if (current != nullptr) current->SetEnabled(false);
+    next->SetEnabled(true);
+    previousPanel = currentPanel;
+    currentPanel = n;
+
+    if (n == 1) {
+        if (!vehicle) vehicle = VehicleSelection::GetInstance();
+        if (vehicle) vehicle->SetFirstCar();
+    }
+    if (n == static_cast<int>(uiPanels.size()) - 1) {
+        if (tq::Component* ads = adshandler.get()) {
+            MenuAds::ShowInt(ads, [self = tq::Ref<UiPanelManager>(this)] {
+                if (self) self->LoadGamePlayScene();
+            }, false);
+        } else {
+            Invoke("LoadGamePlayScene", 2);
+        }
+    }
+}
+
+void UiPanelManager::OpenUiPreviousPanel() {
+    if (previousPanel < 0) {
+        tq::Debug::LogWarning("UiPanelManager: no panel before panel " + std::to_string(currentPanel) + "; staying on it");
+        return;
+    }
+    tq::Canvas* back = Panel(previousPanel, "OpenUiPreviousPanel");
+    if (back == nullptr) return;
+    tq::Canvas* current = currentPanel >= 0 && currentPanel < static_cast<int>(uiPanels.size())
+                              ? uiPanels[static_cast<std::size_t>(currentPanel)].get()
+                              : nullptr;
+    if (current != nullptr) current->gameObject().SetActive(false);
+    back->gameObject().SetActive(true);
+    if (current != nullptr) current->SetEnabled(false);
+    back->SetEnabled(true);
+    currentPanel = previousPanel;
+    previousPanel = currentPanel - 1;
+}
+
+void UiPanelManager::BackFunctionWithAd() { OpenUiPreviousPanel(); }
+
+void UiPanelManager::LoadGamePlayScene() { tq::SceneManager::LoadScene(2); }
+
+void UiPanelManager::OpenExitPanel() { OpenUiNextPanel(0); }
+
+void UiPanelManager::AfterInterstitial() {
+    OpenUiNextPanel(0);
+    MenuAds::ShowAd_BannerMediumView(adshandler.get());
+}
+
+void UiPanelManager::ExitGame() { tq::Engine::Current().Quit(); }
+
+void UiPanelManager::NoExit() {
+    OpenUiPreviousPanel();
+    MenuAds::HidAd_BannerMediumView(adshandler.get());
+}
+
+void UiPanelManager::OpenSettingPanel() {
+    if (tq::Canvas* p = Panel(5, "OpenSettingPanel")) tq::ShowPanel(p);
+    MenuAds::ShowAd_BannerMediumView(adshandler.get());
+}
+
+void UiPanelManager::CloseSettingPanel() {
+    if (tq::Canvas* p = Panel(5, "CloseSettingPanel")) tq::HidePanel(p);
+    MenuAds::HidAd_BannerMediumView(adshandler.get());
+}
+
+namespace {
+// The daily reward's own panel canvas (its "rewardPanel"), found through the registry so that the
+// menu works with or without the daily reward in the scene.
+tq::Canvas* DailyRewardPanel() {
+    const tq::TypeInfo* type = tq::Registry::Find("RewardTimer");
+    if (type == nullptr) return nullptr;
+    auto found = tq::Engine::Current().FindComponents(*type, true);
+    if (found.empty()) return nullptr;
+    const tq::FieldInfo* field = type->FindField("rewardPanel");
+    if (field == nullptr) return nullptr;
+    const tq::Value v = field->get(found.front());
+    return v.IsObject() ? dynamic_cast<tq::Canvas*>(v.AsObject()) : nullptr;
+}
+}  // namespace
+
+void UiPanelManager::OpenDailyRewardPanel() {
+    if (tq::Canvas* p = DailyRewardPanel()) {
+        p->SetEnabled(true);
+    } else {
+        tq::Debug::LogWarning("UiPanelManager: no daily reward panel in the scene");
+    }
+}
+
+void UiPanelManager::CloseDailyRewardPanel() {
+    if (tq::Canvas* p = DailyRewardPanel()) p->SetEnabled(false);
+}
+
+void UiPanelManager::ShowHighlight(int mode) {
+    if (mode < 0 || mode >= static_cast<int>(modeSelectedEffect.size())) {
+        tq::Debug::LogWarning("UiPanelManager: no highlight for mode " + std::to_string(mode));
+        return;
+    }
+    if (auto& h = modeSelectedEffect[static_cast<std::size_t>(mode)]) h->gameObject().SetActive(true);
+}
+
+void UiPanelManager::ModeSelection() {
+    OpenUiNextPanel(2);
+    if (DataManager* data = Data()) ShowHighlight(data->SelectedMode());
+}
+
+void UiPanelManager::SelectMode(int modeIndex) {
+    DataManager* data = Data();
+    if (data == nullptr) return;
+    data->SetSelectedMode(modeIndex);
+    for (auto& h : modeSelectedEffect)
+        if (h) h->gameObject().SetActive(false);
+    ShowHighlight(data->SelectedMode());
+    if (tq::Component* ads = adshandler.get()) {
+        MenuAds::ShowInt(ads, [self = tq::Ref<UiPanelManager>(this)] {
+            if (self) self->AfterModeSelection();
+        }, false);
+    } else {
+        AfterModeSelection();
+    }
+    MenuAds::Log_Analytics_Event(adshandler.get(), std::to_string(modeIndex) + "_Mode_Selected");
+}
+
+void UiPanelManager::AfterModeSelection() {
+    if (VehicleSelection* garage = VehicleSelection::GetInstance()) {
+        garage->OpenGarege();
+    } else {
+        tq::Debug::LogError("UiPanelManager: no VehicleSelection in the scene; the garage cannot open");
+    }
+}
+
+void UiPanelManager::DirectModePlay() {
+    if (DataManager* data = Data()) SelectMode(data->SelectedMode());
+}
+
+void UiPanelManager::AddCoins(int n) {
+    if (DataManager* data = Data()) {
+        data->SetCoins(data->Coins() + n);
+        UpdateCoinText();
+    }
+}
+
+void UiPanelManager::RemoveCoins(int n) {
+    if (DataManager* data = Data()) {
+        data->SetCoins(data->Coins() - n);
+        UpdateCoinText();
+    }
+}
+
+void UiPanelManager::UpdateCoinText() {
+    if (coinsUiText && dataManager) coinsUiText->SetText(std::to_string(dataManager->Coins()));
+}
+
+void UiPanelManager::ShowAdToRemoveAds() {
+    if (!AdPurchaseStatus::isAdsAvailable()) {
+        ShowPromptMessage("Ops! You Have Already Removeed All ADs.");
+        return;
+    }
+    DataManager* data = Data();
+    const int counted = data != nullptr ? data->AdsCountForRemoveAds() : 0;
+    if (MessageTyping* prompt = PreparePrompt("RemoveAds", true))
+        prompt->StartWriting("Watch " + std::to_string(noOfAdsToRemoveAds - counted) + " Video ADs To Remove ADs.");
+}
+
+void UiPanelManager::AfterRemoveAdsRewarded_Ad() {
+    AdPurchaseStatus::SetAdsStatus(1);
+    tq::Component* ads = adshandler ? adshandler.get() : MenuAds::Find();
+    MenuAds::HidAd_BannerLeftView(ads);
+    MenuAds::HidAd_BannerMediumView(ads);
+    MenuAds::HidAd_BannerRightView(ads);
+}
+
+void UiPanelManager::ShowRewardForCoins() {
+    if (adshandler) {
+        if (MessageTyping* prompt = PreparePrompt("giveCoins", true)) prompt->StartWriting("Watch Video To Get 100 Coins. THANKS!");
+    } else if (MessageTyping* prompt = PreparePrompt("", false)) {
+        prompt->StartWriting("Sorry! SomeThing Wrong or Internet Problem. \n Try Later");
+    }
+}
+
+void UiPanelManager::MoreGames() {
+    if (moreGamesLink.empty()) {
+        tq::Debug::LogWarning("UiPanelManager: moreGamesLink is not set");
+        return;
+    }
+    tq::Engine::Current().device().OpenURL(moreGamesLink);
+}
+
+std::string UiPanelManager::StorePageUrl(const std::string& packageId) {
+    std::string encoded;
+    for (unsigned char c : packageId) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                                c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            encoded += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            encoded += buf;
+        }
+    }
+    return "https://play.google.com/store/apps/details?id=" + encoded;
+}
+
+void UiPanelManager::RateUs() { tq::Engine::Current().device().OpenURL(StorePageUrl(tq::Engine::Current().device().packageId)); }
+
+void UiPanelManager::AnalyticsLog(std::string log) { MenuAds::Log_Analytics_Event(adshandler.get(), log); }
+
+void UiPanelManager::Bind(tq::ClassBinder<UiPanelManager>& b) {
+    b.Field("uiPanels", &UiPanelManager::uiPanels);
+    b.Field("modeSelectedEffect", &UiPanelManager::modeSelectedEffect);
+    b.Field("coinsUiText", &UiPanelManager::coinsUiText);
+    b.Field("unlockAllLvlsBtn", &UiPanelManager::unlockAllLvlsBtn);
+    b.Field("unlockAllVehiclesBtn", &UiPanelManager::unlockAllVehiclesBtn);
+    b.Field("noOfAdsToRemoveAds", &UiPanelManager::noOfAdsToRemoveAds);
+    b.Field("currentPanel", &UiPanelManager::currentPanel);
+    b.Field("previousPanel", &UiPanelManager::previousPanel);
+    b.Field("dataManager", &UiPanelManager::dataManager);
+    b.Field("beautify", &UiPanelManager::beautify);
+    b.Field("vehicle", &UiPanelManager::vehicle);
+    b.Field("moreGamesLink", &UiPanelManager::moreGamesLink);
+    b.Operation("OpenUiNextPanel", &UiPanelManager::OpenUiNextPanel);
+    b.Operation("OpenUiPreviousPanel", &UiPanelManager::OpenUiPreviousPanel);
+    b.Operation("BackFunctionWithAd", &UiPanelManager::BackFunctionWithAd);
+    b.Operation("LoadGamePlayScene", &UiPanelManager::LoadGamePlayScene);
+    b.Operation("OpenExitPanel", &UiPanelManager::OpenExitPanel);
+    b.Operation("AfterInterstitial", &UiPanelManager::AfterInterstitial);
+    b.Operation("ExitGame", &UiPanelManager::ExitGame);
+    b.Operation("NoExit", &UiPanelManager::NoExit);
+    b.Operation("OpenSettingPanel", &UiPanelManager::OpenSettingPanel);
+    b.Operation("CloseSettingPanel", &UiPanelManager::CloseSettingPanel);
+    b.Operation("OpenDailyRewardPanel", &UiPanelManager::OpenDailyRewardPanel);
+    b.Operation("CloseDailyRewardPanel", &UiPanelManager::CloseDailyRewardPanel);
+    b.Operation("ModeSelection", &UiPanelManager::ModeSelection);
+    b.Operation("SelectMode", &UiPanelManager::SelectMode);
+    b.Operation("AfterModeSelection", &UiPanelManager::AfterModeSelection);
+    b.Operation("DirectModePlay", &UiPanelManager::DirectModePlay);
+    b.Operation("AddCoins", &UiPanelManager::AddCoins);
+    b.Operation("RemoveCoins", &UiPanelManager::RemoveCoins);
+    b.Operation("UpdateCoinText", &UiPanelManager::UpdateCoinText);
+    b.Operation("ShowAdToRemoveAds", &UiPanelManager::ShowAdToRemoveAds);
+    b.Operation("AfterRemoveAdsRewarded_Ad", &UiPanelManager::AfterRemoveAdsRewarded_Ad);
+    b.Operation("ShowRewardForCoins", &UiPanelManager::ShowRewardForCoins);
+    b.Operation("MoreGames", &UiPanelManager::MoreGames);
+    b.Operation("RateUs", &UiPanelManager::RateUs);
+    b.Operation("AnalyticsLog", &UiPanelManager::AnalyticsLog);
+}
+
+TQ_REGISTER(UiPanelManager);

@@ -1,0 +1,3 @@
+#include "menu/vehicle_spec.h"
+
+TQ_REGISTER(VehicleSpec);

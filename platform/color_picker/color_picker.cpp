@@ -1,0 +1,85 @@
+#include "platform/color_picker/color_picker.h"
+
+#include <cmath>
+
+#include "engine/kv_store.h"
+#include "engine/log.h"
+#include "platform/color_picker/color_codec.h"
+
+namespace tq {
+
+Color ColorFromHSV(float hue, float saturation, float value) {
+    const float h = math::Repeat(hue, 1.0f) * 6.0f;
+    const float s = math::Clamp01(saturation);
+    const float v = math::Clamp01(value);
+    const int sector = static_cast<int>(std::floor(h)) % 6;
+    const float f = h - std::floor(h);
+    const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (sector) {
+        case 0: return {v, t, p, 1};
+        case 1: return {q, v, p, 1};
+        case 2: return {p, v, t, 1};
+        case 3: return {p, q, v, 1};
+        case 4: return {t, p, v, 1};
+        default: return {v, p, q, 1};
+    }
+}
+
+void ColorPicker::Awake() {
+    const std::string hueKey = "hueKnobUI" + keySuffix;
+    const std::string satvalKey = "satvalKnob" + keySuffix;
+    if (PlayerPrefs::HasKey(hueKey)) hue = math::Clamp01(PlayerPrefs::GetFloat(hueKey, hue));
+    if (PlayerPrefs::HasKey(satvalKey)) {
+        auto sv = DecodeFloatList(PlayerPrefs::GetString(satvalKey, ""));
+        if (sv && sv->size() >= 2) {
+            saturation = math::Clamp01((*sv)[0]);
+            value = math::Clamp01((*sv)[1]);
+        } else {
+            Debug::LogWarning("ColorPicker: stored knob \"" + satvalKey + "\" is not valid; keeping the scene's knob");
+        }
+    }
+}
+
+void ColorPicker::SaveKnobs() const {
+    PlayerPrefs::SetFloat("hueKnobUI" + keySuffix, hue);
+    PlayerPrefs::SetString("satvalKnob" + keySuffix, EncodeFloatList({saturation, value}));
+    SaveStoredColor("UIPickerColor" + keySuffix, CurrentColor());
+}
+
+void ColorPicker::BeginDrag() {
+    if (dragging_) return;
+    dragging_ = true;
+    onDraggingChanged.Invoke(true);
+}
+
+void ColorPicker::EndDrag() {
+    if (!dragging_) return;
+    dragging_ = false;
+    SaveKnobs();
+    onDraggingChanged.Invoke(false);
+}
+
+void ColorPicker::SetHue(float h) {
+    hue = math::Clamp01(h);
+    if (!dragging_) SaveKnobs();
+}
+
+void ColorPicker::SetSaturationValue(float s, float v) {
+    saturation = math::Clamp01(s);
+    value = math::Clamp01(v);
+    if (!dragging_) SaveKnobs();
+}
+
+void ColorPicker::OnBeginDrag(PointerEventData&) { BeginDrag(); }
+
+void ColorPicker::OnDrag(PointerEventData& e) {
+    const float size = squareSize > 0 ? squareSize : 1;
+    saturation = math::Clamp01(saturation + e.delta.x / size);
+    value = math::Clamp01(value + e.delta.y / size);
+}
+
+void ColorPicker::OnEndDrag(PointerEventData&) { EndDrag(); }
+
+TQ_REGISTER(ColorPicker);
+
+}  // namespace tq
