@@ -1,4 +1,8 @@
 // The torquelle command.
 #include "cli/lib/commands.h"
 
-int main(int argc, char** argv) { return tq::cli::Main(argc, argv); }
+#ifndef TQ_SOURCE_CONTENT_DIR
+#define TQ_SOURCE_CONTENT_DIR ""
+#endif
+
+int main(int argc, char** argv) { return tq::cli::Main(argc, argv, TQ_SOURCE_CONTENT_DIR); }

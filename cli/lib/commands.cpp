@@ -1,17 +1,138 @@
 #include "cli/lib/commands.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <iostream>
+#include <optional>
+
+#include "cli/lib/check_command.h"
+#include "cli/lib/game_session.h"
+#include "cli/lib/prefs_command.h"
+#include "cli/lib/scenario_runner.h"
 
 namespace tq::cli {
 
-int Main(int argc, char** argv) {
-    CLI::App app{"Torquelle: a car-driving game, played in the terminal or headless"};
-    app.require_subcommand(0, 1);
-    app.add_subcommand("demo", "a headless session on autopilot");
-    CLI11_PARSE(app, argc, argv);
-    std::cout << app.help();
+namespace {
+
+struct Common {
+    std::string dataDir;  // empty: not given
+    std::string contentDir;
+    std::optional<std::uint32_t> seed;
+    std::string builtInContent;
+
+    std::string Content() const { return contentDir.empty() ? DefaultContentDir(builtInContent) : contentDir; }
+    std::string Data() const { return dataDir.empty() ? DefaultDataDir() : dataDir; }
+};
+
+int Play(const Common&) {
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        std::cerr << "torquelle play needs a terminal on its input and output; try torquelle demo or torquelle run\n";
+        return 1;
+    }
+    std::cerr << "the terminal view is not part of this build yet; try torquelle demo or torquelle run\n";
+    return 1;
+}
+
+int Demo(const Common&) {
+    std::cout << "the autopilot demo is not part of this build yet\n";
     return 0;
+}
+
+int Run(const Common& c, const std::vector<std::string>& files) {
+    scenario::RunnerOptions o;
+    o.contentDir = c.Content();
+    o.dataDir = c.dataDir;  // scripts play on a fresh in-memory save unless a data directory is given
+    o.seed = c.seed;
+    return scenario::RunScripts(files, o, std::cout);
+}
+
+// Opens the save of the data directory, or says why it cannot.
+std::shared_ptr<KeyValueStore> OpenSave(const Common& c) {
+    std::string message;
+    auto store = OpenStore(c.Data(), message);
+    if (!message.empty()) std::cerr << message << "\n";
+    return store;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, const std::string& builtInContentDir) {
+    CLI::App app{"Torquelle: a car-driving game, played in the terminal or headless"};
+    app.name("torquelle");
+    app.require_subcommand(0, 1);
+    // Common options may stand before or after the command.
+    app.fallthrough();
+    Common common;
+    common.builtInContent = builtInContentDir;
+    std::uint32_t seed = 0;
+    app.add_option("--data-dir", common.dataDir,
+                   "where the save, the analytics log and the notification schedule live (default "
+                   "$XDG_DATA_HOME/torquelle or ~/.local/share/torquelle)");
+    app.add_option("--content", common.contentDir, "the content folder (default: the installed game)");
+    CLI::Option* seedOption = app.add_option("--seed", seed, "the random seed");
+
+    CLI::App* play = app.add_subcommand("play", "play in the terminal (the default)");
+    CLI::App* demo = app.add_subcommand("demo", "a headless session on autopilot");
+    CLI::App* run = app.add_subcommand("run", "play scenario scripts and check what they expect");
+    std::vector<std::string> files;
+    run->add_option("FILE", files, "scenario scripts (.tqs)")->required();
+
+    CLI::App* prefs = app.add_subcommand("prefs", "inspect and edit the player's save");
+    prefs->require_subcommand(1);
+    std::string key, type, value;
+    bool yes = false;
+    CLI::App* prefsList = prefs->add_subcommand("list", "every saved value");
+    CLI::App* prefsGet = prefs->add_subcommand("get", "one saved value");
+    prefsGet->add_option("KEY", key)->required();
+    CLI::App* prefsSet = prefs->add_subcommand("set", "save a value");
+    prefsSet->add_option("KEY", key)->required();
+    prefsSet->add_option("TYPE", type, "int, float or string")->required()->check(CLI::IsMember({"int", "float", "string"}));
+    prefsSet->add_option("VALUE", value)->required();
+    CLI::App* prefsDelete = prefs->add_subcommand("delete", "delete a saved value");
+    prefsDelete->add_option("KEY", key)->required();
+    CLI::App* prefsReset = prefs->add_subcommand("reset", "delete every saved value");
+    prefsReset->add_flag("--yes,-y", yes, "do not ask for confirmation");
+    for (CLI::App* sub : {prefsList, prefsGet, prefsSet, prefsDelete, prefsReset}) sub->fallthrough();
+
+    CLI::App* check = app.add_subcommand("check", "validate the content files");
+    std::string checkDir;
+    check->add_option("DIR", checkDir, "the content folder (default: the game's)");
+    CLI::App* notifications = app.add_subcommand("notifications", "list the reminders scheduled on this device");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    if (seedOption->count() > 0) common.seed = seed;
+
+    if (run->parsed()) return Run(common, files);
+    if (demo->parsed()) return Demo(common);
+    if (check->parsed()) {
+        const std::string dir = checkDir.empty() ? common.Content() : checkDir;
+        if (dir.empty()) {
+            std::cerr << "no content folder found: give one, torquelle check DIR\n";
+            return 1;
+        }
+        return RunCheck(dir, std::cout);
+    }
+    if (notifications->parsed()) {
+        std::cout << "no reminders scheduled\n";
+        return 0;
+    }
+    if (prefs->parsed()) {
+        auto store = OpenSave(common);
+        if (!store) return 1;
+        if (prefsList->parsed()) return PrefsList(*store, std::cout);
+        if (prefsGet->parsed()) return PrefsGet(*store, key, std::cout, std::cerr);
+        if (prefsSet->parsed()) return PrefsSet(*store, key, type, value, std::cout, std::cerr);
+        if (prefsDelete->parsed()) return PrefsDelete(*store, key, std::cout, std::cerr);
+        return PrefsReset(*store, yes, common.Data(), std::cin, std::cout, std::cerr);
+    }
+    (void)play;
+    return Play(common);
 }
 
 }  // namespace tq::cli

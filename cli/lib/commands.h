@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
+
 namespace tq::cli {
-// Parses the command line and runs the chosen command; returns the exit status.
-int Main(int argc, char** argv);
+// Parses the command line and runs the chosen command; returns the exit status. builtInContentDir
+// is the content folder of the source tree, used when no installed content sits next to the binary.
+int Main(int argc, char** argv, const std::string& builtInContentDir = "");
 }  // namespace tq::cli

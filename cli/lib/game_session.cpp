@@ -1,0 +1,146 @@
+#include "cli/lib/game_session.h"
+
+#include "engine/sqlite_store.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tq {
+
+namespace {
+
+struct NamedHook {
+    std::string name;
+    GameSession::Hook hook;
+};
+
+std::vector<NamedHook>& Hooks() {
+    static std::vector<NamedHook> hooks;
+    return hooks;
+}
+
+bool IsDir(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_directory(p, ec);
+}
+
+}  // namespace
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') return std::string(xdg) + "/torquelle";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr && *home != '\0' ? home : ".") + "/.local/share/torquelle";
+}
+
+std::string DefaultContentDir(const std::string& builtInDir) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto shipped = exe.parent_path() / ".." / "share" / "torquelle" / "content";
+        if (IsDir(shipped)) return std::filesystem::weakly_canonical(shipped, ec).string();
+    }
+    if (!builtInDir.empty() && IsDir(builtInDir)) return builtInDir;
+    return "";
+}
+
+void GameSession::AddStartHook(std::string name, Hook hook) { Hooks().push_back({std::move(name), std::move(hook)}); }
+
+GameSession::GameSession(SessionOptions options, std::shared_ptr<KeyValueStore> store)
+    : options_(std::move(options)), store_(std::move(store)) {
+    if (!store_) store_ = std::make_shared<MemoryStore>();
+    engine_ = std::make_unique<Engine>();
+    AttachEngine();
+}
+
+GameSession::~GameSession() {
+    Quit();
+    engine_.reset();
+}
+
+void GameSession::AttachEngine() {
+    Engine& e = *engine_;
+    e.SetStore(store_);
+    if (options_.seed) e.random().Seed(*options_.seed);
+    // The session's listeners keep every line; the engine itself keeps a bounded window.
+    e.log().limit = 20000;
+    e.log().sink = [this](const LogLine& line) {
+        for (auto& l : logListeners_) l(line);
+    };
+    for (auto& h : Hooks()) h.hook(*this);
+}
+
+void GameSession::NewEngine() {
+    // What belongs to the device outlives the app; what the app set (quality, links opened) does not.
+    const Device old = engine_->device();
+    for (auto& l : appEndListeners_) l(*engine_);
+    engine_.reset();
+    engine_ = std::make_unique<Engine>();
+    Device& d = engine_->device();
+    d.memoryMB = old.memoryMB;
+    d.internetReachable = old.internetReachable;
+    d.packageId = old.packageId;
+    d.localClockSeconds = old.localClockSeconds;
+    d.utcOffsetMinutes = old.utcOffsetMinutes;
+    AttachEngine();
+}
+
+bool GameSession::Boot(std::string& error) {
+    if (booted_) {
+        Quit();
+        NewEngine();
+    }
+    booted_ = true;
+    ++bootCount_;
+    if (options_.contentDir.empty()) {
+        error = "no content folder: give one with --content";
+        return false;
+    }
+    if (!IsDir(options_.contentDir)) {
+        error = "content folder " + options_.contentDir + " does not exist";
+        return false;
+    }
+    const auto problems = options_.registerContent ? options_.registerContent(*engine_, options_.contentDir)
+                                                   : RegisterContent(*engine_, options_.contentDir);
+    if (!problems.empty()) {
+        error = "the content in " + options_.contentDir + " has " + std::to_string(problems.size()) + " problem(s):";
+        for (const auto& p : problems) error += "\n  " + p.ToString();
+        return false;
+    }
+    return engine_->LoadSceneNow(0, false, error);
+}
+
+void GameSession::Quit() {
+    if (!engine_->HasQuit()) engine_->Quit();
+    store_->Save();
+}
+
+void GameSession::Frame() {
+    if (engine_->HasQuit()) {
+        // No app runs, but the device's clock goes on (a script waiting before the next start).
+        engine_->time().realTime += options_.frameLength;
+        engine_->device().localClockSeconds += options_.frameLength;
+        return;
+    }
+    engine_->Frame(options_.frameLength);
+    if (engine_->device().quitRequested && !engine_->HasQuit()) Quit();
+}
+
+void GameSession::RunFrames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+}
+
+void GameSession::RunFor(double seconds) {
+    const double end = engine_->time().realTime + seconds - 1e-9;
+    while (engine_->time().realTime < end) Frame();
+}
+
+std::shared_ptr<KeyValueStore> OpenStore(const std::string& dataDir, std::string& message) {
+    message.clear();
+    if (dataDir.empty()) return std::make_shared<MemoryStore>();
+    std::string warning;
+    auto store = SqliteStore::Open((std::filesystem::path(dataDir) / "save.db").string(), warning);
+    message = warning;
+    return store;
+}
+
+}  // namespace tq

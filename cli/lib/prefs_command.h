@@ -1,0 +1,26 @@
+#pragma once
+// `torquelle prefs list|get|set|delete|reset`: the player's save, read and edited from the shell.
+// Each returns the exit status; results go to out, problems to err.
+#include <iosfwd>
+#include <string>
+
+#include "engine/kv_store.h"
+
+namespace tq::cli {
+
+// Every key, sorted: "KEY TYPE VALUE", strings in double quotes.
+int PrefsList(const KeyValueStore& store, std::ostream& out);
+// The value alone (a string unquoted), or a message and 1 when the key is absent.
+int PrefsGet(const KeyValueStore& store, const std::string& key, std::ostream& out, std::ostream& err);
+// TYPE is int (32-bit), float or string; the value must read as that type in full.
+int PrefsSet(KeyValueStore& store, const std::string& key, const std::string& type, const std::string& value,
+             std::ostream& out, std::ostream& err);
+int PrefsDelete(KeyValueStore& store, const std::string& key, std::ostream& out, std::ostream& err);
+// Deletes every key once the user confirms on `in` (or at once with yes). `where` names the save.
+int PrefsReset(KeyValueStore& store, bool yes, const std::string& where, std::istream& in, std::ostream& out,
+               std::ostream& err);
+
+// A stored value as the prefs command shows it: 150, 0.5, "text" (quoted when quoteStrings).
+std::string FormatStored(const StoredValue& v, bool quoteStrings);
+
+}  // namespace tq::cli

@@ -1,0 +1,47 @@
+#pragma once
+// Pieces of the scenario runner shared between its source files.
+#include <string>
+#include <vector>
+
+#include "cli/lib/scenario.h"
+
+namespace tq::scenario {
+
+// Splits a line into tokens; throws ParseError for an unterminated string or a bad escape.
+std::vector<Token> Tokenize(const std::string& line);
+
+// One field or index step of an address.
+struct AddressStep {
+    bool isIndex = false;
+    std::string name;
+    std::size_t index = 0;
+};
+// Reads ".a[1].b"; throws ParseError when malformed.
+std::vector<AddressStep> ParseSteps(const std::string& steps);
+Address ParseAddress(const std::string& text);
+
+// A numeric token: true with the value when the whole text is a number.
+bool ParseNumber(const std::string& text, double& out);
+// A LOW..HIGH range: true with both ends when the whole text is one.
+bool ParseRange(const std::string& text, double& low, double& high);
+// A number as text shows it: "12", "0.5", "1,234.5" is read as 1234.5.
+bool ReadNumberFromText(const std::string& text, double& out);
+std::string FormatNumber(double d);
+
+struct ScriptStep {
+    int line = 0;
+    std::string text;  // the command as written, without its comment
+    Step step;
+};
+
+struct Script {
+    std::string file;
+    std::string dir;
+    std::vector<ScriptStep> steps;
+};
+
+// Reads a whole script. On a malformed line: false, with its number, text and the message.
+bool ParseScript(const std::string& file, const std::string& source, Script& out, int& errorLine,
+                 std::string& errorText, std::string& error);
+
+}  // namespace tq::scenario

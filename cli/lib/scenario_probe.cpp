@@ -1,0 +1,62 @@
+#include "cli/lib/scenario_probe.h"
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "platform/analytics/analytics.h"
+
+namespace tq {
+
+std::vector<std::string> EnumNamesOf(ProbeMode*) { return {"Idle", "Busy", "Done"}; }
+
+void ScenarioProbe::Start() {
+    if (!saveKey.empty()) count_ = PlayerPrefs::GetInt(saveKey, count_);
+    if (output) output->text = std::to_string(count_);
+    Debug::Log(label + " started");
+}
+
+void ScenarioProbe::OnApplicationPause(bool paused) { Debug::Log(label + (paused ? " paused" : " resumed")); }
+void ScenarioProbe::OnApplicationQuit() { Debug::Log(label + " quit"); }
+
+void ScenarioProbe::SetCount(int c) {
+    count_ = c;
+    if (output) output->text = std::to_string(count_);
+    if (!saveKey.empty()) PlayerPrefs::SetInt(saveKey, count_);
+}
+
+void ScenarioProbe::Log(std::string text) { Debug::Log(text); }
+void ScenarioProbe::Warn(std::string text) { Debug::LogWarning(text); }
+void ScenarioProbe::Error(std::string text) { Debug::LogError(text); }
+void ScenarioProbe::Event(std::string name) { Analytics::Get().LogEvent(name); }
+void ScenarioProbe::OpenUrl(std::string url) { Engine::Current().device().OpenURL(url); }
+void ScenarioProbe::SetTimeScale(float s) { Time::SetTimeScale(s); }
+void ScenarioProbe::SetQuality(int level) { Engine::Current().device().qualityLevel = level; }
+void ScenarioProbe::SetListenerVolume(float v) { AudioListener::SetVolume(v); }
+
+void ScenarioProbe::ShowPanel() {
+    if (panel) panel->SetActive(true);
+}
+
+void ScenarioProbe::RingLater(float seconds) {
+    mode = ProbeMode::Busy;
+    Invoke("Ring", seconds);
+}
+
+void ScenarioProbe::Ring() {
+    mode = ProbeMode::Done;
+    Debug::Log("ring");
+    if (output) output->text = "ring";
+}
+
+void ScenarioProbe::Quit() { Engine::Current().device().quitRequested = true; }
+
+void ScenarioProbe::ShowClock() {
+    if (output) output->text = FormatDeviceDateTime(Engine::Current().device().localClockSeconds);
+}
+
+void ScenarioProbe::LogMemory() { Debug::Log("memory " + std::to_string(Engine::Current().device().memoryMB) + " MB"); }
+
+TQ_REGISTER(ScenarioProbe);
+TQ_REGISTER(ProbeEntry);
+TQ_REGISTER(ProbeRules);
+
+}  // namespace tq

@@ -1,0 +1,441 @@
+// Reading scenario scripts: tokens, the command and condition tables, argument readers, and the
+// values an `expect` compares against.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/lib/scenario_internal.h"
+
+namespace tq::scenario {
+
+namespace {
+
+struct Entry {
+    std::string usage;
+    CommandParser parser;
+};
+struct CondEntry {
+    std::string usage;
+    ConditionParser parser;
+};
+
+std::map<std::string, Entry>& Commands() {
+    static std::map<std::string, Entry> table;
+    return table;
+}
+std::map<std::string, CondEntry>& Conditions() {
+    static std::map<std::string, CondEntry> table;
+    return table;
+}
+
+// The longest name of the table that the leading unquoted words spell; the number of words used.
+template <typename Table>
+typename Table::mapped_type* Lookup(Table& table, const std::vector<Token>& tokens, std::size_t from, std::size_t& words) {
+    std::size_t most = 0;
+    while (from + most < tokens.size() && !tokens[from + most].quoted && most < 4) ++most;
+    for (std::size_t k = most; k >= 1; --k) {
+        std::string name;
+        for (std::size_t i = 0; i < k; ++i) name += (i ? " " : "") + tokens[from + i].text;
+        auto it = table.find(name);
+        if (it != table.end()) {
+            words = k;
+            return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+Value FromJson(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: return Value();
+        case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+        case nlohmann::json::value_t::number_integer: return Value(j.get<std::int64_t>());
+        case nlohmann::json::value_t::number_unsigned: return Value(static_cast<std::int64_t>(j.get<std::uint64_t>()));
+        case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+        case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+        case nlohmann::json::value_t::array: {
+            ValueList l;
+            for (const auto& e : j) l.push_back(FromJson(e));
+            return Value(std::move(l));
+        }
+        case nlohmann::json::value_t::object: {
+            ValueMap m;
+            for (auto it = j.begin(); it != j.end(); ++it) m[it.key()] = FromJson(it.value());
+            return Value(std::move(m));
+        }
+        default: return Value();
+    }
+}
+
+bool TryJson(const std::string& text, Value& out) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) return false;
+    out = FromJson(j);
+    return true;
+}
+
+bool LooksLikeAddress(const Token& t) {
+    if (t.quoted || t.text.empty()) return false;
+    return t.text[0] == '/' || t.text[0] == '@' || t.text.find(":/") != std::string::npos;
+}
+
+std::string Quoted(const std::string& s) { return Value(s).ToText(); }
+
+constexpr double kTolerance = 1e-4;
+
+bool Near(double a, double b) { return std::abs(a - b) <= std::max(kTolerance, std::abs(b) * 1e-6); }
+
+bool ValueMatches(const Value& want, const Value& got) {
+    if (want.IsNull()) return got.IsNull() || (got.IsObject() && got.AsObject() == nullptr);
+    if (want.IsNumber()) return got.IsNumber() && Near(got.AsDouble(), want.AsDouble());
+    if (want.IsBool()) return got.IsBool() && got.AsBool() == want.AsBool();
+    if (want.IsString()) return got.IsString() && got.AsString() == want.AsString();
+    if (want.IsObject()) return got.IsObject() && got.AsObject() == want.AsObject();
+    if (want.IsList()) {
+        if (!got.IsList() || got.AsList().size() != want.AsList().size()) return false;
+        for (std::size_t i = 0; i < want.AsList().size(); ++i)
+            if (!ValueMatches(want.AsList()[i], got.AsList()[i])) return false;
+        return true;
+    }
+    if (want.IsMap()) {
+        if (!got.IsMap() || got.AsMap().size() != want.AsMap().size()) return false;
+        for (const auto& [k, w] : want.AsMap()) {
+            auto it = got.AsMap().find(k);
+            if (it == got.AsMap().end() || !ValueMatches(w, it->second)) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ tokens and numbers
+
+std::vector<Token> Tokenize(const std::string& line) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (i < n) {
+        if (blank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        Token t;
+        t.begin = i;
+        if (line[i] == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c != '\\') {
+                    t.text += c;
+                    continue;
+                }
+                if (i >= n) break;
+                const char e = line[i++];
+                if (e == '"' || e == '\\')
+                    t.text += e;
+                else if (e == 'n')
+                    t.text += '\n';
+                else
+                    throw ParseError(std::string("unknown escape \\") + e + " in a string (use \\\", \\\\ or \\n)");
+            }
+            if (!closed) throw ParseError("unterminated string: a \" is missing");
+            if (i < n && !blank(line[i]) && line[i] != '#')
+                throw ParseError("a blank must follow the closing \" of " + Quoted(t.text));
+        } else if (line[i] == '[' || line[i] == '{') {
+            // A JSON list or object is one token, blanks and strings inside it included.
+            int depth = 0;
+            bool inString = false;
+            while (i < n) {
+                const char c = line[i];
+                if (!inString && depth == 0 && blank(c)) break;
+                t.text += c;
+                ++i;
+                if (inString) {
+                    if (c == '\\' && i < n) t.text += line[i++];
+                    else if (c == '"') inString = false;
+                } else if (c == '"') {
+                    inString = true;
+                } else if (c == '[' || c == '{') {
+                    ++depth;
+                } else if (c == ']' || c == '}') {
+                    --depth;
+                }
+            }
+            if (depth > 0 || inString) throw ParseError("unclosed " + std::string(1, t.text[0]) + " in " + Quoted(t.text));
+        } else {
+            while (i < n && !blank(line[i])) t.text += line[i++];
+        }
+        t.end = i;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    out = std::strtod(begin, &end);
+    if (end != begin + text.size() || !std::isfinite(out)) return false;
+    // strtod also takes "inf", "nan" and hex; a script number is plain decimal.
+    for (char c : text)
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+            return false;
+    return true;
+}
+
+bool ParseRange(const std::string& text, double& low, double& high) {
+    const std::size_t dots = text.find("..");
+    if (dots == std::string::npos || dots == 0) return false;
+    return ParseNumber(text.substr(0, dots), low) && ParseNumber(text.substr(dots + 2), high);
+}
+
+bool ReadNumberFromText(const std::string& text, double& out) {
+    std::string s;
+    for (char c : text)
+        if (c != ',' && c != ' ') s += c;
+    return ParseNumber(s, out);
+}
+
+std::string FormatNumber(double d) {
+    if (d == std::floor(d) && std::abs(d) < 1e15) return fmt::format("{}", static_cast<long long>(d));
+    const float f = static_cast<float>(d);
+    if (static_cast<double>(f) == d) return fmt::format("{}", f);
+    return fmt::format("{}", d);
+}
+
+// ------------------------------------------------------------------ expected values
+
+bool Expected::Matches(const Value& actual) const {
+    if (!isRange) return ValueMatches(value, actual);
+    double x = 0;
+    if (actual.IsNumber())
+        x = actual.AsDouble();
+    else if (!actual.IsString() || !ReadNumberFromText(actual.AsString(), x))
+        return false;
+    return x >= low - kTolerance && x <= high + kTolerance;
+}
+
+Outcome Expected::Check(const Value& actual) const {
+    if (Matches(actual)) return Outcome::Pass();
+    return Outcome::Mismatch(text, Describe(actual));
+}
+
+// ------------------------------------------------------------------ argument readers
+
+Args::Args(std::string line, std::vector<Token> tokens, std::string scriptDir, std::string usage)
+    : line_(std::move(line)), tokens_(std::move(tokens)), scriptDir_(std::move(scriptDir)), usage_(std::move(usage)) {}
+
+void Args::Fail(const std::string& message) const {
+    throw ParseError(message + (usage_.empty() ? "" : " (usage: " + usage_ + ")"));
+}
+
+const Token& Args::Peek(std::size_t ahead) const {
+    if (pos_ + ahead >= tokens_.size()) Fail("the line ends too early");
+    return tokens_[pos_ + ahead];
+}
+
+bool Args::PeekWord(const std::string& word, std::size_t ahead) const {
+    return pos_ + ahead < tokens_.size() && !tokens_[pos_ + ahead].quoted && tokens_[pos_ + ahead].text == word;
+}
+
+bool Args::Accept(const std::string& word) {
+    if (!PeekWord(word)) return false;
+    ++pos_;
+    return true;
+}
+
+Token Args::Next(const std::string& what) {
+    if (Empty()) Fail(what + " is missing");
+    return tokens_[pos_++];
+}
+
+std::string Args::Word(const std::string& what) {
+    Token t = Next(what);
+    if (t.quoted) Fail("expected a word for " + what + ", got the string " + Quoted(t.text));
+    return t.text;
+}
+
+std::string Args::Text(const std::string& what) { return Next(what).text; }
+
+long long Args::Int(const std::string& what, long long min, long long max) {
+    Token t = Next(what);
+    double d = 0;
+    if (t.quoted || !ParseNumber(t.text, d) || d != std::floor(d) || std::abs(d) > 9e18)
+        Fail("expected an integer for " + what + ", got " + Quoted(t.text));
+    const auto v = static_cast<long long>(d);
+    if (v < min || v > max)
+        Fail(what + " must be " + (max == (1LL << 62) ? "at least " + std::to_string(min)
+                                                       : "from " + std::to_string(min) + " to " + std::to_string(max)) +
+             ", got " + t.text);
+    return v;
+}
+
+double Args::Number(const std::string& what) {
+    Token t = Next(what);
+    double d = 0;
+    if (t.quoted || !ParseNumber(t.text, d)) Fail("expected a number for " + what + ", got " + Quoted(t.text));
+    return d;
+}
+
+bool Args::Bool(const std::string& what) {
+    Token t = Next(what);
+    if (!t.quoted && t.text == "true") return true;
+    if (!t.quoted && t.text == "false") return false;
+    Fail("expected true or false for " + what + ", got " + Quoted(t.text));
+}
+
+std::string Args::OneOf(const std::string& what, std::initializer_list<const char*> choices) {
+    Token t = Next(what);
+    std::string all;
+    for (const char* c : choices) {
+        if (!t.quoted && t.text == c) return t.text;
+        all += (all.empty() ? "" : ", ") + std::string(c);
+    }
+    Fail("expected one of " + all + " for " + what + ", got " + Quoted(t.text));
+}
+
+Value Args::Json(const std::string& what) {
+    Token t = Next(what);
+    if (t.quoted) return Value(t.text);
+    Value v;
+    if (TryJson(t.text, v)) return v;
+    Fail("expected a JSON value for " + what + ", got " + t.text + " (a text is written in double quotes)");
+}
+
+Address Args::Addr(const std::string& what) {
+    Token t = Next(what);
+    try {
+        return ParseAddress(t.text);
+    } catch (const ParseError& e) {
+        Fail(what + ": " + e.what());
+    }
+}
+
+Args::ValueArg Args::JsonOrAddress(const std::string& what) {
+    ValueArg a;
+    if (!Empty() && LooksLikeAddress(Peek())) {
+        a.isAddress = true;
+        a.address = Addr(what);
+        return a;
+    }
+    a.value = Json(what);
+    return a;
+}
+
+Expected Args::ExpectedValue(const std::string& what) {
+    Expected e;
+    const Token& t = Peek();
+    e.text = t.quoted ? Quoted(t.text) : t.text;
+    if (!t.quoted && ParseRange(t.text, e.low, e.high)) {
+        if (e.low > e.high) Fail("the range " + t.text + " is empty: LOW is above HIGH");
+        e.isRange = true;
+        ++pos_;
+        return e;
+    }
+    if (!t.quoted) {
+        Value v;
+        if (!TryJson(t.text, v) && t.text[0] != '[' && t.text[0] != '{') {
+            e.value = Value(t.text);  // a bare word stands for itself
+            ++pos_;
+            return e;
+        }
+    }
+    const std::size_t start = pos_;
+    e.value = Json(what);
+    if (!tokens_[start].quoted) e.text = line_.substr(tokens_[start].begin, tokens_[pos_ - 1].end - tokens_[start].begin);
+    return e;
+}
+
+void Args::End() {
+    if (!Empty()) Fail("unexpected " + Quoted(Peek().text));
+}
+
+Args Args::Rest() const {
+    return Args(line_, std::vector<Token>(tokens_.begin() + static_cast<long>(pos_), tokens_.end()), scriptDir_, usage_);
+}
+
+std::vector<Token> Args::TakeLast(std::size_t n) {
+    n = std::min(n, Left());
+    std::vector<Token> out(tokens_.end() - static_cast<long>(n), tokens_.end());
+    tokens_.resize(tokens_.size() - n);
+    return out;
+}
+
+// ------------------------------------------------------------------ the tables
+
+void RegisterCommand(const std::string& name, const std::string& usage, CommandParser parser) {
+    Commands()[name] = {usage, std::move(parser)};
+}
+
+void RegisterExpect(const std::string& kind, const std::string& usage, ConditionParser parser) {
+    Conditions()[kind] = {usage, std::move(parser)};
+}
+
+Condition ParseCondition(Args& args) {
+    std::vector<Token> rest;
+    while (!args.Empty()) rest.push_back(args.Next("CONDITION"));
+    std::size_t words = 0;
+    CondEntry* entry = rest.empty() ? nullptr : Lookup(Conditions(), rest, 0, words);
+    if (entry == nullptr) {
+        std::string kinds;
+        for (const auto& [k, e] : Conditions()) kinds += (kinds.empty() ? "" : ", ") + k;
+        if (rest.empty()) args.Fail("the condition is missing (one of " + kinds + ")");
+        throw ParseError("unknown condition " + Quoted(rest[0].text) + " (known: " + kinds + ")");
+    }
+    Args sub(args.line(), std::vector<Token>(rest.begin() + static_cast<long>(words), rest.end()), args.scriptDir(),
+             entry->usage);
+    Condition c = entry->parser(sub);
+    sub.End();
+    return c;
+}
+
+bool ParseScript(const std::string& file, const std::string& source, Script& out, int& errorLine, std::string& errorText,
+                 std::string& error) {
+    out.file = file;
+    std::error_code ec;
+    out.dir = std::filesystem::absolute(std::filesystem::path(file), ec).parent_path().string();
+    std::istringstream in(source);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        try {
+            std::vector<Token> tokens = Tokenize(line);
+            if (tokens.empty()) continue;
+            errorText = line.substr(tokens.front().begin, tokens.back().end - tokens.front().begin);
+            std::size_t words = 0;
+            Entry* entry = Lookup(Commands(), tokens, 0, words);
+            if (entry == nullptr) throw ParseError("unknown command " + Quoted(tokens[0].text));
+            Args args(line, std::vector<Token>(tokens.begin() + static_cast<long>(words), tokens.end()), out.dir, entry->usage);
+            Step step = entry->parser(args);
+            args.End();
+            out.steps.push_back({number, errorText, std::move(step)});
+        } catch (const ParseError& e) {
+            errorLine = number;
+            if (errorText.empty()) errorText = line;
+            error = e.what();
+            return false;
+        }
+        errorText.clear();
+    }
+    return true;
+}
+
+}  // namespace tq::scenario
