@@ -1,6 +1,7 @@
 #pragma once
 // Scene files: JSON descriptions of scenes and templates (see content/README.md). The loader checks
 // a whole file first and reports every problem at once; a broken file loads nothing.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,29 @@ struct ContentError {
     std::string field;       // field or binding name, when the problem is in one
     std::string message;     // what was expected and what was found
     std::string ToString() const;  // "file: /Canvas/MainPanel: Text.text: expected a string, found 3"
+    bool operator==(const ContentError&) const = default;
+};
+
+// What a check went through.
+struct ContentSummary {
+    int scenes = 0;   // scene files read
+    int prefabs = 0;  // prefab files read
 };
 
 // Checks every scene and prefab file of a content folder (scenes/*.json, prefabs/*.json) without
 // loading anything into an engine. Returns every problem found.
-std::vector<ContentError> CheckContent(const std::string& contentDir);
+std::vector<ContentError> CheckContent(const std::string& contentDir, ContentSummary* summary = nullptr);
+
+// The same check for content given as texts by file name ("scenes/Menu.json", "prefabs/Car.json"),
+// without touching the disk (tools, fuzzing).
+std::vector<ContentError> CheckContentFiles(const std::map<std::string, std::string>& files, ContentSummary* summary = nullptr);
 
 // Loads the prefabs of a content folder into the engine's prefab scene and registers each scene
 // file with the engine by build index and name, so LoadScene builds it from the file. Returns the
-// problems; on any problem nothing is registered.
+// problems; on any problem nothing is registered (and no prefab is loaded).
 std::vector<ContentError> RegisterContent(Engine& engine, const std::string& contentDir);
+
+// The problems one a line, as ToString writes them.
+std::string FormatContentErrors(const std::vector<ContentError>& errors);
 
 }  // namespace tq

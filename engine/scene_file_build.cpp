@@ -1,0 +1,322 @@
+// Building scenes and prefabs from the loader's inner form, in two passes: every object and
+// component first (so a path may name any object of the file), then every field value through the
+// registry. A prefab instance is built from the prefab's own description in place, so its paths,
+// references and values are checked where it is used; paths inside it are relative to its copy.
+#include <algorithm>
+#include <deque>
+#include <set>
+
+#include "engine/engine.h"
+#include "engine/scene_file_ir.h"
+
+namespace tq::scenefile {
+
+namespace {
+
+struct AssetTable {
+    const FileDoc* doc = nullptr;
+    Scene* scene = nullptr;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<void>> made;
+    std::set<std::pair<std::string, std::string>> inProgress;
+};
+
+// Where paths and asset names of a part of the tree are resolved: a scene file's own objects, or
+// the copy of a prefab (its root standing for "/PrefabName").
+struct Scope {
+    const FileDoc* doc = nullptr;
+    GameObject* root = nullptr;     // prefab scopes
+    Scene* scene = nullptr;         // scene scopes
+    AssetTable* assets = nullptr;   // scene scopes
+};
+
+struct Job {
+    Scope* scope;
+    const ObjectNode* node;
+    Component* component;         // null for an override: found on overrideTarget in the second pass
+    GameObject* overrideTarget;
+    const ComponentNode* values;
+};
+
+std::vector<std::string> Segments(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        const std::size_t slash = s.find('/', start);
+        const std::string part = s.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty()) out.push_back(part);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+GameObject* Child(const GameObject& g, const std::string& name) {
+    for (const auto& c : g.children())
+        if (c->name == name) return c.get();
+    return nullptr;
+}
+
+GameObject* Root(const Scene& s, const std::string& name) {
+    for (const auto& r : s.roots())
+        if (r->name == name) return r.get();
+    return nullptr;
+}
+
+// Walks the remaining segments down from g; on a missing step says which object lacks which child.
+GameObject* Walk(GameObject* g, const std::vector<std::string>& segs, std::size_t from, const std::string& shownRoot, std::string& e) {
+    std::string at = shownRoot;
+    for (std::size_t i = from; i < segs.size(); ++i) {
+        GameObject* next = Child(*g, segs[i]);
+        if (next == nullptr) {
+            e = at + " has no child \"" + segs[i] + "\"";
+            return nullptr;
+        }
+        at += "/" + segs[i];
+        g = next;
+    }
+    return g;
+}
+
+class Builder {
+public:
+    Builder(Engine& engine, const Content& content, std::vector<ContentError>& errors) : engine_(engine), content_(content), errors_(errors) {}
+
+    void Prefabs(Scene& prefabScene) {
+        for (const auto& [name, doc] : content_.prefabs) {
+            if (doc->objects.empty()) continue;
+            Scope& s = NewScope(doc.get());
+            stack_ = {name};
+            Expand(doc->objects.front(), nullptr, &prefabScene, s, true);
+            stack_.clear();
+        }
+        RunJobs();
+    }
+
+    void SceneFile(const FileDoc& doc, Scene& scene) {
+        AssetTable table;
+        table.doc = &doc;
+        table.scene = &scene;
+        Scope& s = NewScope(&doc);
+        s.scene = &scene;
+        s.assets = &table;
+        for (const auto& n : doc.objects) Expand(n, nullptr, &scene, s, false);
+        RunJobs();
+        // Assets no field named are still made (and checked): code may look them up by name.
+        for (const auto& a : doc.assets)
+            if (table.made.count({a.kind, a.name}) == 0) MakeAsset(s, a);
+        for (const auto& [k, v] : doc.settings) scene.settings[k] = v;
+    }
+
+private:
+    void Error(const std::string& file, const std::string& path, const std::string& component, const std::string& field,
+               const std::string& message) {
+        errors_.push_back({file, path, component, field, message});
+    }
+
+    Scope& NewScope(const FileDoc* doc) {
+        scopes_.emplace_back();
+        scopes_.back().doc = doc;
+        return scopes_.back();
+    }
+
+    GameObject* Expand(const ObjectNode& node, Transform* parent, Scene* target, Scope& scope, bool scopeRoot) {
+        GameObject* g = nullptr;
+        bool copied = false;  // a prefab instance whose prefab could be copied
+        if (!node.prefab.empty()) {
+            auto it = content_.prefabs.find(node.prefab);
+            if (it == content_.prefabs.end()) {
+                Error(scope.doc->file, node.path, "", "prefab", "no prefab named \"" + node.prefab + "\" (prefabs/" + node.prefab + ".json)");
+            } else if (std::find(stack_.begin(), stack_.end(), node.prefab) != stack_.end()) {
+                std::string chain;
+                for (auto s = std::find(stack_.begin(), stack_.end(), node.prefab); s != stack_.end(); ++s) chain += *s + " -> ";
+                Error(scope.doc->file, node.path, "", "prefab", "templates form a cycle: " + chain + node.prefab);
+            } else if (!it->second->objects.empty()) {
+                stack_.push_back(node.prefab);
+                Scope& inner = NewScope(it->second.get());
+                g = Expand(it->second->objects.front(), parent, target, inner, true);
+                stack_.pop_back();
+                copied = true;
+            }
+            // A missing prefab still leaves an object, so the rest of the file can be checked.
+            if (g == nullptr) g = engine_.CreateObject(node.prefab, parent, parent != nullptr ? nullptr : target);
+            if (!node.name.empty()) g->name = node.name;
+        } else {
+            g = engine_.CreateObject(node.name, parent, parent != nullptr ? nullptr : target);
+        }
+        if (scopeRoot) scope.root = g;
+        if (node.tag) g->tag = *node.tag;
+        if (node.glyph) g->glyph = *node.glyph;
+        if (node.layer) g->layer = *node.layer;
+        if (node.active) g->SetActive(*node.active);
+        if (node.position) g->transform().SetLocalPosition(*node.position);
+        if (node.rotation) g->transform().SetLocalEulerAngles(*node.rotation);
+        if (node.scale) g->transform().SetLocalScale(*node.scale);
+        for (const auto& c : node.components) {
+            Component* comp = g->AddComponent(*c.type);
+            if (comp == nullptr) {
+                Error(scope.doc->file, node.path, c.type->name, "", "the component cannot be created");
+                continue;
+            }
+            jobs_.push_back({&scope, &node, comp, nullptr, &c});
+        }
+        if (copied)
+            for (const auto& o : node.overrides) jobs_.push_back({&scope, &node, nullptr, g, &o});
+        for (const auto& ch : node.children) Expand(ch, &g->transform(), target, scope, false);
+        return g;
+    }
+
+    AssignContext ContextFor(Scope& scope) {
+        AssignContext ctx;
+        ctx.resolveObject = [this, &scope](const std::string& path, std::string& e) -> Object* { return Resolve(scope, path, e); };
+        ctx.resolveAsset = [this, &scope](const std::string& kind, const std::string& name, std::string& e) {
+            return ResolveAsset(scope, kind, name, e);
+        };
+        return ctx;
+    }
+
+    // Sets every value of a field list on obj (a component or a record of type).
+    void Assign(void* obj, const TypeInfo& type, const FieldList& fields, Scope& scope, const std::string& file,
+                const std::string& path, const std::string& component) {
+        const AssignContext ctx = ContextFor(scope);
+        for (const auto& [name, value] : fields) {
+            const FieldInfo* f = type.FindField(name);
+            if (f == nullptr) {
+                Error(file, path, component, name, "unknown field \"" + name + "\" of " + type.name);
+                continue;
+            }
+            if (!f->set) {
+                Error(file, path, component, name, "the property \"" + name + "\" is read-only");
+                continue;
+            }
+            std::string e;
+            bool ok = false;
+            try {
+                ok = f->set(obj, value, ctx, e);
+            } catch (const std::exception& ex) {
+                e = std::string("setting it failed: ") + ex.what();
+            } catch (...) {
+                e = "setting it failed";
+            }
+            if (!ok) Error(file, path, component, name, e.empty() ? "cannot set the value " + value.ToText() : e);
+        }
+    }
+
+    void RunJobs() {
+        for (const Job& j : jobs_) {
+            Component* c = j.component;
+            const TypeInfo& type = *j.values->type;
+            if (c == nullptr) {
+                c = j.overrideTarget->GetComponent(type);
+                if (c == nullptr) {
+                    Error(j.scope->doc->file, j.node->path, type.name, "",
+                          "the instance of prefab \"" + j.node->prefab + "\" has no " + type.name + " to override");
+                    continue;
+                }
+            }
+            Assign(c, type, j.values->fields, *j.scope, j.scope->doc->file, j.node->path, type.name);
+        }
+        jobs_.clear();
+    }
+
+    Object* Resolve(const Scope& scope, const std::string& path, std::string& e) {
+        static const std::string kPrefab = "prefab:";
+        if (path.rfind(kPrefab, 0) == 0) {
+            const auto segs = Segments(path.substr(kPrefab.size()));
+            if (segs.empty()) {
+                e = "\"" + path + "\" names no prefab";
+                return nullptr;
+            }
+            GameObject* root = Root(engine_.PrefabScene(), segs[0]);
+            if (root == nullptr) {
+                e = "no prefab named \"" + segs[0] + "\"";
+                return nullptr;
+            }
+            return Walk(root, segs, 1, kPrefab + segs[0], e);
+        }
+        if (path.empty() || path[0] != '/') {
+            e = "a path starts with \"/\" (or \"prefab:\" for a prefab), found \"" + path + "\"";
+            return nullptr;
+        }
+        const auto segs = Segments(path);
+        if (segs.empty()) {
+            e = "\"" + path + "\" names no object";
+            return nullptr;
+        }
+        GameObject* root = nullptr;
+        if (scope.doc->isPrefab) {
+            if (segs[0] != scope.doc->name) {
+                e = "a path in prefab \"" + scope.doc->name + "\" starts at its root \"/" + scope.doc->name + "\", found \"" + path + "\"";
+                return nullptr;
+            }
+            root = scope.root;
+        } else {
+            root = Root(*scope.scene, segs[0]);
+            if (root == nullptr) {
+                e = "no object at \"" + path + "\": the scene has no root object \"" + segs[0] + "\"";
+                return nullptr;
+            }
+        }
+        std::string why;
+        GameObject* g = Walk(root, segs, 1, "/" + segs[0], why);
+        if (g == nullptr) e = "no object at \"" + path + "\": " + why;
+        return g;
+    }
+
+    std::shared_ptr<void> ResolveAsset(Scope& scope, const std::string& kind, const std::string& name, std::string& e) {
+        if (scope.assets == nullptr) {
+            e = "a prefab cannot name assets (\"" + name + "\"); write the " + kind + " in place";
+            return nullptr;
+        }
+        AssetTable& t = *scope.assets;
+        const AssetDecl* decl = nullptr;
+        const AssetDecl* otherKind = nullptr;
+        for (const auto& a : t.doc->assets) {
+            if (a.name != name) continue;
+            if (a.kind == kind) decl = &a;
+            else otherKind = &a;
+        }
+        if (decl == nullptr) {
+            e = otherKind != nullptr ? "the asset \"" + name + "\" is a " + otherKind->kind + ", not a " + kind
+                                     : "no " + kind + " asset named \"" + name + "\" in the scene's \"assets\"";
+            return nullptr;
+        }
+        const auto key = std::make_pair(kind, name);
+        if (auto it = t.made.find(key); it != t.made.end()) return it->second;
+        if (t.inProgress.count(key) != 0) {
+            e = "the asset " + kind + " \"" + name + "\" refers to itself";
+            return nullptr;
+        }
+        return MakeAsset(scope, *decl);
+    }
+
+    std::shared_ptr<void> MakeAsset(Scope& scope, const AssetDecl& a) {
+        AssetTable& t = *scope.assets;
+        const auto key = std::make_pair(a.kind, a.name);
+        std::shared_ptr<void> p = a.type->makeShared();
+        t.inProgress.insert(key);
+        Assign(p.get(), *a.type, a.fields, scope, t.doc->file, "assets/" + a.kind + "/" + a.name, "");
+        t.inProgress.erase(key);
+        t.made[key] = p;
+        t.scene->assets[a.kind][a.name] = p;
+        return p;
+    }
+
+    Engine& engine_;
+    const Content& content_;
+    std::vector<ContentError>& errors_;
+    std::deque<Scope> scopes_;  // stable addresses: jobs and resolvers point at them
+    std::vector<Job> jobs_;
+    std::vector<std::string> stack_;  // prefabs being expanded, to find cycles
+};
+
+}  // namespace
+
+void BuildPrefabs(Engine& engine, const Content& content, Scene& prefabScene, std::vector<ContentError>& errors) {
+    Builder(engine, content, errors).Prefabs(prefabScene);
+}
+
+void BuildScene(Engine& engine, const Content& content, const FileDoc& doc, Scene& scene, std::vector<ContentError>& errors) {
+    Builder(engine, content, errors).SceneFile(doc, scene);
+}
+
+}  // namespace tq::scenefile

@@ -1,0 +1,78 @@
+#pragma once
+// The scene-file loader's inner form: a parsed scene or prefab file, checked for its shape, with
+// its field values already turned into tq::Value. Built once from the JSON text, then used both
+// to check the content and to build scenes each time they load. Only the loader includes this.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/scene_file.h"
+#include "engine/value.h"
+
+namespace tq {
+
+class Engine;
+class Scene;
+struct TypeInfo;
+
+namespace scenefile {
+
+// Field values in the order the file writes them (property setters may depend on the order).
+using FieldList = std::vector<std::pair<std::string, Value>>;
+
+struct ComponentNode {
+    const TypeInfo* type = nullptr;
+    FieldList fields;
+};
+
+struct ObjectNode {
+    std::string name;    // empty on a prefab instance that keeps the prefab's name
+    std::string path;    // the object's path within its file, for messages
+    std::string prefab;  // non-empty: an instance of that prefab
+    std::optional<std::string> tag, glyph;
+    std::optional<bool> active;
+    std::optional<int> layer;
+    std::optional<Vec3> position, rotation, scale;
+    std::vector<ComponentNode> components;
+    std::vector<ComponentNode> overrides;  // prefab instances: values for the root's components
+    std::vector<ObjectNode> children;
+};
+
+struct AssetDecl {
+    const TypeInfo* type = nullptr;
+    std::string kind, name;
+    FieldList fields;
+};
+
+struct FileDoc {
+    std::string file;  // as messages name it: "scenes/Menu.json"
+    std::string name;  // the scene's or the prefab's name (the file's stem)
+    bool isPrefab = false;
+    std::optional<int> buildIndex;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<AssetDecl> assets;
+    std::vector<ObjectNode> objects;  // a prefab: exactly its root
+};
+
+struct Content {
+    std::vector<std::shared_ptr<const FileDoc>> scenes;                   // by file name
+    std::map<std::string, std::shared_ptr<const FileDoc>> prefabs;        // by name
+};
+
+// Parses one file's text. Problems go to errors; what is sound is kept, so later checks can
+// still report the rest. Null when nothing of the file could be read.
+std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& stem, bool isPrefab, const std::string& text,
+                                   std::vector<ContentError>& errors);
+
+// Builds every prefab into prefabScene: all objects first, then all field values.
+void BuildPrefabs(Engine& engine, const Content& content, Scene& prefabScene, std::vector<ContentError>& errors);
+// Builds a scene file into scene (which the engine is constructing): objects, then field values,
+// then the scene's remaining assets and its settings.
+void BuildScene(Engine& engine, const Content& content, const FileDoc& doc, Scene& scene, std::vector<ContentError>& errors);
+
+}  // namespace scenefile
+}  // namespace tq
