@@ -176,7 +176,7 @@ struct Body2DRecord {
     float targetAngle = 0;
     b2Vec2 savedVelocity{0, 0};
     float savedAngularVelocity = 0;
-    Vec2 stepVelocity{0, 0};  // units per second over the last step
+    Vec2 stepVelocity{0, 0};  // units per second going into the last step (the approach speed)
 };
 
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -586,6 +586,7 @@ struct Physics2D::Impl {
                     rb->pendingForce_ = Vec2(0, 0);
                 }
             }
+            b.stepVelocity = FromB2(body->GetLinearVelocity());
             const Transform& t = b.object->transform();
             const Vec3 p = t.position();
             const b2Vec2 target = ToB2(Vec2(p.x, p.y));
@@ -603,6 +604,7 @@ struct Physics2D::Impl {
                 b.targetAngle = continuous;
                 body->SetLinearVelocity((1.0f / dt) * (target - body->GetPosition()));
                 body->SetAngularVelocity((continuous - body->GetAngle()) / dt);
+                b.stepVelocity = FromB2(body->GetLinearVelocity());
             } else {
                 body->SetTransform(target, continuous);
             }
@@ -616,7 +618,6 @@ struct Physics2D::Impl {
             Body2DRecord& b = *rec;
             b2Body* body = b.body;
             if (body == nullptr) continue;
-            b.stepVelocity = FromB2(body->GetLinearVelocity());
             if (b.driven) {
                 b.driven = false;
                 body->SetTransform(b.targetPos, b.targetAngle);

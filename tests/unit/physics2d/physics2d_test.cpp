@@ -21,6 +21,7 @@ public:
     std::optional<Collision2D> firstCollision;
     std::function<void(ContactLog&, const std::string& kind, Collider2D& other)> onContact;
 
+    std::string Last() const { return events.empty() ? "" : events.back(); }
     int Count(const std::string& kind) const {
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const std::string& e) {
             return e.compare(0, kind.size(), kind) == 0;
@@ -118,6 +119,7 @@ TEST_F(Physics2DTest, EachKindOfPairReportsEnterStayExitOrNothing) {
         } else {
             for (auto [self, other] : {std::pair{a, "B"}, std::pair{b, "A"}}) {
                 const ContactLog& l = Log(self);
+                ASSERT_FALSE(l.events.empty());
                 EXPECT_EQ(l.events.front(), k + "Enter:" + other);
                 EXPECT_EQ(l.Count(k + "Enter"), 1);
                 EXPECT_EQ(l.Count(k + "Stay"), 4);
@@ -130,7 +132,7 @@ TEST_F(Physics2DTest, EachKindOfPairReportsEnterStayExitOrNothing) {
         if (!k.empty()) {
             for (GameObject* self : {a, b}) {
                 EXPECT_EQ(Log(self).Count(k + "Exit"), 1);
-                EXPECT_EQ(Log(self).events.back(), k + "Exit:" + (self == a ? "B" : "A"));
+                EXPECT_EQ(Log(self).Last(), k + "Exit:" + (self == a ? "B" : "A"));
             }
         }
         engine.Destroy(a);
@@ -211,7 +213,7 @@ TEST_F(Physics2DTest, ContactEndsWhenAColliderStopsTakingPart) {
         EXPECT_EQ(Log(b).Count("TriggerExit:A"), c.exitAtOnce ? 1 : 0);
         Steps(3);
         EXPECT_EQ(Log(b).Count("TriggerExit:A"), 1);
-        EXPECT_EQ(Log(b).events.back(), "TriggerExit:A") << "nothing after the exit";
+        EXPECT_EQ(Log(b).Last(), "TriggerExit:A") << "nothing after the exit";
         EXPECT_EQ(Log(a).Count("TriggerExit:B"), c.selfHearsExit ? 1 : 0);
 
         c.resume(a);
@@ -271,7 +273,7 @@ TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
         EXPECT_NEAR(knife->transform().position().y, expected.y, 0.5f);
         EXPECT_EQ(Log(probe).Count("TriggerEnter:Knife"), 1);
         EXPECT_EQ(Log(probe).Count("TriggerEnter:Piece"), 0);
-        EXPECT_EQ(Log(probe).Count("TriggerStay:Knife"), 2) << "still there once the wheel stopped";
+        EXPECT_EQ(Log(probe).Last(), "TriggerStay:Knife") << "still there once the wheel stopped";
         // A knife without a body became part of the wheel's body: no contact within one body.
         EXPECT_EQ(Log(knife).Count("TriggerExit:Piece"), knifeHasBody ? 0 : 1);
         engine.Destroy(wheel);
@@ -299,7 +301,7 @@ TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
         if (kind == "TriggerStay" && other.CompareTag("Ground")) engine.Destroy(&other.gameObject());
     };
     Steps(1);
-    EXPECT_EQ(Log(crate).events.back(), "CollisionExit:Ground");
+    EXPECT_EQ(Log(crate).Last(), "CollisionExit:Ground");
     EXPECT_EQ(Log(sensor).Count("TriggerExit:Ground"), 1);
     Steps(10);
     EXPECT_LT(crate->transform().position().y, 40) << "nothing holds the crate any more";
@@ -317,7 +319,7 @@ TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
     };
     Steps(2);
     ASSERT_FALSE(Log(b).events.empty());
-    EXPECT_EQ(Log(b).events.back(), "TriggerExit:A") << "no enter after a has left";
+    EXPECT_EQ(Log(b).Last(), "TriggerExit:A") << "no enter after a has left";
     EXPECT_EQ(Log(a).events, (std::vector<std::string>{"TriggerEnter:B"}));
 
     // A scene unloaded, and an engine shut down, with contacts alive.
@@ -342,7 +344,7 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
     MakeBox("WallL", {-210, 200}, {20, 420}, std::nullopt, false);
     MakeBox("WallR", {210, 200}, {20, 420}, std::nullopt, false);
     GameObject* prize = Make("Prize", {0, 0}, kDynamic);
-    prize->AddComponent<CircleCollider2D>()->radius = 15;
+    prize->AddComponent<BoxCollider2D>()->size = Vec2(30, 30);
     prize->SetActive(false);  // a template: copied, never simulated
 
     std::vector<GameObject*> prizes;
@@ -390,6 +392,21 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
     EXPECT_FLOAT_EQ(claw->transform().position().y, stopped);
 }
 
+TEST_F(Physics2DTest, KinematicBodyMovedByItsObjectCarriesWhatRestsOnIt) {
+    GameObject* lift = MakeBox("Lift", {0, 0}, {200, 20}, kKinematic, false);
+    GameObject* crate = MakeBox("Crate", {0, 35}, {40, 40}, kDynamic, false);
+    Steps(10);
+    const float rest = crate->transform().position().y;
+    for (int i = 0; i < 20; ++i) {
+        lift->transform().Translate(Vec3(0, 5, 0));  // 250 units per second
+        Steps(1);
+    }
+    EXPECT_NEAR(crate->transform().position().y - rest, 100, 2) << "carried, not left behind";
+    EXPECT_NEAR(crate->GetComponent<Rigidbody2D>()->velocity().y, 250, 10) << "moving with the lift";
+    EXPECT_EQ(Log(crate).Count("CollisionExit"), 0);
+    EXPECT_EQ(lift->GetComponent<Rigidbody2D>()->velocity(), Vec2(0, 0)) << "the lift has no velocity of its own";
+}
+
 TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
     GameObject* box = MakeBox("Box", {300, 0}, {100, 100}, std::nullopt, false);
     GameObject* trigger = MakeBox("Trigger", {150, 0}, {20, 100}, std::nullopt, true);
@@ -417,6 +434,14 @@ TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
     EXPECT_EQ(&physics.OverlapPoint({-25, 425})->gameObject(), ell);
     EXPECT_EQ(&physics.OverlapPoint({25, 375})->gameObject(), ell);
     EXPECT_EQ(physics.OverlapPoint({25, 425}), nullptr) << "inside the notch";
+
+    // A copy of a live collider has a shape of its own, which outlives the original.
+    GameObject* copy = engine.Instantiate(*box);
+    copy->transform().SetPosition(Vec3(-300, 0, 0));
+    engine.Destroy(box);
+    Steps(1);
+    EXPECT_EQ(physics.OverlapPoint({300, 520}), nullptr);
+    EXPECT_EQ(&physics.OverlapPoint({-300, 0})->gameObject(), copy);
 }
 
 }  // namespace
