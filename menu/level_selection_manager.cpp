@@ -99,7 +99,6 @@ void LevelSelectionManager::Bind(tq::ClassBinder<LevelSelectionManager>& b) {
     b.Field("modeLevels", &LevelSelectionManager::modeLevels);
     b.Field("noOfAdsToUnlockLvls", &LevelSelectionManager::noOfAdsToUnlockLvls);
     b.Field("useRewardedVideo", &LevelSelectionManager::useRewardedVideo);
-    b.Field("uiPanelManager", &LevelSelectionManager::uiPanelManager);
     b.Field("dataManager", &LevelSelectionManager::dataManager);
     b.Field("listManager", &LevelSelectionManager::listManager);
     b.Operation("OpenLevelSelection", &LevelSelectionManager::OpenLevelSelection);

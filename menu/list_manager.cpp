@@ -37,6 +37,16 @@ float ListManager::CrossLength(const tq::RectTransform& r) const {
     return Direction == LISTDIRECTION::HORIZONTAL ? r.sizeDelta.y : r.sizeDelta.x;
 }
 
+namespace {
+// A copied button's click bindings that name the template's own object name the copy instead, so a
+// pooled button presses its own ListItem.
+void PointBindingsAtCopy(const tq::GameObject& original, tq::GameObject& copy) {
+    for (tq::Button* button : copy.GetComponentsInChildren<tq::Button>(true))
+        for (auto& binding : button->onClick.bindings)
+            if (binding.target.get() == &original) binding.target = &copy;
+}
+}  // namespace
+
 void ListManager::Build() {
     if (!Container || !Mask || !ItemTemplate) {
         tq::Debug::LogError("ListManager on " + gameObject().Path() + ": Container, Mask and ItemTemplate must be set");
@@ -75,6 +85,7 @@ void ListManager::Build() {
     tq::GameObject& original = ItemTemplate->gameObject();
     for (int i = 0; i < numItems; ++i) {
         tq::GameObject* copy = tq::Engine::Current().Instantiate(original, &Container->transform());
+        PointBindingsAtCopy(original, *copy);
         auto* rect = copy->GetComponent<tq::RectTransform>();
         auto* item = copy->GetComponent<ListItem>();
         listItemRect.emplace_back(rect);
@@ -153,7 +164,6 @@ void ListManager::Bind(tq::ClassBinder<ListManager>& b) {
     b.Field("startPos", &ListManager::startPos);
     b.Field("offsetVec", &ListManager::offsetVec);
     b.Field("listItemRect", &ListManager::listItemRect);
-    b.Field("levelSelection", &ListManager::levelSelection);
     b.Operation("ReorderItemsByPos", &ListManager::ReorderItemsByPos);
     b.Operation("SetScrollBar", &ListManager::SetScrollBar);
     b.Operation("Reset", &ListManager::Reset);

@@ -368,7 +368,6 @@ void VehicleSelection::Bind(tq::ClassBinder<VehicleSelection>& b) {
     b.Field("camera", &VehicleSelection::camera);
     b.Field("traget", &VehicleSelection::traget);
     b.Field("DustEffect", &VehicleSelection::DustEffect);
-    b.Field("uiPanelManager", &VehicleSelection::uiPanelManager);
     b.Field("dataManager", &VehicleSelection::dataManager);
     b.Operation("OpenGarege", &VehicleSelection::OpenGarege);
     b.Operation("SelectCar", &VehicleSelection::SelectCar);
