@@ -21,7 +21,7 @@ constexpr float kAngleEpsilon = 1e-5f;  // radians
 constexpr float kKeyEpsilon = 1e-6f;    // shape changes smaller than this keep the fixtures
 constexpr float kMinArea = 1e-6f;       // m²: smaller polygon pieces are dropped
 constexpr float kWeldDistance = b2_linearSlop;
-constexpr float kMaxRayLength = 1e6f;   // scene units
+constexpr float kMaxRayLength = 1e6f;  // scene units
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 
@@ -43,9 +43,12 @@ bool Finite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 b2BodyType ToB2(RigidbodyType2D t) {
     switch (t) {
-        case RigidbodyType2D::Dynamic: return b2_dynamicBody;
-        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-        case RigidbodyType2D::Static: break;
+        case RigidbodyType2D::Dynamic:
+            return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic:
+            return b2_kinematicBody;
+        case RigidbodyType2D::Static:
+            break;
     }
     return b2_staticBody;
 }
@@ -80,7 +83,9 @@ bool IsConvex(const Outline& p) {
     return true;
 }
 
-bool InTriangle(b2Vec2 p, b2Vec2 a, b2Vec2 b, b2Vec2 c) { return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0; }
+bool InTriangle(b2Vec2 p, b2Vec2 a, b2Vec2 b, b2Vec2 c) {
+    return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0;
+}
 
 // Splits an outline (either winding, possibly concave) into convex pieces Box2D accepts: the
 // outline itself when it is convex and small enough, else triangles cut off ear by ear.
@@ -156,8 +161,8 @@ struct Collider2DRecord {
 
 struct Body2DRecord {
     std::uint64_t id = 0;
-    Ref<Rigidbody2D> rb;           // empty for the static body of colliders without a Rigidbody2D
-    Ref<GameObject> object;        // the object the body follows
+    Ref<Rigidbody2D> rb;                     // empty for the static body of colliders without a Rigidbody2D
+    Ref<GameObject> object;                  // the object the body follows
     const GameObject* implicitOf = nullptr;  // set for those static bodies
     World2D* world = nullptr;
     b2Body* body = nullptr;
@@ -490,7 +495,8 @@ struct Physics2D::Impl {
                 for (Outline& piece : ConvexPieces(o)) pieces.push_back({false, {0, 0}, 0, std::move(piece)});
                 break;
             }
-            case ColliderShape2D::Kind::None: break;
+            case ColliderShape2D::Kind::None:
+                break;
         }
         key.clear();
         key.push_back(col.isTrigger ? 1.0f : 0.0f);
@@ -592,7 +598,8 @@ struct Physics2D::Impl {
             const b2Vec2 target = ToB2(Vec2(p.x, p.y));
             const float angle = ZAngle(t.rotation());
             if (!Finite(target) || !std::isfinite(angle)) continue;
-            const bool moved = (target - b.lastPos).Length() > kPoseEpsilon || std::fabs(WrapAngle(angle - b.lastAngle)) > kAngleEpsilon;
+            const bool moved =
+                (target - b.lastPos).Length() > kPoseEpsilon || std::fabs(WrapAngle(angle - b.lastAngle)) > kAngleEpsilon;
             if (!moved) continue;
             const float continuous = body->GetAngle() + WrapAngle(angle - body->GetAngle());
             if (stepping && dt > 0 && body->GetType() == b2_kinematicBody) {
@@ -633,7 +640,8 @@ struct Physics2D::Impl {
             Transform& t = b.object->transform();
             const Vec3 cur = t.position();
             t.SetPosition(Vec3(pos.x * kScale, pos.y * kScale, cur.z));
-            if (std::fabs(turn) > kAngleEpsilon) t.SetRotation(math::AngleAxis(turn * math::kRad2Deg, Vec3(0, 0, 1)) * t.rotation());
+            if (std::fabs(turn) > kAngleEpsilon)
+                t.SetRotation(math::AngleAxis(turn * math::kRad2Deg, Vec3(0, 0, 1)) * t.rotation());
             b.lastPos = pos;
             b.lastAngle = angle;
         }
@@ -778,9 +786,15 @@ struct Physics2D::Impl {
                 Collider2D& other = *otherRef.get();
                 if (e.trigger) {
                     switch (e.phase) {
-                        case Phase::Enter: c->OnTriggerEnter2D(other); break;
-                        case Phase::Stay: c->OnTriggerStay2D(other); break;
-                        case Phase::Exit: c->OnTriggerExit2D(other); break;
+                        case Phase::Enter:
+                            c->OnTriggerEnter2D(other);
+                            break;
+                        case Phase::Stay:
+                            c->OnTriggerStay2D(other);
+                            break;
+                        case Phase::Exit:
+                            c->OnTriggerExit2D(other);
+                            break;
                     }
                     continue;
                 }
@@ -792,11 +806,18 @@ struct Physics2D::Impl {
                 col.gameObject = &other.gameObject();
                 col.relativeVelocity = otherVelocity - selfVelocity;
                 if (e.phase != Phase::Exit)
-                    for (const ContactPoint2D& p : e.points) col.contacts.push_back({p.point, p.normal * normalSign, p.separation});
+                    for (const ContactPoint2D& p : e.points)
+                        col.contacts.push_back({p.point, p.normal * normalSign, p.separation});
                 switch (e.phase) {
-                    case Phase::Enter: c->OnCollisionEnter2D(col); break;
-                    case Phase::Stay: c->OnCollisionStay2D(col); break;
-                    case Phase::Exit: c->OnCollisionExit2D(col); break;
+                    case Phase::Enter:
+                        c->OnCollisionEnter2D(col);
+                        break;
+                    case Phase::Stay:
+                        c->OnCollisionStay2D(col);
+                        break;
+                    case Phase::Exit:
+                        c->OnCollisionExit2D(col);
+                        break;
                 }
             }
         }

@@ -55,20 +55,20 @@ struct PhysicsSlot {
 }  // namespace detail
 
 struct ContactPoint2D {
-    Vec2 point{0, 0};   // world position, scene units
-    Vec2 normal{0, 0};  // unit normal pointing from the other collider towards the receiving one
+    Vec2 point{0, 0};      // world position, scene units
+    Vec2 normal{0, 0};     // unit normal pointing from the other collider towards the receiving one
     float separation = 0;  // negative when the shapes overlap, scene units
 };
 
 // What OnCollisionEnter2D/Stay2D/Exit2D receive. Valid for the duration of the call only.
 struct Collision2D {
-    Collider2D* collider = nullptr;          // the other collider
-    Collider2D* otherCollider = nullptr;     // the receiving object's collider in this contact
-    Rigidbody2D* rigidbody = nullptr;        // the other collider's body; null when it is static
-    Rigidbody2D* otherRigidbody = nullptr;   // the receiving collider's body; null when static
-    GameObject* gameObject = nullptr;        // the other collider's object
-    Vec2 relativeVelocity{0, 0};             // the other body's velocity minus the receiver's, units/s
-    std::vector<ContactPoint2D> contacts;    // empty on exit
+    Collider2D* collider = nullptr;         // the other collider
+    Collider2D* otherCollider = nullptr;    // the receiving object's collider in this contact
+    Rigidbody2D* rigidbody = nullptr;       // the other collider's body; null when it is static
+    Rigidbody2D* otherRigidbody = nullptr;  // the receiving collider's body; null when static
+    GameObject* gameObject = nullptr;       // the other collider's object
+    Vec2 relativeVelocity{0, 0};            // the other body's velocity minus the receiver's, units/s
+    std::vector<ContactPoint2D> contacts;   // empty on exit
     Transform& transform() const { return gameObject->transform(); }
     int contactCount() const { return static_cast<int>(contacts.size()); }
 };
@@ -87,10 +87,10 @@ struct RaycastHit2D {
 struct ColliderShape2D {
     enum class Kind { None, Box, Circle, Polygon };
     Kind kind = Kind::None;
-    Vec2 center{0, 0};          // box and circle
-    Vec2 size{0, 0};            // box
-    float radius = 0;           // circle
-    std::vector<Vec2> points;   // polygon, in order, either winding; concave outlines are split
+    Vec2 center{0, 0};         // box and circle
+    Vec2 size{0, 0};           // box
+    float radius = 0;          // circle
+    std::vector<Vec2> points;  // polygon, in order, either winding; concave outlines are split
 };
 
 class Rigidbody2D : public Component {
@@ -99,16 +99,16 @@ public:
     Rigidbody2D() = default;
 
     RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;  // may be switched at any time
-    float mass = 1;            // kg, whatever the colliders' sizes
+    float mass = 1;                                       // kg, whatever the colliders' sizes
     float gravityScale = 1;
-    float drag = 0;            // linear damping
+    float drag = 0;  // linear damping
     float angularDrag = 0.05f;
     bool freezeRotation = false;
-    bool simulated = true;     // false: the body takes no part in the simulation nor in contacts
+    bool simulated = true;  // false: the body takes no part in the simulation nor in contacts
 
-    Vec2 velocity() const;                   // units per second
+    Vec2 velocity() const;  // units per second
     void SetVelocity(Vec2 v);
-    float angularVelocity() const;           // degrees per second, counter-clockwise
+    float angularVelocity() const;  // degrees per second, counter-clockwise
     void SetAngularVelocity(float degreesPerSecond);
     bool isKinematic() const { return bodyType == RigidbodyType2D::Kinematic; }
     void SetIsKinematic(bool k) { bodyType = k ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic; }
@@ -147,7 +147,7 @@ class Collider2D : public Component {
 public:
     TQ_TYPE_NAME("Collider2D")
     bool isTrigger = false;
-    Vec2 offset{0, 0};       // of the shape's centre in the object's local space
+    Vec2 offset{0, 0};  // of the shape's centre in the object's local space
     float friction = 0.4f;
     float bounciness = 0;
 

@@ -1,5 +1,7 @@
 // 2D physics: which pairs report contacts and when, bodies and objects kept in step (type switch,
 // re-parenting, impulses), and contacts ending safely when colliders go away.
+#include "engine/physics2d.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <optional>
 
 #include "engine/engine.h"
-#include "engine/physics2d.h"
 
 using namespace tq;
 
@@ -23,9 +24,8 @@ public:
 
     std::string Last() const { return events.empty() ? "" : events.back(); }
     int Count(const std::string& kind) const {
-        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const std::string& e) {
-            return e.compare(0, kind.size(), kind) == 0;
-        }));
+        return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                              [&](const std::string& e) { return e.compare(0, kind.size(), kind) == 0; }));
     }
     void OnTriggerEnter2D(Collider2D& o) override { Add("TriggerEnter", o); }
     void OnTriggerStay2D(Collider2D& o) override { Add("TriggerStay", o); }
@@ -186,8 +186,8 @@ TEST_F(Physics2DTest, ContactEndsWhenAColliderStopsTakingPart) {
     struct Case {
         const char* name;
         std::function<void(GameObject* a)> stop;
-        bool exitAtOnce;    // reported during the call, not at the next step
-        bool selfHearsExit; // a's own components receive the exit too
+        bool exitAtOnce;     // reported during the call, not at the next step
+        bool selfHearsExit;  // a's own components receive the exit too
         std::function<void(GameObject* a)> resume;
     };
     const Case cases[] = {
