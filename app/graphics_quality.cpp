@@ -1,0 +1,24 @@
+#include "app/graphics_quality.h"
+
+#include <string>
+
+#include "engine/engine.h"
+
+namespace GraphicsQuality {
+
+void Apply(int level) {
+    int applied = level;
+    if (applied < kLowest) applied = kLowest;
+    if (applied > kHighest) applied = kHighest;
+    if (applied != level)
+        tq::Debug::LogWarning("Graphics level " + std::to_string(level) + " does not exist; using level " + std::to_string(applied));
+    tq::Engine::Current().device().qualityLevel = applied;
+}
+
+int ForMemory(float gigabytes, float highGB, float mediumGB) {
+    if (gigabytes >= highGB) return 2;
+    if (gigabytes >= mediumGB) return 1;
+    return 0;
+}
+
+}  // namespace GraphicsQuality

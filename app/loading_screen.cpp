@@ -1,0 +1,19 @@
+#include "app/loading_screen.h"
+
+#include "engine/engine.h"
+
+TQ_REGISTER(LoadingScreen);
+
+void LoadingScreen::Start() {
+    if (isInstructionsOn) InvokeRepeating("ShowRandomInstruction", 0, kHintSeconds);
+}
+
+void LoadingScreen::ShowRandomInstruction() {
+    if (LoadingInstrucitons.empty()) {
+        if (!reportedEmpty_) tq::Debug::LogError("LoadingScreen on " + gameObject().Path() + ": LoadingInstrucitons is empty; no hint shown");
+        reportedEmpty_ = true;
+        return;
+    }
+    const int i = tq::Random::Range(0, static_cast<int>(LoadingInstrucitons.size()));
+    if (InstructiosText) InstructiosText->SetText(LoadingInstrucitons[static_cast<std::size_t>(i)]);
+}

@@ -1,0 +1,19 @@
+#include "gameplay/check_point_manager.h"
+
+#include "app/gameplay_sound_manager.h"
+#include "engine/engine.h"
+#include "engine/physics3d.h"
+#include "gameplay/level_controller.h"
+
+TQ_REGISTER(CheckPointManager);
+
+void CheckPointManager::Bind(tq::ClassBinder<CheckPointManager>& b) { b.Field("levelController", &CheckPointManager::levelController); }
+
+void CheckPointManager::Start() { levelController = tq::FindObjectOfType<LevelController>(false); }
+
+void CheckPointManager::OnTriggerEnter(tq::Collider& other) {
+    if (!other.CompareTag("CheckPoint")) return;
+    if (!levelController) levelController = tq::FindObjectOfType<LevelController>(false);
+    if (levelController) levelController->CHeckPointCollected();
+    if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->PlayCheckPointSound();
+}

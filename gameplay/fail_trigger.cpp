@@ -1,0 +1,11 @@
+#include "gameplay/fail_trigger.h"
+
+#include "engine/physics3d.h"
+#include "gameplay/game_play_manager.h"
+
+TQ_REGISTER(FailTrigger);
+
+void FailTrigger::OnTriggerEnter(tq::Collider& other) {
+    if (!other.CompareTag("Player")) return;
+    if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelFail();
+}

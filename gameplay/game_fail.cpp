@@ -1,0 +1,12 @@
+#include "gameplay/game_fail.h"
+
+#include "engine/physics3d.h"
+#include "gameplay/game_play_manager.h"
+
+TQ_REGISTER(GameFail);
+
+void GameFail::OnTriggerEnter(tq::Collider& other) {
+    if (!other.CompareTag("Player") || enter) return;
+    enter = true;
+    if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelFail();
+}

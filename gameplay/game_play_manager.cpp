@@ -1,0 +1,363 @@
+#include "gameplay/game_play_manager.h"
+
+
+#include "app/gameplay_sound_manager.h"
+#include "app/number_text.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "gameplay/level_controller.h"
+
+tq::Ref<GamePlayManager> GamePlayManager::Instance;
+
+TQ_REGISTER(GamePlayManager);
+
+using NumberText::SaturatingAdd;
+
+GamePlayManager* GamePlayManager::Shared() {
+    if (!Instance) Instance = tq::FindObjectOfType<GamePlayManager>(true);
+    return Instance.get();
+}
+
+void GamePlayManager::Bind(tq::ClassBinder<GamePlayManager>& b) {
+    b.Field("environment", &GamePlayManager::environment);
+    b.Field("gamePanels", &GamePlayManager::gamePanels);
+    b.Field("objectiveText", &GamePlayManager::objectiveText);
+    b.Field("playerCheckpointTextInGame", &GamePlayManager::playerCheckpointTextInGame);
+    b.Field("congratesPanel", &GamePlayManager::congratesPanel);
+    b.Field("motivatePanel", &GamePlayManager::motivatePanel);
+    b.Field("modelevels", &GamePlayManager::modelevels);
+    b.Field("cars", &GamePlayManager::cars);
+    b.Field("lvlWinReward", &GamePlayManager::lvlWinReward);
+    b.Field("timeReward", &GamePlayManager::timeReward);
+    b.Field("totalRewardText", &GamePlayManager::totalRewardText);
+    b.Field("dataManager", &GamePlayManager::dataManager);
+    b.Field("adHandler", &GamePlayManager::adHandler);
+    b.Field("rotationSpeed", &GamePlayManager::rotationSpeed);
+    b.Field("beautify", &GamePlayManager::beautify);
+    b.Field("playerPositionToReset", &GamePlayManager::playerPositionToReset);
+    b.Operation("LevelComplete", &GamePlayManager::LevelComplete);
+    b.Operation("LevelFail", &GamePlayManager::LevelFail);
+    b.Operation("GameComplete", &GamePlayManager::GameComplete);
+    b.Operation("GameFail", &GamePlayManager::GameFail);
+    b.Operation("OpenCompletePanel", &GamePlayManager::OpenCompletePanel);
+    b.Operation("OpenGameFail", &GamePlayManager::OpenGameFail);
+    b.Operation("GamePause", &GamePlayManager::GamePause);
+    b.Operation("PauseGame", &GamePlayManager::PauseGame);
+    b.Operation("GameResume", &GamePlayManager::GameResume);
+    b.Operation("HomeClick", &GamePlayManager::HomeClick);
+    b.Operation("RestartClick", &GamePlayManager::RestartClick);
+    b.Operation("NextLevel", &GamePlayManager::NextLevel);
+    b.Operation("ShowAdForDoubleReward", &GamePlayManager::ShowAdForDoubleReward);
+    b.Operation("AfterRewardedAdGiveReward", &GamePlayManager::AfterRewardedAdGiveReward);
+    b.Operation("ShowVideoAdForSkip", &GamePlayManager::ShowVideoAdForSkip);
+    b.Operation("AfterRewardedAdSkipLvl", &GamePlayManager::AfterRewardedAdSkipLvl);
+    b.Operation("ResetPosition", &GamePlayManager::ResetPosition);
+    b.Operation("AnalyticsLog", &GamePlayManager::AnalyticsLog);
+}
+
+// ------------------------------------------------------------------ helpers
+
+GamePlayManager::Reward GamePlayManager::ComputeReward(std::int32_t rewardCoins, std::int32_t bonus, bool replay) {
+    Reward r;
+    if (replay) {
+        r.level = rewardCoins / 3;
+        r.bonus = bonus / 2;
+    } else {
+        r.level = rewardCoins;
+        r.bonus = bonus;
+    }
+    r.total = SaturatingAdd(r.level, r.bonus);
+    return r;
+}
+
+std::string GamePlayManager::LevelEventName(int mode, int level, const char* what) {
+    if (mode < 0 || mode > 3) return {};
+    return "L" + std::to_string(level) + "_Mode_" + std::to_string(mode + 1) + "_" + what;
+}
+
+DataManager* GamePlayManager::Data() {
+    if (!dataManager) dataManager = DataManager::Instance();
+    return dataManager.get();
+}
+
+tq::Canvas* GamePlayManager::Panel(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= gamePanels.size()) {
+        tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": gamePanels has no panel " + std::to_string(index));
+        return nullptr;
+    }
+    return gamePanels[static_cast<std::size_t>(index)].get();
+}
+
+tq::Canvas* GamePlayManager::LoadingPanel() const { return Panel(static_cast<int>(gamePanels.size()) - 1); }
+
+void GamePlayManager::SendLevelEvent(const char* what) {
+    DataManager* d = Data();
+    if (!adHandler || d == nullptr) return;
+    const std::string name = LevelEventName(d->SelectedMode(), d->SelectedLevel(), what);
+    if (!name.empty()) GameplayAds::Log_Analytics_Event(adHandler, name);
+}
+
+void GamePlayManager::Mute() {
+    if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundOff();
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void GamePlayManager::Awake() {
+    Instance = this;
+    if (environment) environment->SetActive(true);
+    tq::Debug::Log("<color=red>WARRING: Be Sure That All Vehicles and Levels and Ui Panels Disbale Before Play and Build. </color>");
+}
+
+void GamePlayManager::Start() {
+    if (!Instance) Instance = Shared();
+    adHandler = GameplayAds::Find();
+    dataManager = DataManager::Instance();
+    DataManager* d = dataManager.get();
+    if (d == nullptr) tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": no DataManager in the loaded scenes");
+
+    for (std::size_t i = 0; i < gamePanels.size(); ++i) {
+        tq::HidePanel(gamePanels[i].get());
+        if (i < modelevels.size() && modelevels[i]) modelevels[i]->SetActive(false);
+    }
+    tq::ShowPanel(Panel(kHud));
+
+    const int mode = d != nullptr ? d->SelectedMode() : 0;
+    std::size_t group = static_cast<std::size_t>(mode);
+    if (mode < 0 || group >= modelevels.size()) {
+        tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": stored SelectedMode " + std::to_string(mode) +
+                            " has no level group in modelevels (" + std::to_string(modelevels.size()) + "); playing mode 0");
+        group = 0;
+    }
+    if (group < modelevels.size() && modelevels[group]) {
+        modelevels[group]->SetActive(true);
+    } else {
+        tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": no level group to play");
+    }
+
+    if (adHandler) {
+        GameplayAds::LoadAd_BannerLeft(adHandler);
+        GameplayAds::LoadAd_BannerRight(adHandler);
+        GameplayAds::HidAd_BannerMediumView(adHandler);
+        GameplayAds::LoadInterstitialAd(adHandler);
+        SendLevelEvent("Started");
+    }
+
+    if (beautify) beautify->SetEnabled(d != nullptr && d->BeautifyCheck);
+}
+
+void GamePlayManager::Update() {
+    if (tq::MaterialRef sky = tq::RenderSettings::skybox()) sky->SetFloat("_Rotation", tq::Time::time() * rotationSpeed);
+}
+
+// ------------------------------------------------------------------ win and loss
+
+void GamePlayManager::LevelComplete() {
+    if (won_) {
+        tq::Debug::Log("GamePlayManager: the level is already won; this win is not counted again");
+        return;
+    }
+    won_ = true;
+    tq::HidePanel(Panel(kHud));
+    tq::ShowPanel(congratesPanel.get());
+    Invoke("GameComplete", kBannerSeconds);
+}
+
+void GamePlayManager::LevelFail() {
+    tq::HidePanel(Panel(kHud));
+    tq::ShowPanel(motivatePanel.get());
+    Invoke("GameFail", kBannerSeconds);
+}
+
+void GamePlayManager::GameComplete() {
+    if (!adHandler) {
+        OpenCompletePanel();
+        return;
+    }
+    tq::Ref<GamePlayManager> self(this);
+    GameplayAds::ShowInt(adHandler, [self] {
+        if (self) self->OpenCompletePanel();
+    });
+}
+
+void GamePlayManager::GameFail() {
+    if (!adHandler) {
+        OpenGameFail();
+        return;
+    }
+    tq::Ref<GamePlayManager> self(this);
+    GameplayAds::ShowInt(adHandler, [self] {
+        if (self) self->OpenGameFail();
+    });
+}
+
+void GamePlayManager::OpenCompletePanel() {
+    if (adHandler) GameplayAds::ShowAd_BannerMediumView(adHandler);
+    tq::Time::SetTimeScale(0);
+    tq::HidePanel(congratesPanel.get());
+    tq::ShowPanel(Panel(kCompletePanel));
+
+    std::int32_t rewardCoins = 0;
+    if (LevelController* levels = LevelController::Shared()) {
+        rewardCoins = levels->CurrentRules().rewardCoins;
+    } else {
+        tq::Debug::LogError("GamePlayManager: no level controller; the level pays no reward");
+    }
+    const std::int32_t bonus = tq::Random::Range(BonusLow(rewardCoins), BonusHigh(rewardCoins));
+
+    DataManager* d = Data();
+    Reward reward;
+    if (d != nullptr) {
+        const bool replay = d->SelectedLevel() < d->UnlockedLevels();
+        if (!replay) d->SetUnlockedLevels(SaturatingAdd(d->UnlockedLevels(), 1));
+        reward = ComputeReward(rewardCoins, bonus, replay);
+        d->SetCoins(SaturatingAdd(d->Coins(), reward.total));
+    } else {
+        tq::Debug::LogError("GamePlayManager: no DataManager; the reward is not paid");
+    }
+    if (lvlWinReward) lvlWinReward->SetText(std::to_string(reward.level));
+    if (timeReward) timeReward->SetText(std::to_string(reward.bonus));
+    if (totalRewardText) totalRewardText->SetText(std::to_string(reward.total));
+
+    Mute();
+    SendLevelEvent("Completed");
+}
+
+void GamePlayManager::OpenGameFail() {
+    if (adHandler) GameplayAds::ShowAd_BannerMediumView(adHandler);
+    tq::Time::SetTimeScale(0);
+    tq::HidePanel(motivatePanel.get());
+    tq::ShowPanel(Panel(kFailPanel));
+    Mute();
+    SendLevelEvent("Failed");
+}
+
+// ------------------------------------------------------------------ pause
+
+void GamePlayManager::GamePause() {
+    if (!adHandler) {
+        PauseGame();
+        return;
+    }
+    tq::Ref<GamePlayManager> self(this);
+    GameplayAds::ShowInt(adHandler, [self] {
+        if (self) self->PauseGame();
+    });
+}
+
+void GamePlayManager::PauseGame() {
+    tq::HidePanel(Panel(kHud));
+    tq::ShowPanel(Panel(kPausePanel));
+    if (adHandler) GameplayAds::ShowAd_BannerMediumView(adHandler);
+    Mute();
+    tq::Time::SetTimeScale(0);
+}
+
+void GamePlayManager::GameResume() {
+    if (adHandler) {
+        GameplayAds::HidAd_BannerMediumView(adHandler);
+        GameplayAds::LoadInterstitialAd(adHandler);
+    }
+    tq::HidePanel(Panel(kPausePanel));
+    tq::ShowPanel(Panel(kHud));
+    tq::Time::SetTimeScale(1);
+    if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundOnOff();
+}
+
+// ------------------------------------------------------------------ leaving the level
+
+tq::Routine GamePlayManager::LoadHomeScene() {
+    co_await tq::WaitForSeconds(kLoadSeconds);
+    tq::SceneManager::LoadScene(1);
+}
+
+tq::Routine GamePlayManager::LoadGamePlay() {
+    co_await tq::WaitForSeconds(kLoadSeconds);
+    tq::SceneManager::LoadScene(2);
+}
+
+void GamePlayManager::HomeClick() {
+    tq::ShowPanel(LoadingPanel());
+    tq::Time::SetTimeScale(1);
+    StartCoroutine(LoadHomeScene());
+}
+
+void GamePlayManager::RestartClick() {
+    tq::ShowPanel(LoadingPanel());
+    tq::Time::SetTimeScale(1);
+    StartCoroutine(LoadGamePlay());
+}
+
+void GamePlayManager::NextLevel() {
+    tq::Time::SetTimeScale(1);
+    if (DataManager* d = Data()) {
+        const LevelController* levels = LevelController::Shared();
+        const std::int64_t count = levels != nullptr ? static_cast<std::int64_t>(levels->levels.size()) : 0;
+        std::int32_t next = SaturatingAdd(d->SelectedLevel(), 1);
+        if (next >= count) next = 0;
+        d->SetSelectedLevel(next);
+    }
+    tq::ShowPanel(LoadingPanel());
+    StartCoroutine(LoadGamePlay());
+}
+
+// ------------------------------------------------------------------ rewarded ads
+
+void GamePlayManager::ShowAdForDoubleReward() {
+    if (!adHandler) return;
+    tq::Ref<GamePlayManager> self(this);
+    GameplayAds::ShowBothRADs(adHandler, [self] {
+        if (self) self->AfterRewardedAdGiveReward();
+    });
+}
+
+void GamePlayManager::AfterRewardedAdGiveReward() {
+    const std::string shown = totalRewardText ? totalRewardText->GetText() : std::string();
+    std::int32_t total = 0;
+    if (!NumberText::ParseInt32(shown, total)) {
+        tq::Debug::LogError("GamePlayManager: the total reward text \"" + shown + "\" is not a whole number; nothing is paid");
+        return;
+    }
+    DataManager* d = Data();
+    if (d == nullptr) {
+        tq::Debug::LogError("GamePlayManager: no DataManager; the double reward is not paid");
+        return;
+    }
+    const std::int32_t doubled = NumberText::SaturatingMul(total, 2);
+    d->SetCoins(SaturatingAdd(d->Coins(), doubled));
+    totalRewardText->SetText(std::to_string(doubled));
+}
+
+void GamePlayManager::ShowVideoAdForSkip() {
+    if (!adHandler) return;
+    tq::Ref<GamePlayManager> self(this);
+    GameplayAds::ShowBothRADs(adHandler, [self] {
+        if (self) self->AfterRewardedAdSkipLvl();
+    });
+}
+
+void GamePlayManager::AfterRewardedAdSkipLvl() {
+    tq::Time::SetTimeScale(1);
+    if (DataManager* d = Data()) {
+        const LevelController* levels = LevelController::Shared();
+        const std::int64_t count = levels != nullptr ? static_cast<std::int64_t>(levels->levels.size()) : 0;
+        std::int32_t next = SaturatingAdd(d->SelectedLevel(), 1);
+        if (next >= 2 * count) next = 0;
+        d->SetSelectedLevel(next);
+    }
+    tq::ShowPanel(LoadingPanel());
+    StartCoroutine(LoadGamePlay());
+}
+
+// ------------------------------------------------------------------ other operations
+
+void GamePlayManager::ResetPosition() {
+    const LevelController* levels = LevelController::Shared();
+    if (levels == nullptr || !levels->currentVehicle || !playerPositionToReset) return;
+    const tq::Transform& point = playerPositionToReset->transform();
+    levels->currentVehicle->transform().SetPositionAndRotation(point.position(), point.rotation());
+}
+
+void GamePlayManager::AnalyticsLog(std::string log) {
+    if (adHandler) GameplayAds::Log_Analytics_Event(adHandler, log);
+}

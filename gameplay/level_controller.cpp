@@ -1,0 +1,190 @@
+#include "gameplay/level_controller.h"
+
+#include "app/number_text.h"
+#include "engine/engine.h"
+#include "engine/ui/text.h"
+#include "gameplay/count_down_timer.h"
+#include "gameplay/game_play_manager.h"
+
+tq::Ref<LevelController> LevelController::Instance;
+
+TQ_REGISTER(LevelSoftData);
+TQ_REGISTER(LevelData);
+TQ_REGISTER(LevelController);
+
+namespace {
+
+// The object `levels` steps above o's object, or null when the hierarchy is not that deep.
+tq::GameObject* Above(const tq::Component* c, int levels) {
+    if (c == nullptr) return nullptr;
+    tq::GameObject* o = &c->gameObject();
+    for (int i = 0; i < levels && o != nullptr; ++i) o = o->parent();
+    return o;
+}
+
+const LevelSoftData kNoRules{};
+
+}  // namespace
+
+void LevelController::Bind(tq::ClassBinder<LevelController>& b) {
+    b.Field("levels", &LevelController::levels);
+    b.Field("currentLvl", &LevelController::currentLvl);
+    b.Field("crossedCheckPoints", &LevelController::crossedCheckPoints);
+    b.Field("currentVehicle", &LevelController::currentVehicle);
+    b.Field("scoreManager", &LevelController::scoreManager);
+    b.Field("dataManager", &LevelController::dataManager);
+    b.Field("gamePlayManager", &LevelController::gamePlayManager);
+    b.Operation("ActivateCheckpoint", &LevelController::ActivateCheckpoint);
+    b.Operation("StartLvl", &LevelController::StartLvl);
+    b.Operation("CHeckPointCollected", &LevelController::CHeckPointCollected);
+}
+
+LevelController* LevelController::Shared() {
+    if (!Instance) Instance = tq::FindObjectOfType<LevelController>(false);
+    return Instance.get();
+}
+
+const LevelData* LevelController::CurrentLevel() const {
+    if (currentLvl < 0 || static_cast<std::size_t>(currentLvl) >= levels.size()) return nullptr;
+    return &levels[static_cast<std::size_t>(currentLvl)];
+}
+
+const LevelSoftData& LevelController::CurrentRules() const {
+    const LevelData* level = CurrentLevel();
+    return level != nullptr && level->lvlSoftData ? *level->lvlSoftData : kNoRules;
+}
+
+void LevelController::Awake() { Instance = this; }
+
+void LevelController::Start() {
+    if (!Instance) Instance = Shared();
+    dataManager = DataManager::Instance();
+    gamePlayManager = GamePlayManager::Shared();
+    DataManager* data = dataManager.get();
+    const std::string where = "LevelController on " + gameObject().Path();
+    if (data == nullptr || !gamePlayManager) {
+        tq::Debug::LogError(where + ": no " + (data == nullptr ? "DataManager" : "GamePlayManager") + " in the loaded scenes; the level does not start");
+        currentLvl = -1;
+        return;
+    }
+
+    const int selected = data->SelectedLevel();
+    const int count = static_cast<int>(levels.size());
+    currentLvl = PickLevel(selected, count, [](int lo, int hi) { return tq::Random::Range(lo, hi); });
+    if (count == 0) {
+        tq::Debug::LogError(where + ": no level records; stored SelectedLevel " + std::to_string(selected) + " plays no level");
+    } else if (selected < 0) {
+        tq::Debug::LogError(where + ": stored SelectedLevel " + std::to_string(selected) + " is negative; playing level 0");
+    }
+
+    if (const LevelData* level = CurrentLevel()) {
+        if (!level->lvlSoftData) tq::Debug::LogError(where + ": level " + std::to_string(currentLvl) + " has no lvlSoftData; it has no rules");
+        const LevelSoftData& rules = CurrentRules();
+        SpawnCar(*level);
+        SetUpClock(rules);
+        SetUpCounter(rules);
+        if (data->SelectedMode() != kFreeDriveMode) StartLvl();
+    }
+    FirstStart();
+}
+
+void LevelController::SpawnCar(const LevelData& level) {
+    GamePlayManager& flow = *gamePlayManager;
+    const int stored = dataManager->SelectedCar();
+    std::size_t car = static_cast<std::size_t>(stored);
+    if (stored < 0 || car >= flow.cars.size()) {
+        tq::Debug::LogError("LevelController: stored SelectedCar " + std::to_string(stored) + " is not one of the " +
+                            std::to_string(flow.cars.size()) + " cars; driving car 0");
+        car = 0;
+    }
+    if (car >= flow.cars.size() || !flow.cars[car]) {
+        tq::Debug::LogError("LevelController: GamePlayManager has no car template " + std::to_string(car) + "; no car is spawned");
+        return;
+    }
+    tq::Vec3 position{0, 0, 0};
+    tq::Quat rotation{1, 0, 0, 0};
+    if (level.playerPosition) {
+        position = level.playerPosition->transform().position();
+        rotation = level.playerPosition->transform().rotation();
+    } else {
+        tq::Debug::LogError("LevelController: level " + std::to_string(currentLvl) + " has no playerPosition; the car starts at the origin");
+    }
+    tq::GameObject* vehicle = tq::Engine::Current().Instantiate(*flow.cars[car], position, rotation);
+    vehicle->SetActive(true);
+    currentVehicle = vehicle;
+    ScoreManager* scorer = scoreManager ? scoreManager.get() : ScoreManager::Instance();
+    if (scorer != nullptr) scorer->PlayerCar = vehicle;
+    flow.playerPositionToReset = level.playerPosition;
+}
+
+void LevelController::SetUpClock(const LevelSoftData& rules) {
+    CountDownTimer* clock = CountDownTimer::Shared();
+    if (clock == nullptr) {
+        tq::Debug::LogError("LevelController: no CountDownTimer in the scene; the level has no clock");
+        return;
+    }
+    if (rules.isTimerBaseLvl) {
+        clock->timerIsRunning = true;
+        clock->gameObject().SetActive(true);
+        clock->timeRemaining = rules.time;
+    } else {
+        clock->timerIsRunning = false;
+        clock->gameObject().SetActive(false);
+    }
+}
+
+void LevelController::SetUpCounter(const LevelSoftData& rules) {
+    tq::Text* counter = gamePlayManager->playerCheckpointTextInGame.get();
+    tq::GameObject* holder = Above(counter, 2);
+    if (rules.isCheckpointBaseLvl) {
+        WriteCounter();
+        if (holder != nullptr) holder->SetActive(true);
+        ActivateCheckpoint(crossedCheckPoints);
+    } else if (holder != nullptr) {
+        holder->SetActive(false);
+    }
+}
+
+void LevelController::WriteCounter() {
+    if (!gamePlayManager) return;
+    if (tq::Text* counter = gamePlayManager->playerCheckpointTextInGame.get())
+        counter->SetText(std::to_string(crossedCheckPoints) + " / " + NumberText::ShortestFloat(CurrentRules().totalCheckpointsInLvl));
+}
+
+void LevelController::FirstStart() {
+    if (tq::PlayerPrefs::HasKey("FirstTime")) return;
+    tq::Debug::Log("Enter");
+    dataManager->SetSelectedCar(0);
+    tq::PlayerPrefs::SetInt("UnlockCar" + std::to_string(kFirstTimeCar), 0);
+    tq::PlayerPrefs::SetInt("FirstTime", 1);
+}
+
+void LevelController::ActivateCheckpoint(int index) {
+    const LevelData* level = CurrentLevel();
+    if (level == nullptr) return;
+    for (std::size_t i = 0; i < level->CheckPoints.size(); ++i)
+        if (const auto& gate = level->CheckPoints[i]) gate->SetActive(index >= 0 && i == static_cast<std::size_t>(index));
+}
+
+void LevelController::StartLvl() {
+    const LevelData* level = CurrentLevel();
+    if (level == nullptr) return;
+    if (level->lvlObject) level->lvlObject->SetActive(true);
+    const std::string& objective = CurrentRules().objective;
+    if (objective.empty() || !gamePlayManager) return;
+    tq::Text* text = gamePlayManager->objectiveText.get();
+    if (text == nullptr) return;
+    text->SetText(" " + objective + " ");
+    if (tq::GameObject* banner = Above(text, 3)) banner->SetActive(true);
+}
+
+void LevelController::CHeckPointCollected() {
+    if (CurrentLevel() == nullptr || !gamePlayManager) return;
+    crossedCheckPoints = NumberText::SaturatingAdd(crossedCheckPoints, 1);
+    if (CurrentRules().totalCheckpointsInLvl <= static_cast<float>(crossedCheckPoints)) {
+        gamePlayManager->LevelComplete();
+        return;
+    }
+    WriteCounter();
+    ActivateCheckpoint(crossedCheckPoints);
+}
