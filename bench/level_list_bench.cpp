@@ -1,0 +1,67 @@
+// Scrolling the level list: one ReorderItemsByPos with 30 levels and with 100,000 levels in the
+// same five-button window. The pool holds the visible buttons plus one in both cases, so the cost
+// of a scroll step must not grow with the number of levels (target: within 10% of each other).
+// Counters: "buttons", the pooled button objects, and "objects", the children of the list content.
+#include <benchmark/benchmark.h>
+
+#include "app/data_manager.h"
+#include "engine/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "menu/level_selection_manager.h"
+#include "menu/list_item.h"
+#include "menu/list_manager.h"
+#include "menu/ui_panel_manager.h"
+
+namespace {
+
+void BM_LevelListScroll(benchmark::State& state) {
+    using namespace tq;
+    const int levelCount = static_cast<int>(state.range(0));
+    Engine engine;
+    engine.CreateScene("Menu", 1);
+    engine.CreateObject("Data")->AddComponent<DataManager>()->SetUnlockedLevels(levelCount / 2);
+    GameObject* canvas = engine.CreateObject("Canvas");
+    GameObject* managers = engine.CreateObject("Managers");
+    managers->SetActive(false);
+    auto* panels = managers->AddComponent<UiPanelManager>();
+    for (int i = 0; i < 7; ++i) panels->uiPanels.emplace_back(engine.CreateObject("Panel" + std::to_string(i), &canvas->transform())->AddComponent<Canvas>());
+    auto* levels = managers->AddComponent<LevelSelectionManager>();
+    levels->modeLevels = {levelCount};
+    managers->SetActive(true);
+
+    GameObject* listObj = engine.CreateObject("List", &panels->uiPanels[4]->transform());
+    listObj->SetActive(false);
+    auto* list = listObj->AddComponent<ListManager>();
+    auto* mask = engine.CreateObject("Mask", &listObj->transform())->AddComponent<RectTransform>();
+    mask->sizeDelta = Vec2(500, 100);
+    auto* content = engine.CreateObject("Content", &mask->transform())->AddComponent<RectTransform>();
+    GameObject* item = engine.CreateObject("Item", &content->transform());
+    auto* rect = item->AddComponent<RectTransform>();
+    rect->sizeDelta = Vec2(100, 100);
+    auto* li = item->AddComponent<ListItem>();
+    li->btn = item->AddComponent<Button>();
+    li->levelNumber = engine.CreateObject("Label", &item->transform())->AddComponent<Text>();
+    li->lockImage = engine.CreateObject("Lock", &item->transform());
+    li->SelectedLevelEffect = engine.CreateObject("Glow", &item->transform())->AddComponent<Image>();
+    list->Container = content;
+    list->Mask = mask;
+    list->ItemTemplate = rect;
+    listObj->SetActive(true);
+    engine.Frame(1.0 / 60);
+    levels->OpenLevelSelection();
+
+    constexpr int kSteps = 64;
+    int step = 0;
+    for (auto _ : state) {
+        list->ReorderItemsByPos(static_cast<float>(step) / (kSteps - 1));
+        step = (step + 1) % kSteps;
+        benchmark::ClobberMemory();
+    }
+    state.counters["buttons"] = static_cast<double>(list->listItems.size());
+    state.counters["objects"] = static_cast<double>(content->transform().childCount());
+}
+BENCHMARK(BM_LevelListScroll)->Arg(30)->Arg(100000);
+
+}  // namespace
