@@ -104,7 +104,18 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // A word that is no command gets a message naming it; other faults keep the parser's own.
+        const auto extra = app.remaining();
+        const bool word = !extra.empty() && !extra.front().empty() && extra.front()[0] != '-';
+        if (word && app.get_subcommands().empty()) {
+            std::cerr << "unknown command \"" << extra.front() << "\" (commands: play, demo, run, prefs, check, notifications)\n";
+        } else if (word && prefs->parsed() && prefs->get_subcommands().empty()) {
+            std::cerr << "unknown prefs command \"" << extra.front() << "\" (prefs list, get, set, delete, reset)\n";
+        } else {
+            return app.exit(e);
+        }
+        std::cerr << "Run with --help for more information.\n";
+        return 2;
     }
     if (seedOption->count() > 0) common.seed = seed;
 

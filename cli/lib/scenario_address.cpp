@@ -109,7 +109,9 @@ bool StepObject(Place& p, const AddressStep& s, const std::string& where, std::s
             p = FieldPlace(c.get(), *f, p);
             return true;
         }
-    error = "no component or field " + Quoted(s.name) + " on " + g.Path() + " (components: " + ComponentNames(g) + ")";
+    std::string known;
+    for (const auto& c : g.components()) known += (known.empty() ? "" : "; ") + c->typeInfo().name + ": " + FieldNames(c->typeInfo());
+    error = "no component or field " + Quoted(s.name) + " on " + g.Path() + " (" + (known.empty() ? "no components" : known) + ")";
     return false;
 }
 

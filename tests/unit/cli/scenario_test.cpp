@@ -199,11 +199,11 @@ TEST_F(ScenarioResolve, SaysWhichStepFailedAndWhatIsThere) {
         {"/Canvas/Pnael/Inner", "error: no object \"Pnael\" under /Canvas (children: Count, Plus, Panel, Level.001)"},
         {"/Canvs", "error: no object \"Canvs\" at the root of the loaded scenes (roots: Sleeper, Canvas, Probe)"},
         {"Menu:/Canvas", "error: no loaded scene \"Menu\" (loaded: Main, DontDestroyOnLoad)"},
-        {"/Canvas/Count.txt", "error: no component or field \"txt\" on /Canvas/Count (components: Text)"},
+        {"/Canvas/Count.txt", "error: no component or field \"txt\" on /Canvas/Count (Text: enabled, text, color, fontSize)"},
         {"@ScenarioProbe.entries[2]", "error: @ScenarioProbe.entries has 2 element(s): no index 2"},
         {"@ScenarioProbe.entries[0].gold",
          "error: ScenarioProbe.Entry at @ScenarioProbe.entries[0] has no field \"gold\" (fields: name, reward)"},
-        {"@ScenarioProbe.panel.nothing", "error: no component or field \"nothing\" on /Canvas/Panel (components: none)"},
+        {"@ScenarioProbe.panel.nothing", "error: no component or field \"nothing\" on /Canvas/Panel (no components)"},
         {"@Button.onClick[3]", "error: @Button.onClick has 1 element(s): no index 3"},
         {"@Slider", "error: no Slider in the loaded scenes"},
     };

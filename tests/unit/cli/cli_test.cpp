@@ -1,0 +1,107 @@
+// The torquelle command as a user runs it: the scenario runner's result lines, prefs on a real
+// save, and the messages for wrong command lines.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;  // stdout and stderr
+};
+
+// Runs torquelle from the source folder with the given arguments (and stdin text).
+Result Torquelle(const std::string& args, const std::string& input = "") {
+    const std::string command = "cd '" + std::string(TQ_SOURCE_DIR) + "' && printf '%s' '" + input + "' | '" +
+                                TQ_TORQUELLE_BIN + "' " + args + " 2>&1";
+    Result r;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class CliDataDir : public ::testing::Test {
+protected:
+    CliDataDir()
+        : dir(std::filesystem::temp_directory_path() /
+              ("tq_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
+        std::filesystem::remove_all(dir);
+    }
+    ~CliDataDir() override { std::filesystem::remove_all(dir); }
+    std::string Prefs(const std::string& args) { return "prefs " + args + " --data-dir '" + dir.string() + "'"; }
+    std::filesystem::path dir;
+};
+
+TEST(CliRun, FailingScriptsPrintTheirLineExpectedAndActual) {
+    const Result r = Torquelle("run tests/fixtures/runner/failing.tqs tests/fixtures/runner/missing.tqs --content content");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output,
+              "FAIL tests/fixtures/runner/failing.tqs:6: expect text /Canvas/Count \"2\": expected \"2\", got \"1\"\n"
+              "FAIL tests/fixtures/runner/missing.tqs:4: press /Canvas/Plsu: no object \"Plsu\" under /Canvas "
+              "(children: Count, Plus, Locked, Volume, Panel, Pad, Level.001)\n"
+              "0 passed, 2 failed\n");
+    const Result missing = Torquelle("run tests/fixtures/runner/no_such_script.tqs");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "FAIL tests/fixtures/runner/no_such_script.tqs: cannot read the file\n0 passed, 1 failed\n");
+}
+
+TEST_F(CliDataDir, PrefsEditTheSaveInTheDataDirectory) {
+    EXPECT_EQ(Torquelle(Prefs("list")).output, "no saved values\n");
+    EXPECT_EQ(Torquelle(Prefs("set Coins int -5")).status, 0);
+    EXPECT_EQ(Torquelle(Prefs("set Volume float 0.5")).status, 0);
+    EXPECT_EQ(Torquelle(Prefs("set Name string 'Ann \"A\" Lee'")).status, 0);
+    EXPECT_EQ(Torquelle(Prefs("list")).output, "Coins int -5\nName string \"Ann \\\"A\\\" Lee\"\nVolume float 0.5\n");
+    EXPECT_EQ(Torquelle(Prefs("get Name")).output, "Ann \"A\" Lee\n");
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"set Coins int 2147483648", "not a 32-bit integer: \"2147483648\"\n"},
+        {"set Coins int 12abc", "not a 32-bit integer: \"12abc\"\n"},
+        {"set Volume float nan", "not a finite number: \"nan\"\n"},
+        {"get Gems", "no saved value under \"Gems\"\n"},
+        {"delete Gems", "no saved value under \"Gems\"\n"},
+    };
+    for (const auto& [args, message] : refused) {
+        const Result r = Torquelle(Prefs(args));
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.output, message) << args;
+    }
+    EXPECT_EQ(Torquelle(Prefs("get Coins")).output, "-5\n") << "a refused value leaves the saved one";
+
+    EXPECT_EQ(Torquelle(Prefs("delete Coins")).output, "deleted Coins\n");
+    const Result declined = Torquelle(Prefs("reset"), "n\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_NE(declined.output.find("nothing deleted"), std::string::npos) << declined.output;
+    EXPECT_EQ(Torquelle(Prefs("list")).output, "Name string \"Ann \\\"A\\\" Lee\"\nVolume float 0.5\n");
+    EXPECT_EQ(Torquelle(Prefs("reset"), "y\n").status, 0);
+    EXPECT_EQ(Torquelle(Prefs("list")).output, "no saved values\n");
+    EXPECT_EQ(Torquelle(Prefs("set A int 1")).status, 0);
+    EXPECT_EQ(Torquelle(Prefs("reset --yes")).output, "deleted 1 saved values\n");
+}
+
+TEST(CliArguments, WrongCommandLinesSayWhatIsWrong) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"fly", "unknown command \"fly\""},
+        {"prefs fly", "unknown prefs command \"fly\""},
+        {"prefs set Coins bool 1", "TYPE: bool not in {int,float,string}"},
+        {"run", "FILE is required"},
+        {"--seed many demo", "--seed"},
+        {"play", "torquelle play needs a terminal"},  // stdin is a pipe here
+    };
+    for (const auto& [args, message] : cases) {
+        const Result r = Torquelle(args);
+        EXPECT_NE(r.status, 0) << args;
+        EXPECT_NE(r.output.find(message), std::string::npos) << args << ": " << r.output;
+    }
+    EXPECT_EQ(Torquelle("notifications").output, "no reminders scheduled\n");
+    EXPECT_EQ(Torquelle("check tests/fixtures/runner").output, "tests/fixtures/runner: 3 scenes, 0 prefabs: no problems\n");
+}
+
+}  // namespace
