@@ -174,7 +174,8 @@ const bool registered = [] {
     RegisterExpect("value", "expect value ADDRESS VALUE", [](Args& a) -> Condition {
         const Address addr = a.Addr("ADDRESS");
         const Token& next = a.Peek();
-        const bool byAddress = !next.quoted && !next.text.empty() && (next.text[0] == '/' || next.text[0] == '@');
+        const bool byAddress = !next.quoted && !next.text.empty() &&
+                               (next.text[0] == '/' || next.text[0] == '@' || next.text.find(":/") != std::string::npos);
         Address other;
         Expected want;
         if (byAddress)
