@@ -14,12 +14,15 @@
 //
 // One manager lives for the whole run: it is placed in the first scene and survives every load.
 // Callers find it with tq::FindObjectOfType<AdsManager>() and skip their ad step when there is none.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/component.h"
 #include "engine/event.h"
+#include "engine/routine.h"
+#include "platform/ads/video_network.h"
 #include "platform/remote_config/remote_config_types.h"
 #include "services/custom_timer.h"
 
@@ -30,8 +33,8 @@ class BannerView;
 class InterstitialAd;
 class RewardedAd;
 class RewardedInterstitialAd;
-struct AdError;
-enum class VideoCompletionState;
+enum class AdPosition;
+struct AdSize;
 }  // namespace ads
 }  // namespace tq
 
@@ -69,7 +72,10 @@ struct ADUnits {
     }
 };
 
-class AdsManager : public tq::Component {
+class AdsManager : public tq::Component,
+                   public tq::ads::IVideoInitializationListener,
+                   public tq::ads::IVideoLoadListener,
+                   public tq::ads::IVideoShowListener {
 public:
     TQ_TYPE_NAME("AdsManager")
 
@@ -157,14 +163,18 @@ public:
     void LoadNonRewardedAd();
     void ShowNonRewardedAd();
     // The manager's reactions to the video network's notifications.
-    void OnVideoInitializationComplete();
-    void OnVideoInitializationFailed(const std::string& error, const std::string& message);
-    void OnVideoAdLoaded(const std::string& placement);
-    void OnVideoFailedToLoad(const std::string& placement, const std::string& error, const std::string& message);
-    void OnVideoShowFailure(const std::string& placement, const std::string& error, const std::string& message);
-    void OnVideoShowStart(const std::string& placement);
-    void OnVideoShowClick(const std::string& placement);
-    void OnVideoShowComplete(const std::string& placement, tq::ads::VideoCompletionState state);
+    void OnVideoInitializationComplete() override;
+    void OnVideoInitializationFailed(const std::string& error, const std::string& message) override;
+    void OnVideoAdLoaded(const std::string& placement) override;
+    void OnVideoFailedToLoad(const std::string& placement, const std::string& error, const std::string& message) override;
+    void OnVideoShowFailure(const std::string& placement, const std::string& error, const std::string& message) override;
+    void OnVideoShowStart(const std::string& placement) override;
+    void OnVideoShowClick(const std::string& placement) override;
+    void OnVideoShowComplete(const std::string& placement, tq::ads::VideoCompletionState state) override;
+
+    // A continuation or reward that runs only while the scene that asked for it is still the one
+    // loaded: after a scene change its target components are gone, so it is dropped (and logged).
+    static std::function<void()> BoundToScene(std::function<void()> f, const char* what);
 
     static void Bind(tq::ClassBinder<AdsManager>& b) {
         b.Field("EnableTestAds", &AdsManager::EnableTestAds);
@@ -208,6 +218,33 @@ public:
     }
 
 private:
+    // The informational "GG>>" lines, written only with LoggingEnabled.
+    void Info(const std::string& line) const;
+    // Runs one deferred action on the one-shot timer, replacing any pending one.
+    void StartTimer(void (AdsManager::*action)());
+    void SetAdShowing();
+    void ShowLoadingPanel();
+    bool BannersAllowed() const;
+    void LoadBanner(std::shared_ptr<tq::ads::BannerView>& view, const std::string& unitId, bool medium,
+                    tq::ads::AdPosition position, const std::string& eventPrefix);
+    void ShowBanner(const std::shared_ptr<tq::ads::BannerView>& view, tq::ads::AdPosition position, bool rehide);
+    void HideBanner(const std::shared_ptr<tq::ads::BannerView>& view);
+    void RegisterInterstitialHandlers(const std::shared_ptr<tq::ads::InterstitialAd>& ad);
+    void RegisterRewardedHandlers(const std::shared_ptr<tq::ads::RewardedAd>& ad);
+    void RegisterRewardedInterstitialHandlers(const std::shared_ptr<tq::ads::RewardedInterstitialAd>& ad);
+    // Pays the pending reward of the show request `serial`, once.
+    static void PayReward(long long serial);
+    tq::Routine LoadMenuLater();
+
+    // Which show request the pending reward belongs to, so that a late or repeated notification of
+    // an earlier ad never pays a later request, and no request is paid twice.
+    static long long rewardSerial_;
+    static long long nextRewardSerial_;
+    // Counts active-scene changes; callbacks remember the count they were made in.
+    static long long sceneGeneration_;
+    long long videoRewardSerial_ = -1;  // the request the rewarded placement on show answers
     tq::Event<tq::Scene*, tq::Scene*>::Token sceneChangedToken_ = 0;
     bool subscribedSceneChange_ = false;
+    std::uint64_t configUpdateToken_ = 0;
+    bool autoFetchEnabled_ = false;
 };

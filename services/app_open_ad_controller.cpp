@@ -1,0 +1,104 @@
+#include "services/app_open_ad_controller.h"
+
+#include <fmt/format.h>
+
+#include "app/data_manager.h"
+#include "engine/engine.h"
+#include "platform/ads/ad_network.h"
+#include "services/ads_manager.h"
+
+TQ_REGISTER(AppOpenAdController);
+
+tq::Ref<AppOpenAdController> AppOpenAdController::Instance;
+
+void AppOpenAdController::Bind(tq::ClassBinder<AppOpenAdController>& b) {
+    b.Field("_adUnitId", &AppOpenAdController::_adUnitId);
+    b.Field("_expireTime", &AppOpenAdController::_expireTime);
+    b.Field("handler", &AppOpenAdController::handler);
+    b.Field("AdShowing", &AppOpenAdController::AdShowing);
+    b.Property("IsAdAvailable", &AppOpenAdController::IsAdAvailable);
+    b.Operation("LoadAppOpenAd", &AppOpenAdController::LoadAppOpenAd);
+    b.Operation("ShowAppOpenAd", &AppOpenAdController::ShowAppOpenAd);
+}
+
+namespace {
+double Now() { return tq::Engine::Current().device().localClockSeconds; }
+}  // namespace
+
+void AppOpenAdController::Awake() { Instance = this; }
+
+AdsManager* AppOpenAdController::Handler() {
+    if (!handler) handler = tq::FindObjectOfType<AdsManager>(true);
+    return handler.get();
+}
+
+bool AppOpenAdController::IsAdAvailable() const { return appOpenAd && appOpenAd->CanShowAd() && Now() < _expireTime; }
+
+void AppOpenAdController::LoadAppOpenAd() {
+    if (!AdPurchaseStatus::isAdsAvailable()) return;
+    if (appOpenAd) {
+        appOpenAd->Destroy();
+        appOpenAd.reset();
+    }
+    tq::Debug::Log("Loading the app open ad.");
+    tq::Ref<AppOpenAdController> self = this;
+    tq::ads::AppOpenAd::Load(_adUnitId, tq::ads::AdRequest{},
+                             [self](std::shared_ptr<tq::ads::AppOpenAd> ad, std::optional<tq::ads::LoadAdError> error) {
+                                 if (!self) return;  // the controller is gone
+                                 if (!ad || error) {
+                                     tq::Debug::LogError("app open ad failed to load an ad with error : " +
+                                                         (error ? error->GetMessage() : std::string()));
+                                     return;
+                                 }
+                                 tq::Debug::Log("App open ad loaded with response : " + ad->GetResponseInfo().ToString());
+                                 self->_expireTime = Now() + kExpirySeconds;
+                                 self->appOpenAd = ad;
+                                 self->RegisterEventHandlers(ad);
+                             });
+}
+
+void AppOpenAdController::RegisterEventHandlers(const std::shared_ptr<tq::ads::AppOpenAd>& ad) {
+    tq::Ref<AppOpenAdController> self = this;
+    ad->OnAdPaid.Add([](tq::ads::AdValue v) { tq::Debug::Log(fmt::format("App open ad paid {0} {1}.", v.Value, v.CurrencyCode)); });
+    ad->OnAdImpressionRecorded.Add([] { tq::Debug::Log("App open ad recorded an impression."); });
+    ad->OnAdClicked.Add([] { tq::Debug::Log("App open ad was clicked."); });
+    ad->OnAdFullScreenContentOpened.Add([] { tq::Debug::Log("App open ad full screen content opened."); });
+    ad->OnAdFullScreenContentClosed.Add([self] {
+        if (!self) return;
+        self->LoadAppOpenAd();
+        if (AdsManager* ads = self->Handler()) {
+            ads->ShowAd_BannerLeftView();
+            ads->ShowAd_BannerRightView();
+        }
+        tq::Debug::Log("App open ad full screen content closed.");
+    });
+    ad->OnAdFullScreenContentFailed.Add([self](tq::ads::AdError e) {
+        tq::Debug::LogError("App open ad failed to open full screen content with error : " + e.GetMessage());
+        if (self) self->LoadAppOpenAd();
+    });
+}
+
+void AppOpenAdController::ShowAppOpenAd() {
+    if (!AdPurchaseStatus::isAdsAvailable()) return;
+    if (appOpenAd && appOpenAd->CanShowAd()) {
+        if (AdsManager* ads = Handler()) {
+            ads->HidAd_BannerLeftView();
+            ads->HidAd_BannerRightView();
+            ads->HidAd_BannerMediumView();
+        }
+        tq::Debug::Log("Showing app open ad.");
+        appOpenAd->Show();
+    } else {
+        tq::Debug::LogError("App open ad is not ready yet.");
+    }
+}
+
+void AppOpenAdController::OnApplicationPause(bool paused) {
+    if (paused) return;
+    if (AdShowing) {
+        AdShowing = false;  // the return ends one of our own full-screen ads
+        return;
+    }
+    AdShowing = true;
+    if (IsAdAvailable()) ShowAppOpenAd();
+}

@@ -1,0 +1,46 @@
+#include "services/loading_ads.h"
+
+#include "engine/engine.h"
+#include "services/ads_manager.h"
+
+TQ_REGISTER(LoadingAds);
+
+std::function<void()> LoadingAds::Notify;
+
+void LoadingAds::Bind(tq::ClassBinder<LoadingAds>& b) {
+    b.Field("handler", &LoadingAds::handler);
+    b.Field("IsTimeScaled", &LoadingAds::IsTimeScaled);
+    b.Operation("ShowInt", &LoadingAds::ShowInt);
+    b.Operation("ShowNextScreen", &LoadingAds::ShowNextScreen);
+    b.Operation("DisableLoading", &LoadingAds::DisableLoading);
+}
+
+AdsManager* LoadingAds::Handler() {
+    if (!handler) handler = tq::FindObjectOfType<AdsManager>(true);
+    return handler.get();
+}
+
+void LoadingAds::OnEnable() {
+    Invoke("ShowInt", kShowAdAfter);
+    if (AdsManager* ads = Handler()) ads->ShowAd_BannerMediumView();
+}
+
+void LoadingAds::ShowInt() {
+    if (AdsManager* ads = Handler()) {
+        ads->HidAd_BannerMediumView();
+        ads->ShowInterstitialAd();
+    }
+    Invoke("ShowNextScreen", kCloseAfter);
+}
+
+void LoadingAds::ShowNextScreen() {
+    if (AdsManager* ads = Handler()) ads->HidAd_BannerMediumView();
+    if (IsTimeScaled)
+        gameObject().SetActive(false);
+    else
+        Invoke("DisableLoading", kDeferredClose);
+    // A copy: the continuation may start another interstitial step, which replaces Notify.
+    if (auto next = Notify) next();
+}
+
+void LoadingAds::DisableLoading() { gameObject().SetActive(false); }
