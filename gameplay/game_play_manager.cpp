@@ -94,7 +94,7 @@ void GamePlayManager::SendLevelEvent(const char* what) {
     DataManager* d = Data();
     if (!adHandler || d == nullptr) return;
     const std::string name = LevelEventName(d->SelectedMode(), d->SelectedLevel(), what);
-    if (!name.empty()) GameplayAds::Log_Analytics_Event(adHandler, name);
+    if (!name.empty()) adHandler->Log_Analytics_Event(name);
 }
 
 void GamePlayManager::Mute() {
@@ -111,7 +111,7 @@ void GamePlayManager::Awake() {
 
 void GamePlayManager::Start() {
     if (!Instance) Instance = Shared();
-    adHandler = GameplayAds::Find();
+    adHandler = tq::FindObjectOfType<AdsManager>(true);
     dataManager = DataManager::Instance();
     DataManager* d = dataManager.get();
     if (d == nullptr) tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": no DataManager in the loaded scenes");
@@ -136,10 +136,10 @@ void GamePlayManager::Start() {
     }
 
     if (adHandler) {
-        GameplayAds::LoadAd_BannerLeft(adHandler);
-        GameplayAds::LoadAd_BannerRight(adHandler);
-        GameplayAds::HidAd_BannerMediumView(adHandler);
-        GameplayAds::LoadInterstitialAd(adHandler);
+        adHandler->LoadAd_BannerLeft();
+        adHandler->LoadAd_BannerRight();
+        adHandler->HidAd_BannerMediumView();
+        adHandler->LoadInterstitialAd();
         SendLevelEvent("Started");
     }
 
@@ -175,9 +175,9 @@ void GamePlayManager::GameComplete() {
         return;
     }
     tq::Ref<GamePlayManager> self(this);
-    GameplayAds::ShowInt(adHandler, [self] {
+    adHandler->ShowInt([self] {
         if (self) self->OpenCompletePanel();
-    });
+    }, true);
 }
 
 void GamePlayManager::GameFail() {
@@ -186,13 +186,13 @@ void GamePlayManager::GameFail() {
         return;
     }
     tq::Ref<GamePlayManager> self(this);
-    GameplayAds::ShowInt(adHandler, [self] {
+    adHandler->ShowInt([self] {
         if (self) self->OpenGameFail();
-    });
+    }, true);
 }
 
 void GamePlayManager::OpenCompletePanel() {
-    if (adHandler) GameplayAds::ShowAd_BannerMediumView(adHandler);
+    if (adHandler) adHandler->ShowAd_BannerMediumView();
     tq::Time::SetTimeScale(0);
     tq::HidePanel(congratesPanel.get());
     tq::ShowPanel(Panel(kCompletePanel));
@@ -224,7 +224,7 @@ void GamePlayManager::OpenCompletePanel() {
 }
 
 void GamePlayManager::OpenGameFail() {
-    if (adHandler) GameplayAds::ShowAd_BannerMediumView(adHandler);
+    if (adHandler) adHandler->ShowAd_BannerMediumView();
     tq::Time::SetTimeScale(0);
     tq::HidePanel(motivatePanel.get());
     tq::ShowPanel(Panel(kFailPanel));
@@ -240,23 +240,23 @@ void GamePlayManager::GamePause() {
         return;
     }
     tq::Ref<GamePlayManager> self(this);
-    GameplayAds::ShowInt(adHandler, [self] {
+    adHandler->ShowInt([self] {
         if (self) self->PauseGame();
-    });
+    }, true);
 }
 
 void GamePlayManager::PauseGame() {
     tq::HidePanel(Panel(kHud));
     tq::ShowPanel(Panel(kPausePanel));
-    if (adHandler) GameplayAds::ShowAd_BannerMediumView(adHandler);
+    if (adHandler) adHandler->ShowAd_BannerMediumView();
     Mute();
     tq::Time::SetTimeScale(0);
 }
 
 void GamePlayManager::GameResume() {
     if (adHandler) {
-        GameplayAds::HidAd_BannerMediumView(adHandler);
-        GameplayAds::LoadInterstitialAd(adHandler);
+        adHandler->HidAd_BannerMediumView();
+        adHandler->LoadInterstitialAd();
     }
     tq::HidePanel(Panel(kPausePanel));
     tq::ShowPanel(Panel(kHud));
@@ -306,7 +306,7 @@ void GamePlayManager::NextLevel() {
 void GamePlayManager::ShowAdForDoubleReward() {
     if (!adHandler) return;
     tq::Ref<GamePlayManager> self(this);
-    GameplayAds::ShowBothRADs(adHandler, [self] {
+    adHandler->ShowBothRADs([self] {
         if (self) self->AfterRewardedAdGiveReward();
     });
 }
@@ -331,7 +331,7 @@ void GamePlayManager::AfterRewardedAdGiveReward() {
 void GamePlayManager::ShowVideoAdForSkip() {
     if (!adHandler) return;
     tq::Ref<GamePlayManager> self(this);
-    GameplayAds::ShowBothRADs(adHandler, [self] {
+    adHandler->ShowBothRADs([self] {
         if (self) self->AfterRewardedAdSkipLvl();
     });
 }
@@ -359,5 +359,5 @@ void GamePlayManager::ResetPosition() {
 }
 
 void GamePlayManager::AnalyticsLog(std::string log) {
-    if (adHandler) GameplayAds::Log_Analytics_Event(adHandler, log);
+    if (adHandler) adHandler->Log_Analytics_Event(log);
 }

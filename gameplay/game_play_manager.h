@@ -16,7 +16,7 @@
 #include "engine/component.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
-#include "gameplay/gameplay_ads.h"
+#include "services/ads_manager.h"
 #include "platform/post_effect/post_effect.h"
 
 class GamePlayManager : public tq::Component {
@@ -43,7 +43,7 @@ public:
     tq::Ref<tq::Text> timeReward;
     tq::Ref<tq::Text> totalRewardText;
     tq::Ref<DataManager> dataManager;
-    GameplayAds::Handle adHandler;
+    tq::Ref<AdsManager> adHandler;
     float rotationSpeed = 1;
     tq::Ref<tq::PostProcessEffect> beautify;
     tq::Ref<tq::GameObject> playerPositionToReset;
