@@ -113,10 +113,18 @@ std::shared_ptr<scenefile::Content> ParseAll(const std::map<std::string, std::st
 // Builds all of the content in a private engine, reporting every problem; nothing is kept.
 void TrialBuild(const scenefile::Content& content, std::vector<ContentError>& errors) {
     Engine scratch;
-    scenefile::BuildPrefabs(scratch, content, scratch.PrefabScene(), errors);
+    try {
+        scenefile::BuildPrefabs(scratch, content, scratch.PrefabScene(), errors);
+    } catch (const std::exception& e) {
+        errors.push_back({"prefabs/", "", "", "", std::string("building the prefabs failed: ") + e.what()});
+    }
     for (const auto& doc : content.scenes) {
         scratch.RegisterScene(-1, doc->name, [&](Scene& s, std::string&) {
-            scenefile::BuildScene(scratch, content, *doc, s, errors);
+            try {
+                scenefile::BuildScene(scratch, content, *doc, s, errors);
+            } catch (const std::exception& e) {
+                errors.push_back({doc->file, "", "", "", std::string("building the scene failed: ") + e.what()});
+            }
             return false;  // checked, not kept
         });
         std::string ignored;
