@@ -137,5 +137,3 @@ void BM_JsonFileWrite(benchmark::State& state) {
 BENCHMARK(BM_JsonFileWrite);
 
 }  // namespace
-
-BENCHMARK_MAIN();

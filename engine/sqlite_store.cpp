@@ -23,7 +23,8 @@ namespace {
 // The files SQLite keeps next to a database; they belong to it and move with it.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-constexpr int kBusyTimeoutMs = 2000;
+// How long an open waits for another process to let go of the file.
+constexpr int kBusyTimeoutMs = 200;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -77,7 +78,11 @@ Inspection Inspect(const std::string& path) {
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     auto fail = [&](int code, const std::string& what) {
         const std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-        if (IsDamage(code)) {
+        const int primary = code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+            out.verdict = Verdict::Error;
+            out.reason = "it is in use by another running copy of the game (" + detail + ")";
+        } else if (IsDamage(code)) {
             out.verdict = Verdict::Unusable;
             out.reason = (code & 0xff) == SQLITE_NOTADB ? "not an SQLite database" : "damaged: " + detail;
         } else {
@@ -294,6 +299,10 @@ bool SqliteStore::Init(std::string& error) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // The game holds its save for as long as it runs: no other process can change the file behind
+    // the in-memory copy, and a commit needs no file locking (a third of the cost of a write).
+    // Small pages keep each commit's log frame small; they apply to a new file only.
+    if (!Exec("PRAGMA locking_mode=EXCLUSIVE", error) || !Exec("PRAGMA page_size=1024", error)) return false;
 
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) != SQLITE_OK) {

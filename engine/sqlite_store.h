@@ -10,8 +10,9 @@
 // never overwritten or deleted: it is moved aside under a name that carries the time
 // ("save.db.corrupt-20261223-141500") and a fresh save is started.
 //
-// The copy reflects this process's own writes; another process writing the same file at the same
-// time (a second game, the prefs command) is seen after the next Open.
+// The store holds the file exclusively while it is open: another process (a second copy of the
+// game, the prefs command) cannot open the same save meanwhile and gets an "in use" error, so the
+// in-memory copy is never stale.
 #include <memory>
 #include <string>
 #include <unordered_map>

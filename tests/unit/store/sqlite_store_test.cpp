@@ -351,6 +351,19 @@ TEST_F(SqliteStoreTest, APathThatCannotHoldASaveIsAnErrorThatNamesIt) {
     EXPECT_TRUE(fs::is_directory(path_));
 }
 
+TEST_F(SqliteStoreTest, ASaveInUseIsRefusedAndLeftAlone) {
+    auto first = OpenStore();
+    first->SetInt("Coins", 5);
+    std::string warning;
+    EXPECT_EQ(SqliteStore::Open(path_.string(), warning), nullptr);
+    EXPECT_NE(warning.find("in use"), std::string::npos) << warning;
+    EXPECT_NE(warning.find(path_.string()), std::string::npos) << warning;
+    EXPECT_TRUE(AsideFiles(dir_ / "save").empty());
+    first->SetInt("Coins", 6);
+    first.reset();
+    EXPECT_EQ(OpenStore()->GetInt("Coins"), 6);
+}
+
 // A child process writes as fast as it can, reporting each write once it has returned, and is
 // killed without warning. Every reported write must be in the save, and nothing that was not written.
 TEST_F(SqliteStoreTest, AKilledProcessLosesNoWriteThatReturned) {
