@@ -271,6 +271,13 @@ struct TypeDescFor<std::vector<T>> {
 };
 
 namespace detail {
+// The type's registry entry, also while its own Bind is running (types that refer to each other
+// register without recursing into an initialisation in progress).
+template <typename T>
+const TypeInfo& InfoFor() {
+    if (const TypeInfo* known = Registry::Find(std::type_index(typeid(T)))) return *known;
+    return Registry::Of<T>();
+}
 bool AssignRecord(const TypeInfo& info, void* p, const Value& v, const AssignContext& ctx, std::string& e);
 Value ReadRecord(const TypeInfo& info, const void* p);
 }  // namespace detail
@@ -314,7 +321,7 @@ template <typename T>
 struct TypeDescFor<T> {
     static const TypeDesc& Get() {
         static const TypeDesc d = [] {
-            const TypeInfo& info = Registry::Of<T>();
+            const TypeInfo& info = detail::InfoFor<T>();
             TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Record, info.name);
             t.record = &info;
             t.assign = [&info](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
@@ -334,7 +341,7 @@ template <typename T>
 struct TypeDescFor<std::shared_ptr<T>> {
     static const TypeDesc& Get() {
         static const TypeDesc d = [] {
-            const TypeInfo& info = Registry::Of<T>();
+            const TypeInfo& info = detail::InfoFor<T>();
             TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Asset, info.name);
             t.record = &info;
             t.assign = [&info](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
@@ -382,7 +389,7 @@ template <typename T>
 struct TypeDescFor<Ref<T>> {
     static const TypeDesc& Get() {
         static const TypeDesc d = [] {
-            const TypeInfo& info = Registry::Of<T>();
+            const TypeInfo& info = detail::InfoFor<T>();
             TypeDesc t = detail::MakeDesc(TypeDesc::Kind::ComponentRef, info.name);
             t.record = &info;
             t.assign = [&info](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
