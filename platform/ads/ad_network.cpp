@@ -38,8 +38,9 @@ const char* AdPositionName(AdPosition p) {
 
 // ------------------------------------------------------------------------------------ network
 
-AdNetwork& AdNetwork::Get() {
-    Engine& e = Engine::Current();
+AdNetwork& AdNetwork::Get() { return Of(Engine::Current()); }
+
+AdNetwork& AdNetwork::Of(Engine& e) {
     AdNetwork& n = e.RequireModule<AdNetwork>();
     n.engine_ = &e;
     return n;

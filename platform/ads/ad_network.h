@@ -198,6 +198,7 @@ class AdNetwork : public EngineModule {
 public:
     // The network of the current engine.
     static AdNetwork& Get();
+    static AdNetwork& Of(Engine& engine);
     AdNetwork();
     ~AdNetwork() override;
 

@@ -17,8 +17,9 @@ const char* VideoCompletionStateName(VideoCompletionState s) {
     return "UNKNOWN";
 }
 
-VideoNetwork& VideoNetwork::Get() {
-    Engine& e = Engine::Current();
+VideoNetwork& VideoNetwork::Get() { return Of(Engine::Current()); }
+
+VideoNetwork& VideoNetwork::Of(Engine& e) {
     VideoNetwork& n = e.RequireModule<VideoNetwork>();
     n.engine_ = &e;
     return n;
@@ -57,7 +58,7 @@ void VideoNetwork::Initialize(const std::string& gameId, bool testMode, IVideoIn
     gameId_ = gameId;
     testMode_ = testMode;
     const double now = e.time().realTime;
-    auto control = AdNetwork::Get().control_shared();
+    auto control = AdNetwork::Of(*engine_).control_shared();
     thread_->Call(e.mainThread(), [&e, now, control, gameId, held, this]() -> std::function<void()> {
         std::string error, message;
         if (gameId.empty() || !std::all_of(gameId.begin(), gameId.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
@@ -86,7 +87,7 @@ void VideoNetwork::Load(const std::string& placement, IVideoLoadListener* listen
     const double now = e.time().realTime;
     const bool online = e.device().internetReachable;
     const bool ready = initialized_;
-    auto control = AdNetwork::Get().control_shared();
+    auto control = AdNetwork::Of(*engine_).control_shared();
     thread_->Call(e.mainThread(), [&e, now, online, ready, control, placement, held, this]() -> std::function<void()> {
         std::string error, message;
         const Fill fill = control->GetFill(PlacementFormat(placement));
@@ -123,7 +124,7 @@ void VideoNetwork::Load(const std::string& placement, IVideoLoadListener* listen
 void VideoNetwork::Show(const std::string& placement, IVideoShowListener* listener) {
     Engine& e = *engine_;
     auto held = Hold(listener);
-    AdNetwork& ads = AdNetwork::Get();
+    AdNetwork& ads = AdNetwork::Of(*engine_);
     std::string error, message;
     if (!initialized_) {
         error = "NOT_INITIALIZED";
@@ -166,7 +167,7 @@ void VideoNetwork::Show(const std::string& placement, IVideoShowListener* listen
                                                                                  : VideoCompletionState::UNKNOWN;
                 if (auto* l = held.get()) l->OnVideoShowComplete(placement, state);
             };
-            AdNetwork::Get().OpenScreen(format, std::string(FormatName(format)) + " placement \"" + placement + "\"", outcome, std::move(hooks));
+            AdNetwork::Of(*engine_).OpenScreen(format, std::string(FormatName(format)) + " placement \"" + placement + "\"", outcome, std::move(hooks));
         });
     });
 }

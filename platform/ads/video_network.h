@@ -52,6 +52,7 @@ public:
 class VideoNetwork : public EngineModule {
 public:
     static VideoNetwork& Get();
+    static VideoNetwork& Of(Engine& engine);
     VideoNetwork();
     ~VideoNetwork() override;
 

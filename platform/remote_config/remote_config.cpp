@@ -104,8 +104,9 @@ bool RemoteControl::LoadServerFile(const std::string& path, std::string& error) 
 
 // ------------------------------------------------------------------------------------ service
 
-RemoteConfig& RemoteConfig::Get() {
-    Engine& e = Engine::Current();
+RemoteConfig& RemoteConfig::Get() { return Of(Engine::Current()); }
+
+RemoteConfig& RemoteConfig::Of(Engine& e) {
     RemoteConfig& r = e.RequireModule<RemoteConfig>();
     r.engine_ = &e;
     return r;

@@ -82,6 +82,7 @@ private:
 class RemoteConfig : public EngineModule {
 public:
     static RemoteConfig& Get();
+    static RemoteConfig& Of(Engine& engine);
     RemoteConfig();
     ~RemoteConfig() override;
 

@@ -1,0 +1,198 @@
+#include "services/reward_timer.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "app/data_manager.h"
+#include "app/menu_sound_manager.h"
+#include "engine/engine.h"
+#include "menu/ui_panel_manager.h"
+#include "menu/vehicle_selection.h"
+#include "services/ads_manager.h"
+#include "services/app_open_ad_controller.h"
+
+TQ_REGISTER(RewardTimer);
+
+tq::Ref<RewardTimer> RewardTimer::Instance;
+
+void RewardTimer::Bind(tq::ClassBinder<RewardTimer>& b) {
+    b.Field("rewardPanel", &RewardTimer::rewardPanel);
+    b.Field("congratesPanel", &RewardTimer::congratesPanel);
+    b.Field("claimSoundClip", &RewardTimer::claimSoundClip);
+    b.Field("ClaimBtns", &RewardTimer::ClaimBtns);
+    b.Field("aCTIVATEDrEWARDiMG", &RewardTimer::aCTIVATEDrEWARDiMG);
+    b.Field("Claimed", &RewardTimer::Claimed);
+    b.Field("timeRemaining", &RewardTimer::timeRemaining);
+    b.Field("timeText", &RewardTimer::timeText);
+    b.Field("currentDate", &RewardTimer::currentDate);
+    b.Field("LastClaimed", &RewardTimer::LastClaimed);
+    b.Field("oldDate", &RewardTimer::oldDate);
+    b.Field("Cash", &RewardTimer::Cash);
+    b.Field("Car2", &RewardTimer::Car2);
+    b.Field("Car7", &RewardTimer::Car7);
+    b.Field("handler", &RewardTimer::handler);
+    b.Operation("ClaimReward", &RewardTimer::ClaimReward);
+    b.Operation("back", &RewardTimer::back);
+    b.Operation("ClaimedCheck", &RewardTimer::ClaimedCheck);
+    b.Operation("DisplayTime", &RewardTimer::DisplayTime);
+    b.Operation("Check", &RewardTimer::Check);
+    b.Operation("ClaimedRewardDays", &RewardTimer::ClaimedRewardDays);
+    b.Operation("activeCalimedOnes", &RewardTimer::activeCalimedOnes);
+    b.Operation("LoadAD", &RewardTimer::LoadAD);
+}
+
+namespace {
+double Now() { return tq::Engine::Current().device().localClockSeconds; }
+std::string DayKey(int d) { return "Day" + std::to_string(d); }
+// Whole days in an elapsed time, as a time span counts them.
+long long WholeDays(double seconds) { return static_cast<long long>(std::trunc(seconds / RewardTimer::kDaySeconds)); }
+}  // namespace
+
+double RewardTimer::EarliestDate() { return tq::FromLocalDateTime(tq::LocalDateTime{1, 1, 1, 0, 0, 0}); }
+
+void RewardTimer::SetShown(const std::vector<tq::Ref<tq::GameObject>>& list, int index, bool shown) {
+    if (index < 0 || index >= static_cast<int>(list.size()) || !list[static_cast<std::size_t>(index)]) return;
+    list[static_cast<std::size_t>(index)]->SetActive(shown);
+}
+
+void RewardTimer::Awake() {
+    Instance = this;
+    oldDate = EarliestDate();
+}
+
+void RewardTimer::Start() {
+    const std::string stored = tq::PlayerPrefs::GetString("LastClaimed");
+    oldDate = EarliestDate();
+    if (!stored.empty()) {
+        double parsed = 0;
+        if (tq::ParseDeviceDateTime(stored, parsed)) {
+            oldDate = parsed;
+        } else {
+            tq::Debug::LogWarning("RewardTimer: the stored claim time \"" + stored +
+                                  "\" is not a date and time; counted as no claim yet.");
+        }
+    }
+    Check();
+    ClaimedRewardDays();
+    activeCalimedOnes();
+    LoadAD();
+}
+
+void RewardTimer::FixedUpdate() { Check(); }
+
+void RewardTimer::Check() {
+    currentDate = Now();
+    const double elapsed = currentDate - oldDate;
+    timeRemaining = static_cast<float>(kDaySeconds - elapsed);
+    if (timeRemaining > 0) {
+        timeRemaining -= tq::Time::deltaTime();
+        DisplayTime(timeRemaining);
+    }
+    const bool newDayDue = WholeDays(elapsed) >= 1;
+    const int lastDay = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    if (tq::PlayerPrefs::GetInt("Day0") == 1 && newDayDue) {
+        timeRemaining = 0;
+        if (tq::PlayerPrefs::GetInt("clicked") != 1) {
+            const int next = lastDay + 1;
+            tq::PlayerPrefs::SetInt("lastClaimedDay", next);
+            if (next <= 6) {
+                SetShown(ClaimBtns, next, true);
+                SetShown(aCTIVATEDrEWARDiMG, next, true);
+            }
+            tq::PlayerPrefs::SetInt("clicked", 1);
+        }
+    } else if (tq::PlayerPrefs::GetInt("Day0") != 1 && newDayDue) {
+        SetShown(ClaimBtns, lastDay, true);
+        SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
+    }
+    const int day = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    if (Car7) Car7->SetActive(day == 6);
+    if (Car2) Car2->SetActive(day == 1);
+    if (Cash) Cash->SetActive(day != 6 && day != 1);
+}
+
+void RewardTimer::ClaimedRewardDays() {
+    const int lastDay = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    if (lastDay <= 5 && WholeDays(Now() - oldDate) >= 1) {
+        SetShown(ClaimBtns, lastDay, true);
+        SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
+    }
+}
+
+void RewardTimer::activeCalimedOnes() {
+    for (int d = 0; d < kDays; ++d)
+        if (tq::PlayerPrefs::GetInt(DayKey(d)) == 1) SetShown(Claimed, d, true);
+}
+
+void RewardTimer::LoadAD() {
+    if (!handler) handler = tq::FindObjectOfType<AdsManager>(true);
+    if (tq::PlayerPrefs::GetInt("AppOpenFirstTime") != 1) {
+        AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
+                                                               : tq::FindObjectOfType<AppOpenAdController>(true);
+        if (c != nullptr) c->ShowAppOpenAd();
+        tq::PlayerPrefs::SetInt("AppOpenFirstTime", 1);
+    }
+}
+
+void RewardTimer::ClaimReward(int i) {
+    tq::PlayerPrefs::SetInt(DayKey(i), 1);
+    SetShown(aCTIVATEDrEWARDiMG, i, false);
+    SetShown(Claimed, i, true);
+    tq::PlayerPrefs::SetInt("clicked", 0);
+    LastClaimed = Now();
+    tq::PlayerPrefs::SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
+    if (timeText) timeText->SetEnabled(true);
+    timeRemaining = kDaySeconds;
+    if (tq::PlayerPrefs::GetInt("lastClaimedDay") >= 6) {
+        tq::PlayerPrefs::SetInt("lastClaimedDay", 0);
+        for (int d = 0; d < kDays; ++d) tq::PlayerPrefs::SetInt(DayKey(d), 0);
+    } else {
+        tq::PlayerPrefs::SetInt("lastClaimedDay", i);
+    }
+    ClaimedCheck(i);
+    if (congratesPanel) congratesPanel->SetActive(true);
+    PayReward(i);
+    MenuSoundManager* sound = MenuSoundManager::instance ? MenuSoundManager::instance.get() : tq::FindObjectOfType<MenuSoundManager>();
+    if (sound != nullptr) sound->PlaySfxSounds(claimSoundClip);
+}
+
+void RewardTimer::PayReward(int day) {
+    static constexpr int kCoins[kDays] = {200, 0, 800, 1000, 1200, 1500, 0};
+    DataManager* data = DataManager::Instance();
+    if (day < 0 || day >= kDays) return;
+    if (day == 1 || day == 6) {
+        const int car = day == 1 ? 9 : 8;
+        tq::PlayerPrefs::SetInt("UnlockCar" + std::to_string(car), 1);
+        if (VehicleSelection* garage = VehicleSelection::GetInstance()) garage->trunOffAllCars();
+        if (data != nullptr)
+            data->SetSelectedCar(car);
+        else
+            tq::PlayerPrefs::SetInt("SelectedCar", car);
+        return;
+    }
+    if (data != nullptr)
+        data->SetCoins(data->Coins() + kCoins[day]);
+    else
+        tq::PlayerPrefs::SetInt("Coins", tq::PlayerPrefs::GetInt("Coins") + kCoins[day]);
+}
+
+void RewardTimer::ClaimedCheck(int x) {
+    oldDate = Now();
+    SetShown(ClaimBtns, x, false);
+}
+
+void RewardTimer::back() {
+    if (rewardPanel) rewardPanel->SetEnabled(false);
+    if (UiPanelManager* panels = UiPanelManager::GetInstance()) panels->OpenUiNextPanel(1);
+}
+
+std::string RewardTimer::FormatCountdown(float t) {
+    const long long hours = static_cast<long long>(t / 3600) % 48;
+    const long long minutes = static_cast<long long>(t / 60) % 60;
+    const long long seconds = static_cast<long long>(t) % 60;
+    return fmt::format("{:02}:{:02}:{:02}", hours, minutes, seconds);
+}
+
+void RewardTimer::DisplayTime(float seconds) {
+    if (timeText) timeText->SetText(FormatCountdown(seconds));
+}

@@ -1,0 +1,42 @@
+#include "services/services_session.h"
+
+#include <filesystem>
+
+#include "cli/lib/game_session.h"
+#include "platform/ads/ad_network.h"
+#include "platform/analytics/analytics.h"
+
+ServicesSessionState& ServicesOf(tq::GameSession& session) { return session.Service<ServicesSessionState>(); }
+
+namespace {
+
+void ReadSettings(tq::GameSession& session, ServicesSessionState& state) {
+    const std::string dir = session.dataDir();
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::string error;
+    const std::string ads = dir + "/ads.json";
+    if (std::filesystem::exists(ads, ec) && !state.ads->LoadSettings(ads, error))
+        tq::Debug::LogError("Ad settings not used: " + error);
+    const std::string remote = dir + "/remote_config.json";
+    error.clear();
+    if (std::filesystem::exists(remote, ec) && !state.remote->LoadServerFile(remote, error))
+        tq::Debug::LogError("Remote configuration file not used: " + error);
+}
+
+const bool registered = [] {
+    tq::GameSession::AddStartHook("services", [](tq::GameSession& session) {
+        ServicesSessionState& state = ServicesOf(session);
+        if (!state.settingsRead) {
+            state.settingsRead = true;
+            ReadSettings(session, state);
+        }
+        tq::Engine& engine = tq::Engine::Current();
+        tq::ads::AdNetwork::Of(engine).SetControl(state.ads);
+        tq::remote::RemoteConfig::Of(engine).SetControl(state.remote);
+        if (!session.dataDir().empty()) tq::Analytics::Get().SetFile(session.dataDir() + "/analytics.jsonl");
+    });
+    return true;
+}();
+
+}  // namespace
