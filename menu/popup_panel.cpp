@@ -1,0 +1,3 @@
+#include "menu/popup_panel.h"
+
+TQ_REGISTER(PopupPanel);
