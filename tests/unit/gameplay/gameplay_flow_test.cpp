@@ -6,6 +6,9 @@
 
 #include <limits>
 
+#include "gameplay/start_sequence.h"
+#include "platform/analytics/analytics.h"
+#include "services/ads_manager.h"
 #include "gameplay_scene.h"
 
 using namespace tq;
@@ -195,6 +198,34 @@ TEST_F(GameplayFlowTest, TimedLevelLostOnTheClock) {
     EXPECT_EQ(engine.device().listenerVolume, 0);
 }
 
+TEST_F(GameplayFlowTest, StartSequenceCountsDownThenStartsTheClockAndFreesTheCar) {
+    Select(2, 0);
+    auto* text = engine.CreateObject("Countdown")->AddComponent<Text>();
+    auto* start = engine.CreateObject("StartSequence")->AddComponent<StartSequence>();
+    start->countdownText = text;
+    scene.Play();
+    auto* car = scene.car()->GetComponent<CarController>();
+    EXPECT_EQ(text->text, "3");
+    EXPECT_TRUE(car->inputLocked);
+    engine.RunFor(1.0, 1.0 / 60);
+    EXPECT_EQ(text->text, "2");
+    scene.flow->GamePause();
+    engine.RunFor(5, 1.0 / 60);
+    EXPECT_EQ(text->text, "2") << "the count stands still while paused";
+    scene.flow->GameResume();
+    engine.RunFor(1.0, 1.0 / 60);
+    EXPECT_EQ(text->text, "1");
+    EXPECT_FALSE(scene.clock->StartGame);
+    EXPECT_TRUE(car->inputLocked);
+    engine.RunFor(1.0, 1.0 / 60);
+    EXPECT_EQ(text->text, "GO!");
+    EXPECT_TRUE(scene.clock->StartGame);
+    EXPECT_FALSE(car->inputLocked);
+    engine.RunFor(1.1, 1.0 / 60);
+    EXPECT_LT(scene.clock->timeRemaining, 89);
+    EXPECT_EQ(text->text, "");
+}
+
 TEST_F(GameplayFlowTest, LevelWithoutClockNeverFailsByTime) {
     Select(0, 0);
     scene.Play();
@@ -302,6 +333,49 @@ TEST_F(GameplayFlowTest, LeavingLoadsTwoSecondsLater) {
         e.RunFor(0.15, 1.0 / 60);
         EXPECT_NE(e.ActiveScene(), first);
         EXPECT_EQ(e.ActiveScene()->buildIndex(), c.scene);
+        gameplay_test::ResetSlots();
+    }
+}
+
+TEST_F(GameplayFlowTest, LevelEventsGoThroughTheAdManagerOnly) {
+    scene.Play();
+    scene.flow->LevelComplete();
+    engine.RunFor(3.1, 1.0 / 60);
+    scene.flow->AnalyticsLog("Custom");
+    EXPECT_TRUE(Analytics::Get().Events().empty()) << "no ad manager, no events";
+
+    struct Case {
+        int mode, level;
+        const char* started;
+        const char* result;
+        bool win;
+    } cases[] = {{0, 0, "L0_Mode_1_Started", "L0_Mode_1_Completed", true},
+                 {3, 0, "L0_Mode_4_Started", "L0_Mode_4_Failed", false},
+                 {1, 1, "L1_Mode_2_Started", "L1_Mode_2_Failed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.started);
+        Engine e;
+        e.CreateScene("Gameplay", 2);
+        GameplayScene s(e, 2);
+        e.CreateObject("AdsManager")->AddComponent<AdsManager>();
+        e.store().SetInt("FirstTime", 1);
+        e.store().SetInt("selectedMode", c.mode);
+        e.store().SetInt("Mode" + std::to_string(c.mode) + "Level", c.level);
+        s.Play();
+        ASSERT_TRUE(s.flow->adHandler);
+        EXPECT_EQ(Analytics::Get().Count(c.started), 1);
+        if (c.win) {
+            s.flow->LevelComplete();
+        } else {
+            s.flow->LevelFail();
+        }
+        e.RunFor(2.9, 1.0 / 60);
+        EXPECT_EQ(Analytics::Get().Count(c.result), 0);
+        e.RunFor(0.2, 1.0 / 60);  // this ad manager has no loading screen: the step ends at once
+        EXPECT_EQ(Analytics::Get().Count(c.result), 1);
+        EXPECT_TRUE(s.Shown(s.panels[c.win ? 1 : 2]));
+        s.flow->AnalyticsLog("Custom");
+        EXPECT_EQ(Analytics::Get().Count("Custom"), 1);
         gameplay_test::ResetSlots();
     }
 }

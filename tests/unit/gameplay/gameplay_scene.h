@@ -22,6 +22,7 @@
 #include "gameplay/level_controller.h"
 #include "gameplay/score_manager.h"
 #include "platform/post_effect/post_effect.h"
+#include "platform/vehicle/car_controller.h"
 
 namespace gameplay_test {
 
@@ -96,6 +97,7 @@ struct GameplayScene {
             car->AddComponent<tq::Rigidbody>();
             car->AddComponent<tq::BoxCollider>()->size = tq::Vec3(2, 1, 4);
             car->AddComponent<CheckPointManager>();
+            car->AddComponent<tq::CarController>();
             carTemplates.push_back(car);
         }
 

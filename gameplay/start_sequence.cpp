@@ -1,0 +1,36 @@
+#include "gameplay/start_sequence.h"
+
+#include "engine/engine.h"
+#include "gameplay/count_down_timer.h"
+#include "gameplay/level_controller.h"
+#include "platform/vehicle/car_controller.h"
+
+TQ_REGISTER(StartSequence);
+
+void StartSequence::Start() { StartCoroutine(Run()); }
+
+void StartSequence::Show(const std::string& text) {
+    if (countdownText) countdownText->SetText(text);
+}
+
+void StartSequence::LockCar(bool locked) {
+    const LevelController* levels = LevelController::Shared();
+    if (levels == nullptr || !levels->currentVehicle) return;
+    if (auto* car = levels->currentVehicle->GetComponent<tq::CarController>()) car->inputLocked = locked;
+}
+
+tq::Routine StartSequence::Run() {
+    // The level controller starts in the frame its group is activated; its car exists from the next.
+    co_await tq::NextFrame();
+    LockCar(true);
+    for (int n = countFrom; n > 0; --n) {
+        Show(std::to_string(n));
+        co_await tq::WaitForSeconds(stepSeconds);
+    }
+    if (CountDownTimer* clock = CountDownTimer::Shared()) clock->startTimer();
+    LockCar(false);
+    started = true;
+    Show(goText);
+    co_await tq::WaitForSeconds(goSeconds);
+    Show("");
+}
