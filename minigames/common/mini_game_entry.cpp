@@ -1,0 +1,93 @@
+#include "minigames/common/mini_game_entry.h"
+
+#include "engine/engine.h"
+
+TQ_REGISTER(MiniGameEntry);
+TQ_REGISTER(MiniGameExit);
+
+void MiniGameEntry::Awake() {
+    if (subscribed_) return;
+    tq::Ref<MiniGameEntry> self(this);
+    unloadedToken_ = tq::Engine::Current().sceneUnloaded.Add([self](tq::Scene* s) {
+        if (self) self->SceneUnloaded(s);
+    });
+    subscribed_ = true;
+}
+
+void MiniGameEntry::OnDestroy() {
+    if (subscribed_) tq::Engine::Current().sceneUnloaded.Remove(unloadedToken_);
+    subscribed_ = false;
+}
+
+void MiniGameEntry::OpenMiniGamesPanel() {
+    tq::HidePanel(mainPanel.get());
+    tq::ShowPanel(miniGamesPanel.get());
+}
+
+void MiniGameEntry::CloseMiniGamesPanel() {
+    tq::HidePanel(miniGamesPanel.get());
+    tq::ShowPanel(mainPanel.get());
+}
+
+void MiniGameEntry::OpenLuckyWheelPanel() {
+    tq::HidePanel(mainPanel.get());
+    tq::ShowPanel(luckyWheelPanel.get());
+}
+
+void MiniGameEntry::CloseLuckyWheelPanel() {
+    tq::HidePanel(luckyWheelPanel.get());
+    tq::ShowPanel(mainPanel.get());
+}
+
+void MiniGameEntry::OpenMiniGame(std::string sceneName) {
+    tq::Engine& engine = tq::Engine::Current();
+    if (!openScene_.empty()) {
+        tq::Debug::LogWarning("MiniGameEntry: " + openScene_ + " is still open; " + sceneName + " not opened");
+        return;
+    }
+    bool known = false;
+    for (const auto& e : engine.RegisteredScenes()) known = known || e.name == sceneName;
+    if (!known) {
+        tq::Debug::LogError("MiniGameEntry: no scene named \"" + sceneName + "\" to open");
+        return;
+    }
+    hidden_.clear();
+    for (tq::Component* c : engine.FindComponents(tq::Registry::Of<tq::Canvas>(), true)) {
+        auto* canvas = static_cast<tq::Canvas*>(c);
+        if (canvas->gameObject().scene() != gameObject().scene() || !tq::IsPanelShown(canvas)) continue;
+        hidden_.emplace_back(canvas);
+    }
+    for (const auto& c : hidden_) tq::HidePanel(c.get());
+    openScene_ = sceneName;
+    engine.LoadSceneAdditive(sceneName);
+    StartCoroutine(CheckOpened(sceneName));
+}
+
+tq::Routine MiniGameEntry::CheckOpened(std::string sceneName) {
+    co_await tq::NextFrame();  // loads are carried out at the end of the frame of the request
+    if (openScene_ != sceneName || tq::Engine::Current().FindLoadedScene(sceneName) != nullptr) co_return;
+    tq::Debug::LogError("MiniGameEntry: " + sceneName + " did not load; back to the menu");
+    SceneUnloaded(nullptr);
+}
+
+void MiniGameEntry::CloseMiniGame() {
+    if (openScene_.empty()) return;
+    if (tq::Engine::Current().FindLoadedScene(openScene_) == nullptr) {
+        // The load never happened (a broken scene): bring the menu back at once.
+        SceneUnloaded(nullptr);
+        return;
+    }
+    tq::SceneManager::UnloadSceneAsync(openScene_);
+}
+
+void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
+    if (openScene_.empty() || (scene != nullptr && scene->name() != openScene_)) return;
+    openScene_.clear();
+    for (const auto& c : hidden_) tq::ShowPanel(c.get());
+    hidden_.clear();
+    tq::Time::SetTimeScale(1);
+}
+
+void MiniGameExit::LeaveMiniGame() {
+    if (tq::Scene* s = gameObject().scene()) tq::SceneManager::UnloadSceneAsync(s->name());
+}

@@ -1,0 +1,119 @@
+#include "minigames/common/mini_game_frame.h"
+
+#include <cmath>
+
+#include "app/number_text.h"
+#include "engine/kv_store.h"
+
+namespace MiniGameFrame {
+
+void LoadTotals(const Totals& totals) {
+    tq::KeyValueStore& store = tq::Engine::Current().store();
+    for (const Total& t : totals) {
+        if (t.key == nullptr || t.value == nullptr) continue;
+        if (store.HasKey(*t.key)) {
+            *t.value = store.GetInt(*t.key, t.defaultValue);
+            continue;
+        }
+        *t.value = t.defaultValue;
+        store.SetInt(*t.key, t.defaultValue);
+        if (t.flushDefault) store.Save();
+    }
+    store.Save();
+}
+
+int CountUpValue(int previous, int total, double t) {
+    double c = 2.0 * t;
+    c = c < 0 ? 0 : (c > 1 ? 1 : c);
+    return static_cast<int>(std::floor(static_cast<double>(previous) + (static_cast<double>(total) - previous) * c));
+}
+
+namespace {
+void Show(const Total& t, int value) {
+    if (t.label != nullptr && *t.label) (*t.label)->SetText(std::to_string(value));
+}
+}  // namespace
+
+void ShowTotals(const Totals& totals) {
+    for (const Total& t : totals)
+        if (t.value != nullptr) Show(t, *t.value);
+}
+
+void StoreTotals(const Totals& totals) {
+    tq::KeyValueStore& store = tq::Engine::Current().store();
+    for (const Total& t : totals) {
+        if (t.key == nullptr || t.value == nullptr) continue;
+        store.SetInt(*t.key, *t.value);
+        store.Save();
+    }
+}
+
+tq::Routine CountUp(Totals totals, CountUpOptions options) {
+    double t = 0;
+    for (;;) {
+        for (const Total& x : totals) {
+            if (x.value == nullptr || x.previous == nullptr) continue;
+            if (options.changedOnly && *x.value == *x.previous) continue;
+            Show(x, CountUpValue(*x.previous, *x.value, t));
+        }
+        if (options.clock == Clock::Real) {
+            t += tq::Time::unscaledDeltaTime();
+            co_await tq::WaitForSecondsRealtime(0.01);
+        } else {
+            t += tq::Time::deltaTime();
+            co_await tq::WaitForEndOfFrame();
+        }
+        if (t >= kCountUpSeconds) break;
+    }
+    for (const Total& x : totals)
+        if (x.value != nullptr && x.previous != nullptr) *x.previous = *x.value;
+    ShowTotals(totals);
+    StoreTotals(totals);
+}
+
+int DrawChance() { return tq::Random::Range(0, 100); }
+
+bool PayReward(int* total, int amount, int multiplier) {
+    if (total == nullptr) return false;
+    *total = NumberText::SaturatingAdd(*total, NumberText::SaturatingMul(amount, multiplier));
+    return true;
+}
+
+void LogNotEnoughGold() { tq::Debug::LogWarning(kNotEnoughGold); }
+void LogMultiplier(int multiplier) { tq::Debug::Log("Rewards multiplier setted as " + std::to_string(multiplier)); }
+void LogRewardedAdHook() { tq::Debug::LogWarning(kRewardedAdHook); }
+
+void PlayConfetti(const tq::Ref<tq::ParticleSystem>& effect, const std::string* picture) {
+    if (!effect) return;
+    if (picture != nullptr)
+        if (auto* r = effect->GetComponent<tq::Renderer>()) r->material()->mainTexture = *picture;
+    effect->Play();
+}
+
+std::string EnumName(const std::vector<std::string>& names, int value) {
+    if (value <= 0 || static_cast<std::size_t>(value) >= names.size()) return "";
+    return names[static_cast<std::size_t>(value)];
+}
+
+tq::Routine LeaveRoutine(std::string sceneName, LeaveOptions options) {
+    if (!options.logFirst.empty()) tq::Debug::Log(options.logFirst);
+    co_await tq::WaitForSecondsRealtime(options.delaySeconds);
+    tq::SceneManager::UnloadSceneAsync(sceneName);
+    if (options.resetTimeScale) tq::Time::SetTimeScale(1);
+}
+
+std::string FormatGrouped(long long value) {
+    const bool negative = value < 0;
+    // Digits of the magnitude, safe for the most negative value.
+    unsigned long long m = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    std::string digits = std::to_string(m);
+    std::string out;
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
+}  // namespace MiniGameFrame

@@ -1,0 +1,193 @@
+#pragma once
+// The shared frame of the reward mini-games, written once and used by each game's own
+// MiniGameController (one class per game namespace, no common base, each with its own RewardEnum
+// numbers). A controller keeps its named fields (totalGold, previousGold, totalGoldText,
+// goldString, rewardMultiplier, popupPanel, confetiEffect, ...) and hands views of them to the
+// functions here:
+//
+//   Totals            one view per stored total, in the game's loading order (gold or coin first):
+//                     {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true}
+//   LoadTotals        reads every total or writes its default (the main currency's default write
+//                     is flushed at once), then flushes the store once; the caller then starts...
+//   CountUp           the count-up routine: every label from its previous value to its total in
+//                     0.5 s (real time, or game time for games whose clock stops at time scale 0),
+//                     then previous = total, every total written under its key with one flush each
+//   DrawChance,       the chance pick over cumulative rewardChance thresholds (first entry whose
+//   PickByChance      threshold is at least the draw 0..99; none qualifying keeps the previous pick)
+//   PayReward         a claim's payment: amount x multiplier into a total, held at the 32-bit limits
+//   LogMultiplier,    the double request's and the rewarded-ad hook's log lines (the hook changes
+//   LogRewardedAdHook nothing else)
+//   LogNotEnoughGold  the refused play's warning
+//   PlayConfetti      the claim's effect, optionally with the won entry's picture
+//   ApplyProfileBar   the profile bar's first-frame rule over the reward table's categories
+//   LeaveRoutine      leaving: waits 0.6 s of real time, unloads the game's scene by name and sets
+//                     the time scale to 1 (each part optional, as each game needs)
+//   TakeInstanceSlot, the class-wide shared-instance slot (a destroyed earlier instance counts as
+//   InstanceOf        empty; the accessor searches the loaded scenes when the slot is empty)
+//   FormatGrouped     "{0:n0}": a whole number with "," group separators ("2,000")
+//
+// Example, a controller's start:
+//   MiniGameFrame::TakeInstanceSlot(_ins, this);
+//   GetPlayerProgress();   // { MiniGameFrame::LoadTotals(Totals()); UpdateRewardAmount(); }
+//   void UpdateRewardAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+//
+// The views point into the controller; routines that hold them are owned by the controller and
+// stop with it, so they never outlive the fields.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/ui/text.h"
+
+namespace MiniGameFrame {
+
+// ---- stored totals
+
+struct Total {
+    const std::string* key = nullptr;  // the stored key, e.g. the controller's goldString
+    std::int32_t defaultValue = 0;     // written when the key is absent
+    int* value = nullptr;              // the in-memory total
+    int* previous = nullptr;           // where the label counts up from
+    tq::Ref<tq::Text>* label = nullptr;  // shows the total; may be null or empty
+    bool flushDefault = false;         // the purse's main currency: a default write is flushed at once
+};
+using Totals = std::vector<Total>;
+
+// Loading the totals: for each total in order, read it when stored, else set it to its default and
+// write the default (flushing at once when flushDefault). Then one flush of the store.
+void LoadTotals(const Totals& totals);
+
+enum class Clock {
+    Real,  // unscaled time, 0.01 s real-time waits: runs while the time scale is 0
+    Game,  // scaled frame time, a wait for the end of each frame: stands still at time scale 0
+};
+
+struct CountUpOptions {
+    Clock clock = Clock::Real;
+    bool changedOnly = false;  // update a label only while its total differs from its previous value
+};
+
+inline constexpr float kCountUpSeconds = 0.5f;
+
+// The label text of a count-up step: floor(previous + (total - previous) * clamp(2t, 0, 1)).
+int CountUpValue(int previous, int total, double t);
+// Shows every total in its label as a plain whole number.
+void ShowTotals(const Totals& totals);
+// Writes every total under its key, one flush per key.
+void StoreTotals(const Totals& totals);
+// The count-up routine; start it with the controller's StartCoroutine. Every start runs beside any
+// instance still running; all end with the same labels and stored values.
+tq::Routine CountUp(Totals totals, CountUpOptions options = {});
+
+// ---- chance pick
+
+int DrawChance();  // a uniform whole number 0..99
+
+// The first entry whose threshold (chanceOf(entry)) is at least `draw`; `previous` when none is.
+template <typename Entry, typename ChanceOf>
+int PickByChance(const std::vector<Entry>& table, ChanceOf chanceOf, int draw, int previous) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (chanceOf(table[i]) >= draw) return static_cast<int>(i);
+    return previous;
+}
+
+// ---- claim, double, hook
+
+// Adds amount x multiplier to *total, held at the 32-bit limits. False (nothing paid) when total is
+// null, that is when the won category maps to no total.
+bool PayReward(int* total, int amount, int multiplier);
+
+inline constexpr const char* kNotEnoughGold = "Player does not have enough gold. Here you should open the shop for in app purchase.";
+inline constexpr const char* kRewardedAdHook =
+    "Here you should call your show rewarded ad function and when rewarded ad completed call DoubleReward() function as result.";
+inline constexpr const char* kNoRewardForAngle = "There is no reward for this angle, please check angles";
+inline constexpr const char* kNoCategoryForReward =
+    "Reward can not be given unless Reward Categorgy selected for this slot... Here reward index: ";
+inline constexpr const char* kNoCategoryForSlot = "Reward can not be given unless Reward Categorgy selected for this slot... Here slot index: ";
+
+void LogNotEnoughGold();                // warning
+void LogMultiplier(int multiplier);     // "Rewards multiplier setted as 2"
+void LogRewardedAdHook();               // warning; nothing else happens
+
+// Plays the confetti effect; with a picture, first makes it the main picture of the particles'
+// material (the renderer on the effect's object, when there is one). An empty effect is skipped.
+void PlayConfetti(const tq::Ref<tq::ParticleSystem>& effect, const std::string* picture = nullptr);
+
+// ---- profile bar
+
+// The profile bar's rule at its first frame. For each reward-table entry i, `categoryName(i)` is the
+// name of the entry's category ("" for None or a value outside the game's enumeration):
+//   - a currency name that the profile enumeration also has: every element whose rewardType has that
+//     name is activated;
+//   - otherwise the element at position i (when the bar has one) is deactivated.
+// Elements are records with `rewardType` (the profile enumeration) and `UIElement` (object ref).
+std::string EnumName(const std::vector<std::string>& names, int value);  // "" when out of range or None
+
+template <typename ProfileEnum, typename Element>
+void ActivateElements(const std::vector<Element>& elements, ProfileEnum type) {
+    for (const auto& e : elements)
+        if (e.rewardType == type && e.UIElement) e.UIElement->SetActive(true);
+}
+
+template <typename ProfileEnum, typename Element, typename CategoryName, typename Find>
+void ApplyProfileBar(const std::vector<Element>& elements, std::size_t entryCount, CategoryName categoryName, Find findThatElement) {
+    using tq::EnumNamesOf;  // the enumeration's own overload is found next to it
+    const std::vector<std::string> profileNames = EnumNamesOf(static_cast<ProfileEnum*>(nullptr));
+    for (std::size_t i = 0; i < entryCount; ++i) {
+        const std::string name = categoryName(i);
+        int profileValue = -1;
+        for (std::size_t k = 1; k < profileNames.size() && !name.empty(); ++k)
+            if (profileNames[k] == name) profileValue = static_cast<int>(k);
+        if (profileValue > 0) {
+            findThatElement(static_cast<ProfileEnum>(profileValue));
+        } else if (i < elements.size() && elements[i].UIElement) {
+            elements[i].UIElement->SetActive(false);
+        }
+    }
+}
+
+// ---- leaving
+
+struct LeaveOptions {
+    std::string logFirst;        // written to the debug log when the routine starts (empty: none)
+    double delaySeconds = 0.6;   // real time
+    bool resetTimeScale = true;  // set the time scale to 1 after the unload request
+};
+// Waits, then starts unloading the scene `sceneName`.
+tq::Routine LeaveRoutine(std::string sceneName, LeaveOptions options = {});
+
+// ---- shared instance
+
+// Takes the class-wide slot when it is empty or holds a destroyed earlier instance.
+template <typename T>
+void TakeInstanceSlot(tq::Ref<T>& slot, T* self) {
+    if (!slot) slot = self;
+}
+// The slot's instance; when it is empty, searches the loaded scenes and fills it. Null when none.
+template <typename T>
+T* InstanceOf(tq::Ref<T>& slot) {
+    if (!slot) slot = tq::FindObjectOfType<T>(true);
+    return slot.get();
+}
+
+// ---- number texts
+
+// "{0:n0}": group separators "," and no decimals; device culture US English ("2,000", "-1,234").
+std::string FormatGrouped(long long value);
+
+// Entry i of a list, or null when the list is shorter: tables that scene data fills are never read
+// past their end.
+template <typename T>
+T* EntryAt(std::vector<T>& list, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < list.size() ? &list[static_cast<std::size_t>(i)] : nullptr;
+}
+template <typename T>
+const T* EntryAt(const std::vector<T>& list, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < list.size() ? &list[static_cast<std::size_t>(i)] : nullptr;
+}
+
+}  // namespace MiniGameFrame
