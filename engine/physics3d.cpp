@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tq {
 
@@ -408,14 +409,60 @@ void Physics3D::RefreshShapes() {
     moving_.clear();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider& c = *colliders_[i];
-        const Pose p = WorldPose(c.gameObject());
-        c.ShapeFromPose(p.position, p.rotation, p.scale, c.shape_);
-        SetBounds(c.shape_);
         // A collider marked for destruction takes part in nothing: its contacts end with an exit
         // while both sides still exist.
-        c.live_ = !p.doomed;
+        c.live_ = RefreshShape(c);
         if (c.live_ && BodyOf(c) != nullptr) moving_.push_back(i);
     }
+}
+
+namespace {
+void CapturePose(const Transform& t, float out[10]) {
+    const Vec3 p = t.localPosition(), s = t.localScale();
+    const Quat r = t.localRotation();
+    const float v[10] = {p.x, p.y, p.z, r.w, r.x, r.y, r.z, s.x, s.y, s.z};
+    std::memcpy(out, v, sizeof v);
+}
+// Bitwise, so one compare covers all ten values (and an unchanged NaN still counts as unchanged).
+bool SamePose(const Transform& t, const float k[10]) {
+    float now[10];
+    CapturePose(t, now);
+    return std::memcmp(now, k, sizeof now) == 0;
+}
+}  // namespace
+
+bool Physics3D::RefreshShape(Collider& c) {
+    bool doomed = false;
+    const Vec3 extent = c.Extent();
+    bool same = c.poseKeyDepth_ > 0 && c.keyCenter_ == c.center && c.keyExtent_ == extent;
+    int depth = 0;
+    for (const GameObject* g = &c.gameObject(); g != nullptr; g = g->parent(), ++depth) {
+        doomed = doomed || g->IsDestroyPending();
+        if (!same) continue;
+        if (depth >= Collider::kPoseKeyDepth) {
+            same = false;
+            continue;
+        }
+        const Collider::PoseKey& k = c.poseKey_[depth];
+        same = k.object == g && SamePose(g->transform(), k.pose);
+    }
+    if (same && depth == c.poseKeyDepth_) return !doomed;
+
+    const Pose p = WorldPose(c.gameObject());
+    c.ShapeFromPose(p.position, p.rotation, p.scale, c.shape_);
+    SetBounds(c.shape_);
+    c.keyCenter_ = c.center;
+    c.keyExtent_ = extent;
+    c.poseKeyDepth_ = 0;
+    if (depth <= Collider::kPoseKeyDepth) {
+        int d = 0;
+        for (const GameObject* g = &c.gameObject(); g != nullptr; g = g->parent(), ++d) {
+            c.poseKey_[d].object = g;
+            CapturePose(g->transform(), c.poseKey_[d].pose);
+        }
+        c.poseKeyDepth_ = depth;
+    }
+    return !doomed;
 }
 
 void Physics3D::ResolveSolids() {
@@ -445,11 +492,7 @@ void Physics3D::ResolveSolids() {
             }
             // The moved bodies' colliders take their new places before the next pair is tested.
             for (Collider* c : colliders_)
-                if (c->live_ && (c->body_ == moved[0] || (moved[1] != nullptr && c->body_ == moved[1]))) {
-                    const Pose p = WorldPose(c->gameObject());
-                    c->ShapeFromPose(p.position, p.rotation, p.scale, c->shape_);
-                    SetBounds(c->shape_);
-                }
+                if (c->live_ && (c->body_ == moved[0] || (moved[1] != nullptr && c->body_ == moved[1]))) RefreshShape(*c);
         }
     }
 }

@@ -63,9 +63,22 @@ public:
 protected:
     // Fills the shape from the object's world pose (position, rotation, scale).
     virtual void ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const = 0;
+    // The shape's own size (box size, or the radius in x), to notice when it changes.
+    virtual Vec3 Extent() const = 0;
 
 private:
     friend class Physics3D;
+    // What the cached shape was made from: the local poses up the parent chain and the shape's
+    // own placement and size, so a collider that has not moved is not recomputed each step.
+    struct PoseKey {
+        const GameObject* object = nullptr;
+        float pose[10] = {};  // local position, rotation (w, x, y, z) and scale
+    };
+    static constexpr int kPoseKeyDepth = 4;
+    PoseKey poseKey_[kPoseKeyDepth];
+    int poseKeyDepth_ = 0;  // 0: no shape cached yet
+    Vec3 keyCenter_{0, 0, 0}, keyExtent_{0, 0, 0};
+
     // Per-collider state of the module; never copied with the component.
     WorldShape shape_;
     Rigidbody* body_ = nullptr;        // resolved attached body (valid while bodyStamp_ is current)
@@ -84,6 +97,7 @@ public:
 
 protected:
     void ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const override;
+    Vec3 Extent() const override { return size; }
 };
 
 class SphereCollider : public Collider {
@@ -95,6 +109,7 @@ public:
 
 protected:
     void ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const override;
+    Vec3 Extent() const override { return Vec3(radius, 0, 0); }
 };
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
@@ -195,6 +210,8 @@ private:
 
     void Integrate(float dt);
     void RefreshShapes();
+    // Brings a collider's cached shape up to date; false when it (or a parent) awaits destruction.
+    bool RefreshShape(Collider& c);
     void ResolveSolids();
     void FindTriggerPairs();
     void Dispatch();

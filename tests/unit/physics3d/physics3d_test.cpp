@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,38 @@ TEST_F(Physics3DTest, CallbacksMayChangeTheWorldMidStep) {
     }
     // Left enabled: each row's live colliders, the sphere added during a report among them.
     EXPECT_EQ(engine.GetModule<Physics3D>()->colliders().size(), 1u + 1u + 3u + 1u);
+}
+
+TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
+    // A parked car; a gate under a holder object, moved and resized by game code between steps.
+    TriggerLog* car = Log(Box("Car", {0, 0, 0}, {2, 1, 4}, false, true), "car");
+    GameObject* holder = engine.CreateObject("Holder");
+    holder->transform().SetPosition({50, 0, 0});
+    GameObject* gate = engine.CreateObject("Gate", &holder->transform());
+    auto* box = gate->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->size = {6, 3, 1};
+    Step(3);
+    EXPECT_TRUE(car->own.empty());
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        int enters, exits;  // the car's totals afterwards
+    };
+    const Change changes[] = {
+        {"parent moved onto the car", [&] { holder->transform().SetPosition({0, 0, 0}); }, 1, 0},
+        {"shrunk off the car", [&] { box->size = {6, 0.2f, 1}; box->center = {0, 5, 0}; }, 1, 1},
+        {"centre moved back", [&] { box->center = {0, 0, 0}; }, 2, 1},
+        {"turned out of reach", [&] { gate->transform().SetLocalPosition({0, 0, 10}); gate->transform().SetEulerAngles({0, 90, 0}); }, 2, 2},
+        {"stretched back in", [&] { gate->transform().SetLocalScale({5, 1, 1}); }, 3, 2},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        Step(1);
+        EXPECT_EQ(car->Count("Enter:Gate"), c.enters) << c.what;
+        EXPECT_EQ(car->Count("Exit:Gate"), c.exits) << c.what;
+    }
 }
 
 TEST_F(Physics3DTest, SolidWallStopsABody) {
