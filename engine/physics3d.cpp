@@ -294,10 +294,18 @@ void Rigidbody::MoveRotation(const Quat& q) {
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
     const float m = mass > 1e-6f ? mass : 1e-6f;
     switch (mode) {
-        case ForceMode::Force: accumulatedAcceleration_ += force / m; break;
-        case ForceMode::Acceleration: accumulatedAcceleration_ += force; break;
-        case ForceMode::Impulse: velocity += force / m; break;
-        case ForceMode::VelocityChange: velocity += force; break;
+        case ForceMode::Force:
+            accumulatedAcceleration_ += force / m;
+            break;
+        case ForceMode::Acceleration:
+            accumulatedAcceleration_ += force;
+            break;
+        case ForceMode::Impulse:
+            velocity += force / m;
+            break;
+        case ForceMode::VelocityChange:
+            velocity += force;
+            break;
     }
 }
 
@@ -555,9 +563,15 @@ void Physics3D::Notify(Contact& contact, int kind) {
             Component* comp = comps[i].get();
             if (!comp->isActiveAndEnabled()) continue;
             switch (kind) {
-                case 0: comp->OnTriggerEnter(other); break;
-                case 1: comp->OnTriggerStay(other); break;
-                default: comp->OnTriggerExit(other); break;
+                case 0:
+                    comp->OnTriggerEnter(other);
+                    break;
+                case 1:
+                    comp->OnTriggerStay(other);
+                    break;
+                default:
+                    comp->OnTriggerExit(other);
+                    break;
             }
             if (!contact.a || !contact.b) return false;
         }

@@ -32,9 +32,9 @@ struct WorldShape {
     Kind kind = Kind::Box;
     Vec3 center{0, 0, 0};
     Vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // box: unit axes in world space
-    Vec3 half{0, 0, 0};                                 // box: half extents along the axes
-    float radius = 0;                                   // sphere
-    Vec3 min{0, 0, 0}, max{0, 0, 0};                    // axis-aligned bounds in world space
+    Vec3 half{0, 0, 0};                                // box: half extents along the axes
+    float radius = 0;                                  // sphere
+    Vec3 min{0, 0, 0}, max{0, 0, 0};                   // axis-aligned bounds in world space
 };
 
 // The base of every 3D collider. `enabled` (the component flag) may change at any time.
@@ -81,7 +81,7 @@ private:
 
     // Per-collider state of the module; never copied with the component.
     WorldShape shape_;
-    Rigidbody* body_ = nullptr;        // resolved attached body (valid while bodyStamp_ is current)
+    Rigidbody* body_ = nullptr;               // resolved attached body (valid while bodyStamp_ is current)
     const GameObject* bodyParent_ = nullptr;  // parent the body was resolved under
     unsigned bodyStamp_ = 0;
     bool registered_ = false;

@@ -25,19 +25,19 @@ class CarController : public Component {
 public:
     TQ_TYPE_NAME("CarController")
     // ---- tuning (per car template)
-    float topSpeedKmh = 160;      // forward speed limit
-    float acceleration = 9;       // m/s² at full throttle from standstill (half of it at top speed)
-    float brakeForce = 18;        // m/s² at full brake
-    float grip = 20;              // m/s² of sideways speed the tyres remove
-    float handbrakeGrip = 15;     // m/s² while sliding on the handbrake at a 40 degree angle
-    float steerRate = 110;        // degrees per second of heading change at full lock
-    float reverseTopSpeed = 30;   // km/h backwards
-    float driftMomentum = 0.6f;   // share of the slide's lost sideways speed carried forward (0..1)
+    float topSpeedKmh = 160;     // forward speed limit
+    float acceleration = 9;      // m/s² at full throttle from standstill (half of it at top speed)
+    float brakeForce = 18;       // m/s² at full brake
+    float grip = 20;             // m/s² of sideways speed the tyres remove
+    float handbrakeGrip = 15;    // m/s² while sliding on the handbrake at a 40 degree angle
+    float steerRate = 110;       // degrees per second of heading change at full lock
+    float reverseTopSpeed = 30;  // km/h backwards
+    float driftMomentum = 0.6f;  // share of the slide's lost sideways speed carried forward (0..1)
 
     // ---- inputs, read each physics step
-    float throttle = 0;   // -1..1; negative brakes, then reverses
-    float brake = 0;      // 0..1
-    float steer = 0;      // -1..1; positive turns right
+    float throttle = 0;  // -1..1; negative brakes, then reverses
+    float brake = 0;     // 0..1
+    float steer = 0;     // -1..1; positive turns right
     bool handbrake = false;
     bool inputLocked = false;  // when set the inputs are ignored and the car brakes to a standstill
 
@@ -65,7 +65,6 @@ public:
 private:
     float FullLockYawRate(float forwardSpeed, float sideSpeed, bool handbrakeOn) const;
     Ref<Rigidbody> body_;  // taken at creation; a copy takes its own
-
 };
 
 }  // namespace tq

@@ -1,5 +1,7 @@
 // 3D colliders, bodies and trigger reports: which shapes overlap, which pairs report, and that
 // every contact ends cleanly whatever happens to its objects.
+#include "engine/physics3d.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/physics3d.h"
 
 using namespace tq;
 
@@ -23,9 +24,7 @@ public:
     void OnTriggerEnter(Collider& other) override { Add("Enter", other); }
     void OnTriggerStay(Collider& other) override { Add("Stay", other); }
     void OnTriggerExit(Collider& other) override { Add("Exit", other); }
-    int Count(const std::string& what) const {
-        return static_cast<int>(std::count(own.begin(), own.end(), what));
-    }
+    int Count(const std::string& what) const { return static_cast<int>(std::count(own.begin(), own.end(), what)); }
     std::vector<std::string> own;
     static void Bind(ClassBinder<TriggerLog>&) {}
 
@@ -47,10 +46,18 @@ public:
     void OnTriggerEnter(Collider& other) override {
         if (enters++ > 0) return;
         switch (act) {
-            case Act::DeactivateSelf: gameObject().SetActive(false); break;
-            case Act::DisableOther: other.SetEnabled(false); break;
-            case Act::AddCollider: gameObject().AddComponent<SphereCollider>()->isTrigger = true; break;
-            case Act::DestroyOther: Engine::Current().Destroy(&other.gameObject()); break;
+            case Act::DeactivateSelf:
+                gameObject().SetActive(false);
+                break;
+            case Act::DisableOther:
+                other.SetEnabled(false);
+                break;
+            case Act::AddCollider:
+                gameObject().AddComponent<SphereCollider>()->isTrigger = true;
+                break;
+            case Act::DestroyOther:
+                Engine::Current().Destroy(&other.gameObject());
+                break;
         }
     }
     static void Bind(ClassBinder<Meddler>&) {}
@@ -94,19 +101,82 @@ TEST_F(Physics3DTest, ShapesOverlapTable) {
     const ShapeCase cases[] = {
         {"boxes apart", false, {0, 0, 0}, {}, {2, 2, 2}, false, {2.1f, 0, 0}, {}, {2, 2, 2}, false},
         {"boxes touching", false, {0, 0, 0}, {}, {2, 2, 2}, false, {2, 0, 0}, {}, {2, 2, 2}, true},
-        {"box turned 45 reaches with its corner", false, {0, 0, 0}, {0, 45, 0}, {2, 2, 2}, false, {2.3f, 0, 0}, {}, {2, 2, 2}, true},
+        {"box turned 45 reaches with its corner",
+         false,
+         {0, 0, 0},
+         {0, 45, 0},
+         {2, 2, 2},
+         false,
+         {2.3f, 0, 0},
+         {},
+         {2, 2, 2},
+         true},
         {"box turned 45 falls short", false, {0, 0, 0}, {0, 45, 0}, {2, 2, 2}, false, {2.5f, 0, 0}, {}, {2, 2, 2}, false},
         // Parallel diagonal bars side by side: their bounds overlap almost wholly.
-        {"diagonal bars side by side", false, {0, 0, 0}, {0, 45, 0}, {10, 0.2f, 0.2f}, false, {0.5f, 0, 0.5f}, {0, 45, 0}, {10, 0.2f, 0.2f}, false},
-        {"diagonal bars brushing", false, {0, 0, 0}, {0, 45, 0}, {10, 0.2f, 0.2f}, false, {0.1f, 0, 0.1f}, {0, 45, 0}, {10, 0.2f, 0.2f}, true},
-        {"tilted gate beside a car", false, {0, 0, 0}, {0, 30, 20}, {4, 3, 0.5f}, false, {0, 0, 1.4f}, {0, 0, 0}, {1.8f, 1.2f, 4}, true},
+        {"diagonal bars side by side",
+         false,
+         {0, 0, 0},
+         {0, 45, 0},
+         {10, 0.2f, 0.2f},
+         false,
+         {0.5f, 0, 0.5f},
+         {0, 45, 0},
+         {10, 0.2f, 0.2f},
+         false},
+        {"diagonal bars brushing",
+         false,
+         {0, 0, 0},
+         {0, 45, 0},
+         {10, 0.2f, 0.2f},
+         false,
+         {0.1f, 0, 0.1f},
+         {0, 45, 0},
+         {10, 0.2f, 0.2f},
+         true},
+        {"tilted gate beside a car",
+         false,
+         {0, 0, 0},
+         {0, 30, 20},
+         {4, 3, 0.5f},
+         false,
+         {0, 0, 1.4f},
+         {0, 0, 0},
+         {1.8f, 1.2f, 4},
+         true},
         // Only an edge-against-edge axis separates these two (no face axis does).
-        {"edge against edge, apart", false, {0, 0, 0}, {30, 45, 0}, {2, 2, 2}, false, {1.3f, -2.2f, -2.3f}, {60, 75, 75}, {2, 2, 2}, false},
-        {"edge against edge, closer", false, {0, 0, 0}, {30, 45, 0}, {2, 2, 2}, false, {1.04f, -1.76f, -1.84f}, {60, 75, 75}, {2, 2, 2}, true},
+        {"edge against edge, apart",
+         false,
+         {0, 0, 0},
+         {30, 45, 0},
+         {2, 2, 2},
+         false,
+         {1.3f, -2.2f, -2.3f},
+         {60, 75, 75},
+         {2, 2, 2},
+         false},
+        {"edge against edge, closer",
+         false,
+         {0, 0, 0},
+         {30, 45, 0},
+         {2, 2, 2},
+         false,
+         {1.04f, -1.76f, -1.84f},
+         {60, 75, 75},
+         {2, 2, 2},
+         true},
         {"sphere near a box corner", false, {0, 0, 0}, {}, {2, 2, 2}, true, {1.3f, 1.3f, 0}, {}, {0.5f, 0, 0}, true},
         {"sphere just off a box corner", false, {0, 0, 0}, {}, {2, 2, 2}, true, {1.4f, 1.4f, 0}, {}, {0.5f, 0, 0}, false},
         {"sphere at a turned box's corner", false, {0, 0, 0}, {0, 45, 0}, {2, 2, 2}, true, {1.6f, 0, 0}, {}, {0.2f, 0, 0}, true},
-        {"sphere beyond a turned box's corner", false, {0, 0, 0}, {0, 45, 0}, {2, 2, 2}, true, {1.7f, 0, 0}, {}, {0.2f, 0, 0}, false},
+        {"sphere beyond a turned box's corner",
+         false,
+         {0, 0, 0},
+         {0, 45, 0},
+         {2, 2, 2},
+         true,
+         {1.7f, 0, 0},
+         {},
+         {0.2f, 0, 0},
+         false},
         {"sphere inside a box", true, {0.2f, 0, 0}, {}, {0.1f, 0, 0}, false, {0, 0, 0}, {}, {2, 2, 2}, true},
         {"spheres apart", true, {0, 0, 0}, {}, {1, 0, 0}, true, {2.01f, 0, 0}, {}, {1, 0, 0}, false},
         {"spheres touching", true, {0, 0, 0}, {}, {1, 0, 0}, true, {0, 2, 0}, {}, {1, 0, 0}, true},
@@ -175,11 +245,11 @@ TEST_F(Physics3DTest, DrivingThroughAGateReportsOneEnterStaysAndOneExitToBothSid
 }
 
 TEST_F(Physics3DTest, OnlyPairsWithABodyAndATriggerReport) {
-    TriggerLog* a = Log(Box("A", {0, 0, 0}, {2, 2, 2}, true), "a");         // trigger, no body
-    TriggerLog* b = Log(Box("B", {0.5f, 0, 0}, {2, 2, 2}, true), "b");      // trigger, no body
-    TriggerLog* c = Log(Box("C", {0, 0.5f, 0}, {2, 2, 2}, false), "c");     // solid, no body
-    GameObject* far = Box("Far", {50, 0, 0}, {2, 2, 2}, false, true);       // solid with a body
-    TriggerLog* s = Log(Box("S", {50.5f, 0, 0}, {2, 2, 2}, false), "s");    // solid: pushed apart, unreported
+    TriggerLog* a = Log(Box("A", {0, 0, 0}, {2, 2, 2}, true), "a");       // trigger, no body
+    TriggerLog* b = Log(Box("B", {0.5f, 0, 0}, {2, 2, 2}, true), "b");    // trigger, no body
+    TriggerLog* c = Log(Box("C", {0, 0.5f, 0}, {2, 2, 2}, false), "c");   // solid, no body
+    GameObject* far = Box("Far", {50, 0, 0}, {2, 2, 2}, false, true);     // solid with a body
+    TriggerLog* s = Log(Box("S", {50.5f, 0, 0}, {2, 2, 2}, false), "s");  // solid: pushed apart, unreported
     Step(5);
     EXPECT_TRUE(a->own.empty() && b->own.empty() && c->own.empty() && s->own.empty());
     // A body arriving makes the trigger pairs count.
@@ -262,8 +332,10 @@ TEST_F(Physics3DTest, CallbacksMayChangeTheWorldMidStep) {
         int expectedCarEnters, expectedCarExits;
     };
     // The added sphere is a second trigger on the zone: a second pair, a second enter.
-    const Row rows[] = {{Meddler::Act::DeactivateSelf, 1, 1}, {Meddler::Act::DisableOther, 1, 1},
-                        {Meddler::Act::AddCollider, 2, 0}, {Meddler::Act::DestroyOther, 0, 0}};
+    const Row rows[] = {{Meddler::Act::DeactivateSelf, 1, 1},
+                        {Meddler::Act::DisableOther, 1, 1},
+                        {Meddler::Act::AddCollider, 2, 0},
+                        {Meddler::Act::DestroyOther, 0, 0}};
     float x = 0;
     for (const Row& r : rows) {
         GameObject* car = Box("Car", {x, 0, 0}, {2, 1, 4}, false, true);
@@ -302,11 +374,33 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
         int enters, exits;  // the car's totals afterwards
     };
     const Change changes[] = {
-        {"parent moved onto the car", [&] { holder->transform().SetPosition({0, 0, 0}); }, 1, 0},
-        {"shrunk off the car", [&] { box->size = {6, 0.2f, 1}; box->center = {0, 5, 0}; }, 1, 1},
-        {"centre moved back", [&] { box->center = {0, 0, 0}; }, 2, 1},
-        {"turned out of reach", [&] { gate->transform().SetLocalPosition({0, 0, 10}); gate->transform().SetEulerAngles({0, 90, 0}); }, 2, 2},
-        {"stretched back in", [&] { gate->transform().SetLocalScale({5, 1, 1}); }, 3, 2},
+        {"parent moved onto the car",
+         [&] {
+             holder->transform().SetPosition({0, 0, 0});
+         },
+         1, 0},
+        {"shrunk off the car",
+         [&] {
+             box->size = {6, 0.2f, 1};
+             box->center = {0, 5, 0};
+         },
+         1, 1},
+        {"centre moved back",
+         [&] {
+             box->center = {0, 0, 0};
+         },
+         2, 1},
+        {"turned out of reach",
+         [&] {
+             gate->transform().SetLocalPosition({0, 0, 10});
+             gate->transform().SetEulerAngles({0, 90, 0});
+         },
+         2, 2},
+        {"stretched back in",
+         [&] {
+             gate->transform().SetLocalScale({5, 1, 1});
+         },
+         3, 2},
     };
     for (const Change& c : changes) {
         c.apply();

@@ -1,5 +1,7 @@
 // The arcade car and its autopilot, driven in simulated time: speed limits, reverse, slides, and
 // the autopilot reaching points and holding a drift.
+#include "platform/vehicle/car_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "engine/engine.h"
 #include "engine/physics3d.h"
 #include "platform/vehicle/autopilot.h"
-#include "platform/vehicle/car_controller.h"
 
 using namespace tq;
 
