@@ -412,7 +412,7 @@ struct TypeDescFor<Ref<T>> {
 
 namespace detail {
 template <typename T>
-T ArgFrom(const Value& v, const AssignContext& ctx, bool& ok, std::string& e) {
+std::remove_cvref_t<T> ArgFrom(const Value& v, const AssignContext& ctx, bool& ok, std::string& e) {
     std::remove_cvref_t<T> x{};
     ok = DescOf<T>().assign(&x, v, ctx, e);
     return x;
