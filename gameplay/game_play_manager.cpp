@@ -97,6 +97,17 @@ void GamePlayManager::SendLevelEvent(const char* what) {
     if (!name.empty()) adHandler->Log_Analytics_Event(name);
 }
 
+void GamePlayManager::BeginLeaving() {
+    leaving_ = true;
+    CancelInvoke("GameComplete");
+    CancelInvoke("GameFail");
+}
+
+bool GamePlayManager::Leaving(const char* what) const {
+    if (leaving_) tq::Debug::Log(std::string("GamePlayManager: leaving the level; ") + what + " is dropped");
+    return leaving_;
+}
+
 void GamePlayManager::Mute() {
     if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundOff();
 }
@@ -170,6 +181,7 @@ void GamePlayManager::LevelFail() {
 }
 
 void GamePlayManager::GameComplete() {
+    if (Leaving("the win")) return;
     if (!adHandler) {
         OpenCompletePanel();
         return;
@@ -181,6 +193,7 @@ void GamePlayManager::GameComplete() {
 }
 
 void GamePlayManager::GameFail() {
+    if (Leaving("the loss")) return;
     if (!adHandler) {
         OpenGameFail();
         return;
@@ -192,6 +205,7 @@ void GamePlayManager::GameFail() {
 }
 
 void GamePlayManager::OpenCompletePanel() {
+    if (Leaving("the complete panel")) return;
     if (adHandler) adHandler->ShowAd_BannerMediumView();
     tq::Time::SetTimeScale(0);
     tq::HidePanel(congratesPanel.get());
@@ -224,6 +238,7 @@ void GamePlayManager::OpenCompletePanel() {
 }
 
 void GamePlayManager::OpenGameFail() {
+    if (Leaving("the fail panel")) return;
     if (adHandler) adHandler->ShowAd_BannerMediumView();
     tq::Time::SetTimeScale(0);
     tq::HidePanel(motivatePanel.get());
@@ -235,6 +250,7 @@ void GamePlayManager::OpenGameFail() {
 // ------------------------------------------------------------------ pause
 
 void GamePlayManager::GamePause() {
+    if (Leaving("the pause")) return;
     if (!adHandler) {
         PauseGame();
         return;
@@ -246,6 +262,7 @@ void GamePlayManager::GamePause() {
 }
 
 void GamePlayManager::PauseGame() {
+    if (Leaving("the pause panel")) return;
     tq::HidePanel(Panel(kHud));
     tq::ShowPanel(Panel(kPausePanel));
     if (adHandler) adHandler->ShowAd_BannerMediumView();
@@ -277,18 +294,21 @@ tq::Routine GamePlayManager::LoadGamePlay() {
 }
 
 void GamePlayManager::HomeClick() {
+    BeginLeaving();
     tq::ShowPanel(LoadingPanel());
     tq::Time::SetTimeScale(1);
     StartCoroutine(LoadHomeScene());
 }
 
 void GamePlayManager::RestartClick() {
+    BeginLeaving();
     tq::ShowPanel(LoadingPanel());
     tq::Time::SetTimeScale(1);
     StartCoroutine(LoadGamePlay());
 }
 
 void GamePlayManager::NextLevel() {
+    BeginLeaving();
     tq::Time::SetTimeScale(1);
     if (DataManager* d = Data()) {
         const LevelController* levels = LevelController::Shared();
@@ -337,6 +357,7 @@ void GamePlayManager::ShowVideoAdForSkip() {
 }
 
 void GamePlayManager::AfterRewardedAdSkipLvl() {
+    BeginLeaving();
     tq::Time::SetTimeScale(1);
     if (DataManager* d = Data()) {
         const LevelController* levels = LevelController::Shared();

@@ -94,6 +94,11 @@ private:
     tq::Canvas* LoadingPanel() const;
     void SendLevelEvent(const char* what);
     void Mute();
+    // The player has chosen a way out: result and pause steps still pending are dropped, so none
+    // of them can stop time again while the next scene waits to load.
+    void BeginLeaving();
+    bool Leaving(const char* what) const;
 
-    bool won_ = false;  // a win was reported in this play; later ones are ignored
+    bool won_ = false;      // a win was reported in this play; later ones are ignored
+    bool leaving_ = false;  // a scene load is on its way
 };

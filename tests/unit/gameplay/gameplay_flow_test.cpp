@@ -380,6 +380,26 @@ TEST_F(GameplayFlowTest, LevelEventsGoThroughTheAdManagerOnly) {
     }
 }
 
+TEST_F(GameplayFlowTest, LeavingDropsResultsStillPending) {
+    // Two reports of a fail zone a second apart: the second one's result is still pending when the
+    // player restarts from the first one's panel; it must not stop time and stall the load.
+    scene.Play();
+    scene.flow->LevelFail();
+    engine.RunFor(1, 1.0 / 60);
+    scene.flow->LevelFail();
+    engine.RunFor(2.05, 1.0 / 60);
+    ASSERT_TRUE(scene.Shown(scene.panels[2]));
+    ASSERT_EQ(Time::timeScale(), 0);
+    scene.flow->RestartClick();
+    engine.RunFor(1.5, 1.0 / 60);
+    EXPECT_EQ(Time::timeScale(), 1);
+    scene.flow->OpenCompletePanel();  // a late continuation
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_FALSE(scene.Shown(scene.panels[1]));
+    engine.RunFor(0.6, 1.0 / 60);
+    EXPECT_NE(engine.ActiveScene(), &gameplay) << "the restart loaded the scene";
+}
+
 TEST_F(GameplayFlowTest, DoubleRewardReadsThePaidTotal) {
     scene.Play();
     scene.data->SetCoins(500);
