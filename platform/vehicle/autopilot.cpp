@@ -34,6 +34,7 @@ void Autopilot::SetTarget(Vec3 point) { SetPath({point}); }
 void Autopilot::SetPath(const std::vector<Vec3>& points) {
     path = points;
     index_ = 0;
+    widen_ = 0;
     reachedEnd_ = false;
     sliding_ = false;
 }
@@ -125,7 +126,8 @@ void Autopilot::Drift(CarController& c) {
     const Vec3 forward = Flat(c.transform().forward());
     const Vec3 u = dist > 0.1f ? rel / dist : -glm::normalize(forward);  // outward from the centre
     const Vec3 tangent = clockwise ? Vec3(u.z, 0, -u.x) : Vec3(-u.z, 0, u.x);
-    const float radius = std::max(1.0f, driftRadius);
+    // A car that cannot slide round driftRadius circles the point a little wider (see below).
+    const float radius = std::max(1.0f, driftRadius) + widen_;
     const float radialErr = (dist - radius) / radius;  // above 0: outside the circle
 
     const float heading = HeadingOf(forward);
@@ -163,6 +165,9 @@ void Autopilot::Drift(CarController& c) {
     // A wide angle costs pace: it is allowed only while the forward speed is there. And a line
     // too wide for the narrowest angle is held by going faster.
     const float trim = math::Clamp(side * math::DeltaAngle(motion, HeadingOf(want)) / 15, -1, 1);
+    // Straining to turn tighter for long means the circle is too small for this car: widen it
+    // slowly, so the car circles the point itself rather than wandering round it.
+    widen_ = math::Clamp(widen_ + (trim - 0.5f) * 4 * Time::fixedDeltaTime(), 0, 3 * std::max(1.0f, driftRadius));
     const float widest = math::Lerp(driftAngle, 60, (vf - minSpeed) / 2);
     const float angle = math::Clamp(driftAngle + 12 * trim, 32, std::max(32.0f, widest));
     // Turn the nose as fast as the motion turns, plus a correction towards the angle.

@@ -69,6 +69,7 @@ private:
     bool reachedEnd_ = false;  // within arriveRadius of the last point; braking there
     bool sliding_ = false;
     float throttleHold_ = 0;  // Drift: the throttle that holds the pace in the slide
+    float widen_ = 0;         // Drift: metres added to driftRadius for a car that cannot hold it
     float lastMotion_ = 0;    // Drift: heading of the motion at the previous step
     bool hasLastMotion_ = false;
 };
