@@ -18,7 +18,7 @@ public:
     std::vector<int> modeLevels;  // levels of each mode; 0: the mode has no level list
     int noOfAdsToUnlockLvls = 0;
     bool useRewardedVideo = true;
-    tq::Ref<UiPanelManager> uiPanelManager;
+    tq::Ref<UiPanelManager> uiPanelManager;  // found at the first frame; not scene data
     tq::Ref<DataManager> dataManager;
     tq::Ref<ListManager> listManager;
 

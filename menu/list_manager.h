@@ -45,7 +45,7 @@ public:
     tq::Vec3 offsetVec{1, 0, 0};
     std::map<int, int> itemDict;  // pooled button (pool index) -> the level it shows
     std::vector<tq::Ref<tq::RectTransform>> listItemRect;
-    tq::Ref<LevelSelectionManager> levelSelection;
+    tq::Ref<LevelSelectionManager> levelSelection;  // found at creation; not scene data
 
     static tq::Ref<ListManager> Instance;
     static ListManager* GetInstance();

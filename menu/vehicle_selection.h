@@ -43,7 +43,7 @@ public:
     tq::Ref<CustomCamera> camera;
     tq::Ref<tq::GameObject> traget;  // the point the garage camera looks at
     tq::Ref<tq::GameObject> DustEffect;
-    tq::Ref<UiPanelManager> uiPanelManager;
+    tq::Ref<UiPanelManager> uiPanelManager;  // found at the first frame; not scene data
     tq::Ref<DataManager> dataManager;
 
     static tq::Ref<VehicleSelection> Instance;
