@@ -18,8 +18,6 @@ using tq::Debug::LogError;
 namespace ads = tq::ads;
 
 AdsManager::RewardAfterAd AdsManager::notifyReward;
-long long AdsManager::rewardSerial_ = 0;
-long long AdsManager::nextRewardSerial_ = 0;
 long long AdsManager::sceneGeneration_ = 0;
 
 void AdsManager::Info(const std::string& line) const {
@@ -44,7 +42,6 @@ void AdsManager::Awake() {
     AD_IDS = EnableTestAds ? AD_TEST_IDS : AD_ACTUAL_IDS;
     // A new run of the app: nothing is pending yet.
     notifyReward = nullptr;
-    rewardSerial_ = 0;
     InitServices();
     tq::Engine::Current().DontDestroyOnLoad(&gameObject());
 }
@@ -486,26 +483,27 @@ void AdsManager::RegisterRewardedInterstitialHandlers(const std::shared_ptr<ads:
     });
 }
 
-void AdsManager::PayReward(long long serial) {
-    // Paid at most once per show request, and only to the request that is still pending.
-    if (serial != rewardSerial_ || !notifyReward) return;
+void AdsManager::PayReward(const std::shared_ptr<bool>& paid) {
+    if (!paid || *paid) return;  // this ad has paid already
+    *paid = true;
+    if (!notifyReward) return;
+    // Cleared before it runs, so a callback that asks for another ad keeps that request pending.
     auto reward = std::move(notifyReward);
     notifyReward = nullptr;
     reward();
 }
 
 void AdsManager::ShowRAD(RewardAfterAd callback) {
-    rewardSerial_ = ++nextRewardSerial_;
     notifyReward = BoundToScene(std::move(callback), "A reward");
-    const long long serial = rewardSerial_;
     if (_RAD && _RAD->CanShowAd()) {
+        auto paid = std::make_shared<bool>(false);
         Info("GG>> Showing rewarded ad.");
         SetAdShowing();
         ShowLoadingPanel();
         tq::Ref<AdsManager> self = this;
-        _RAD->Show([self, serial](ads::Reward r) {
+        _RAD->Show([self, paid](ads::Reward r) {
             if (self) self->Info(fmt::format("GG>> Rewarded ad granted a reward: {0} {1}", r.Amount, r.Type));
-            PayReward(serial);
+            PayReward(paid);
         });
     } else {
         ShowLoadingPanel();
@@ -514,16 +512,15 @@ void AdsManager::ShowRAD(RewardAfterAd callback) {
 }
 
 void AdsManager::ShowRIAD(RewardAfterAd callback) {
-    rewardSerial_ = ++nextRewardSerial_;
     notifyReward = BoundToScene(std::move(callback), "A reward");
-    const long long serial = rewardSerial_;
     if (_RIAD && _RIAD->CanShowAd()) {
+        auto paid = std::make_shared<bool>(false);
         SetAdShowing();
         ShowLoadingPanel();
         tq::Ref<AdsManager> self = this;
-        _RIAD->Show([self, serial](ads::Reward r) {
+        _RIAD->Show([self, paid](ads::Reward r) {
             if (self) self->Info(fmt::format("GG>> Rewarded interstitial ad rewarded : {}", r.Amount));
-            PayReward(serial);
+            PayReward(paid);
         });
     } else {
         ShowLoadingPanel();
@@ -550,7 +547,7 @@ void AdsManager::ShowBothRADs(RewardAfterAd r) {
 
 void AdsManager::LoadRewardedAd() { ads::VideoNetwork::Get().Load(AD_IDS.REWARDED_VIDEO_PLACEMENT, this); }
 void AdsManager::ShowRewardedAd() {
-    videoRewardSerial_ = rewardSerial_;
+    videoRewardPaid_ = std::make_shared<bool>(false);
     ads::VideoNetwork::Get().Show(AD_IDS.REWARDED_VIDEO_PLACEMENT, this);
 }
 void AdsManager::LoadNonRewardedAd() { ads::VideoNetwork::Get().Load(AD_IDS.VIDEO_PLACEMENT, this); }
@@ -584,9 +581,7 @@ void AdsManager::OnVideoShowComplete(const std::string& placement, ads::VideoCom
     const std::string line = fmt::format("Show Complete: {0} {1}", ads::VideoCompletionStateName(state), placement);
     if (placement == AD_IDS.REWARDED_VIDEO_PLACEMENT) {
         // Whatever the completion state: a skipped video pays too.
-        const long long serial = videoRewardSerial_;
-        videoRewardSerial_ = -1;
-        PayReward(serial);
+        PayReward(videoRewardPaid_);
         LoadRewardedAd();
         StartTimer(&AdsManager::TurnOffLoading);
     } else if (placement == AD_IDS.VIDEO_PLACEMENT) {

@@ -232,17 +232,14 @@ private:
     void RegisterInterstitialHandlers(const std::shared_ptr<tq::ads::InterstitialAd>& ad);
     void RegisterRewardedHandlers(const std::shared_ptr<tq::ads::RewardedAd>& ad);
     void RegisterRewardedInterstitialHandlers(const std::shared_ptr<tq::ads::RewardedInterstitialAd>& ad);
-    // Pays the pending reward of the show request `serial`, once.
-    static void PayReward(long long serial);
+    // Runs the pending reward for one shown ad; `paid` belongs to that show, so a repeated or late
+    // notification of the same ad pays nothing more.
+    static void PayReward(const std::shared_ptr<bool>& paid);
     tq::Routine LoadMenuLater();
 
-    // Which show request the pending reward belongs to, so that a late or repeated notification of
-    // an earlier ad never pays a later request, and no request is paid twice.
-    static long long rewardSerial_;
-    static long long nextRewardSerial_;
     // Counts active-scene changes; callbacks remember the count they were made in.
     static long long sceneGeneration_;
-    long long videoRewardSerial_ = -1;  // the request the rewarded placement on show answers
+    std::shared_ptr<bool> videoRewardPaid_;  // the rewarded placement on show
     tq::Event<tq::Scene*, tq::Scene*>::Token sceneChangedToken_ = 0;
     bool subscribedSceneChange_ = false;
     std::uint64_t configUpdateToken_ = 0;

@@ -131,14 +131,16 @@ void AdNetwork::RequestShow(const std::shared_ptr<FullScreenAd>& ad, std::functi
         });
     };
     if (!ad->CanShowAd()) return fail(ad->destroyed() ? "The ad has been destroyed." : "The ad has already been shown.");
-    if (screen_.up) return fail("Another full-screen ad is showing.");
+    if (screen_.up || showPending_) return fail("Another full-screen ad is showing.");
     ad->used_ = true;
+    showPending_ = true;
     const double now = e.time().realTime;
     auto control = control_;
     const Format format = ad->format();
     thread_->Call(e.mainThread(), [&e, now, control, format, weak, onReward, this]() -> std::function<void()> {
         const ShowOutcome outcome = control->GetOnShow(format);
         return DeliverAt(e, now, [this, weak, outcome, onReward] {
+            showPending_ = false;
             auto a = weak.lock();
             if (!a || a->destroyed()) return;
             if (outcome == ShowOutcome::FailOpen) {

@@ -215,6 +215,9 @@ public:
 
     // ---- what the player sees
     bool ScreenUp() const { return screen_.up; }
+    // Up, or about to open: a further show request fails.
+    bool ScreenBusy() const { return screen_.up || showPending_; }
+    void SetShowPending(bool pending) { showPending_ = pending; }
     Format ScreenFormat() const { return screen_.format; }
     const std::string& ScreenLabel() const { return screen_.label; }
     // The player closes the full-screen ad now (before its end: no reward). False when none is up.
@@ -258,6 +261,7 @@ private:
     std::unique_ptr<ServiceThread> thread_;
     bool raiseOnMainThread_ = false;
     bool initialized_ = false;
+    bool showPending_ = false;  // a show was asked for and has not opened or failed yet
     Screen screen_;
     long long nextSession_ = 0;
     long long nextResponse_ = 0;

@@ -129,7 +129,7 @@ void VideoNetwork::Show(const std::string& placement, IVideoShowListener* listen
     if (!initialized_) {
         error = "NOT_INITIALIZED";
         message = "The video network is not initialised.";
-    } else if (ads.ScreenUp()) {
+    } else if (ads.ScreenBusy()) {
         error = "ALREADY_SHOWING";
         message = "Another ad is showing.";
     } else if (!IsLoaded(placement)) {
@@ -143,12 +143,14 @@ void VideoNetwork::Show(const std::string& placement, IVideoShowListener* listen
         return;
     }
     loaded_[placement] = false;  // a show uses the load up
+    ads.SetShowPending(true);
     const double now = e.time().realTime;
     auto control = ads.control_shared();
     const Format format = PlacementFormat(placement);
     thread_->Call(e.mainThread(), [&e, now, control, format, placement, held, this]() -> std::function<void()> {
         const ShowOutcome outcome = control->GetOnShow(format);
         return DeliverAt(e, now, [this, held, placement, outcome, format] {
+            AdNetwork::Of(*engine_).SetShowPending(false);
             if (outcome == ShowOutcome::Fail) {
                 if (auto* l = held.get()) l->OnVideoShowFailure(placement, "VIDEO_PLAYER_ERROR", "The video could not be played.");
                 return;

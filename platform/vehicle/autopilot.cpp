@@ -58,10 +58,22 @@ void Autopilot::HoldSpeed(CarController& c, float target, float current) {
     c.brake = e < -1 ? math::Clamp(-e / 4, 0, 1) : 0;
 }
 
+void Autopilot::ReleaseInputs() {
+    if (!driving_) return;
+    driving_ = false;
+    if (CarController* c = car.get()) c->SetInputs(0, 0, 0, false);
+}
+
+void Autopilot::OnDisable() { ReleaseInputs(); }
+
 void Autopilot::FixedUpdate() {
-    if (!engaged) return;
+    if (!engaged) {
+        ReleaseInputs();
+        return;
+    }
     CarController* c = Car();
     if (c == nullptr) return;
+    driving_ = true;
     if (path.empty()) {
         c->SetInputs(0, 0, 1, false);
         return;

@@ -8,8 +8,9 @@
 //
 // Use: put it on the car (it drives the CarController on its own object unless `car` is set),
 // then call SetTarget(point) or SetPath(points) and choose `mode`. It writes the inputs every
-// physics step while `engaged` and it has somewhere to go; with nothing to do it brakes to a stop.
-// Setting `engaged` false hands the inputs back untouched.
+// physics step while `engaged`; with nothing to drive to it brakes to a stop. Setting `engaged`
+// false (or disabling the component) releases the pedals and the wheel once and then leaves the
+// inputs to whoever else drives.
 #include <string>
 #include <vector>
 
@@ -55,11 +56,13 @@ public:
     bool Sliding() const { return sliding_; }
 
     void FixedUpdate() override;
+    void OnDisable() override;
 
     static void Bind(ClassBinder<Autopilot>& b);
 
 private:
     CarController* Car();
+    void ReleaseInputs();
     void Follow(CarController& c);
     void Drift(CarController& c);
     // Throttle or brake to approach a forward speed in m/s.
@@ -68,6 +71,7 @@ private:
     std::size_t index_ = 0;
     bool reachedEnd_ = false;  // within arriveRadius of the last point; braking there
     bool sliding_ = false;
+    bool driving_ = false;    // the inputs were last written by this autopilot
     float throttleHold_ = 0;  // Drift: the throttle that holds the pace in the slide
     float widen_ = 0;         // Drift: metres added to driftRadius for a car that cannot hold it
     float lastMotion_ = 0;    // Drift: heading of the motion at the previous step
