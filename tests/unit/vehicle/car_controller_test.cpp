@@ -172,6 +172,25 @@ TEST_F(VehicleTest, AutopilotFollowsAPathAndSlowsForTheSharpTurn) {
     EXPECT_LT(atCorner, pilot->cornerSpeedKmh + 10) << "slowed for the right angle";
 }
 
+TEST_F(VehicleTest, DisengagedAutopilotReleasesTheCarOnce) {
+    CarController* car = MakeCar();
+    auto* pilot = car->gameObject().AddComponent<Autopilot>();
+    pilot->SetTarget({0, 0, 500});
+    Steps(100);
+    ASSERT_GT(car->throttle, 0);
+    pilot->engaged = false;
+    Steps(1);
+    EXPECT_EQ(car->throttle, 0) << "no runaway car at full throttle";
+    car->steer = -0.5f;  // the player takes over
+    Steps(20);
+    EXPECT_EQ(car->steer, -0.5f);
+    pilot->engaged = true;
+    Steps(1);
+    car->throttle = 0.7f;
+    pilot->SetEnabled(false);
+    EXPECT_EQ(car->throttle, 0);
+}
+
 TEST_F(VehicleTest, AutopilotDriftHoldsASlideRoundThePoint) {
     for (bool clockwise : {true, false}) {
         CarController* car = MakeCar({clockwise ? 0.0f : 1000.0f, 0.6f, 0});
