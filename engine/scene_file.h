@@ -1,12 +1,14 @@
 #pragma once
 // Scene files: JSON descriptions of scenes and templates (see content/README.md). The loader checks
 // a whole file first and reports every problem at once; a broken file loads nothing.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace tq {
 
+class Component;
 class Engine;
 
 struct ContentError {
@@ -37,6 +39,19 @@ std::vector<ContentError> CheckContentFiles(const std::map<std::string, std::str
 // file with the engine by build index and name, so LoadScene builds it from the file. Returns the
 // problems; on any problem nothing is registered (and no prefab is loaded).
 std::vector<ContentError> RegisterContent(Engine& engine, const std::string& contentDir);
+
+// Checks of what a component's field types cannot say (a board that cannot work as laid out). Once a
+// scene file is built without problems, every check registered for a component's type or one of its
+// base types runs on each such component of the scene (its references resolved, its objects placed),
+// and each problem it adds is reported with the file, the object's path and the component's type.
+struct ContentProblem {
+    std::string field;    // the field concerned; may be empty
+    std::string message;
+};
+using ContentValidator = std::function<void(const Component& component, std::vector<ContentProblem>& problems)>;
+// Registers a check by the component type's registered name; returns true so a source file can
+// register from a static initialiser.
+bool RegisterContentValidator(const std::string& typeName, ContentValidator validator);
 
 // The problems one a line, as ToString writes them.
 std::string FormatContentErrors(const std::vector<ContentError>& errors);

@@ -9,6 +9,22 @@
 #include "engine/engine.h"
 #include "engine/scene_file_ir.h"
 
+namespace tq {
+
+namespace {
+std::map<std::string, std::vector<ContentValidator>>& Validators() {
+    static std::map<std::string, std::vector<ContentValidator>> table;
+    return table;
+}
+}  // namespace
+
+bool RegisterContentValidator(const std::string& typeName, ContentValidator validator) {
+    Validators()[typeName].push_back(std::move(validator));
+    return true;
+}
+
+}  // namespace tq
+
 namespace tq::scenefile {
 
 namespace {
@@ -99,15 +115,38 @@ public:
         Scope& s = NewScope(&doc);
         s.scene = &scene;
         s.assets = &table;
+        const std::size_t before = errors_.size();
         for (const auto& n : doc.objects) Expand(n, nullptr, &scene, s, false);
         RunJobs();
         // Assets no field named are still made (and checked): code may look them up by name.
         for (const auto& a : doc.assets)
             if (table.made.count({a.kind, a.name}) == 0) MakeAsset(s, a);
         for (const auto& [k, v] : doc.settings) scene.settings[k] = v;
+        // The content checks read a whole, sound scene; on a broken one they would only add noise.
+        if (errors_.size() == before && !Validators().empty())
+            for (const auto& r : scene.roots()) Validate(doc, *r);
     }
 
 private:
+    void Validate(const FileDoc& doc, const GameObject& g) {
+        for (const auto& c : g.components()) {
+            for (const TypeInfo* t = &c->typeInfo(); t != nullptr; t = t->base) {
+                auto it = Validators().find(t->name);
+                if (it == Validators().end()) continue;
+                for (const auto& check : it->second) {
+                    std::vector<ContentProblem> problems;
+                    try {
+                        check(*c, problems);
+                    } catch (const std::exception& e) {
+                        problems.push_back({"", std::string("the content check failed: ") + e.what()});
+                    }
+                    for (const auto& p : problems) Error(doc.file, g.Path(), c->typeInfo().name, p.field, p.message);
+                }
+            }
+        }
+        for (const auto& ch : g.children()) Validate(doc, *ch);
+    }
+
     void Error(const std::string& file, const std::string& path, const std::string& component, const std::string& field,
                const std::string& message) {
         errors_.push_back({file, path, component, field, message});
