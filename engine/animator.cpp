@@ -1,0 +1,7 @@
+#include "engine/animator.h"
+
+namespace tq {
+
+TQ_REGISTER(Animator);
+
+}  // namespace tq
