@@ -150,10 +150,7 @@ void AdNetwork::RequestShow(const std::shared_ptr<FullScreenAd>& ad, std::functi
                 a->OnAdFullScreenContentFailed.Invoke(err);
                 return;
             }
-            if (onReward) {
-                lastRewarded_ = a;
-                lastReward_ = onReward;
-            }
+            if (onReward) lastReward_ = onReward;
             ScreenHooks hooks;
             hooks.opened = [weak] {
                 auto x = weak.lock();
@@ -163,9 +160,9 @@ void AdNetwork::RequestShow(const std::shared_ptr<FullScreenAd>& ad, std::functi
                 x->OnAdPaid.Invoke(AdValue{kPaidMicros, "USD"});
             };
             const bool rewardAfterClose = control_->RewardAfterClose();
-            auto reward = [weak, onReward](ShowOutcome end) {
-                auto x = weak.lock();
-                if (end == ShowOutcome::Reward && onReward && x && !x->destroyed()) onReward(Reward{kRewardAmount, kRewardType});
+            // The reward belongs to the show: it is reported even when the ad was destroyed meanwhile.
+            auto reward = [onReward](ShowOutcome end) {
+                if (end == ShowOutcome::Reward && onReward) onReward(Reward{kRewardAmount, kRewardType});
             };
             hooks.beforeResume = [reward, rewardAfterClose](ShowOutcome end) {
                 if (!rewardAfterClose) reward(end);
@@ -250,8 +247,7 @@ bool AdNetwork::RaiseEvent(Format format, const std::string& event, std::string&
 }
 
 bool AdNetwork::RepeatLastReward() {
-    auto ad = lastRewarded_.lock();
-    if (!ad || ad->destroyed() || !lastReward_) return false;
+    if (!lastReward_) return false;
     lastReward_(Reward{kRewardAmount, kRewardType});
     return true;
 }

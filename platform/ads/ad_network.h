@@ -266,7 +266,6 @@ private:
     long long nextSession_ = 0;
     long long nextResponse_ = 0;
     std::array<std::weak_ptr<AdObject>, kFormatCount> latest_;
-    std::weak_ptr<FullScreenAd> lastRewarded_;
     std::function<void(Reward)> lastReward_;
 };
 
