@@ -64,7 +64,10 @@ void MiniGameEntry::OpenMiniGame(std::string sceneName) {
 }
 
 tq::Routine MiniGameEntry::CheckOpened(std::string sceneName) {
-    co_await tq::NextFrame();  // loads are carried out at the end of the frame of the request
+    // The load is carried out at the end of the frame of the request (the next frame when asked
+    // between frames), so two frames later it has happened or failed.
+    co_await tq::NextFrame();
+    co_await tq::NextFrame();
     if (openScene_ != sceneName || tq::Engine::Current().FindLoadedScene(sceneName) != nullptr) co_return;
     tq::Debug::LogError("MiniGameEntry: " + sceneName + " did not load; back to the menu");
     SceneUnloaded(nullptr);
