@@ -1,0 +1,214 @@
+#pragma once
+// The claw machine: a glass box that 2D physics fills with prizes, thrown in one every 0.08 s of
+// game time. The player steers the claw with two hold-to-move buttons and, for pullCost gold,
+// pulls: the claw opens its arms while it goes down, closes them on the first contact of its
+// trigger and rises back. Every prize resting inside the claw (the "clawInside" trigger, enabled
+// once it is back up) counts as one unit of its kind; 1 s later a popup lists the units per kind.
+// The claim pays them into the shared stored totals (twice after a double request), clears the box
+// and throws in a new set. Everything here runs on game time: at time scale 0 the claw stands still.
+//
+// The board must give the claw something to meet on its way down (a floor under its whole range),
+// or the descent never ends.
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/physics2d.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "minigames/common/mini_game_frame.h"
+
+namespace ClawMachine {
+
+class ClawController;
+
+class MiniGameController : public tq::Component {
+public:
+    TQ_TYPE_NAME("ClawMachine.MiniGameController")
+
+    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Gem1 = 3, Gem2 = 4, Gem3 = 5, Gem4 = 6, Life = 7, Star = 8 };
+
+    // One kind of prize.
+    struct MultiDimensionalArray {
+        TQ_TYPE_NAME("ClawMachine.MultiDimensionalArray")
+        RewardEnum rewardType = RewardEnum::None;
+        tq::Ref<tq::GameObject> rewardTemplate;  // carries a Reward, a 2D trigger and a 2D body
+        std::string icon;
+        int minCount = 0, maxCount = 0;  // prizes per set: minCount to maxCount - 1
+        int rewardAmount = 0;            // units grabbed in the current pull
+        static void Bind(tq::ClassBinder<MultiDimensionalArray>& b) {
+            b.Field("rewardType", &MultiDimensionalArray::rewardType);
+            b.Field("rewardTemplate", &MultiDimensionalArray::rewardTemplate);
+            b.Field("icon", &MultiDimensionalArray::icon);
+            b.Field("minCount", &MultiDimensionalArray::minCount);
+            b.Field("maxCount", &MultiDimensionalArray::maxCount);
+            b.Field("rewardAmount", &MultiDimensionalArray::rewardAmount);
+        }
+    };
+
+    // ---- the shared frame
+    static tq::Ref<MiniGameController> _ins;
+    static MiniGameController* ins();
+
+    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", starString = "totalStar";
+    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
+    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalStar = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
+    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousStar = 0;
+    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
+    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalStarText;
+    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
+    tq::Ref<tq::Text> pullCostText;
+    int rewardMultiplier = 1;
+    tq::Ref<tq::GameObject> popupPanel;
+    tq::Ref<tq::ParticleSystem> confetiEffect;
+
+    // ---- the machine
+    tq::Ref<ClawController> clawController;
+    std::vector<MultiDimensionalArray> Rewards;
+    int pullCost = 0;
+    int jumpForce = 0;
+    tq::Ref<tq::GameObject> rewardsContainer;
+    tq::Ref<tq::GameObject> popupParent;
+    tq::Ref<tq::GameObject> popupRewardItem;
+    tq::Ref<tq::GameObject> spawnPositionL, spawnPositionR;
+    float waitTime = 0.08f;  // game seconds between two thrown prizes
+    tq::Vec3 jump{0, 0, 0};
+    bool rewardsCollected = false;
+
+    bool RewardsCollected() const { return rewardsCollected; }
+    void SetRewardsCollected(bool v) { rewardsCollected = v; }
+
+    void Awake() override;
+    void Start() override;
+
+    void PullReward();
+    void ClaimPullCost();
+    tq::Routine SpawnRewards();
+    void RewardResults();
+    void ClaimRewards();
+    void ResetGame();
+    // A prize held in the claw: one more unit of every kind of its type.
+    void CountPrize(RewardEnum type);
+
+    void DoubleReward();
+    void CallRewardedAd();
+    void GetPlayerProgress();
+    void UpdateRewardsAmount();
+
+    MiniGameFrame::Totals Totals();
+    int* TotalOf(RewardEnum type);  // null for a type that pays nothing
+
+    static void Bind(tq::ClassBinder<MiniGameController>& b);
+};
+
+inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {
+    return {"None", "Gold", "Energy", "Gem1", "Gem2", "Gem3", "Gem4", "Life", "Star"};
+}
+
+// The claw: steering, the descent until its trigger is touched, the arms, the way back up.
+class ClawController : public tq::Component {
+public:
+    TQ_TYPE_NAME("ClawMachine.ClawController")
+
+    tq::Ref<tq::GameObject> pullButton;
+    tq::Ref<tq::GameObject> clawMoveButtonL, clawMoveButtonR;
+    tq::Ref<tq::GameObject> clawInside;  // the grip area: a 2D trigger tagged "clawInside", off while not up
+    tq::Ref<tq::GameObject> clawArmL, clawArmR;
+    int xMinValue = 0, xMaxValue = 0;
+    float startPositionY = 0;
+    std::string moveDirection;
+    bool isPull = false;
+    bool isClawMoving = false;
+
+    static constexpr float kStepX = 10;     // per frame while a move button is held
+    static constexpr float kStepY = 7;      // per 0.01 s of game time going down or up
+    static constexpr int kArmSteps = 45;    // one degree each, 0.01 s of game time apart
+    static constexpr double kStepWait = 0.01;
+
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter2D(tq::Collider2D& other) override;
+
+    void ControlButtons(std::string direction);
+    void ControlButtonPointUp();
+    void PullingReward();
+    tq::Routine ClawVerticalMovement(bool isGoingDown);
+    tq::Routine ClawArmsRoutine(bool isOpenning);
+    void ClawControlButtonsSettings(bool isActive);
+    void ActivateInSideCollider(bool isActive);
+    void ClawPositionReset();
+
+    static void Bind(tq::ClassBinder<ClawController>& b);
+};
+
+// On each prize: counted once while it lies in the claw once the claw is back up.
+class Reward : public tq::Component {
+public:
+    TQ_TYPE_NAME("ClawMachine.Reward")
+    MiniGameController::RewardEnum rewardType = MiniGameController::RewardEnum::None;
+    bool collisitonDetected = false;
+
+    void OnTriggerEnter2D(tq::Collider2D& other) override { Count(other); }
+    void OnTriggerStay2D(tq::Collider2D& other) override { Count(other); }
+
+    static void Bind(tq::ClassBinder<Reward>& b) {
+        b.Field("rewardType", &Reward::rewardType);
+        b.Field("collisitonDetected", &Reward::collisitonDetected);
+    }
+
+private:
+    void Count(tq::Collider2D& other);
+};
+
+// One popup row: the icon and the units of one kind.
+class PopupRewardItem : public tq::Component {
+public:
+    TQ_TYPE_NAME("ClawMachine.PopupRewardItem")
+    tq::Ref<tq::Image> rewardIcon;
+    tq::Ref<tq::Text> rewardAmount;
+    static void Bind(tq::ClassBinder<PopupRewardItem>& b) {
+        b.Field("rewardIcon", &PopupRewardItem::rewardIcon);
+        b.Field("rewardAmount", &PopupRewardItem::rewardAmount);
+    }
+};
+
+// The profile bar: element i shows while kind i can be thrown in (maxCount above 0).
+class UIProfileController : public tq::Component {
+public:
+    TQ_TYPE_NAME("ClawMachine.UIProfileController")
+    std::vector<tq::Ref<tq::GameObject>> UIProfileElements;
+
+    void Start() override { SetActiveElements(); }
+    void SetActiveElements();
+
+    static void Bind(tq::ClassBinder<UIProfileController>& b) {
+        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
+        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
+    }
+};
+
+// A hold-to-move control: pressing calls onPointerDown, releasing onPointerUp (the scene binds them
+// to the claw's ControlButtons and ControlButtonPointUp).
+class HoldButton : public tq::Component, public tq::PointerHandler {
+public:
+    TQ_TYPE_NAME("ClawMachine.HoldButton")
+    tq::UiEvent<> onPointerDown;
+    tq::UiEvent<> onPointerUp;
+
+    void OnPointerDown(tq::PointerEventData& e) override;
+    void OnPointerUp(tq::PointerEventData& e) override;
+    // The same as a touch, for controls and scripts: press and hold, then let go.
+    void Hold() { onPointerDown.Invoke(); }
+    void Release() { onPointerUp.Invoke(); }
+
+    static void Bind(tq::ClassBinder<HoldButton>& b) {
+        b.Field("onPointerDown", &HoldButton::onPointerDown);
+        b.Field("onPointerUp", &HoldButton::onPointerUp);
+        b.Operation("Hold", &HoldButton::Hold);
+        b.Operation("Release", &HoldButton::Release);
+    }
+};
+
+}  // namespace ClawMachine

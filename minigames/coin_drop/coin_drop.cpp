@@ -1,0 +1,336 @@
+#include "minigames/coin_drop/coin_drop.h"
+
+#include <cmath>
+#include <functional>
+
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/scene_file.h"
+#include "engine/ui/canvas.h"
+
+namespace DropGame {
+
+TQ_REGISTER(MiniGameController);
+TQ_REGISTER(Reward);
+TQ_REGISTER(CoinObject);
+TQ_REGISTER(UIProfileController);
+
+tq::Ref<MiniGameController> MiniGameController::_ins;
+
+namespace {
+
+const char* const kSlotTags[MiniGameController::kSlots] = {"Slot01", "Slot02", "Slot03", "Slot04", "Slot05"};
+
+void SetText(const tq::Ref<tq::Text>& label, const std::string& text) {
+    if (label) label->SetText(text);
+}
+
+void Show(const tq::Ref<tq::GameObject>& o, bool on) {
+    if (!o) return;
+    if (auto* canvas = o->GetComponent<tq::Canvas>()) {
+        if (on) tq::ShowPanel(canvas);
+        else tq::HidePanel(canvas);
+        return;
+    }
+    o->SetActive(on);
+}
+
+}  // namespace
+
+int MiniGameController::SlotOfTag(const std::string& tag) {
+    for (int i = 0; i < kSlots; ++i)
+        if (tag == kSlotTags[i]) return i;
+    return -1;
+}
+
+MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
+
+MiniGameFrame::Totals MiniGameController::Totals() {
+    return {
+        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
+        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
+        {&moneyString, 0, &totalMoney, &previousMoney, &totalMoneyText, false},
+        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
+        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
+        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
+        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
+    };
+}
+
+int* MiniGameController::TotalOf(RewardEnum type) {
+    switch (type) {
+        case RewardEnum::Gold: return &totalGold;
+        case RewardEnum::Energy: return &totalEnergy;
+        case RewardEnum::Gem1: return &totalGem1;
+        case RewardEnum::Gem2: return &totalGem2;
+        case RewardEnum::Gem3: return &totalGem3;
+        case RewardEnum::Gem4: return &totalGem4;
+        case RewardEnum::Money: return &totalMoney;
+        default: return nullptr;
+    }
+}
+
+void MiniGameController::ShowGold() { SetText(totalGoldText, std::to_string(totalGold)); }
+
+void MiniGameController::Awake() {
+    MiniGameFrame::TakeInstanceSlot(_ins, this);
+    SetText(dropCostText, std::to_string(dropCost));
+    SpawnCoin();
+    GetPlayerProgress();
+}
+
+void MiniGameController::Start() { StartCoroutine(SpawnRewards()); }
+
+void MiniGameController::SpawnCoin() {
+    if (!coinObjectTemplate || !coinContainer) {
+        tq::Debug::LogError("DropGame: no coin template or coin container to place a coin in");
+        return;
+    }
+    tq::GameObject* coin = tq::Engine::Current().Instantiate(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
+                                                             &coinContainer->transform());
+    coin->transform().SetLocalPosition(coinStartPosition);
+    coinObject = coin;
+}
+
+tq::Routine MiniGameController::SpawnRewards() {
+    for (std::size_t r = 0; r < RewardSlots.size(); ++r) {
+        const tq::Ref<tq::GameObject>* place = MiniGameFrame::EntryAt(rewardSpawnPosition, static_cast<int>(r));
+        const tq::Ref<tq::GameObject>& prizeTemplate = RewardSlots[r].rewardTemplate;
+        if (place != nullptr && *place && prizeTemplate) {
+            tq::GameObject* prize =
+                tq::Engine::Current().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
+            prize->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+            if (auto* reward = prize->GetComponent<Reward>()) SetText(reward->rewardAmountText, std::to_string(RewardSlots[r].rewardAmount));
+        } else {
+            tq::Debug::LogError("DropGame: slot " + std::to_string(r) + " has no prize template or no place for its prize");
+        }
+        co_await tq::WaitForSecondsRealtime(waitTime);
+    }
+    if (dropButton) dropButton->SetInteractable(true);
+    StartCoroutine(MoveCoin());
+}
+
+tq::Routine MiniGameController::MoveCoin() {
+    isDrop = false;
+    while (!isDrop) {
+        if (coinObject) {
+            tq::Transform& t = coinObject->transform();
+            tq::Vec3 p = t.localPosition();
+            // The nearest whole number, a half going to the even neighbour.
+            const double x = std::nearbyint(static_cast<double>(p.x));
+            if (moveDirection == "Left") {
+                if (x < maxXLimit) p.x += 10;
+                else moveDirection = "Right";
+            } else if (moveDirection == "Right") {
+                if (x > minXLimit) p.x -= 10;
+                else moveDirection = "Left";
+            }
+            t.SetLocalPosition(p);
+        }
+        if (coinSpeedTime > 0) co_await tq::WaitForSecondsRealtime(coinSpeedTime);
+        else co_await tq::NextFrame();
+    }
+}
+
+void MiniGameController::DropCoin() {
+    if (totalGold < dropCost) {
+        MiniGameFrame::LogNotEnoughGold();
+        return;
+    }
+    if (dropButton) dropButton->SetInteractable(false);
+    isDrop = true;
+    ClaimDropCost();
+    if (coinObject)
+        if (auto* body = coinObject->GetComponentInChildren<tq::Rigidbody2D>(true)) body->bodyType = tq::RigidbodyType2D::Dynamic;
+}
+
+void MiniGameController::ClaimDropCost() {
+    previousGold = totalGold;
+    totalGold -= dropCost;
+    ShowGold();
+}
+
+void MiniGameController::SetRewardFly(bool on) {
+    const tq::Ref<tq::GameObject>* place = MiniGameFrame::EntryAt(rewardSpawnPosition, collectedRewardIndex);
+    if (place == nullptr || !*place) return;
+    if (auto* anim = (*place)->GetComponentInChildren<tq::Animator>(true)) anim->SetBool("isRewardFly", on);
+}
+
+void MiniGameController::RewardResults() {
+    SetRewardFly(true);
+    if (const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(RewardSlots, collectedRewardIndex)) {
+        if (rewardIcon) rewardIcon->sprite = entry->icon;
+        SetText(rewardAmount, std::to_string(entry->rewardAmount));
+    }
+    Show(popupPanel, true);
+}
+
+void MiniGameController::ClaimReward() {
+    SetRewardFly(false);
+    const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(RewardSlots, collectedRewardIndex);
+    if (entry == nullptr || !MiniGameFrame::PayReward(TotalOf(entry->rewardType), entry->rewardAmount, rewardMultiplier))
+        tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(collectedRewardIndex));
+    rewardMultiplier = 1;
+    MiniGameFrame::PlayConfetti(confetiEffect, entry != nullptr ? &entry->confetiIcon : nullptr);
+    UpdateRewardsAmount();
+    ResetGame();
+}
+
+void MiniGameController::ResetGame() {
+    Show(popupPanel, false);
+    isDrop = false;
+    if (coinObject) tq::Engine::Current().Destroy(coinObject.get());
+    coinObject.Reset();
+    SpawnCoin();
+    StartCoroutine(MoveCoin());
+    if (dropButton) dropButton->SetInteractable(true);
+}
+
+void MiniGameController::DoubleReward() {
+    rewardMultiplier = 2;
+    MiniGameFrame::LogMultiplier(rewardMultiplier);
+    ClaimReward();
+}
+
+void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
+
+void MiniGameController::GetPlayerProgress() {
+    MiniGameFrame::LoadTotals(Totals());
+    UpdateRewardsAmount();
+}
+
+void MiniGameController::UpdateRewardsAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+
+void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.Field("goldString", &MiniGameController::goldString);
+    b.Field("energyString", &MiniGameController::energyString);
+    b.Field("moneyString", &MiniGameController::moneyString);
+    b.Field("gem1String", &MiniGameController::gem1String);
+    b.Field("gem2String", &MiniGameController::gem2String);
+    b.Field("gem3String", &MiniGameController::gem3String);
+    b.Field("gem4String", &MiniGameController::gem4String);
+    b.Field("totalGold", &MiniGameController::totalGold);
+    b.Field("totalEnergy", &MiniGameController::totalEnergy);
+    b.Field("totalMoney", &MiniGameController::totalMoney);
+    b.Field("totalGem1", &MiniGameController::totalGem1);
+    b.Field("totalGem2", &MiniGameController::totalGem2);
+    b.Field("totalGem3", &MiniGameController::totalGem3);
+    b.Field("totalGem4", &MiniGameController::totalGem4);
+    b.Field("previousGold", &MiniGameController::previousGold);
+    b.Field("previousEnergy", &MiniGameController::previousEnergy);
+    b.Field("previousMoney", &MiniGameController::previousMoney);
+    b.Field("previousGem1", &MiniGameController::previousGem1);
+    b.Field("previousGem2", &MiniGameController::previousGem2);
+    b.Field("previousGem3", &MiniGameController::previousGem3);
+    b.Field("previousGem4", &MiniGameController::previousGem4);
+    b.Field("totalGoldText", &MiniGameController::totalGoldText);
+    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
+    b.Field("totalMoneyText", &MiniGameController::totalMoneyText);
+    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
+    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
+    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
+    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    b.Field("dropCostText", &MiniGameController::dropCostText);
+    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
+    b.Field("popupPanel", &MiniGameController::popupPanel);
+    b.Field("confetiEffect", &MiniGameController::confetiEffect);
+    b.Field("RewardSlots", &MiniGameController::RewardSlots);
+    b.Field("rewardSpawnPosition", &MiniGameController::rewardSpawnPosition);
+    b.Field("coinObjectTemplate", &MiniGameController::coinObjectTemplate);
+    b.Field("minXLimit", &MiniGameController::minXLimit);
+    b.Field("maxXLimit", &MiniGameController::maxXLimit);
+    b.Field("dropCost", &MiniGameController::dropCost);
+    b.Field("coinContainer", &MiniGameController::coinContainer);
+    b.Field("rewardIcon", &MiniGameController::rewardIcon);
+    b.Field("rewardAmount", &MiniGameController::rewardAmount);
+    b.Field("dropButton", &MiniGameController::dropButton);
+    b.Property("CollectedRewardIndex", &MiniGameController::CollectedRewardIndex, &MiniGameController::SetCollectedRewardIndex);
+    b.Field("collectedRewardIndex", &MiniGameController::collectedRewardIndex);
+    b.Field("coinSpeedTime", &MiniGameController::coinSpeedTime);
+    b.Field("waitTime", &MiniGameController::waitTime);
+    b.Field("isDrop", &MiniGameController::isDrop);
+    b.Field("moveDirection", &MiniGameController::moveDirection);
+    b.Field("coinStartPosition", &MiniGameController::coinStartPosition);
+    b.Field("coinObject", &MiniGameController::coinObject);
+    b.Operation("DropCoin", &MiniGameController::DropCoin);
+    b.Operation("ClaimDropCost", &MiniGameController::ClaimDropCost);
+    b.Operation("RewardResults", &MiniGameController::RewardResults);
+    b.Operation("ClaimReward", &MiniGameController::ClaimReward);
+    b.Operation("ResetGame", &MiniGameController::ResetGame);
+    b.Operation("DoubleReward", &MiniGameController::DoubleReward);
+    b.Operation("CallRewardedAd", &MiniGameController::CallRewardedAd);
+    b.Operation("GetPlayerProgress", &MiniGameController::GetPlayerProgress);
+    b.Operation("UpdateRewardsAmount", &MiniGameController::UpdateRewardsAmount);
+}
+
+void CoinObject::OnTriggerEnter2D(tq::Collider2D& other) {
+    if (collisitonDetected) return;
+    const int slot = MiniGameController::SlotOfTag(other.gameObject().tag);
+    if (slot >= 0) SetRewardIndex(slot);
+}
+
+void CoinObject::SetRewardIndex(int index) {
+    collisitonDetected = true;
+    MiniGameController* game = MiniGameController::ins();
+    if (game == nullptr) return;
+    game->SetCollectedRewardIndex(index);
+    game->RewardResults();
+}
+
+void UIProfileController::SetActiveElements() {
+    MiniGameController* game = MiniGameController::ins();
+    if (game == nullptr) return;
+    const auto names = EnumNamesOf(static_cast<RewardEnum*>(nullptr));
+    MiniGameFrame::ApplyProfileBar<RewardEnum>(
+        UIProfileElements, game->RewardSlots.size(),
+        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(game->RewardSlots[i].rewardType)); },
+        [&](RewardEnum type) { FindThatElement(type); });
+}
+
+void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
+
+namespace {
+
+void ForEachObject(const tq::GameObject& g, const std::function<void(const tq::GameObject&)>& f) {
+    f(g);
+    for (const auto& c : g.children()) ForEachObject(*c, f);
+}
+
+// The game waits for the coin to enter a slot: the board must hold the five slot tags, each on an
+// object with a 2D collider whose contact with the coin is a trigger contact.
+void CheckBoard(const tq::Component& c, std::vector<tq::ContentProblem>& problems) {
+    const auto& game = static_cast<const MiniGameController&>(c);
+    bool coinTrigger = false;
+    if (!game.coinObjectTemplate || game.coinObjectTemplate->GetComponent<CoinObject>() == nullptr ||
+        game.coinObjectTemplate->GetComponentInChildren<tq::Rigidbody2D>(true) == nullptr) {
+        problems.push_back({"coinObjectTemplate", "the coin template needs a DropGame.CoinObject and a Rigidbody2D to fall with"});
+    } else {
+        for (const auto* col : game.coinObjectTemplate->GetComponentsInChildren<tq::Collider2D>(true)) coinTrigger = coinTrigger || col->isTrigger;
+    }
+    if (game.RewardSlots.size() != MiniGameController::kSlots)
+        problems.push_back({"RewardSlots", std::to_string(game.RewardSlots.size()) + " slot rewards; the board has five slots"});
+    if (game.rewardSpawnPosition.size() < game.RewardSlots.size())
+        problems.push_back({"rewardSpawnPosition", std::to_string(game.rewardSpawnPosition.size()) + " prize places for " +
+                                                       std::to_string(game.RewardSlots.size()) + " slots"});
+    bool found[MiniGameController::kSlots] = {};
+    if (tq::Scene* scene = game.gameObject().scene())
+        for (const auto& root : scene->roots())
+            ForEachObject(*root, [&](const tq::GameObject& o) {
+                const int slot = MiniGameController::SlotOfTag(o.tag);
+                if (slot < 0) return;
+                for (const auto* col : o.GetComponents<tq::Collider2D>())
+                    if (col->isTrigger || coinTrigger) found[slot] = true;
+            });
+    std::string missing;
+    for (int i = 0; i < MiniGameController::kSlots; ++i)
+        if (!found[i]) missing += std::string(missing.empty() ? "" : ", ") + kSlotTags[i];
+    if (!missing.empty())
+        problems.push_back({"", "the board has no slot trigger tagged " + missing +
+                                    ": a coin falling there is never paid (each slot tag needs an object with a 2D trigger collider)"});
+}
+
+[[maybe_unused]] const bool kBoardChecked = tq::RegisterContentValidator(MiniGameController::TypeName(), CheckBoard);
+
+}  // namespace
+
+}  // namespace DropGame

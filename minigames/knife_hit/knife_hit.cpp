@@ -1,0 +1,369 @@
+#include "minigames/knife_hit/knife_hit.h"
+
+#include "engine/engine.h"
+#include "engine/scene_file.h"
+#include "engine/ui/canvas.h"
+
+namespace HitReward {
+
+TQ_REGISTER(MiniGameController);
+TQ_REGISTER(Piece);
+TQ_REGISTER(Knife);
+TQ_REGISTER(UIProfileController);
+
+tq::Ref<MiniGameController> MiniGameController::_ins;
+
+namespace {
+
+void SetText(const tq::Ref<tq::Text>& label, const std::string& text) {
+    if (label) label->SetText(text);
+}
+
+void Show(const tq::Ref<tq::GameObject>& o, bool on) {
+    if (!o) return;
+    if (auto* canvas = o->GetComponent<tq::Canvas>()) {
+        if (on) tq::ShowPanel(canvas);
+        else tq::HidePanel(canvas);
+        return;
+    }
+    o->SetActive(on);
+}
+
+}  // namespace
+
+MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
+
+MiniGameFrame::Totals MiniGameController::Totals() {
+    return {
+        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
+        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
+        {&lifeString, 0, &totalLife, &previousLife, &totalLifeText, false},
+        {&moneyString, 0, &totalMoney, &previousMoney, &totalMoneyText, false},
+        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
+        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
+        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
+        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
+    };
+}
+
+int* MiniGameController::TotalOf(RewardEnum category) {
+    switch (category) {
+        case RewardEnum::Gold: return &totalGold;
+        case RewardEnum::Energy: return &totalEnergy;
+        case RewardEnum::Life: return &totalLife;
+        case RewardEnum::Gem1: return &totalGem1;
+        case RewardEnum::Gem2: return &totalGem2;
+        case RewardEnum::Gem3: return &totalGem3;
+        case RewardEnum::Gem4: return &totalGem4;
+        case RewardEnum::Money: return &totalMoney;
+        default: return nullptr;
+    }
+}
+
+void MiniGameController::ShowGold() { SetText(totalGoldText, std::to_string(totalGold)); }
+
+void MiniGameController::Awake() {
+    MiniGameFrame::TakeInstanceSlot(_ins, this);
+    previousGold = totalGold;
+    ShowGold();
+    SetText(turnCostText, std::to_string(playCost));
+    if (WheelTable) animationHit = WheelTable->GetComponent<tq::Animator>();
+    GetPlayerProgress();
+    CreateWheel();
+}
+
+void MiniGameController::CreateWheel() {
+    if (!pieceTemplate || !wheelParent) {
+        tq::Debug::LogError("HitReward: the wheel needs a piece template and a wheel to hold the pieces");
+    } else {
+        for (std::size_t i = 0; i < Rewards.size(); ++i) {
+            tq::GameObject* piece = tq::Engine::Current().Instantiate(*pieceTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0),
+                                                                      &wheelParent->transform());
+            piece->name = "Piece " + std::to_string(i + 1);
+            piece->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+            piece->transform().Rotate(tq::Vec3(0, 0, 45.0f * static_cast<float>(i)), true);
+            if (auto* p = piece->GetComponent<Piece>()) p->SetValues(static_cast<int>(i));
+        }
+    }
+    StartCoroutine(TurnRoutine());
+    CreateKnife();
+}
+
+void Piece::SetValues(int pieceNo) {
+    MiniGameController* game = MiniGameController::ins();
+    index = pieceNo;
+    if (game == nullptr) return;
+    MiniGameController::MultiDimensionalArray* entry = MiniGameFrame::EntryAt(game->Rewards, pieceNo);
+    if (entry == nullptr) return;
+    if (backgroundImage) {
+        if (game->useCustomBackgrounds) {
+            backgroundImage->color = tq::Color{1, 1, 1, 1};
+            if (const std::string* bg = MiniGameFrame::EntryAt(game->CustomBackgrounds, pieceNo)) backgroundImage->sprite = *bg;
+        } else {
+            backgroundImage->color = entry->backgroundColor;
+            backgroundImage->sprite = entry->backgroundSprite;
+        }
+    }
+    rewardCategory = entry->rewardCategory;
+    if (rewardAmount) rewardAmount->SetText(std::to_string(entry->rewardAmount));
+    for (const auto& record : game->rewardCategoryIcons) {
+        if (record.category != rewardCategory) continue;
+        if (rewardIcon) rewardIcon->sprite = record.rewardIcon;
+        entry->rewardIcon = record.rewardIcon;
+    }
+}
+
+void MiniGameController::CreateKnife() {
+    if (!knifeTemplate || !knifeContainer) {
+        tq::Debug::LogError("HitReward: no knife template or knife container to place a knife in");
+        return;
+    }
+    tq::GameObject* k =
+        tq::Engine::Current().Instantiate(*knifeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &knifeContainer->transform());
+    k->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+    knife = k;
+}
+
+tq::Routine MiniGameController::TurnRoutine() {
+    turnWheel = true;
+    turningSpeed = kFullSpeed;
+    while (turnWheel) {
+        if (wheelParent) wheelParent->transform().Rotate(tq::Vec3(0, 0, turningSpeed * tq::Time::unscaledDeltaTime()));
+        co_await tq::WaitForSecondsRealtime(0.01);
+    }
+}
+
+void MiniGameController::HitReward() {
+    if (hitButton) hitButton->SetInteractable(false);
+    if (totalGold < playCost) {
+        MiniGameFrame::LogNotEnoughGold();
+        return;
+    }
+    ClaimDropCost();
+    if (knife)
+        if (auto* k = knife->GetComponent<Knife>()) k->HitTarget();
+}
+
+void MiniGameController::ClaimDropCost() {
+    previousGold = totalGold;
+    totalGold -= playCost;
+    ShowGold();
+}
+
+void MiniGameController::PlayHitAnim() {
+    if (animationHit) animationHit->SetBool("isKnifeHit", true);
+}
+
+void MiniGameController::SlowDownWheel() { StartCoroutine(SlowDown()); }
+
+tq::Routine MiniGameController::SlowDown() {
+    while (turningSpeed > 0) {
+        turningSpeed -= kBrakeStep;
+        co_await tq::WaitForSecondsRealtime(kBrakeWait);
+    }
+    tq::Debug::Log("Stopped...");
+    turnWheel = false;
+    if (animationHit) animationHit->SetBool("isKnifeHit", false);
+    RewardResults();
+}
+
+void MiniGameController::RewardResults() {
+    Piece* piece = knife ? knife->GetComponentInParent<Piece>() : nullptr;
+    if (piece == nullptr) {
+        // Only a scene whose pieces carry no colliders of their own gets here.
+        tq::Debug::LogError("HitReward: the knife is not stuck in a piece; no reward to show");
+        return;
+    }
+    rewardIndex = piece->index;
+    StartCoroutine(RewardPopup(rewardIndex));
+}
+
+tq::Routine MiniGameController::RewardPopup(int index) {
+    co_await tq::WaitForSecondsRealtime(0.1);
+    if (const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, index)) {
+        if (rewardImagePopup) rewardImagePopup->sprite = entry->rewardIcon;
+        SetText(rewardTextPopup, std::to_string(entry->rewardAmount));
+    }
+    Show(popupPanel, true);
+}
+
+void MiniGameController::ClaimReward() {
+    const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, rewardIndex);
+    MiniGameFrame::PlayConfetti(confetiEffect, entry != nullptr ? &entry->confetiIcon : nullptr);
+    Show(popupPanel, false);
+    if (entry == nullptr || !MiniGameFrame::PayReward(TotalOf(entry->rewardCategory), entry->rewardAmount, rewardMultiplier))
+        tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
+    rewardMultiplier = 1;
+    if (hitButton) hitButton->SetInteractable(true);
+    UpdateRewardAmount();
+    ResetGame();
+}
+
+void MiniGameController::ResetGame() {
+    Show(popupPanel, false);
+    if (knife) tq::Engine::Current().Destroy(knife.get());
+    knife.Reset();
+    StartCoroutine(TurnRoutine());
+    CreateKnife();
+}
+
+void MiniGameController::DoubleReward() {
+    rewardMultiplier = 2;
+    MiniGameFrame::LogMultiplier(rewardMultiplier);
+    ClaimReward();
+}
+
+void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
+
+void MiniGameController::GetPlayerProgress() {
+    MiniGameFrame::LoadTotals(Totals());
+    UpdateRewardAmount();
+}
+
+void MiniGameController::UpdateRewardAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+
+void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.Field("goldString", &MiniGameController::goldString);
+    b.Field("energyString", &MiniGameController::energyString);
+    b.Field("lifeString", &MiniGameController::lifeString);
+    b.Field("moneyString", &MiniGameController::moneyString);
+    b.Field("gem1String", &MiniGameController::gem1String);
+    b.Field("gem2String", &MiniGameController::gem2String);
+    b.Field("gem3String", &MiniGameController::gem3String);
+    b.Field("gem4String", &MiniGameController::gem4String);
+    b.Field("totalGold", &MiniGameController::totalGold);
+    b.Field("totalEnergy", &MiniGameController::totalEnergy);
+    b.Field("totalLife", &MiniGameController::totalLife);
+    b.Field("totalMoney", &MiniGameController::totalMoney);
+    b.Field("totalGem1", &MiniGameController::totalGem1);
+    b.Field("totalGem2", &MiniGameController::totalGem2);
+    b.Field("totalGem3", &MiniGameController::totalGem3);
+    b.Field("totalGem4", &MiniGameController::totalGem4);
+    b.Field("previousGold", &MiniGameController::previousGold);
+    b.Field("previousEnergy", &MiniGameController::previousEnergy);
+    b.Field("previousLife", &MiniGameController::previousLife);
+    b.Field("previousMoney", &MiniGameController::previousMoney);
+    b.Field("previousGem1", &MiniGameController::previousGem1);
+    b.Field("previousGem2", &MiniGameController::previousGem2);
+    b.Field("previousGem3", &MiniGameController::previousGem3);
+    b.Field("previousGem4", &MiniGameController::previousGem4);
+    b.Field("totalGoldText", &MiniGameController::totalGoldText);
+    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
+    b.Field("totalLifeText", &MiniGameController::totalLifeText);
+    b.Field("totalMoneyText", &MiniGameController::totalMoneyText);
+    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
+    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
+    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
+    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    b.Field("turnCostText", &MiniGameController::turnCostText);
+    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
+    b.Field("popupPanel", &MiniGameController::popupPanel);
+    b.Field("confetiEffect", &MiniGameController::confetiEffect);
+    b.Field("Rewards", &MiniGameController::Rewards);
+    b.Field("useCustomBackgrounds", &MiniGameController::useCustomBackgrounds);
+    b.Field("CustomBackgrounds", &MiniGameController::CustomBackgrounds);
+    b.Field("rewardCategoryIcons", &MiniGameController::rewardCategoryIcons);
+    b.Field("pieceTemplate", &MiniGameController::pieceTemplate);
+    b.Field("knifeTemplate", &MiniGameController::knifeTemplate);
+    b.Field("knifeContainer", &MiniGameController::knifeContainer);
+    b.Field("wheelParent", &MiniGameController::wheelParent);
+    b.Field("playCost", &MiniGameController::playCost);
+    b.Field("hitButton", &MiniGameController::hitButton);
+    b.Field("rewardImagePopup", &MiniGameController::rewardImagePopup);
+    b.Field("rewardTextPopup", &MiniGameController::rewardTextPopup);
+    b.Field("WheelTable", &MiniGameController::WheelTable);
+    b.Field("animationHit", &MiniGameController::animationHit);
+    b.Field("knife", &MiniGameController::knife);
+    b.Field("turnWheel", &MiniGameController::turnWheel);
+    b.Field("turningSpeed", &MiniGameController::turningSpeed);
+    b.Field("rewardIndex", &MiniGameController::rewardIndex);
+    b.Operation("HitReward", &MiniGameController::HitReward);
+    b.Operation("ClaimDropCost", &MiniGameController::ClaimDropCost);
+    b.Operation("CreateWheel", &MiniGameController::CreateWheel);
+    b.Operation("CreateKnife", &MiniGameController::CreateKnife);
+    b.Operation("PlayHitAnim", &MiniGameController::PlayHitAnim);
+    b.Operation("SlowDownWheel", &MiniGameController::SlowDownWheel);
+    b.Operation("RewardResults", &MiniGameController::RewardResults);
+    b.Operation("ClaimReward", &MiniGameController::ClaimReward);
+    b.Operation("ResetGame", &MiniGameController::ResetGame);
+    b.Operation("DoubleReward", &MiniGameController::DoubleReward);
+    b.Operation("CallRewardedAd", &MiniGameController::CallRewardedAd);
+    b.Operation("GetPlayerProgress", &MiniGameController::GetPlayerProgress);
+    b.Operation("UpdateRewardAmount", &MiniGameController::UpdateRewardAmount);
+}
+
+void Knife::HitTarget() { StartCoroutine(MoveRoutine()); }
+
+tq::Routine Knife::MoveRoutine() {
+    while (move) {
+        tq::Vec3 p = transform().position();
+        p.y += speed;
+        transform().SetPosition(p);
+        co_await tq::WaitForSecondsRealtime(0.02);
+    }
+}
+
+void Knife::OnTriggerEnter2D(tq::Collider2D& other) {
+    tq::Debug::Log("OnTriiger Enter  " + other.gameObject().name);
+    if (!move) return;
+    MiniGameController* game = MiniGameController::ins();
+    if (game != nullptr) game->PlayHitAnim();
+    // Stuck in the piece: it turns with the wheel and is drawn under the piece's other children.
+    transform().SetParent(other.gameObject().parent() != nullptr ? &other.gameObject().parent()->transform() : nullptr, true);
+    transform().SetSiblingIndex(0);
+    move = false;
+    if (game != nullptr) game->SlowDownWheel();
+}
+
+void UIProfileController::SetActiveElements() {
+    MiniGameController* game = MiniGameController::ins();
+    if (game == nullptr) return;
+    const auto names = EnumNamesOf(static_cast<MiniGameController::RewardEnum*>(nullptr));
+    MiniGameFrame::ApplyProfileBar<RewardEnum>(
+        UIProfileElements, game->Rewards.size(),
+        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(game->Rewards[i].rewardCategory)); },
+        [&](RewardEnum type) { FindThatElement(type); });
+}
+
+void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
+
+namespace {
+
+bool HasMovingBody(const tq::GameObject& o) {
+    for (const tq::GameObject* g = &o; g != nullptr; g = g->parent())
+        if (auto* rb = g->GetComponent<tq::Rigidbody2D>()) return rb->bodyType != tq::RigidbodyType2D::Static;
+    return false;
+}
+
+// The throw can only end where the knife's trigger reports a piece's collider, and the reward is
+// the Piece that owns that collider's parent.
+void CheckWheel(const tq::Component& c, std::vector<tq::ContentProblem>& problems) {
+    const auto& game = static_cast<const MiniGameController&>(c);
+    if (!game.pieceTemplate) {
+        problems.push_back({"pieceTemplate", "no piece template to build the wheel from"});
+    } else {
+        bool colliderOnChild = false;
+        for (const auto& child : game.pieceTemplate->children())
+            colliderOnChild = colliderOnChild || child->GetComponent<tq::Collider2D>() != nullptr;
+        if (game.pieceTemplate->GetComponent<Piece>() == nullptr || !colliderOnChild)
+            problems.push_back({"pieceTemplate", "the piece template needs a HitReward.Piece and a 2D collider on a child, "
+                                                 "so that a stuck knife finds its piece"});
+    }
+    if (!game.knifeTemplate) {
+        problems.push_back({"knifeTemplate", "no knife template to throw"});
+    } else {
+        const auto* trigger = game.knifeTemplate->GetComponentInChildren<tq::Collider2D>(true);
+        if (game.knifeTemplate->GetComponent<Knife>() == nullptr || trigger == nullptr || !trigger->isTrigger ||
+            !HasMovingBody(trigger->gameObject()))
+            problems.push_back({"knifeTemplate", "the knife template needs a HitReward.Knife, a 2D trigger and a kinematic "
+                                                 "Rigidbody2D, or its hits are never reported"});
+    }
+    if (!game.knifeContainer) problems.push_back({"knifeContainer", "no place for the knife"});
+    if (!game.wheelParent) problems.push_back({"wheelParent", "no wheel to hold the pieces"});
+}
+
+[[maybe_unused]] const bool kWheelChecked = tq::RegisterContentValidator(MiniGameController::TypeName(), CheckWheel);
+
+}  // namespace
+
+}  // namespace HitReward

@@ -1,0 +1,206 @@
+#pragma once
+// The knife hit: a wheel of reward pieces turning at 330 degrees per second while a knife waits
+// below it. A throw (for playCost gold) sends the knife straight up; it sticks in the first piece
+// its trigger touches and turns with the wheel, the wheel brakes in nine steps of 0.3 s (real time)
+// and the piece holding the knife is offered in a popup 0.1 s later. The claim pays it into the
+// shared stored totals (twice after a double request), and a new knife waits for the next throw.
+//
+// Scene layout the game expects: pieceTemplate carries a Piece, and its colliders sit on children
+// of the piece (the knife takes the touched collider's parent as its new parent); knifeTemplate
+// carries a Knife, a trigger collider and a kinematic body so its contacts are reported.
+#include <string>
+#include <vector>
+
+#include "engine/animator.h"
+#include "engine/component.h"
+#include "engine/physics2d.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "minigames/common/mini_game_frame.h"
+
+namespace HitReward {
+
+class MiniGameController : public tq::Component {
+public:
+    TQ_TYPE_NAME("HitReward.MiniGameController")
+
+    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+
+    // One piece of the wheel, in wheel order (eight pieces, 45 degrees apart).
+    struct MultiDimensionalArray {
+        TQ_TYPE_NAME("HitReward.MultiDimensionalArray")
+        RewardEnum rewardCategory = RewardEnum::None;
+        tq::Color backgroundColor{1, 1, 1, 1};
+        std::string backgroundSprite;
+        std::string rewardIcon;  // filled at start from rewardCategoryIcons
+        int rewardAmount = 0;
+        std::string confetiIcon;
+        static void Bind(tq::ClassBinder<MultiDimensionalArray>& b) {
+            b.Field("rewardCategory", &MultiDimensionalArray::rewardCategory);
+            b.Field("backgroundColor", &MultiDimensionalArray::backgroundColor);
+            b.Field("backgroundSprite", &MultiDimensionalArray::backgroundSprite);
+            b.Field("rewardIcon", &MultiDimensionalArray::rewardIcon);
+            b.Field("rewardAmount", &MultiDimensionalArray::rewardAmount);
+            b.Field("confetiIcon", &MultiDimensionalArray::confetiIcon);
+        }
+    };
+
+    struct CategoryIcons {
+        TQ_TYPE_NAME("HitReward.CategoryIcons")
+        RewardEnum category = RewardEnum::None;
+        std::string rewardIcon;
+        static void Bind(tq::ClassBinder<CategoryIcons>& b) {
+            b.Field("category", &CategoryIcons::category);
+            b.Field("rewardIcon", &CategoryIcons::rewardIcon);
+        }
+    };
+
+    // ---- the shared frame
+    static tq::Ref<MiniGameController> _ins;
+    static MiniGameController* ins();
+
+    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", moneyString = "totalMoney";
+    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
+    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalMoney = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
+    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousMoney = 0;
+    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
+    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalMoneyText;
+    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
+    tq::Ref<tq::Text> turnCostText;
+    int rewardMultiplier = 1;
+    tq::Ref<tq::GameObject> popupPanel;
+    tq::Ref<tq::ParticleSystem> confetiEffect;
+
+    // ---- the wheel and the knife
+    std::vector<MultiDimensionalArray> Rewards;
+    bool useCustomBackgrounds = false;
+    std::vector<std::string> CustomBackgrounds;
+    std::vector<CategoryIcons> rewardCategoryIcons;
+    tq::Ref<tq::GameObject> pieceTemplate;
+    tq::Ref<tq::GameObject> knifeTemplate;
+    tq::Ref<tq::GameObject> knifeContainer;
+    tq::Ref<tq::GameObject> wheelParent;
+    int playCost = 0;
+    tq::Ref<tq::Button> hitButton;
+    tq::Ref<tq::Image> rewardImagePopup;
+    tq::Ref<tq::Text> rewardTextPopup;
+    tq::Ref<tq::GameObject> WheelTable;
+    tq::Ref<tq::Animator> animationHit;
+    tq::Ref<tq::GameObject> knife;
+    bool turnWheel = false;
+    float turningSpeed = 330;  // degrees per second
+    int rewardIndex = 0;
+
+    static constexpr float kFullSpeed = 330;
+    static constexpr float kBrakeStep = 40;
+    static constexpr double kBrakeWait = 0.3;
+
+    void Awake() override;
+
+    void HitReward();
+    void ClaimDropCost();
+    void CreateWheel();
+    void CreateKnife();
+    tq::Routine TurnRoutine();
+    void PlayHitAnim();
+    tq::Routine SlowDown();
+    void SlowDownWheel();
+    void RewardResults();
+    tq::Routine RewardPopup(int rewardIndex);
+    void ClaimReward();
+    void ResetGame();
+
+    void DoubleReward();
+    void CallRewardedAd();
+    void GetPlayerProgress();
+    void UpdateRewardAmount();
+
+    MiniGameFrame::Totals Totals();
+    int* TotalOf(RewardEnum category);  // null for a category that pays nothing
+
+    static void Bind(tq::ClassBinder<MiniGameController>& b);
+
+private:
+    void ShowGold();
+};
+
+inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {
+    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
+// One piece of the wheel, dressed from its reward entry.
+class Piece : public tq::Component {
+public:
+    TQ_TYPE_NAME("HitReward.Piece")
+    tq::Ref<tq::Image> backgroundImage;
+    tq::Ref<tq::Image> rewardIcon;
+    tq::Ref<tq::Text> rewardAmount;
+    MiniGameController::RewardEnum rewardCategory = MiniGameController::RewardEnum::None;
+    int index = 0;
+
+    void SetValues(int pieceNo);
+
+    static void Bind(tq::ClassBinder<Piece>& b) {
+        b.Field("backgroundImage", &Piece::backgroundImage);
+        b.Field("rewardIcon", &Piece::rewardIcon);
+        b.Field("rewardAmount", &Piece::rewardAmount);
+        b.Field("rewardCategory", &Piece::rewardCategory);
+        b.Field("index", &Piece::index);
+        b.Operation("SetValues", &Piece::SetValues);
+    }
+};
+
+// The knife: flies straight up while `move` is set, and sticks in the first piece it touches.
+class Knife : public tq::Component {
+public:
+    TQ_TYPE_NAME("HitReward.Knife")
+    float speed = 0.4f;  // world units per step of 0.02 s (real time)
+    bool move = true;
+
+    void HitTarget();
+    tq::Routine MoveRoutine();
+    void OnTriggerEnter2D(tq::Collider2D& other) override;
+
+    static void Bind(tq::ClassBinder<Knife>& b) {
+        b.Field("speed", &Knife::speed);
+        b.Field("move", &Knife::move);
+        b.Operation("HitTarget", &Knife::HitTarget);
+    }
+};
+
+// The profile bar: shows only the currencies the wheel can pay.
+class UIProfileController : public tq::Component {
+public:
+    TQ_TYPE_NAME("HitReward.UIProfileController")
+
+    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+
+    struct MultiDimensional {
+        TQ_TYPE_NAME("HitReward.UIProfileController.MultiDimensional")
+        RewardEnum rewardType = RewardEnum::None;
+        tq::Ref<tq::GameObject> UIElement;
+        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
+            b.Field("rewardType", &MultiDimensional::rewardType);
+            b.Field("UIElement", &MultiDimensional::UIElement);
+        }
+    };
+
+    std::vector<MultiDimensional> UIProfileElements;
+
+    void Start() override { SetActiveElements(); }
+    void SetActiveElements();
+    void FindThatElement(RewardEnum type);
+
+    static void Bind(tq::ClassBinder<UIProfileController>& b) {
+        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
+        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
+    }
+};
+
+inline std::vector<std::string> EnumNamesOf(UIProfileController::RewardEnum*) {
+    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
+}  // namespace HitReward

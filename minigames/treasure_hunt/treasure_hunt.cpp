@@ -1,0 +1,380 @@
+#include "minigames/treasure_hunt/treasure_hunt.h"
+
+#include "engine/engine.h"
+#include "engine/scene_file.h"
+#include "engine/ui/canvas.h"
+
+namespace TreasureHunt {
+
+TQ_REGISTER(PopupRewardItem);
+TQ_REGISTER(Lootbox);
+TQ_REGISTER(MiniGameController);
+TQ_REGISTER(UIProfileController);
+
+tq::Ref<MiniGameController> MiniGameController::_ins;
+tq::RandomGenerator MiniGameController::_random;
+
+namespace {
+
+constexpr int kBoxes = 9;  // keys in hand plus boxes opened never exceed the board's nine boxes
+
+void SetText(const tq::Ref<tq::Text>& label, const std::string& text) {
+    if (label) label->SetText(text);
+}
+
+// A panel or plain object: shown by activating it and enabling its canvas, hidden the reverse way.
+void Show(const tq::Ref<tq::GameObject>& o, bool on) {
+    if (!o) return;
+    if (auto* canvas = o->GetComponent<tq::Canvas>()) {
+        if (on) tq::ShowPanel(canvas);
+        else tq::HidePanel(canvas);
+        return;
+    }
+    o->SetActive(on);
+}
+
+void DestroyChildren(const tq::Ref<tq::GameObject>& parent) {
+    if (!parent) return;
+    for (const auto& c : parent->children()) tq::Engine::Current().Destroy(c.get());
+}
+
+tq::GameObject* FirstLiveChild(const tq::GameObject& o) {
+    for (const auto& c : o.children())
+        if (!c->IsDestroyPending()) return c.get();
+    return nullptr;
+}
+
+}  // namespace
+
+MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
+
+MiniGameFrame::Totals MiniGameController::Totals() {
+    return {
+        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
+        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
+        {&lifeString, 0, &totalLife, &previousLife, &totalLifeText, false},
+        {&moneyString, 0, &totalMoney, &previousMoney, &totalMoneyText, false},
+        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
+        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
+        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
+        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
+    };
+}
+
+std::string MiniGameController::RewardName(RewardEnum type) {
+    const auto names = EnumNamesOf(static_cast<RewardEnum*>(nullptr));
+    const int v = static_cast<int>(type);
+    return v >= 0 && static_cast<std::size_t>(v) < names.size() ? names[static_cast<std::size_t>(v)] : std::to_string(v);
+}
+
+void MiniGameController::Awake() {
+    MiniGameFrame::TakeInstanceSlot(_ins, this);
+    _random.Seed(tq::Engine::Current().random().Next());
+    ShowKeyCount();
+    GetPlayerProgress();
+}
+
+void MiniGameController::Start() {
+    SpawnLootboxes();
+    SetLootboxIndexes();
+}
+
+void MiniGameController::ShowKeyCount() { SetText(keyCountText, std::to_string(keyCount)); }
+
+void MiniGameController::SpawnLootboxes() {
+    if (!lootboxTemplate) {
+        tq::Debug::LogError("TreasureHunt: no lootbox template to deal the board with");
+        return;
+    }
+    for (std::size_t i = 0; i < LootboxRewards.size(); ++i) {
+        const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, static_cast<int>(i));
+        if (container == nullptr || !*container) {
+            tq::Debug::LogError("TreasureHunt: reward " + std::to_string(i) + " has no board position to hold its box");
+            continue;
+        }
+        tq::GameObject* box = tq::Engine::Current().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(),
+                                                                &(*container)->transform());
+        box->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+    }
+}
+
+void MiniGameController::SetLootboxIndexes() {
+    LootboxIndex.clear();
+    for (std::size_t i = 0; i < LootboxRewards.size(); ++i) LootboxIndex.push_back(static_cast<int>(i));
+    SetRewardPositions();
+}
+
+void MiniGameController::SetRewardPositions() {
+    Shuffle(LootboxIndex);
+    for (std::size_t i = 0; i < LootboxRewards.size() && i < LootboxIndex.size(); ++i) LootboxRewards[i].lootboxId = LootboxIndex[i];
+}
+
+tq::GameObject* MiniGameController::Marker(int position) const {
+    const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, position);
+    if (container == nullptr || !*container) return nullptr;
+    tq::GameObject* parent = (*container)->parent();
+    if (parent == nullptr || parent->children().size() < 2) return nullptr;
+    return parent->children()[1].get();
+}
+
+void MiniGameController::LootboxSelected(int index) {
+    // The opened-box marker covers an opened box: a touch on it does not reach the box again.
+    if (tq::GameObject* marker = Marker(index); marker != nullptr && marker->activeSelf()) return;
+    tq::Animator* keyAnim = keyObject ? keyObject->GetComponent<tq::Animator>() : nullptr;
+    if (keyCount > 0) {
+        if (keyAnim != nullptr) keyAnim->SetBool("KeyUsed", true);
+        ++openedLootboxCount;
+        int found = -1;
+        for (std::size_t i = 0; i < LootboxRewards.size(); ++i)
+            if (LootboxRewards[i].lootboxId == index) {
+                found = static_cast<int>(i);
+                break;
+            }
+        if (found >= 0) {
+            const MultiDimensionalRewards& entry = LootboxRewards[static_cast<std::size_t>(found)];
+            tq::Debug::Log("Selected lootbox contains " + std::to_string(entry.rewardAmount) + " " + RewardName(entry.rewardType));
+            const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, index);
+            tq::GameObject* box = container != nullptr && *container ? FirstLiveChild(**container) : nullptr;
+            if (box != nullptr) {
+                if (auto* anim = box->GetComponentInChildren<tq::Animator>(true)) anim->Play("Loot Box Open");
+                if (auto* lootbox = box->GetComponent<Lootbox>()) {
+                    if (lootbox->rewardImage) lootbox->rewardImage->sprite = entry.icon;
+                    SetText(lootbox->rewardText, std::to_string(entry.rewardAmount));
+                }
+            }
+            if (tq::GameObject* marker = Marker(index)) marker->SetActive(true);
+            selectedRewardIds.push_back(found);
+            --keyCount;
+            ShowKeyCount();
+            if (keyCount > 0) {
+                tq::Debug::Log("Player can continue to open lootboxes");
+            } else {
+                StartCoroutine(RewardResults());
+                Show(noMoreKeyLabel, true);
+                Show(noMoreKeyText, true);
+            }
+        }
+    }
+    StartCoroutine(SetAnimationFalse());
+}
+
+tq::Routine MiniGameController::SetAnimationFalse() {
+    co_await tq::WaitForSecondsRealtime(1);
+    if (keyObject)
+        if (auto* anim = keyObject->GetComponent<tq::Animator>()) anim->SetBool("KeyUsed", false);
+}
+
+void MiniGameController::AddKey() {
+    if (keyCount + openedLootboxCount > kBoxes - 1) return;
+    ++keyCount;
+    ShowKeyCount();
+    Show(noMoreKeyText, false);
+    if (keyCount + openedLootboxCount == kBoxes) Show(noMoreKeyLabel, false);
+}
+
+tq::Routine MiniGameController::RewardResults() {
+    co_await tq::WaitForSecondsRealtime(2);
+    for (int a : std::vector<int>(selectedRewardIds)) {
+        const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, a);
+        if (entry == nullptr) continue;
+        int* sum = nullptr;
+        int* last = nullptr;
+        switch (entry->rewardType) {
+            case RewardEnum::Gold: sum = &collectedGold, last = &goldIndex; break;
+            case RewardEnum::Energy: sum = &collectedEnergy, last = &energyIndex; break;
+            case RewardEnum::Life: sum = &collectedLife, last = &lifeIndex; break;
+            case RewardEnum::Gem1: sum = &collectedGem1, last = &gem1Index; break;
+            case RewardEnum::Gem2: sum = &collectedGem2, last = &gem2Index; break;
+            case RewardEnum::Gem3: sum = &collectedGem3, last = &gem3Index; break;
+            case RewardEnum::Gem4: sum = &collectedGem4, last = &gem4Index; break;
+            case RewardEnum::Money: sum = &collectedMoney, last = &moneyIndex; break;
+            default: break;
+        }
+        if (sum == nullptr) {
+            tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(a));
+            continue;
+        }
+        MiniGameFrame::PayReward(sum, entry->rewardAmount, 1);
+        *last = a;
+    }
+    const std::pair<int, int> rows[] = {{goldIndex, collectedGold}, {energyIndex, collectedEnergy}, {gem1Index, collectedGem1},
+                                        {gem2Index, collectedGem2}, {gem3Index, collectedGem3},     {gem4Index, collectedGem4},
+                                        {moneyIndex, collectedMoney}, {lifeIndex, collectedLife}};
+    for (const auto& [index, sum] : rows)
+        if (sum > 0) CreateRewardItem(index, sum);
+    Show(popupPanel, true);
+    openedLootboxCount = 0;
+}
+
+void MiniGameController::CreateRewardItem(int index, int count) {
+    if (!popupRewardItem || !popupParent) return;
+    tq::GameObject* row =
+        tq::Engine::Current().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
+    row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+    if (auto* item = row->GetComponent<PopupRewardItem>()) {
+        if (const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, index); entry != nullptr && item->rewardIcon)
+            item->rewardIcon->sprite = entry->icon;
+        SetText(item->rewardAmount, std::to_string(count));
+    }
+}
+
+void MiniGameController::ClaimRewards() {
+    MiniGameFrame::PayReward(&totalGold, collectedGold, rewardMultiplier);
+    MiniGameFrame::PayReward(&totalEnergy, collectedEnergy, rewardMultiplier);
+    MiniGameFrame::PayReward(&totalGem1, collectedGem1, rewardMultiplier);
+    MiniGameFrame::PayReward(&totalGem2, collectedGem2, rewardMultiplier);
+    MiniGameFrame::PayReward(&totalGem3, collectedGem3, rewardMultiplier);
+    MiniGameFrame::PayReward(&totalGem4, collectedGem4, rewardMultiplier);
+    MiniGameFrame::PayReward(&totalMoney, collectedMoney, rewardMultiplier);
+    MiniGameFrame::PayReward(&totalLife, collectedLife, rewardMultiplier);
+    rewardMultiplier = 1;
+    MiniGameFrame::PlayConfetti(confetiEffect);
+    UpdateRewardsAmount();
+    ResetGame();
+}
+
+void MiniGameController::ResetGame() {
+    Show(popupPanel, false);
+    selectedRewardIds.clear();
+    collectedGold = collectedEnergy = collectedGem1 = collectedGem2 = collectedGem3 = collectedGem4 = collectedMoney = collectedLife = 0;
+    DestroyChildren(popupParent);
+    for (std::size_t i = 0; i < lootboxContainers.size(); ++i) {
+        if (tq::GameObject* marker = Marker(static_cast<int>(i))) marker->SetActive(false);
+        DestroyChildren(lootboxContainers[i]);
+    }
+    SpawnLootboxes();
+    SetRewardPositions();
+}
+
+void MiniGameController::DoubleReward() {
+    rewardMultiplier = 2;
+    MiniGameFrame::LogMultiplier(rewardMultiplier);
+    ClaimRewards();
+}
+
+void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
+
+void MiniGameController::UnloadMiniGame() {
+    tq::Time::SetTimeScale(1);
+    StartCoroutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false}));
+}
+
+void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false})); }
+
+void MiniGameController::GetPlayerProgress() {
+    MiniGameFrame::LoadTotals(Totals());
+    UpdateRewardsAmount();
+}
+
+void MiniGameController::UpdateRewardsAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+
+void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.Field("goldString", &MiniGameController::goldString);
+    b.Field("energyString", &MiniGameController::energyString);
+    b.Field("lifeString", &MiniGameController::lifeString);
+    b.Field("moneyString", &MiniGameController::moneyString);
+    b.Field("gem1String", &MiniGameController::gem1String);
+    b.Field("gem2String", &MiniGameController::gem2String);
+    b.Field("gem3String", &MiniGameController::gem3String);
+    b.Field("gem4String", &MiniGameController::gem4String);
+    b.Field("totalGold", &MiniGameController::totalGold);
+    b.Field("totalEnergy", &MiniGameController::totalEnergy);
+    b.Field("totalLife", &MiniGameController::totalLife);
+    b.Field("totalMoney", &MiniGameController::totalMoney);
+    b.Field("totalGem1", &MiniGameController::totalGem1);
+    b.Field("totalGem2", &MiniGameController::totalGem2);
+    b.Field("totalGem3", &MiniGameController::totalGem3);
+    b.Field("totalGem4", &MiniGameController::totalGem4);
+    b.Field("previousGold", &MiniGameController::previousGold);
+    b.Field("previousEnergy", &MiniGameController::previousEnergy);
+    b.Field("previousLife", &MiniGameController::previousLife);
+    b.Field("previousMoney", &MiniGameController::previousMoney);
+    b.Field("previousGem1", &MiniGameController::previousGem1);
+    b.Field("previousGem2", &MiniGameController::previousGem2);
+    b.Field("previousGem3", &MiniGameController::previousGem3);
+    b.Field("previousGem4", &MiniGameController::previousGem4);
+    b.Field("totalGoldText", &MiniGameController::totalGoldText);
+    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
+    b.Field("totalLifeText", &MiniGameController::totalLifeText);
+    b.Field("totalMoneyText", &MiniGameController::totalMoneyText);
+    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
+    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
+    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
+    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
+    b.Field("popupPanel", &MiniGameController::popupPanel);
+    b.Field("confetiEffect", &MiniGameController::confetiEffect);
+    b.Field("LootboxRewards", &MiniGameController::LootboxRewards);
+    b.Field("lootboxTemplate", &MiniGameController::lootboxTemplate);
+    b.Field("lootboxContainers", &MiniGameController::lootboxContainers);
+    b.Field("keyCount", &MiniGameController::keyCount);
+    b.Field("popupParent", &MiniGameController::popupParent);
+    b.Field("popupRewardItem", &MiniGameController::popupRewardItem);
+    b.Field("keyObject", &MiniGameController::keyObject);
+    b.Field("noMoreKeyLabel", &MiniGameController::noMoreKeyLabel);
+    b.Field("noMoreKeyText", &MiniGameController::noMoreKeyText);
+    b.Field("keyCountText", &MiniGameController::keyCountText);
+    b.Field("selectedRewardIds", &MiniGameController::selectedRewardIds);
+    b.Field("LootboxIndex", &MiniGameController::LootboxIndex);
+    b.Field("openedLootboxCount", &MiniGameController::openedLootboxCount);
+    b.Field("collectedGold", &MiniGameController::collectedGold);
+    b.Field("collectedEnergy", &MiniGameController::collectedEnergy);
+    b.Field("collectedGem1", &MiniGameController::collectedGem1);
+    b.Field("collectedGem2", &MiniGameController::collectedGem2);
+    b.Field("collectedGem3", &MiniGameController::collectedGem3);
+    b.Field("collectedGem4", &MiniGameController::collectedGem4);
+    b.Field("collectedLife", &MiniGameController::collectedLife);
+    b.Field("collectedMoney", &MiniGameController::collectedMoney);
+    b.Field("goldIndex", &MiniGameController::goldIndex);
+    b.Field("energyIndex", &MiniGameController::energyIndex);
+    b.Field("gem1Index", &MiniGameController::gem1Index);
+    b.Field("gem2Index", &MiniGameController::gem2Index);
+    b.Field("gem3Index", &MiniGameController::gem3Index);
+    b.Field("gem4Index", &MiniGameController::gem4Index);
+    b.Field("moneyIndex", &MiniGameController::moneyIndex);
+    b.Field("lifeIndex", &MiniGameController::lifeIndex);
+    b.Operation("LootboxSelected", &MiniGameController::LootboxSelected);
+    b.Operation("AddKey", &MiniGameController::AddKey);
+    b.Operation("SpawnLootboxes", &MiniGameController::SpawnLootboxes);
+    b.Operation("SetLootboxIndexes", &MiniGameController::SetLootboxIndexes);
+    b.Operation("SetRewardPositions", &MiniGameController::SetRewardPositions);
+    b.Operation("CreateRewardItem", &MiniGameController::CreateRewardItem);
+    b.Operation("ClaimRewards", &MiniGameController::ClaimRewards);
+    b.Operation("ResetGame", &MiniGameController::ResetGame);
+    b.Operation("DoubleReward", &MiniGameController::DoubleReward);
+    b.Operation("CallRewardedAd", &MiniGameController::CallRewardedAd);
+    b.Operation("UnloadMiniGame", &MiniGameController::UnloadMiniGame);
+    b.Operation("UnloadMiniGameWithAd", &MiniGameController::UnloadMiniGameWithAd);
+    b.Operation("GetPlayerProgress", &MiniGameController::GetPlayerProgress);
+    b.Operation("UpdateRewardsAmount", &MiniGameController::UpdateRewardsAmount);
+}
+
+void UIProfileController::SetActiveElements() {
+    MiniGameController* game = MiniGameController::ins();
+    if (game == nullptr) return;
+    const auto names = EnumNamesOf(static_cast<MiniGameController::RewardEnum*>(nullptr));
+    MiniGameFrame::ApplyProfileBar<RewardEnum>(
+        UIProfileElements, game->LootboxRewards.size(),
+        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(game->LootboxRewards[i].rewardType)); },
+        [&](RewardEnum type) { FindThatElement(type); });
+}
+
+void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
+
+namespace {
+
+// A board whose positions and rewards differ in number cannot be dealt: a reward without a
+// position is never found, a position without a reward opens nothing.
+void CheckBoard(const tq::Component& c, std::vector<tq::ContentProblem>& problems) {
+    const auto& game = static_cast<const MiniGameController&>(c);
+    if (game.lootboxContainers.size() != game.LootboxRewards.size())
+        problems.push_back({"lootboxContainers", std::to_string(game.lootboxContainers.size()) + " board positions for " +
+                                                     std::to_string(game.LootboxRewards.size()) + " rewards; each reward needs one position"});
+    if (!game.lootboxTemplate) problems.push_back({"lootboxTemplate", "no box template to deal the board with"});
+}
+
+[[maybe_unused]] const bool kBoardChecked = tq::RegisterContentValidator(MiniGameController::TypeName(), CheckBoard);
+
+}  // namespace
+
+}  // namespace TreasureHunt

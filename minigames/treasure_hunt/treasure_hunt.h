@@ -1,0 +1,192 @@
+#pragma once
+// The treasure hunt: a board of closed boxes, each hiding one reward of the table at a shuffled
+// position. One key opens one box and shows its reward at once; when the last key is used, the
+// opened boxes are summed per currency and shown in a popup 2 s (real time) later. Claiming pays the
+// sums into the shared stored totals (twice after a double request) and deals a new board.
+//
+// Scene layout the controller expects: board position i is lootboxContainers[i]; the box copy is
+// its first child; the container's parent has the opened-box marker as its second child. A control
+// per position calls LootboxSelected(i). Keys are not bought: the scene gives keyCount, and AddKey
+// adds keys while keys in hand plus boxes opened stay within the nine boxes.
+#include <string>
+#include <vector>
+
+#include "engine/animator.h"
+#include "engine/component.h"
+#include "engine/random.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/ui/text.h"
+#include "minigames/common/mini_game_frame.h"
+
+namespace TreasureHunt {
+
+class MiniGameController;
+
+// One popup row: the icon and the summed amount of one currency.
+class PopupRewardItem : public tq::Component {
+public:
+    TQ_TYPE_NAME("TreasureHunt.PopupRewardItem")
+    tq::Ref<tq::Image> rewardIcon;
+    tq::Ref<tq::Text> rewardAmount;
+
+    static void Bind(tq::ClassBinder<PopupRewardItem>& b) {
+        b.Field("rewardIcon", &PopupRewardItem::rewardIcon);
+        b.Field("rewardAmount", &PopupRewardItem::rewardAmount);
+    }
+};
+
+// One box on the board.
+class Lootbox : public tq::Component {
+public:
+    TQ_TYPE_NAME("TreasureHunt.Lootbox")
+    tq::Ref<tq::Image> rewardImage;
+    tq::Ref<tq::Text> rewardText;
+    tq::Ref<tq::Image> background;
+
+    static void Bind(tq::ClassBinder<Lootbox>& b) {
+        b.Field("rewardImage", &Lootbox::rewardImage);
+        b.Field("rewardText", &Lootbox::rewardText);
+        b.Field("background", &Lootbox::background);
+    }
+};
+
+class MiniGameController : public tq::Component {
+public:
+    TQ_TYPE_NAME("TreasureHunt.MiniGameController")
+
+    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+
+    // One box's reward; lootboxId is the board position that holds it (set by the shuffle).
+    struct MultiDimensionalRewards {
+        TQ_TYPE_NAME("TreasureHunt.MultiDimensionalRewards")
+        RewardEnum rewardType = RewardEnum::None;
+        std::string icon;
+        std::string confetiIcon;  // kept for the scene; the claim's confetti keeps its own picture
+        int rewardAmount = 0;
+        int lootboxId = 0;
+        static void Bind(tq::ClassBinder<MultiDimensionalRewards>& b) {
+            b.Field("rewardType", &MultiDimensionalRewards::rewardType);
+            b.Field("icon", &MultiDimensionalRewards::icon);
+            b.Field("confetiIcon", &MultiDimensionalRewards::confetiIcon);
+            b.Field("rewardAmount", &MultiDimensionalRewards::rewardAmount);
+            b.Field("lootboxId", &MultiDimensionalRewards::lootboxId);
+        }
+    };
+
+    // ---- the shared frame
+    static tq::Ref<MiniGameController> _ins;
+    static MiniGameController* ins();
+
+    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", moneyString = "totalMoney";
+    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
+    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalMoney = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
+    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousMoney = 0;
+    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
+    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalMoneyText;
+    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
+    int rewardMultiplier = 1;
+    tq::Ref<tq::GameObject> popupPanel;
+    tq::Ref<tq::ParticleSystem> confetiEffect;
+
+    // ---- the board
+    std::vector<MultiDimensionalRewards> LootboxRewards;
+    tq::Ref<tq::GameObject> lootboxTemplate;
+    std::vector<tq::Ref<tq::GameObject>> lootboxContainers;
+    int keyCount = 0;
+    tq::Ref<tq::GameObject> popupParent;
+    tq::Ref<tq::GameObject> popupRewardItem;
+    tq::Ref<tq::GameObject> keyObject;
+    tq::Ref<tq::GameObject> noMoreKeyLabel, noMoreKeyText;
+    tq::Ref<tq::Text> keyCountText;
+
+    // The shuffle's own generator, class-wide; seeded from the engine's generator whenever a
+    // controller is created, so an engine seed reproduces the deals.
+    static tq::RandomGenerator _random;
+
+    std::vector<int> selectedRewardIds;  // entries opened on this board, in opening order
+    std::vector<int> LootboxIndex;       // the shuffled assignment of rewards to positions
+    int openedLootboxCount = 0;          // key uses on this board
+    int collectedGold = 0, collectedEnergy = 0, collectedGem1 = 0, collectedGem2 = 0, collectedGem3 = 0, collectedGem4 = 0;
+    int collectedLife = 0, collectedMoney = 0;
+    int goldIndex = 0, energyIndex = 0, gem1Index = 0, gem2Index = 0, gem3Index = 0, gem4Index = 0, moneyIndex = 0, lifeIndex = 0;
+
+    void Awake() override;
+    void Start() override;
+
+    void LootboxSelected(int index);
+    void AddKey();
+    void SpawnLootboxes();
+    void SetLootboxIndexes();
+    void SetRewardPositions();
+    tq::Routine RewardResults();
+    tq::Routine SetAnimationFalse();
+    void CreateRewardItem(int index, int count);
+    void ClaimRewards();
+    void ResetGame();
+
+    void DoubleReward();
+    void CallRewardedAd();
+    void UnloadMiniGame();
+    void UnloadMiniGameWithAd();
+    void GetPlayerProgress();
+    void UpdateRewardsAmount();
+
+    // Fisher-Yates, front to back, on the class-wide generator.
+    template <typename T>
+    static void Shuffle(std::vector<T>& array) {
+        const int n = static_cast<int>(array.size());
+        for (int i = 0; i + 1 < n; ++i) {
+            const int j = i + _random.Range(0, n - i);
+            std::swap(array[static_cast<std::size_t>(i)], array[static_cast<std::size_t>(j)]);
+        }
+    }
+
+    MiniGameFrame::Totals Totals();
+    static std::string RewardName(RewardEnum type);
+
+    static void Bind(tq::ClassBinder<MiniGameController>& b);
+
+private:
+    void ShowKeyCount();
+    tq::GameObject* Marker(int position) const;  // the opened-box marker of a board position
+};
+
+inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {
+    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
+// The profile bar: shows only the currencies the reward table can pay.
+class UIProfileController : public tq::Component {
+public:
+    TQ_TYPE_NAME("TreasureHunt.UIProfileController")
+
+    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+
+    struct MultiDimensional {
+        TQ_TYPE_NAME("TreasureHunt.UIProfileController.MultiDimensional")
+        RewardEnum rewardType = RewardEnum::None;
+        tq::Ref<tq::GameObject> UIElement;
+        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
+            b.Field("rewardType", &MultiDimensional::rewardType);
+            b.Field("UIElement", &MultiDimensional::UIElement);
+        }
+    };
+
+    std::vector<MultiDimensional> UIProfileElements;
+
+    void Start() override { SetActiveElements(); }
+    void SetActiveElements();
+    void FindThatElement(RewardEnum type);
+
+    static void Bind(tq::ClassBinder<UIProfileController>& b) {
+        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
+        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
+    }
+};
+
+inline std::vector<std::string> EnumNamesOf(UIProfileController::RewardEnum*) {
+    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
+}  // namespace TreasureHunt
