@@ -87,9 +87,10 @@ class CameraRendering : public EngineModule {
 public:
     std::vector<Ref<Camera>> cameras;
     void Render() override {
-        const std::size_t n = cameras.size();
-        for (std::size_t i = 0; i < n; ++i)
-            if (Camera* c = cameras[i].get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
+        // A copy: a camera's after-render hook may switch a camera off, which edits the list.
+        const std::vector<Ref<Camera>> order = cameras;
+        for (const Ref<Camera>& r : order)
+            if (Camera* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
         std::erase_if(cameras, [](const Ref<Camera>& c) { return !c || !c->isActiveAndEnabled(); });
     }
 };

@@ -1,0 +1,18 @@
+#include "gameplay/cubemap_rotation.h"
+
+#include "engine/engine.h"
+#include "engine/render.h"
+
+TQ_REGISTER(CubemapRotation);
+
+void CubemapRotation::FixedUpdate() {
+    rot = tq::math::FromEuler(tq::Vec3(rotation, 0, 0));
+    m4 = glm::mat4_cast(rot);  // zero translation, unit scale
+    auto* renderer = GetComponent<tq::Renderer>();
+    if (renderer == nullptr) {
+        if (!warned_) tq::Debug::LogError("CubemapRotation on " + gameObject().Path() + ": no Renderer on the object");
+        warned_ = true;
+        return;
+    }
+    renderer->material()->SetMatrix("_Rotation", m4);
+}

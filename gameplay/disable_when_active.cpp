@@ -1,0 +1,12 @@
+#include "gameplay/disable_when_active.h"
+
+#include "engine/engine.h"
+
+TQ_REGISTER(disableWhenActive);
+
+void disableWhenActive::OnEnable() { StartCoroutine(DestroyLater()); }
+
+tq::Routine disableWhenActive::DestroyLater() {
+    co_await tq::WaitForSeconds(1);
+    if (particles) tq::Engine::Current().Destroy(particles.get());
+}

@@ -1,0 +1,7 @@
+#include "gameplay/drag_demo_scene_ui_script.h"
+
+TQ_REGISTER(DragDemoSceneUIScript);
+
+void DragDemoSceneUIScript::UpdateSliderValue() {
+    if (reflectionCam && slider) reflectionCam->fieldOfView = slider->GetValue();
+}

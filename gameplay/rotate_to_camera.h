@@ -1,0 +1,22 @@
+#pragma once
+// For the reflection camera: after all updates it takes the main camera's heading and keeps its own
+// pitch and roll from its first frame.
+#include "engine/component.h"
+
+class RotateToCamera : public tq::Component {
+public:
+    TQ_TYPE_NAME("RotateToCamera")
+
+    tq::Ref<tq::GameObject> mainCamera;  // empty: the object tagged "MainCamera" at the first frame
+    tq::Vec3 gameobjectRotate{0, 0, 0};  // own Euler angles at the first frame, each 0 to 360
+    tq::Vec3 mainCameraVector{0, 0, 0};  // the camera's Euler angles this frame, each 0 to 360
+
+    void Start() override;
+    void LateUpdate() override;
+
+    static void Bind(tq::ClassBinder<RotateToCamera>& b) {
+        b.Field("mainCamera", &RotateToCamera::mainCamera);
+        b.Field("gameobjectRotate", &RotateToCamera::gameobjectRotate);
+        b.Field("mainCameraVector", &RotateToCamera::mainCameraVector);
+    }
+};

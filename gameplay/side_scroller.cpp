@@ -1,0 +1,9 @@
+#include "gameplay/side_scroller.h"
+
+#include "engine/engine.h"
+
+TQ_REGISTER(SideScroller);
+
+void SideScroller::Update() {
+    if (reflectiveMaterials) reflectiveMaterials->SetTextureOffset("_MainTex", tq::Vec2(tq::Time::time() * carSpeed, 0));
+}

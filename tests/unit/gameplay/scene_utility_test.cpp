@@ -1,0 +1,287 @@
+// The small scene behaviours: self-switching-off objects, the time-stopping panel, delayed clean-up,
+// spinning props, the reflection camera's heading and render rate, environment and texture motion,
+// and the demo orbit camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/ui/selectable.h"
+#include "gameplay/camera_orbit.h"
+#include "gameplay/cubemap_rotation.h"
+#include "gameplay/disable_when_active.h"
+#include "gameplay/drag_demo_scene_ui_script.h"
+#include "gameplay/reflection_cam_limiter.h"
+#include "gameplay/rotate.h"
+#include "gameplay/rotate_to_camera.h"
+#include "gameplay/side_scroller.h"
+#include "gameplay/time_scale.h"
+#include "gameplay/turn_me_off.h"
+
+using namespace tq;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+class SceneUtilityTest : public ::testing::Test {
+protected:
+    ~SceneUtilityTest() override { Input::Reset(); }
+
+    int ErrorLines(const std::string& text) {
+        int n = 0;
+        for (const auto& l : engine.log().Lines()) n += l.level == LogLevel::Error && l.text == text;
+        return n;
+    }
+
+    Engine engine;
+    Scene& scene = engine.CreateScene("Test");
+};
+
+TEST_F(SceneUtilityTest, TurnMeOffSwitchesOffAfterEachEnable) {
+    GameObject* banner = engine.CreateObject("Banner");
+    banner->AddComponent<TurnMeOff>()->delay = 0.5f;
+    engine.RunFor(0.45, kFrame);
+    EXPECT_TRUE(banner->activeSelf());
+    engine.RunFor(0.1, kFrame);
+    EXPECT_FALSE(banner->activeSelf());
+    banner->SetActive(true);
+    engine.RunFor(0.45, kFrame);
+    EXPECT_TRUE(banner->activeSelf());
+    engine.RunFor(0.1, kFrame);
+    EXPECT_FALSE(banner->activeSelf());
+}
+
+TEST_F(SceneUtilityTest, TimeScalePanelStopsTimeWhileShown) {
+    GameObject* help = engine.CreateObject("Help");
+    help->SetActive(false);
+    help->AddComponent<TimeScale>();
+    Time::SetTimeScale(0.5f);
+    help->SetActive(true);
+    EXPECT_EQ(Time::timeScale(), 0);
+    const float t = Time::time();
+    engine.RunFrames(30, kFrame);
+    EXPECT_EQ(Time::time(), t);
+    help->SetActive(false);
+    EXPECT_EQ(Time::timeScale(), 1);  // back to 1, not to the 0.5 before
+}
+
+TEST_F(SceneUtilityTest, DisableWhenActiveDestroysTheParticlesOneGameSecondLater) {
+    GameObject* sparks = engine.CreateObject("Sparks");
+    GameObject* effect = engine.CreateObject("Effect");
+    effect->SetActive(false);
+    effect->AddComponent<disableWhenActive>()->particles = sparks;
+    Ref<GameObject> watch(sparks);
+    effect->SetActive(true);
+    Time::SetTimeScale(0);
+    engine.RunFor(2, kFrame);
+    EXPECT_TRUE(watch);  // game time stood still
+    Time::SetTimeScale(1);
+    engine.RunFor(0.9, kFrame);
+    EXPECT_TRUE(watch);
+    engine.RunFor(0.2, kFrame);
+    EXPECT_FALSE(watch);
+}
+
+// Rotate turns per second of game time; RotateObject per frame, whatever the frame's length.
+TEST_F(SceneUtilityTest, SpinningProps) {
+    struct Case {
+        int fps;
+        float rotate, rotateObject;  // degrees about z after one second
+    } cases[] = {{60, 100, 30}, {30, 100, 15}};
+    for (const Case& c : cases) {
+        GameObject* a = engine.CreateObject("Rotate");
+        a->AddComponent<Rotate>();
+        GameObject* b = engine.CreateObject("RotateObject");
+        b->AddComponent<RotateObject>();
+        GameObject* w = engine.CreateObject("Wheel");
+        w->AddComponent<RotateObjectSpinWheel>()->rotationVector = Vec3(0, 45, 10);
+        engine.RunFrames(c.fps, 1.0 / c.fps);
+        EXPECT_NEAR(a->transform().localEulerAngles().z, c.rotate, 1e-2) << c.fps;
+        EXPECT_NEAR(b->transform().localEulerAngles().z, c.rotateObject, 1e-2) << c.fps;
+        EXPECT_NEAR(math::Angle(w->transform().localRotation(), Quat(1, 0, 0, 0)), std::hypot(45.0f, 10.0f), 0.5f) << c.fps;
+        EXPECT_NEAR(w->transform().localEulerAngles().y, 45, 1) << c.fps;
+        for (GameObject* o : {a, b, w}) engine.Destroy(o);
+        engine.Frame(kFrame);
+    }
+    // At time scale 0 only the per-frame spinner moves.
+    GameObject* a = engine.CreateObject("Rotate");
+    a->AddComponent<Rotate>();
+    GameObject* b = engine.CreateObject("RotateObject");
+    b->AddComponent<RotateObject>();
+    Time::SetTimeScale(0);
+    engine.RunFrames(10, kFrame);
+    EXPECT_NEAR(a->transform().localEulerAngles().z, 0, 1e-3);
+    EXPECT_NEAR(b->transform().localEulerAngles().z, 5, 1e-3);
+}
+
+TEST_F(SceneUtilityTest, ReflectionCameraTakesTheMainCamerasHeadingAfterAllUpdates) {
+    GameObject* main = engine.CreateObject("Main");
+    main->tag = "MainCamera";
+    main->AddComponent<Camera>();
+    main->transform().SetEulerAngles(Vec3(20, 10, 0));
+    GameObject* mirror = engine.CreateObject("-Reflection Camera-");
+    mirror->transform().SetEulerAngles(Vec3(-30, 0, 5));  // kept as 330, 0, 5
+    auto* follow = mirror->AddComponent<RotateToCamera>();
+    // A spinner that turns the main camera each frame: the reflection follows in the same frame.
+    main->AddComponent<RotateObjectSpinWheel>()->rotationVector = Vec3(0, 60, 0);
+    engine.RunFrames(30, kFrame);
+    EXPECT_EQ(follow->mainCamera.get(), main);
+    EXPECT_NEAR(follow->gameobjectRotate.x, 330, 1e-3);
+    EXPECT_NEAR(follow->gameobjectRotate.z, 5, 1e-3);
+    const Vec3 camera = main->transform().eulerAngles();
+    EXPECT_NEAR(follow->mainCameraVector.y, camera.y, 1e-3);
+    const Vec3 e = mirror->transform().eulerAngles();
+    EXPECT_NEAR(e.x, 330, 1e-2);
+    EXPECT_NEAR(e.y, camera.y, 1e-2);
+    EXPECT_NEAR(e.z, 5, 1e-2);
+}
+
+TEST_F(SceneUtilityTest, ReflectionCameraWithoutAMainCameraLogsEveryFrame) {
+    GameObject* mirror = engine.CreateObject("-Reflection Camera-");
+    mirror->transform().SetEulerAngles(Vec3(10, 20, 0));
+    mirror->AddComponent<RotateToCamera>();
+    engine.RunFrames(3, kFrame);
+    EXPECT_EQ(ErrorLines("Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- gameobject."), 3);
+    EXPECT_NEAR(mirror->transform().eulerAngles().y, 20, 1e-3);
+}
+
+// The reflection camera renders FPS frames a second of game time, each time switched off again
+// after its frame; with the time scale at 0 it renders no more.
+TEST_F(SceneUtilityTest, ReflectionCameraRendersAtItsOwnRateAndFreezesWithTime) {
+    GameObject* mirror = engine.CreateObject("Reflection");
+    auto* camera = mirror->AddComponent<Camera>();
+    auto* limiter = mirror->AddComponent<ReflectionCamLimiter>();
+    limiter->FPS = 10;
+    // A second camera that renders every frame, drawn after the reflection.
+    auto* main = engine.CreateObject("Main")->AddComponent<Camera>();
+    engine.Frame(kFrame);
+    EXPECT_EQ(limiter->renderCam.get(), camera);
+    EXPECT_FALSE(camera->enabled());
+    const int first = camera->renderCount;
+    EXPECT_GE(first, 1);
+    engine.RunFrames(60, kFrame);
+    EXPECT_EQ(camera->renderCount - first, 10);
+    EXPECT_FALSE(camera->enabled());
+    EXPECT_EQ(main->renderCount, 61);
+
+    Time::SetTimeScale(0);
+    const int frozen = camera->renderCount;
+    engine.RunFrames(120, kFrame);
+    EXPECT_EQ(camera->renderCount, frozen);
+    Time::SetTimeScale(1);
+    engine.RunFrames(60, kFrame);
+    EXPECT_EQ(camera->renderCount - frozen, 10);
+
+    engine.Destroy(limiter);
+    engine.Frame(kFrame);
+    const int gone = camera->renderCount;
+    engine.RunFrames(60, kFrame);
+    EXPECT_EQ(camera->renderCount, gone);
+}
+
+TEST_F(SceneUtilityTest, ReflectionCameraRejectsARateOfZero) {
+    GameObject* mirror = engine.CreateObject("Reflection");
+    auto* camera = mirror->AddComponent<Camera>();
+    mirror->AddComponent<ReflectionCamLimiter>()->FPS = 0;
+    engine.RunFrames(30, kFrame);
+    EXPECT_EQ(camera->renderCount, 1);
+    EXPECT_EQ(ErrorLines("ReflectionCamLimiter on /Reflection: FPS must be above 0, got 0; the camera renders once"), 1);
+}
+
+TEST_F(SceneUtilityTest, CubemapRotationWritesItsOwnMaterialEachPhysicsStep) {
+    GameObject* sky = engine.CreateObject("Sky");
+    auto* renderer = sky->AddComponent<MeshRenderer>();
+    auto shared = std::make_shared<Material>();
+    renderer->SetSharedMaterial(shared);
+    auto* turn = sky->AddComponent<CubemapRotation>();
+    turn->rotation = 30;
+    engine.Frame(kFrame);  // less than a physics step
+    EXPECT_EQ(renderer->sharedMaterials[0], shared);
+    engine.Frame(kFrame);
+    const MaterialRef own = renderer->material();
+    ASSERT_NE(own, shared);
+    EXPECT_TRUE(shared->matrices.empty());
+    const glm::mat4 m = own->matrices.at("_Rotation");
+    EXPECT_EQ(m, turn->m4);
+    const Vec4 up = m * Vec4(0, 1, 0, 0);
+    EXPECT_NEAR(up.y, std::cos(30 * math::kDeg2Rad), 1e-5);
+    EXPECT_NEAR(std::abs(up.z), std::sin(30 * math::kDeg2Rad), 1e-5);
+    EXPECT_NEAR(up.x, 0, 1e-6);
+    EXPECT_EQ(m[3], Vec4(0, 0, 0, 1));  // no translation
+}
+
+TEST_F(SceneUtilityTest, SideScrollerAndSliderDrivenFieldOfView) {
+    auto water = std::make_shared<Material>();
+    auto* scroll = engine.CreateObject("Water")->AddComponent<SideScroller>();
+    scroll->carSpeed = 0.25f;
+    scroll->reflectiveMaterials = water;
+    engine.RunFrames(120, kFrame);
+    EXPECT_NEAR(water->GetTextureOffset("_MainTex").x, Time::time() * 0.25f, 1e-6);
+    EXPECT_EQ(water->GetTextureOffset("_MainTex").y, 0);
+
+    auto* camera = engine.CreateObject("Reflection")->AddComponent<Camera>();
+    GameObject* ui = engine.CreateObject("UI");
+    auto* slider = ui->AddComponent<Slider>();
+    slider->maxValue = 120;
+    auto* script = ui->AddComponent<DragDemoSceneUIScript>();
+    script->reflectionCam = camera;
+    script->slider = slider;
+    Binding b;
+    b.target = ui;
+    b.operation = "UpdateSliderValue";
+    slider->onValueChanged.bindings.push_back(b);
+    slider->SetValue(45);
+    EXPECT_EQ(camera->fieldOfView, 45);
+}
+
+TEST_F(SceneUtilityTest, OrbitCameraFollowsThePointerAndStopsAtThePitchLimit) {
+    GameObject* target = engine.CreateObject("Target");
+    target->transform().SetPosition(Vec3(1, 2, 3));
+    GameObject* cam = engine.CreateObject("OrbitCam");
+    auto* orbit = cam->AddComponent<CameraOrbit>();
+    orbit->target = target;
+    orbit->distance = 4;
+
+    Input::SetAxis("Mouse X", 0.01f);
+    Input::SetAxis("Mouse Y", 0.5f);
+    engine.RunFrames(10, kFrame);  // not touching: nothing moves
+    EXPECT_EQ(orbit->xRot, 0);
+    EXPECT_EQ(cam->transform().position(), Vec3(0, 0, 0));
+
+    orbit->PointerDown();
+    engine.Frame(kFrame);
+    EXPECT_NEAR(orbit->yRot, 0.01f * 1000 / 60, 1e-3);
+    EXPECT_NEAR(orbit->xRot, 0.5f * 1000 / 60, 1e-3);
+    engine.RunFrames(60, kFrame);  // dragged far upward
+    EXPECT_EQ(orbit->xRot, 90);
+    const Vec3 expected = Vec3(1, 2, 3) + math::FromEuler(Vec3(90, orbit->yRot, 0)) * Vec3(0, 0, 4);
+    EXPECT_NEAR(glm::length(cam->transform().position() - expected), 0, 1e-4);
+    EXPECT_NEAR(glm::length(cam->transform().position() - Vec3(1, 2, 3)), 4, 1e-4);
+    EXPECT_LT(glm::length(cam->transform().forward() - glm::normalize(Vec3(1, 2, 3) - cam->transform().position())), 1e-3);
+
+    Input::SetAxis("Mouse Y", -100);
+    engine.Frame(kFrame);
+    EXPECT_EQ(orbit->xRot, -90);
+
+    orbit->PointerUp();
+    Input::SetAxis("Mouse Y", 1);
+    engine.RunFrames(5, kFrame);
+    EXPECT_EQ(orbit->xRot, -90);
+
+    // The distance slider moves the camera without reading the pointer.
+    auto* slider = cam->AddComponent<Slider>();
+    slider->maxValue = 50;
+    slider->SetValue(10);
+    orbit->camDistanceSlider = slider;
+    orbit->xRot = 0;
+    orbit->yRot = 90;
+    orbit->CamDistance();
+    EXPECT_EQ(orbit->distance, 10);
+    EXPECT_NEAR(glm::length(cam->transform().position() - Vec3(11, 2, 3)), 0, 1e-4);
+    EXPECT_LT(glm::length(cam->transform().forward() - Vec3(-1, 0, 0)), 1e-4);
+}
+
+}  // namespace
