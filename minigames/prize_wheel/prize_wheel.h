@@ -1,0 +1,208 @@
+#pragma once
+// The prize wheel mini-game (scene "LuckyWheel"): an eight-piece wheel spun for a gold fee. The
+// wheel turns five to seven full turns on an easing curve in 2.5 s of real time and stops with one
+// piece under the pointer; that piece's reward is offered in a popup, to be claimed once or doubled.
+// The result is drawn uniformly over the pieces, or by the chance pick over the pieces' cumulative
+// thresholds when controlResultReward is set. Totals, count-up, claim, double, the rewarded-ad
+// hook, the profile bar and leaving are the mini-game frame's (minigames/common).
+//
+// Components: MiniGameController (the game), PieceObject (one per piece, copied from a template at
+// start), Stopper (the pointer: shows the piece passing it in the header), UIProfileController
+// (the profile bar).
+#include <string>
+#include <vector>
+
+#include "engine/animator.h"
+#include "engine/component.h"
+#include "engine/physics2d.h"
+#include "engine/render.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "minigames/common/mini_game_frame.h"
+
+namespace FortuneWheel {
+
+class MiniGameController : public tq::Component {
+public:
+    TQ_TYPE_NAME("FortuneWheel.MiniGameController")
+
+    enum class RewardEnum { None = 0, Gold = 1, Life = 2, Energy = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+    friend std::vector<std::string> EnumNamesOf(RewardEnum*) {
+        return {"None", "Gold", "Life", "Energy", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+    }
+
+    // One piece of the wheel, in wheel order.
+    struct PieceFeatures {
+        TQ_TYPE_NAME("FortuneWheel.PieceFeatures")
+        RewardEnum rewardCategory = RewardEnum::None;
+        tq::Color backgroundColor{1, 1, 1, 1};
+        std::string backgroundSprite;
+        std::string rewardIcon;  // filled at start from categoryIcons
+        int rewardAmount = 0;
+        int rewardChance = 0;  // cumulative threshold against a draw 0..99
+        std::string confetiIcon;
+        static void Bind(tq::ClassBinder<PieceFeatures>& b) {
+            b.Field("rewardCategory", &PieceFeatures::rewardCategory);
+            b.Field("backgroundColor", &PieceFeatures::backgroundColor);
+            b.Field("backgroundSprite", &PieceFeatures::backgroundSprite);
+            b.Field("rewardIcon", &PieceFeatures::rewardIcon);
+            b.Field("rewardAmount", &PieceFeatures::rewardAmount);
+            b.Field("rewardChance", &PieceFeatures::rewardChance);
+            b.Field("confetiIcon", &PieceFeatures::confetiIcon);
+        }
+    };
+
+    struct CategoryIcons {
+        TQ_TYPE_NAME("FortuneWheel.CategoryIcons")
+        RewardEnum category = RewardEnum::None;
+        std::string rewardIcon;
+        static void Bind(tq::ClassBinder<CategoryIcons>& b) {
+            b.Field("category", &CategoryIcons::category);
+            b.Field("rewardIcon", &CategoryIcons::rewardIcon);
+        }
+    };
+
+    // ---- shared instance
+    static tq::Ref<MiniGameController> _ins;
+    static MiniGameController* ins();
+
+    // ---- the frame's totals
+    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", moneyString = "totalMoney";
+    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
+    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalMoney = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
+    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousMoney = 0;
+    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
+    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalMoneyText;
+    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
+    tq::Ref<tq::Text> turnCostText;
+    int rewardMultiplier = 1;
+    tq::Ref<tq::GameObject> popupPanel;
+    tq::Ref<tq::ParticleSystem> confetiEffect;
+
+    // ---- the wheel
+    std::vector<PieceFeatures> PiecesOfWheel;
+    tq::Ref<tq::GameObject> wheelParent;
+    tq::Ref<tq::GameObject> pieceTemplate;
+    std::vector<std::string> CustomBackgrounds;
+    std::vector<CategoryIcons> categoryIcons;
+    int turnCost = 0;
+    bool controlResultReward = false;
+    bool useCustomBackgrounds = false;
+    tq::Ref<tq::Button> turnButton;
+    tq::Ref<tq::Image> rewardImageHeader;
+    tq::Ref<tq::Text> rewardTextHeader;
+    tq::Ref<tq::Image> rewardImagePopup;
+    tq::Ref<tq::Text> rewardTextPopup;
+    std::vector<float> sectorsAngles{-90, -135, -180, -225, -270, -315, -360, -45};
+    float startAngle = 0;
+    float finalAngle = 0;
+    float currentLerpRotationTime = 0;
+    float maxLerpRotationTime = 5;
+    int randomChange = 0;
+    int rewardIndex = 0;
+    int selectedRewardIndex = 0;
+    bool rewardSelected = false;
+    bool isStarted = false;
+    bool firstSpin = true;
+
+    void Awake() override;
+
+    void TurnWheel();
+    void ClaimTurnCost();
+    int GetRewardIndex();
+    void GiveAwardByAngle();
+    void CreateWheel();
+    void ClaimReward();
+    void DoubleReward();
+    void CallRewardedAd();
+    void UnloadMiniGame();
+    void UnloadMiniGameWithAd();
+    void GetPlayerProgress();
+    void UpdateRewardAmount();  // starts the count-up routine
+
+    tq::Routine TurnRoutine();
+    tq::Routine RewardPopup(int rewardIndex);
+    tq::Routine UnloadActiveScene();
+
+    // The piece won for a rest angle (truncated to whole degrees); -1 when the angle is not a rest angle.
+    static int PieceForAngle(float angle);
+    // The eased share of the spin for the spin clock's share a: smoother step for choices 1 and 2,
+    // a fast start and slow end for choice 0.
+    static float Ease(int randomChange, float a);
+    // The in-memory total of a category; null for None and values outside the enumeration.
+    int* TotalOf(RewardEnum category);
+    MiniGameFrame::Totals Totals();
+
+    static void Bind(tq::ClassBinder<MiniGameController>& b);
+};
+
+class PieceObject : public tq::Component {
+public:
+    TQ_TYPE_NAME("FortuneWheel.PieceObject")
+    tq::Ref<tq::Image> backgroundImage;
+    tq::Ref<tq::Image> rewardIcon;
+    tq::Ref<tq::Text> rewardAmount;
+    MiniGameController::RewardEnum rewardCategory = MiniGameController::RewardEnum::None;
+    int index = 0;
+
+    // Dresses this piece as entry pieceNo of the controller's table.
+    void SetValues(int pieceNo);
+
+    static void Bind(tq::ClassBinder<PieceObject>& b) {
+        b.Field("backgroundImage", &PieceObject::backgroundImage);
+        b.Field("rewardIcon", &PieceObject::rewardIcon);
+        b.Field("rewardAmount", &PieceObject::rewardAmount);
+        b.Field("rewardCategory", &PieceObject::rewardCategory);
+        b.Field("index", &PieceObject::index);
+        b.Operation("SetValues", &PieceObject::SetValues);
+    }
+};
+
+// The pointer. Its trigger meets the pieces' areas (tag "    ", children of a piece) and pins
+// (tag "PinPoint").
+class Stopper : public tq::Component {
+public:
+    TQ_TYPE_NAME("FortuneWheel.Stopper")
+    tq::Ref<tq::Animator> anim;
+
+    void Start() override;
+    void OnTriggerEnter2D(tq::Collider2D& other) override;
+    void OnTriggerExit2D(tq::Collider2D& other) override;
+
+    static void Bind(tq::ClassBinder<Stopper>& b) { b.Field("anim", &Stopper::anim); }
+};
+
+// The profile bar: shows only the currencies the wheel's table can pay.
+class UIProfileController : public tq::Component {
+public:
+    TQ_TYPE_NAME("FortuneWheel.UIProfileController")
+
+    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+    friend std::vector<std::string> EnumNamesOf(RewardEnum*) {
+        return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+    }
+
+    struct MultiDimensional {
+        TQ_TYPE_NAME("FortuneWheel.MultiDimensional")
+        RewardEnum rewardType = RewardEnum::None;
+        tq::Ref<tq::GameObject> UIElement;
+        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
+            b.Field("rewardType", &MultiDimensional::rewardType);
+            b.Field("UIElement", &MultiDimensional::UIElement);
+        }
+    };
+
+    std::vector<MultiDimensional> UIProfileElements;
+
+    void Start() override { SetActiveElements(); }
+    void SetActiveElements();
+    void FindThatElement(RewardEnum type);
+
+    static void Bind(tq::ClassBinder<UIProfileController>& b) {
+        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
+        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
+        b.Operation("FindThatElement", &UIProfileController::FindThatElement);
+    }
+};
+
+}  // namespace FortuneWheel
