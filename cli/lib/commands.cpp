@@ -9,6 +9,7 @@
 
 #include "cli/lib/check_command.h"
 #include "cli/lib/game_session.h"
+#include "cli/lib/play.h"
 #include "cli/lib/prefs_command.h"
 #include "cli/lib/scenario_runner.h"
 
@@ -26,14 +27,7 @@ struct Common {
     std::string Data() const { return dataDir.empty() ? DefaultDataDir() : dataDir; }
 };
 
-int Play(const Common&) {
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-        std::cerr << "torquelle play needs a terminal on its input and output; try torquelle demo or torquelle run\n";
-        return 1;
-    }
-    std::cerr << "the terminal view is not part of this build yet; try torquelle demo or torquelle run\n";
-    return 1;
-}
+int Play(const Common& c) { return play::RunPlay({c.Content(), c.Data(), c.seed}, std::cerr); }
 
 int Demo(const Common&) {
     std::cout << "the autopilot demo is not part of this build yet\n";

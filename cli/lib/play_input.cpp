@@ -1,0 +1,202 @@
+#include "cli/lib/play_input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "cli/lib/play_ads.h"
+#include "engine/input.h"
+#include "engine/ui/selectable.h"
+#include "gameplay/game_play_manager.h"
+#include "menu/ui_panel_manager.h"
+#include "platform/vehicle/car_controller.h"
+
+namespace tq::play {
+
+CarController* DrivenCar(Engine& engine) {
+    for (Component* c : engine.FindComponents(Registry::Of<CarController>(), false))
+        if (c->enabled()) return static_cast<CarController*>(c);
+    return nullptr;
+}
+
+bool Driving(Engine& engine) {
+    return DrivenCar(engine) != nullptr && engine.time().timeScale > 0 && !engine.IsPaused();
+}
+
+namespace {
+
+bool Usable(const Control& c) { return c.visible && c.interactable && c.target; }
+
+int CenterCol(const Rect& r) { return r.col + r.width / 2; }
+
+// A button a player reads as "go back" on a phone's back key.
+bool IsBackButton(const Control& c) {
+    if (c.kind != ControlKind::Button) return false;
+    std::string name = c.target->gameObject().name;
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name == "back" || name == "close" || name == "no" || name == "resume" || name == "pause";
+}
+
+bool Shown(const tq::Ref<tq::Canvas>& panel) { return panel && IsPanelShown(panel.get()); }
+
+}  // namespace
+
+void PlayController::Activate(const Control& c) {
+    state_.focus = c.target;
+    if (c.kind == ControlKind::Button) static_cast<Button*>(c.target.get())->Press();
+}
+
+void PlayController::Step(const Control& c, int direction) {
+    if (c.kind == ControlKind::Slider) {
+        auto* s = static_cast<Slider*>(c.target.get());
+        if (!s->interactable) return;
+        const float step = s->wholeNumbers ? 1.0f : (s->maxValue - s->minValue) / 20;
+        s->SetValue(s->GetValue() + step * static_cast<float>(direction));
+    } else if (c.kind == ControlKind::Scrollbar) {
+        auto* s = static_cast<Scrollbar*>(c.target.get());
+        s->SetValue(s->GetValue() + 0.1f * static_cast<float>(direction));
+    }
+}
+
+void PlayController::MoveFocus(const View& view, int key) {
+    std::vector<const Control*> usable;
+    for (const Control& c : view.controls)
+        if (Usable(c)) usable.push_back(&c);
+    if (usable.empty()) return;
+    const Control* cur = view.Focused();
+    if (cur == nullptr) {
+        state_.focus = usable.front()->target;
+        return;
+    }
+    if (key == kKeyTab || key == kKeyBackTab) {
+        auto it = std::find(usable.begin(), usable.end(), cur);
+        const int n = static_cast<int>(usable.size());
+        int i = it == usable.end() ? 0 : static_cast<int>(it - usable.begin());
+        i = (i + (key == kKeyTab ? 1 : n - 1)) % n;
+        state_.focus = usable[static_cast<std::size_t>(i)]->target;
+        return;
+    }
+    const Control* best = nullptr;
+    long bestScore = 0;
+    for (const Control* c : usable) {
+        if (c == cur) continue;
+        const int dRow = c->rect.row - cur->rect.row;
+        const int dCol = CenterCol(c->rect) - CenterCol(cur->rect);
+        long score = 0;
+        if (key == kKeyUp && dRow < 0) score = -dRow * 1000L + std::abs(dCol);
+        else if (key == kKeyDown && dRow > 0) score = dRow * 1000L + std::abs(dCol);
+        else if (key == kKeyLeft && dRow == 0 && dCol < 0) score = -dCol;
+        else if (key == kKeyRight && dRow == 0 && dCol > 0) score = dCol;
+        else continue;
+        if (best == nullptr || score < bestScore) {
+            best = c;
+            bestScore = score;
+        }
+    }
+    if (best != nullptr) state_.focus = best->target;
+}
+
+void PlayController::Escape(const View& view) {
+    // The top canvas's own way back, when it has one.
+    int top = -1;
+    for (const Control& c : view.controls)
+        if (Usable(c)) top = std::max(top, c.layer);
+    for (const Control& c : view.controls)
+        if (Usable(c) && c.layer == top && IsBackButton(c)) {
+            Activate(c);
+            return;
+        }
+    // Else the level's pause, or the menu's step back.
+    if (GamePlayManager* game = GamePlayManager::Shared(); game != nullptr && game->gameObject().activeInHierarchy()) {
+        const auto& panels = game->gamePanels;
+        if (panels.size() > GamePlayManager::kPausePanel && Shown(panels[GamePlayManager::kPausePanel])) game->GameResume();
+        else if (panels.size() > GamePlayManager::kHud && Shown(panels[GamePlayManager::kHud])) game->GamePause();
+        return;
+    }
+    if (UiPanelManager* menu = UiPanelManager::GetInstance(); menu != nullptr && menu->gameObject().activeInHierarchy())
+        menu->OpenUiPreviousPanel();
+}
+
+void PlayController::ClearHolds() {
+    for (Hold* h : {&up_, &down_, &left_, &right_, &handbrake_}) h->Clear();
+}
+
+void PlayController::Key(int key, const View& view, Engine& engine, double now) {
+    if (key == kKeyCtrlC || key == 'q') {
+        quit_ = true;
+        return;
+    }
+    if (state_.help) {
+        state_.help = false;
+        return;
+    }
+    if (view.adScreen) {
+        if (key == kKeyEscape || key == 'x') CloseAdScreen(engine);
+        return;
+    }
+    if (view.tooSmall) return;
+    const bool driving = Driving(engine);
+    const Control* focused = view.Focused();
+    switch (key) {
+        case '?': state_.help = true; return;
+        case '+':
+        case '=': state_.zoom = std::max(0.25f, state_.zoom / 2); return;
+        case '-':
+        case '_': state_.zoom = std::min(8.0f, state_.zoom * 2); return;
+        case kKeyTab:
+        case kKeyBackTab: MoveFocus(view, key); return;
+        case kKeyEnter:
+            if (focused != nullptr && Usable(*focused)) Activate(*focused);
+            return;
+        case kKeyEscape: Escape(view); return;
+        default: break;
+    }
+    const int lower = key < 128 ? std::tolower(key) : key;
+    if (driving) {
+        switch (lower) {
+            case kKeyUp:
+            case 'w': up_.Press(now); down_.Clear(); return;
+            case kKeyDown:
+            case 's': down_.Press(now); up_.Clear(); return;
+            case kKeyLeft:
+            case 'a': left_.Press(now); right_.Clear(); return;
+            case kKeyRight:
+            case 'd': right_.Press(now); left_.Clear(); return;
+            case ' ': handbrake_.Press(now); return;
+            default: break;
+        }
+    }
+    if (key == kKeyUp || key == kKeyDown || key == kKeyLeft || key == kKeyRight) {
+        const bool sideways = key == kKeyLeft || key == kKeyRight;
+        if (sideways && focused != nullptr && Usable(*focused) && focused->kind != ControlKind::Button)
+            Step(*focused, key == kKeyRight ? 1 : -1);
+        else
+            MoveFocus(view, key);
+        return;
+    }
+    if (key > ' ' && key < 127)
+        if (const Control* c = view.ByHotkey(static_cast<char>(key)); c != nullptr && Usable(*c)) Activate(*c);
+}
+
+void PlayController::Drive(Engine& engine, double now) {
+    CarController* car = DrivenCar(engine);
+    if (car == nullptr || !Driving(engine)) {
+        if (car != nullptr && drove_) car->SetInputs(0, 0, 0, false);
+        drove_ = false;
+        ClearHolds();
+        return;
+    }
+    const float throttle = up_.On(now) ? 1.0f : down_.On(now) ? -1.0f : 0.0f;
+    const float steer = right_.On(now) ? 1.0f : left_.On(now) ? -1.0f : 0.0f;
+    car->SetInputs(throttle, steer, 0, handbrake_.On(now));
+    Input::SetAxis("Vertical", throttle);
+    Input::SetAxis("Horizontal", steer);
+    drove_ = true;
+}
+
+void PlayController::Saw(const View& view) {
+    state_.focus = view.focus;
+    state_.topCanvas = view.topCanvas;
+}
+
+}  // namespace tq::play

@@ -1,0 +1,283 @@
+// The terminal view without a terminal: the layout of the fixture scenes (tests/fixtures/play) as
+// text, and what the keys do on what the player sees. TQ_UPDATE_FIXTURES=1 rewrites the layouts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cli/lib/game_session.h"
+#include "cli/lib/play_ads.h"
+#include "cli/lib/play_input.h"
+#include "cli/lib/play_view.h"
+#include "cli/lib/scenario_probe.h"
+#include "platform/ads/ad_network.h"
+#include "platform/vehicle/car_controller.h"
+
+namespace {
+
+using namespace tq;
+using namespace tq::play;
+
+const std::string kFixtures = std::string(TQ_SOURCE_DIR) + "/tests/fixtures/play";
+
+SessionOptions FixtureOptions() {
+    SessionOptions o;
+    o.contentDir = kFixtures;
+    o.seed = 1;
+    return o;
+}
+
+// A session on the fixture content at the named scene, after its first frames.
+struct Fixture {
+    explicit Fixture(const std::string& scene) : session(FixtureOptions(), nullptr) {
+        std::string error;
+        EXPECT_TRUE(session.Boot(error)) << error;
+        if (scene != "Panels") {
+            EXPECT_TRUE(session.engine().LoadSceneNow(scene, false, error)) << error;
+        }
+        session.RunFrames(2);
+    }
+    View Look(int width = 80, int height = 24) {
+        ViewState& s = controller.state();
+        s.width = width;
+        s.height = height;
+        s.fps = 60;
+        View v = BuildView(session.engine(), s);
+        controller.Saw(v);
+        return v;
+    }
+    void Key(int key, const View& v, double now = 0) { controller.Key(key, v, session.engine(), now); }
+    Engine& engine() { return session.engine(); }
+
+    GameSession session;
+    PlayController controller;
+};
+
+const Control* Find(const View& v, const std::string& label) {
+    for (const Control& c : v.controls)
+        if (c.label == label) return &c;
+    return nullptr;
+}
+
+bool Logged(Engine& e, const std::string& text) {
+    for (const LogLine& l : e.log().Lines())
+        if (l.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(PlayView, LayoutsMatchTheFixtures) {
+    struct Case {
+        const char* scene;
+        int width, height;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Panels", 80, 24, "panels_80x24.txt"},
+        {"Panels", 120, 40, "panels_120x40.txt"},
+        {"Track", 80, 24, "track_80x24.txt"},
+        {"Track", 120, 40, "track_120x40.txt"},
+        {"Board", 80, 24, "board_80x24.txt"},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.scene);
+        const std::string text = f.Look(c.width, c.height).grid.Text();
+        const std::string path = kFixtures + "/" + c.file;
+        if (std::getenv("TQ_UPDATE_FIXTURES") != nullptr) {
+            std::ofstream(path) << text;
+            continue;
+        }
+        EXPECT_EQ(text, ReadFile(path)) << c.file << " differs (TQ_UPDATE_FIXTURES=1 rewrites it)";
+    }
+}
+
+TEST(PlayView, KeysWorkOnWhatThePlayerSees) {
+    Fixture f("Panels");
+    auto* probe = FindObjectOfType<ScenarioProbe>();
+    ASSERT_NE(probe, nullptr);
+    View v = f.Look();
+
+    // The prompt on top takes the first hotkeys and the focus.
+    const Control* yes = Find(v, "Yes");
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->hotkey, '1');
+    EXPECT_EQ(Find(v, "Close")->hotkey, '2');
+    EXPECT_EQ(v.Focused(), yes);
+    EXPECT_TRUE(v.grid.at(yes->rect.col + 4, yes->rect.row).attr & kReverse);
+    // A button that cannot be pressed is dimmed and has no key; nothing hidden under the prompt's
+    // box has one either, nor can a key reach it.
+    const Control* locked = Find(v, "Locked Door");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->hotkey, 0);
+    EXPECT_TRUE(v.grid.at(locked->rect.col + 4, locked->rect.row).attr & kDim);
+    int hidden = 0;
+    for (const Control& c : v.controls) {
+        if (c.visible) continue;
+        ++hidden;
+        EXPECT_EQ(c.hotkey, 0) << c.label;
+    }
+    EXPECT_GT(hidden, 0);
+
+    // Enter presses the focus; Esc presses the top canvas's Close, and the focus moves down.
+    f.Key(kKeyEnter, v);
+    EXPECT_TRUE(Logged(f.engine(), "yes"));
+    f.Key(kKeyEscape, v);
+    v = f.Look();
+    EXPECT_EQ(Find(v, "Yes"), nullptr);
+    ASSERT_NE(v.Focused(), nullptr);
+    EXPECT_EQ(v.Focused()->label, "Start");
+
+    // A hotkey presses its button; a button that cannot be pressed cannot take the focus either.
+    f.Key(Find(v, "Start")->hotkey, v);
+    EXPECT_EQ(probe->Count(), 1);
+    v = f.Look();
+    EXPECT_NE(v.grid.Text().find("\n 1\n"), std::string::npos) << v.grid.Text();
+    f.controller.state().focus = Find(v, "Locked Door")->target;
+    EXPECT_NE(f.Look().Focused()->label, "Locked Door");
+
+    // A slider's key focuses it; left and right step it (a whole-number slider by one).
+    v = f.Look();
+    f.Key(Find(v, "Volume")->hotkey, v);
+    v = f.Look();
+    EXPECT_EQ(v.Focused()->label, "Volume");
+    f.Key(kKeyRight, v);
+    EXPECT_EQ(probe->amount, 5);
+    f.Key(kKeyLeft, v);
+    f.Key(kKeyLeft, v);
+    EXPECT_EQ(probe->amount, 3);
+
+    // Arrows move between controls on screen; Tab goes round all of them and back.
+    f.Key(kKeyUp, v);
+    v = f.Look();
+    ASSERT_NE(v.Focused(), nullptr);
+    EXPECT_LT(v.Focused()->rect.row, Find(v, "Volume")->rect.row);
+    const Control* first = v.Focused();
+    const std::string firstLabel = first->label;
+    int usable = 0;
+    for (const Control& c : v.controls) usable += c.visible && c.interactable;
+    for (int i = 0; i < usable; ++i) {
+        f.Key(kKeyTab, v);
+        v = f.Look();
+    }
+    EXPECT_EQ(v.Focused()->label, firstLabel);
+
+    // Help on '?', closed by any key; q quits.
+    f.Key('?', v);
+    v = f.Look();
+    EXPECT_NE(v.grid.Text().find("+- Keys "), std::string::npos);
+    f.Key('x', v);
+    EXPECT_FALSE(f.controller.state().help);
+    EXPECT_FALSE(f.controller.quit());
+    f.Key('q', v);
+    EXPECT_TRUE(f.controller.quit());
+
+    // Below 80x24 the view says so and offers nothing to press.
+    const View small = f.Look(79, 24);
+    EXPECT_TRUE(small.tooSmall);
+    EXPECT_TRUE(small.controls.empty());
+    EXPECT_NE(small.grid.Text().find("(this one is 79x24)"), std::string::npos);
+}
+
+TEST(PlayView, DrivingKeysHoldTheCarsInputsForAMoment) {
+    Fixture f("Track");
+    CarController* car = DrivenCar(f.engine());
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(Driving(f.engine()));
+    const View v = f.Look();
+    const double t = 10;
+    const double first = PlayController::kFirstHold, repeat = PlayController::kRepeatHold;
+
+    // A first press holds past the keyboard's repeat delay; each repeat holds a short while.
+    f.Key(kKeyUp, v, t);
+    f.controller.Drive(f.engine(), t + first - 0.01);
+    EXPECT_EQ(car->throttle, 1);
+    f.Key('w', v, t + 0.3);
+    f.controller.Drive(f.engine(), t + 0.3 + repeat - 0.01);
+    EXPECT_EQ(car->throttle, 1);
+    f.controller.Drive(f.engine(), t + 0.3 + repeat + 0.01);
+    EXPECT_EQ(car->throttle, 0);
+
+    // The opposite key lets go at once; steer and handbrake.
+    f.Key(kKeyUp, v, t + 1);
+    f.Key('S', v, t + 1.1);
+    f.Key('a', v, t + 1.1);
+    f.Key(' ', v, t + 1.1);
+    f.controller.Drive(f.engine(), t + 1.2);
+    EXPECT_EQ(car->throttle, -1);
+    EXPECT_EQ(car->steer, -1);
+    EXPECT_TRUE(car->handbrake);
+    f.Key(kKeyRight, v, t + 1.3);
+    f.controller.Drive(f.engine(), t + 1.4);
+    EXPECT_EQ(car->steer, 1);
+
+    // With game time stopped the car lets go, and the arrows no longer drive.
+    f.engine().time().timeScale = 0;
+    EXPECT_FALSE(Driving(f.engine()));
+    f.controller.Drive(f.engine(), t + 1.5);
+    EXPECT_EQ(car->throttle, 0);
+    EXPECT_EQ(car->steer, 0);
+    EXPECT_FALSE(car->handbrake);
+    f.Key(kKeyUp, v, t + 2);
+    f.controller.Drive(f.engine(), t + 2.1);
+    EXPECT_EQ(car->throttle, 0);
+
+    // The status line shows the car's speed.
+    EXPECT_NE(f.Look().grid.Text().find("| 0 km/h"), std::string::npos);
+}
+
+TEST(PlayView, AdsShowOverTheGameAndAKeyClosesAFullScreenAd) {
+    Fixture f("Panels");
+    Engine& e = f.engine();
+    AdWatch watch;
+    EXPECT_FALSE(watch.Query(e).screen.has_value());
+    ads::AdNetwork& net = ads::AdNetwork::Of(e);
+    net.OpenScreen(ads::Format::Rewarded, "rewarded ad (unit-7)", ads::ShowOutcome::Reward, {});
+    ASSERT_TRUE(watch.Query(e).screen.has_value());
+    f.session.RunFor(2);
+    AdsOnScreen shown = watch.Query(e);
+    ASSERT_TRUE(shown.screen.has_value());
+    EXPECT_EQ(shown.screen->kind, "rewarded");
+    EXPECT_EQ(shown.screen->label, "rewarded ad (unit-7)");
+    EXPECT_TRUE(shown.screen->rewarded);
+    EXPECT_NEAR(shown.screen->secondsLeft, net.control().Display() - 2, 0.05);
+
+    // The ad covers everything: no control can be reached, and only Esc or x does anything.
+    f.controller.state().ads = shown;
+    View v = f.Look();
+    EXPECT_TRUE(v.adScreen);
+    for (const Control& c : v.controls) {
+        EXPECT_FALSE(c.visible) << c.label;
+        EXPECT_EQ(c.hotkey, 0) << c.label;
+    }
+    const std::string text = v.grid.Text();
+    EXPECT_NE(text.find("closes in 3 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("closing early forfeits the reward"), std::string::npos);
+    f.Key('1', v);
+    f.Key(kKeyEnter, v);
+    EXPECT_FALSE(Logged(e, "yes"));
+    EXPECT_TRUE(net.ScreenUp());
+    f.Key(kKeyEscape, v);
+    EXPECT_FALSE(net.ScreenUp());
+    EXPECT_FALSE(e.IsPaused());
+    EXPECT_FALSE(watch.Query(e).screen.has_value());
+
+    // A banner is a small box at its corner; the canvases written over the world keep clear of it.
+    f.controller.state().ads = {{{"banner-left", Corner::TopLeft, false}}, std::nullopt};
+    std::vector<std::string> rows;
+    std::stringstream lines(f.Look().grid.Text());
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows[1], "+----------------------+");
+    EXPECT_EQ(rows[2], "|   AD  banner-left    |");
+    EXPECT_EQ(rows[3], "+----------------------+");
+    EXPECT_EQ(rows[4], " Main Menu");
+}
+
+}  // namespace
