@@ -46,7 +46,7 @@ const char* ShowOutcomeChoices(Format f);
 
 class AdControl {
 public:
-    static constexpr double kDefaultLatency = 0.5;  // real seconds from request to answer
+    static constexpr double kDefaultLatency = 1.0;  // real seconds from request to answer
     static constexpr double kDefaultDisplay = 5.0;  // real seconds a full-screen ad stays up
 
     Fill GetFill(Format f) const;

@@ -53,7 +53,7 @@ struct ConfigUpdateEventArgs {
 // The server and the forced outcomes; kept across app starts of a session. Thread-safe.
 class RemoteControl {
 public:
-    static constexpr double kLatency = 0.25;  // real seconds per asynchronous step
+    static constexpr double kLatency = 0.5;  // real seconds per asynchronous step
 
     void SetDependencies(DependencyStatus s);
     DependencyStatus Dependencies() const;

@@ -46,6 +46,8 @@ protected:
     GameObject* toast = nullptr;
     GameObject* panel = nullptr;
 
+    Ads() { network.control().SetLatency(0.5); }
+
     // Builds the first scene's services as the splash scene holds them.
     void Boot() {
         GameObject* root = engine.CreateObject("AdsManager");

@@ -39,7 +39,10 @@ protected:
                        ("tq_standins_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                           .string();
-    void SetUp() override { std::filesystem::create_directories(dir); }
+    void SetUp() override {
+        std::filesystem::create_directories(dir);
+        network.control().SetLatency(0.5);
+    }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = dir + "/" + name;
