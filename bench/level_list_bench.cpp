@@ -21,7 +21,7 @@ void BM_LevelListScroll(benchmark::State& state) {
     const int levelCount = static_cast<int>(state.range(0));
     Engine engine;
     engine.CreateScene("Menu", 1);
-    engine.CreateObject("Data")->AddComponent<DataManager>()->SetUnlockedLevels(levelCount / 2);
+    engine.CreateObject("Data")->AddComponent<DataManager>()->SetUnlockedLevels(levelCount);  // every level open in both cases
     GameObject* canvas = engine.CreateObject("Canvas");
     GameObject* managers = engine.CreateObject("Managers");
     managers->SetActive(false);
