@@ -1,0 +1,52 @@
+// One frame of the gameplay scene as shipped, with the car driving: a timed gate level with its
+// clock counting, the next gate and the level's fail zone waiting for the car, the sky turning and
+// the car's own physics step. The car circles under throttle and steer, so the level goes on for
+// as long as the benchmark runs.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/scene_file.h"
+#include "gameplay/count_down_timer.h"
+#include "gameplay/level_controller.h"
+#include "platform/vehicle/car_controller.h"
+
+namespace {
+
+void BM_GameplayFrame(benchmark::State& state) {
+    tq::Engine engine;
+    const auto errors = tq::RegisterContent(engine, TQ_SOURCE_DIR "/content");
+    if (!errors.empty()) {
+        state.SkipWithError(errors.front().ToString().c_str());
+        return;
+    }
+    engine.store().SetInt("FirstTime", 1);
+    engine.store().SetInt("selectedMode", 2);
+    engine.store().SetInt("Mode2Level", 1);
+    std::string error;
+    // The data store comes with the splash scene and stays; the gameplay scene replaces the rest.
+    if (!engine.LoadSceneNow(0, false, error) || !engine.LoadSceneNow(2, false, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine.RunFor(3.5, 1.0 / 60);  // the start sequence hands the car over
+    LevelController* levels = LevelController::Shared();
+    CountDownTimer* clock = CountDownTimer::Shared();
+    tq::CarController* car = levels != nullptr && levels->currentVehicle ? levels->currentVehicle->GetComponent<tq::CarController>() : nullptr;
+    if (car == nullptr || clock == nullptr || !clock->StartGame) {
+        state.SkipWithError("the gameplay scene did not start its level");
+        return;
+    }
+    clock->timeRemaining = 1e9f;  // the clock keeps counting but never runs out
+    car->SetInputs(0.7f, 0.5f);
+    engine.RunFor(2, 1.0 / 60);
+
+    for (auto _ : state) engine.Frame(1.0 / 60);
+
+    if (tq::Time::timeScale() != 1 || engine.ActiveScene()->buildIndex() != 2 || car->CurrentSpeed() < 10)
+        state.SkipWithError("the level stopped while measuring");
+}
+BENCHMARK(BM_GameplayFrame);
+
+}  // namespace
