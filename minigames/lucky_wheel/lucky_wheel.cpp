@@ -1,0 +1,470 @@
+#include "minigames/lucky_wheel/lucky_wheel.h"
+
+#include <algorithm>
+
+#include "app/number_text.h"
+#include "engine/engine.h"
+#include "engine/kv_store.h"
+#include "minigames/common/mini_game_frame.h"
+#include "minigames/lucky_wheel/timer_for_spin.h"
+
+namespace Quilmora {
+
+TQ_REGISTER(FortuneWheelConfig);
+TQ_REGISTER(FortuneWheel);
+TQ_REGISTER(WheelPart);
+TQ_REGISTER(DotForSound);
+TQ_REGISTER(DotLight);
+TQ_REGISTER(SetSortOrder);
+
+namespace {
+constexpr const char* kFreeSpinsKey = "TotalFreeSpins";
+constexpr const char* kCongrats = "Congrats! You have won ";
+constexpr int kBigPrize = 2000;  // slice 3
+
+void Show(const tq::Ref<tq::GameObject>& o, bool on) {
+    if (o) o->SetActive(on);
+}
+}  // namespace
+
+// ------------------------------------------------------------------ config
+
+tq::Ref<FortuneWheelConfig> FortuneWheelConfig::Instance;
+
+FortuneWheelConfig* FortuneWheelConfig::GetInstance() { return MiniGameFrame::InstanceOf(Instance); }
+
+void FortuneWheelConfig::Awake() { MiniGameFrame::TakeInstanceSlot(Instance, this); }
+
+void FortuneWheelConfig::Start() {
+    speedMultiplier = tq::Random::Range(3, 5);
+    duration = tq::Random::Range(8, 11);
+}
+
+std::string FortuneWheelConfig::GetValueFormated(int value) { return MiniGameFrame::FormatGrouped(value); }
+
+// ------------------------------------------------------------------ wheel
+
+FortuneWheelConfig* FortuneWheel::Config() const { return FortuneWheelConfig::GetInstance(); }
+
+int FortuneWheel::FreeSpins() { return tq::PlayerPrefs::GetInt(kFreeSpinsKey, 0); }
+void FortuneWheel::SetFreeSpins(int spins) { tq::PlayerPrefs::SetInt(kFreeSpinsKey, spins); }
+
+std::string FortuneWheel::FreeSpinLabel(int spins) { return spins <= 0 ? "Watch Video" : std::to_string(spins) + " Free Spins Left"; }
+
+void FortuneWheel::WriteFreeSpinLabel() {
+    if (PriceText) PriceText->SetText(FreeSpinLabel(FreeSpins()));
+}
+
+void FortuneWheel::SetCoins(int value) {
+    _coins = value;
+    if (coinsText) coinsText->SetText(FortuneWheelConfig::GetValueFormated(_coins));
+}
+
+void FortuneWheel::SetSelectedReward(int index) {
+    const int slices = !wheelParts.empty() ? static_cast<int>(wheelParts.size()) : (Config() ? static_cast<int>(Config()->prizes.size()) : 0);
+    _selectReward = slices <= 0 ? 0 : std::clamp(index, 0, slices - 1);
+}
+
+int FortuneWheel::PrizeOf(int n) const {
+    const FortuneWheelConfig* c = Config();
+    const int* p = c != nullptr ? MiniGameFrame::EntryAt(c->prizes, n) : nullptr;
+    return p != nullptr ? *p : 0;
+}
+
+std::string FortuneWheel::ResultText(int n) const {
+    switch (n) {
+        case 1:
+        case 5: return "FREE SPIN";
+        case 3: return FortuneWheelConfig::GetValueFormated(kBigPrize);
+        case 7: return "DUCK";
+        default: return FortuneWheelConfig::GetValueFormated(PrizeOf(n));
+    }
+}
+
+std::string FortuneWheel::StatementText(int n) const { return n == 7 ? " :( Better luck next time" : kCongrats; }
+
+void FortuneWheel::Awake() {
+    if (!tq::PlayerPrefs::HasKey(kFreeSpinsKey)) SetFreeSpins(10);
+    dots.assign(2, std::string());
+    if (const FortuneWheelConfig* c = Config())
+        for (std::size_t i = 0; i < 2 && i < c->illuminatiDots.size(); ++i) dots[i] = c->illuminatiDots[i];
+    SetCoins(tq::PlayerPrefs::GetInt(GameCurrencyPlayerPref, cost));
+    created_ = true;
+    if (timer4Spin) timer4Spin->gameObject().SetActive(true);
+    if (FreeSpins() <= 0) Show(VideoIcon, true);
+
+    tq::Ref<FortuneWheel> self(this);
+    auto press = [self]() {
+        if (self) self->SpinBtnPressed();
+    };
+    if (spinButton) spinButton->onClick.AddListener(press);
+    if (TryAgainBtn)
+        if (auto* b = TryAgainBtn->GetComponent<tq::Button>()) b->onClick.AddListener(press);
+    if (spinButton) spinButton->SetInteractable(true);
+    spinning = false;
+
+    const FortuneWheelConfig* c = Config();
+    const int sliceCount = c != nullptr ? static_cast<int>(c->prizes.size()) : 0;
+    anglePerReward = sliceCount > 0 ? static_cast<float>(360 / sliceCount) : 0.0f;
+    wheelParts.clear();
+    if (wheelPartsParent)
+        for (const auto& ch : wheelPartsParent->children())
+            if (auto* part = ch->GetComponent<WheelPart>()) wheelParts.emplace_back(part);
+    for (std::size_t i = 0; i < wheelParts.size(); ++i)
+        wheelParts[i]->transform().SetLocalEulerAngles(tq::Vec3(0, 0, -static_cast<float>(i) * anglePerReward));
+
+    lightObjs.clear();
+    if (lightsParent)
+        for (const auto& ch : lightsParent->children())
+            if (auto* light = ch->GetComponent<DotLight>()) lightObjs.emplace_back(light);
+    const int lights = static_cast<int>(lightObjs.size());
+    anglePerLight = lights > 0 ? static_cast<float>(360 / lights) : 0.0f;
+    for (int i : {0, 1, 2, lights - 1})
+        if (i >= 0 && i < lights) lightObjs[static_cast<std::size_t>(i)]->gameObject().SetActive(false);
+    for (int i = 0; i < lights; ++i)
+        lightObjs[static_cast<std::size_t>(i)]->transform().SetLocalEulerAngles(tq::Vec3(0, 0, -static_cast<float>(i) * anglePerLight));
+
+    audSource.clear();
+    for (int i = 0; i < kSoundSources; ++i) {
+        auto* s = gameObject().AddComponent<tq::AudioSource>();
+        s->playOnAwake = false;
+        s->loop = false;
+        s->Stop();
+        audSource.emplace_back(s);
+    }
+    busyUntil_.fill(0);
+
+    SwitchToIdleLights();
+    ClosePanel();
+}
+
+void FortuneWheel::Start() {
+    WriteFreeSpinLabel();
+    Show(CollectBtn, false);
+    Show(TryAgainBtn, false);
+    Show(OpenGiftBtn, false);
+}
+
+// The balance is stored whenever the wheel goes away, not only at pause and quit: leaving the menu
+// for a level unloads the wheel with its scene.
+void FortuneWheel::StoreCoins() {
+    if (!created_) return;
+    tq::PlayerPrefs::SetInt(GameCurrencyPlayerPref, _coins);
+    tq::PlayerPrefs::Save();
+}
+
+void FortuneWheel::OnDisable() { StoreCoins(); }
+void FortuneWheel::OnDestroy() { StoreCoins(); }
+void FortuneWheel::OnApplicationPause(bool paused) {
+    if (paused) StoreCoins();
+}
+void FortuneWheel::OnApplicationQuit() { StoreCoins(); }
+
+void FortuneWheel::SpinBtnPressed() {
+    if (FreeSpins() > 0) onClickSpinNow();
+}
+
+void FortuneWheel::onClickSpinNow() {
+    ClosePanel();
+    TimerForSpin::isSpinActivated = false;
+    if (FreeSpins() > 0) {
+        SetFreeSpins(FreeSpins() - 1);
+        WriteFreeSpinLabel();
+        if (FreeSpins() == 0) Show(VideoIcon, true);
+    }
+    if (spinButton) spinButton->SetInteractable(false);
+    StartSpin();
+}
+
+void FortuneWheel::StartSpin() {
+    if (spinning) return;
+    const int a = tq::Random::Range(0, kOutcomes);
+    SwitchToSpinningLights();
+    const FortuneWheelConfig* c = Config();
+    const int turns = c != nullptr ? c->speedMultiplier : 3;
+    const float seconds = static_cast<float>(c != nullptr ? c->duration : 8);
+    StartCoroutine(RotateWheel(seconds, anglePerReward * static_cast<float>(a) + static_cast<float>(turns) * 360.0f));
+    for (const auto& o : ObjectsToTurnOffOnSpin) Show(o, false);
+}
+
+tq::Routine FortuneWheel::RotateWheel(float time, float target) {
+    spinning = true;
+    tq::Transform* wheel = wheelToRotate ? &wheelToRotate->transform() : nullptr;
+    const float start = wheel != nullptr ? wheel->localEulerAngles().z : 0.0f;
+    const float turn = target - start;
+    const FortuneWheelConfig* c = Config();
+    const tq::AnimationCurve curve = c != nullptr ? c->animationCurve : tq::AnimationCurve{};
+    float elapsed = 0;
+    while (elapsed < time) {
+        if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles(tq::Vec3(0, 0, start + turn * curve.Evaluate(elapsed / time)));
+        co_await tq::NextFrame();
+        elapsed += tq::Time::deltaTime();
+    }
+    if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles(tq::Vec3(0, 0, start + turn));
+    ShowHideParticles();
+    StartCoroutine(IncrementCounter(coinsText, NumberText::SaturatingAdd(_coins, PrizeOf(_selectReward)), 1.5f, _coins));
+}
+
+void FortuneWheel::ShowHideParticles() { Invoke("GivePrize", 0.5f); }
+
+void FortuneWheel::GivePrize() {
+    const int n = _selectReward;
+    if (PanelPrizeText) PanelPrizeText->SetText(ResultText(n));
+    if (PanelStatmentText) PanelStatmentText->SetText(StatementText(n));
+    for (const auto& o : ObjectsToTurnOffOnSpin) Show(o, true);
+    SwitchToIdleLights();
+    spinning = false;
+    const int p = PrizeOf(n);
+    if (p != 0) {
+        SetCoins(NumberText::SaturatingAdd(_coins, p));
+    } else if (n == 1) {
+        SetFreeSpins(FreeSpins() + 1);
+        WriteFreeSpinLabel();
+    } else if (n == 3) {
+        SetCoins(NumberText::SaturatingAdd(_coins, kBigPrize));
+    }
+    if (FreeSpins() <= 0) Show(VideoIcon, true);
+    if (spinButton) spinButton->SetInteractable(true);
+    StartCoroutine(OpenPanel(n));
+}
+
+tq::Routine FortuneWheel::OpenPanel(int n) {
+    if (FinishPanel && FinishPanel->transform().childCount() > 0) FinishPanel->transform().GetChild(0).gameObject().SetActive(true);
+    const std::string* picture = MiniGameFrame::EntryAt(PrizesSprites, n);
+    for (const auto& holder : {PlatformRewardHolder, PanelPrizeHolder}) {
+        if (!holder) continue;
+        holder->gameObject().SetActive(true);
+        holder->sprite = picture != nullptr ? *picture : std::string();
+        holder->SetNativeSize();
+    }
+    if (n != 0 && n != 7) Show(ConfettiObj, true);
+    co_await tq::WaitForSeconds(0.5);
+    Show(FinishPanel, true);
+    co_await tq::WaitForSeconds(0.25);
+    if (n != 5 && n != 7) Show(RewardMultiplyBtn, true);
+    if (n == 7) Show(TryAgainBtn, true);
+    else if (n == 5) Show(OpenGiftBtn, true);
+    else Show(CollectBtn, true);
+    if (n == 3) StartCoroutine(IncrementCounter(PanelPrizeText, kBigPrize, 1.5f, 0));
+}
+
+void FortuneWheel::WatchVideoToMultiplyReward() {
+    const int n = _selectReward;
+    if (n == 3) {
+        SetCoins(NumberText::SaturatingAdd(_coins, 4 * kBigPrize));
+        StartCoroutine(IncrementCounter(PanelPrizeText, 5 * kBigPrize, 1, kBigPrize));
+    } else if (n == 1) {
+        const int spins = FreeSpins();
+        StartCoroutine(IncrementCounter(PanelPrizeText, NumberText::SaturatingAdd(spins, 5), 1, spins));
+        SetFreeSpins(NumberText::SaturatingAdd(spins, 5));
+    } else {
+        const int p = PrizeOf(n);
+        const int five = NumberText::SaturatingMul(p, 5);
+        StartCoroutine(IncrementCounter(PanelPrizeText, five, 1, p));
+        SetCoins(NumberText::SaturatingAdd(_coins, five));
+    }
+    Show(ConfettiObj, false);
+    Show(RewardMultiplyBtn, false);
+    Show(OpenGiftBtn, false);
+    Invoke("ClosePanel", 2);
+}
+
+void FortuneWheel::WatchVideoToOpenReward() {
+    _selectReward = tq::Random::Range(0, 8);
+    Show(RewardMultiplyBtn, false);
+    Show(ConfettiObj, false);
+    Show(OpenGiftBtn, false);
+    if (FinishPanel && FinishPanel->transform().childCount() > 0) FinishPanel->transform().GetChild(0).gameObject().SetActive(false);
+    Invoke("GivePrize", 1);
+}
+
+void FortuneWheel::ClosePanel() {
+    SetSelectedReward(0);
+    WriteFreeSpinLabel();
+    Show(CollectBtn, false);
+    Show(TryAgainBtn, false);
+    Show(OpenGiftBtn, false);
+    Show(FinishPanel, false);
+}
+
+tq::Routine FortuneWheel::IncrementCounter(tq::Ref<tq::Text> text, int target, float seconds, int start) {
+    if (text) text->SetText(std::to_string(start));
+    float t = 0;
+    for (;;) {
+        co_await tq::NextFrame();
+        t += tq::Time::deltaTime();
+        if (!text) co_return;
+        if (t >= seconds) {
+            text->SetText(FortuneWheelConfig::GetValueFormated(target));
+            co_return;
+        }
+        const double share = seconds > 0 ? std::min(static_cast<double>(t) / seconds, 1.0) : 1.0;
+        text->SetText(FortuneWheelConfig::GetValueFormated(static_cast<int>(start + (static_cast<double>(target) - start) * share)));
+    }
+}
+
+// ---- sound
+
+void FortuneWheel::HitStart(std::string /*sprite*/) { PlayTick(); }
+
+void FortuneWheel::PlayTick() {
+    const FortuneWheelConfig* c = Config();
+    const double now = tq::Time::unscaledTime();
+    for (std::size_t i = 0; i < audSource.size() && i < busyUntil_.size(); ++i) {
+        tq::AudioSource* s = audSource[i].get();
+        if (s == nullptr) continue;
+        if (s->isPlaying() && now >= busyUntil_[i]) s->Stop();  // the tick has played out
+        if (s->isPlaying()) continue;
+        s->clip = c != nullptr ? c->tingSound : nullptr;
+        s->Play();
+        busyUntil_[i] = now + (s->clip ? s->clip->length : 0.0);
+        return;
+    }
+}
+
+// ---- lights
+
+void FortuneWheel::SetLight(int i, bool on) {
+    if (i < 0 || static_cast<std::size_t>(i) >= lightObjs.size() || !lightObjs[static_cast<std::size_t>(i)]) return;
+    lightObjs[static_cast<std::size_t>(i)]->SetSprite(dots[on ? 1 : 0]);
+}
+
+void FortuneWheel::AllLightsOff() {
+    for (int i = 0; i < static_cast<int>(lightObjs.size()); ++i) SetLight(i, false);
+}
+
+void FortuneWheel::SwitchToIdleLights() {
+    StopAllCoroutines();
+    AllLightsOff();
+    StartCoroutine(PlayAnimationWhenStationary(dots[0], dots[1]));
+}
+
+void FortuneWheel::SwitchToSpinningLights() {
+    StopAllCoroutines();
+    AllLightsOff();
+    for (int start : {0, 10, 20}) StartCoroutine(LightAnimDuringSpinning(start));
+}
+
+tq::Routine FortuneWheel::PlayAnimationWhenStationary(std::string a, std::string b) {
+    for (;;) {
+        co_await tq::WaitForSeconds(0.2);
+        ++count;
+        for (std::size_t i = 0; i < lightObjs.size(); ++i)
+            if (lightObjs[i]) lightObjs[i]->SetSprite(i % 2 == 0 ? a : b);
+        if (count < tq::Random::Range(10, 30)) {
+            std::swap(a, b);
+            continue;
+        }
+        // The sweep: each light on for 0.05 s in turn, then back to the blink.
+        for (int i = 0; i < static_cast<int>(lightObjs.size()); ++i) {
+            SetLight(i, true);
+            co_await tq::WaitForSeconds(0.05);
+            SetLight(i, false);
+            co_await tq::NextFrame();
+        }
+        count = 0;
+        a = dots[0];
+        b = dots[1];
+    }
+}
+
+tq::Routine FortuneWheel::LightAnimDuringSpinning(int i) {
+    for (;;) {
+        co_await tq::WaitForSeconds(0.05);
+        const int last = static_cast<int>(lightObjs.size()) - 1;
+        if (i < last) {
+            SetLight(i, true);
+            SetLight(i + 1, true);
+            co_await tq::WaitForSeconds(0.1);
+            SetLight(i, false);
+            SetLight(i + 1, false);
+            i += 2;
+        } else {
+            i = 0;
+        }
+    }
+}
+
+void FortuneWheel::Bind(tq::ClassBinder<FortuneWheel>& b) {
+    b.Field("ObjectsToTurnOffOnSpin", &FortuneWheel::ObjectsToTurnOffOnSpin);
+    b.Field("spinButton", &FortuneWheel::spinButton);
+    b.Field("coinsText", &FortuneWheel::coinsText);
+    b.Field("selectedText", &FortuneWheel::selectedText);
+    b.Field("PriceText", &FortuneWheel::PriceText);
+    b.Field("VideoIcon", &FortuneWheel::VideoIcon);
+    b.Field("timer4Spin", &FortuneWheel::timer4Spin);
+    b.Field("GameCurrencyPlayerPref", &FortuneWheel::GameCurrencyPlayerPref);
+    b.Field("wheelToRotate", &FortuneWheel::wheelToRotate);
+    b.Field("wheelPartsParent", &FortuneWheel::wheelPartsParent);
+    b.Field("lightsParent", &FortuneWheel::lightsParent);
+    b.Field("PlatformRewardHolder", &FortuneWheel::PlatformRewardHolder);
+    b.Field("PanelPrizeHolder", &FortuneWheel::PanelPrizeHolder);
+    b.Field("FinishPanel", &FortuneWheel::FinishPanel);
+    b.Field("RewardMultiplyBtn", &FortuneWheel::RewardMultiplyBtn);
+    b.Field("OpenGiftBtn", &FortuneWheel::OpenGiftBtn);
+    b.Field("CollectBtn", &FortuneWheel::CollectBtn);
+    b.Field("TryAgainBtn", &FortuneWheel::TryAgainBtn);
+    b.Field("ConfettiObj", &FortuneWheel::ConfettiObj);
+    b.Field("PanelPrizeText", &FortuneWheel::PanelPrizeText);
+    b.Field("PanelStatmentText", &FortuneWheel::PanelStatmentText);
+    b.Field("PrizesSprites", &FortuneWheel::PrizesSprites);
+    b.Property("SelectedReward", &FortuneWheel::SelectedReward, &FortuneWheel::SetSelectedReward);
+    b.Property("Coins", &FortuneWheel::Coins, &FortuneWheel::SetCoins);
+    b.Field("cost", &FortuneWheel::cost);
+    b.Field("count", &FortuneWheel::count);
+    b.Field("dots", &FortuneWheel::dots);
+    b.Field("spinning", &FortuneWheel::spinning);
+    b.Field("anglePerReward", &FortuneWheel::anglePerReward);
+    b.Field("anglePerLight", &FortuneWheel::anglePerLight);
+    b.Operation("SpinBtnPressed", &FortuneWheel::SpinBtnPressed);
+    b.Operation("onClickSpinNow", &FortuneWheel::onClickSpinNow);
+    b.Operation("ClosePanel", &FortuneWheel::ClosePanel);
+    b.Operation("WatchVideoToMultiplyReward", &FortuneWheel::WatchVideoToMultiplyReward);
+    b.Operation("WatchVideoToOpenReward", &FortuneWheel::WatchVideoToOpenReward);
+    b.Operation("GivePrize", &FortuneWheel::GivePrize);
+    b.Operation("HitStart", &FortuneWheel::HitStart);
+}
+
+// ------------------------------------------------------------------ slices, pegs, lights
+
+namespace {
+FortuneWheel* WheelOf(const tq::Component& c) {
+    if (auto* w = c.gameObject().GetComponentInParent<FortuneWheel>()) return w;
+    return tq::FindObjectOfType<FortuneWheel>();
+}
+}  // namespace
+
+void WheelPart::Start() {
+    index = transform().GetSiblingIndex();
+    const FortuneWheelConfig* c = FortuneWheelConfig::GetInstance();
+    const int* p = c != nullptr ? MiniGameFrame::EntryAt(c->prizes, index) : nullptr;
+    if (valueText) valueText->SetText(p != nullptr && *p != 0 ? FortuneWheelConfig::GetValueFormated(*p) : std::string());
+}
+
+void WheelPart::OnTriggerEnter2D(tq::Collider2D& /*other*/) {
+    FortuneWheel* w = WheelOf(*this);
+    if (w == nullptr) return;
+    w->SetSelectedReward(index);
+    if (w->selectedText) w->selectedText->SetText(w->spinning ? w->ResultText(w->SelectedReward()) : std::string());
+}
+
+void DotForSound::OnCollisionEnter2D(tq::Collision2D& /*c*/) {
+    if (FortuneWheel* w = WheelOf(*this)) w->PlayTick();
+}
+
+void DotLight::Awake() {
+    if (!spRend) spRend = GetComponent<tq::SpriteRenderer>();
+}
+
+void DotLight::SetSprite(const std::string& sprite) {
+    if (!spRend) spRend = GetComponent<tq::SpriteRenderer>();  // an inactive light has not woken yet
+    if (spRend) spRend->sprite = sprite;
+}
+
+std::string DotLight::Sprite() const { return spRend ? spRend->sprite : std::string(); }
+
+void SetSortOrder::Start() {
+    if (auto* r = GetComponent<tq::Renderer>()) r->sortingOrder = layerID;
+}
+
+}  // namespace Quilmora

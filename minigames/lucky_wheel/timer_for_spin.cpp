@@ -1,0 +1,76 @@
+#include "minigames/lucky_wheel/timer_for_spin.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+#include "engine/device.h"
+#include "engine/engine.h"
+#include "engine/kv_store.h"
+#include "minigames/lucky_wheel/lucky_wheel.h"
+
+namespace Quilmora {
+
+TQ_REGISTER(TimerForSpin);
+
+namespace {
+double Now() { return tq::Engine::Current().device().localClockSeconds; }
+
+// A whole number with at least `digits` digits, its sign in front ("05", "-05").
+std::string Digits(long long v, int digits) {
+    std::string s = std::to_string(v < 0 ? -v : v);
+    while (static_cast<int>(s.size()) < digits) s.insert(s.begin(), '0');
+    return v < 0 ? "-" + s : s;
+}
+}  // namespace
+
+double TimerForSpin::EarliestTime() { return tq::FromLocalDateTime(tq::LocalDateTime{1, 1, 1, 0, 0, 0}); }
+
+std::string TimerForSpin::CountdownText(double remaining) {
+    const long long whole = static_cast<long long>(std::trunc(remaining));
+    return "Free Spin in: " + Digits(whole / 3600 % 24, 1) + ":" + Digits(whole / 60 % 60, 2) + ":" + Digits(whole % 60, 2);
+}
+
+void TimerForSpin::OnEnable() {
+    const std::string stored = tq::PlayerPrefs::GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
+    double parsed = 0;
+    timeStamp = tq::ParseDeviceDateTime(stored, parsed) ? parsed : EarliestTime();
+}
+
+void TimerForSpin::Update() {
+    const double now = Now();
+    try {
+        const double remaining = nextFreeTurn - (now - timeStamp);
+        if (remaining > 0 || isSpinActivated) {
+            if (timerText) timerText->SetText(CountdownText(remaining));
+            isSpinActivated = false;
+            return;
+        }
+        if (timerText) timerText->SetText("One Free Spin Available");
+    } catch (const std::exception& e) {
+        tq::Debug::LogError(std::string("TimerForSpin: ") + e.what());
+    }
+    Grant(now);
+}
+
+void TimerForSpin::Grant(double now) {
+    FortuneWheel::SetFreeSpins(FortuneWheel::FreeSpins() + 1);
+    if (PriceText) PriceText->SetText(FortuneWheel::FreeSpinLabel(FortuneWheel::FreeSpins()));
+    isSpinActivated = true;
+    timeStamp = now;
+    if (SpinButton) SpinButton->SetInteractable(true);
+    gameObject().SetActive(false);
+}
+
+void TimerForSpin::StoreTime() {
+    tq::PlayerPrefs::SetString(kTimerKey, tq::FormatDeviceDateTime(timeStamp));
+    tq::PlayerPrefs::Save();
+}
+
+void TimerForSpin::OnDisable() { StoreTime(); }
+void TimerForSpin::OnApplicationPause(bool paused) {
+    if (paused) StoreTime();
+}
+void TimerForSpin::OnApplicationQuit() { StoreTime(); }
+
+}  // namespace Quilmora
