@@ -1,0 +1,12 @@
+#include "gameplay/player_trigger.h"
+
+#include "app/number_text.h"
+#include "engine/physics3d.h"
+
+TQ_REGISTER(PlayerTrigger);
+
+void PlayerTrigger::OnTriggerEnter(tq::Collider& other) {
+    if (!other.CompareTag(playerTag)) return;
+    entries = NumberText::SaturatingAdd(entries, 1);
+    onPlayerEnter.Invoke();
+}
