@@ -189,6 +189,8 @@ public:
         b.Field("AD_IDS", &AdsManager::AD_IDS);
         b.Field("timer", &AdsManager::timer);
         b.Field("loading", &AdsManager::loading);
+        b.Property("IsRewardedAdReady", &AdsManager::IsRewardedAdReady);
+        b.Property("IsRewardedInterstitialAdReady", &AdsManager::IsRewardedInterstitialAdReady);
         b.Operation("LoadInterstitialAd", &AdsManager::LoadInterstitialAd);
         b.Operation("ShowInterstitialAd", &AdsManager::ShowInterstitialAd);
         b.Operation("LoadAd_BannerLeft", &AdsManager::LoadAd_BannerLeft);
