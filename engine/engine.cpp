@@ -222,6 +222,11 @@ void RemapRefs(void* p, const TypeDesc& d, const std::unordered_map<Object*, Obj
     } else if (d.kind == K::Record && d.record != nullptr) {
         for (const FieldInfo* f : d.record->AllFields())
             if (f->address) RemapRefs(f->address(p), *f->type, map);
+    } else if (d.forEachRef) {
+        d.forEachRef(p, [&](RefBase& r) {
+            auto it = map.find(r.GetObject());
+            if (it != map.end()) r.SetObject(it->second);
+        });
     }
 }
 }  // namespace

@@ -46,6 +46,8 @@ struct TypeDesc {
     // References: the target, and a way to point the reference elsewhere (used when copying templates)
     std::function<Object*(const void* p)> deref;
     std::function<void(void* p, Object* o)> rebind;
+    // Other kinds that hold references (bindings): visits each, so template copies can repoint them.
+    std::function<void(void* p, const std::function<void(RefBase&)>& visit)> forEachRef;
     // Shared assets: the record the asset slot points to (null when empty), for navigation.
     std::function<void*(const void* p)> derefAsset;
 };
@@ -315,22 +317,31 @@ struct TypeDescFor<std::map<std::string, T>> {
     }
 };
 
+// Records, shared assets and component references describe a registered type. Their
+// descriptions are made without touching the registry, and the type's entry is attached on first
+// use, so types that refer to each other (in any cycle) register without recursion.
+namespace detail {
+template <typename T>
+const TypeDesc& AttachRecord(TypeDesc& d) {
+    if (d.record == nullptr) d.record = &InfoFor<T>();
+    return d;
+}
+}  // namespace detail
+
 // Records: plain structs with a static Bind, embedded by value.
 template <typename T>
     requires(Bindable<T> && !std::is_base_of_v<Component, T>)
 struct TypeDescFor<T> {
     static const TypeDesc& Get() {
-        static const TypeDesc d = [] {
-            const TypeInfo& info = detail::InfoFor<T>();
-            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Record, info.name);
-            t.record = &info;
-            t.assign = [&info](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
-                return detail::AssignRecord(info, p, v, ctx, e);
+        static TypeDesc d = [] {
+            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Record, T::TypeName());
+            t.assign = [](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
+                return detail::AssignRecord(detail::InfoFor<T>(), p, v, ctx, e);
             };
-            t.read = [&info](const void* p) { return detail::ReadRecord(info, p); };
+            t.read = [](const void* p) { return detail::ReadRecord(detail::InfoFor<T>(), p); };
             return t;
         }();
-        return d;
+        return detail::AttachRecord<T>(d);
     }
 };
 
@@ -340,11 +351,10 @@ template <typename T>
     requires(Bindable<T> && !std::is_base_of_v<Component, T>)
 struct TypeDescFor<std::shared_ptr<T>> {
     static const TypeDesc& Get() {
-        static const TypeDesc d = [] {
-            const TypeInfo& info = detail::InfoFor<T>();
-            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Asset, info.name);
-            t.record = &info;
-            t.assign = [&info](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
+        static TypeDesc d = [] {
+            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Asset, T::TypeName());
+            t.assign = [](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
+                const TypeInfo& info = detail::InfoFor<T>();
                 auto& out = *static_cast<std::shared_ptr<T>*>(p);
                 if (v.IsNull()) {
                     out.reset();
@@ -365,16 +375,16 @@ struct TypeDescFor<std::shared_ptr<T>> {
                 out = std::move(fresh);
                 return true;
             };
-            t.read = [&info](const void* p) {
+            t.read = [](const void* p) {
                 const auto& a = *static_cast<const std::shared_ptr<T>*>(p);
-                return a ? detail::ReadRecord(info, a.get()) : Value();
+                return a ? detail::ReadRecord(detail::InfoFor<T>(), a.get()) : Value();
             };
             // Navigation steps into the shared record itself.
             t.deref = nullptr;
             t.derefAsset = [](const void* p) -> void* { return static_cast<const std::shared_ptr<T>*>(p)->get(); };
             return t;
         }();
-        return d;
+        return detail::AttachRecord<T>(d);
     }
 };
 
@@ -388,13 +398,11 @@ template <typename T>
     requires std::is_base_of_v<Component, T>
 struct TypeDescFor<Ref<T>> {
     static const TypeDesc& Get() {
-        static const TypeDesc d = [] {
-            const TypeInfo& info = detail::InfoFor<T>();
-            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::ComponentRef, info.name);
-            t.record = &info;
-            t.assign = [&info](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
+        static TypeDesc d = [] {
+            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::ComponentRef, T::TypeName());
+            t.assign = [](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
                 Object* o = nullptr;
-                if (!detail::ResolveRef(o, v, ctx, &info, e)) return false;
+                if (!detail::ResolveRef(o, v, ctx, &detail::InfoFor<T>(), e)) return false;
                 static_cast<Ref<T>*>(p)->SetObject(o);
                 return true;
             };
@@ -403,7 +411,7 @@ struct TypeDescFor<Ref<T>> {
             t.rebind = [](void* p, Object* o) { static_cast<Ref<T>*>(p)->SetObject(o); };
             return t;
         }();
-        return d;
+        return detail::AttachRecord<T>(d);
     }
 };
 

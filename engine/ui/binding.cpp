@@ -96,6 +96,7 @@ const TypeDesc& TypeDescFor<Binding>::Get() {
             *static_cast<Binding*>(p) = std::move(b);
             return true;
         };
+        t.forEachRef = [](void* p, const std::function<void(RefBase&)>& visit) { visit(static_cast<Binding*>(p)->target); };
         t.read = [](const void* p) {
             const auto& b = *static_cast<const Binding*>(p);
             ValueMap m;

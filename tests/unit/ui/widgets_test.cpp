@@ -95,3 +95,58 @@ TEST_F(WidgetTest, CanvasEnabledFlagIsApartFromActiveFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WidgetTest, TemplateCopyRepointsItsButtonsAtTheCopy) {
+    GameObject* tmpl = engine.CreateObject("Item");
+    tmpl->SetActive(false);
+    auto* own = tmpl->AddComponent<Counter>();
+    auto* button = engine.CreateObject("Button", &tmpl->transform())->AddComponent<Button>();
+    button->onClick.bindings.push_back({Ref<GameObject>(tmpl), "", "Click", std::nullopt});
+    button->onClick.bindings.push_back({Ref<GameObject>(target), "", "Click", std::nullopt});
+    GameObject* copy = engine.Instantiate(*tmpl);
+    copy->SetActive(true);
+    auto* copiedButton = copy->transform().GetChild(0).gameObject().GetComponent<Button>();
+    ASSERT_TRUE(copiedButton->Press());
+    EXPECT_EQ(copy->GetComponent<Counter>()->clicks, 1) << "the binding into the template points at the copy";
+    EXPECT_EQ(own->clicks, 0);
+    EXPECT_EQ(counter->clicks, 1) << "a binding outside the template stays";
+}
+
+// Three component types referring to each other in a cycle register without recursion.
+struct CycleA;
+struct CycleB;
+struct CycleC;
+struct CycleA : Component {
+    TQ_TYPE_NAME("WidgetTest.CycleA")
+    Ref<CycleB> b;
+    static void Bind(ClassBinder<CycleA>& x);
+};
+struct CycleB : Component {
+    TQ_TYPE_NAME("WidgetTest.CycleB")
+    Ref<CycleC> c;
+    static void Bind(ClassBinder<CycleB>& x);
+};
+struct CycleC : Component {
+    TQ_TYPE_NAME("WidgetTest.CycleC")
+    Ref<CycleB> b;
+    Ref<CycleA> a;
+    static void Bind(ClassBinder<CycleC>& x);
+};
+void CycleA::Bind(ClassBinder<CycleA>& x) { x.Field("b", &CycleA::b); }
+void CycleB::Bind(ClassBinder<CycleB>& x) { x.Field("c", &CycleB::c); }
+void CycleC::Bind(ClassBinder<CycleC>& x) {
+    x.Field("b", &CycleC::b);
+    x.Field("a", &CycleC::a);
+}
+
+TEST(RegistryCycles, ComponentsReferringToEachOtherRegister) {
+    const TypeInfo& a = Registry::Of<CycleA>();
+    const FieldInfo* f = a.FindField("b");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->type->record, &Registry::Of<CycleB>());
+    EXPECT_EQ(Registry::Of<CycleC>().FindField("b")->type->record, &Registry::Of<CycleB>());
+}
+
+}  // namespace
