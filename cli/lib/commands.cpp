@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/lib/check_command.h"
+#include "cli/lib/demo_command.h"
 #include "cli/lib/game_session.h"
 #include "cli/lib/play.h"
 #include "cli/lib/prefs_command.h"
@@ -27,11 +28,25 @@ struct Common {
     std::string Data() const { return dataDir.empty() ? DefaultDataDir() : dataDir; }
 };
 
-int Play(const Common& c) { return play::RunPlay({c.Content(), c.Data(), c.seed}, std::cerr); }
+// The demo plays on a fresh in-memory save unless a data directory is given.
+int Demo(const Common& c, bool realtime) {
+    demo::DemoOptions o;
+    o.contentDir = c.Content();
+    o.dataDir = c.dataDir;
+    o.seed = c.seed;
+    o.realtime = realtime && isatty(STDOUT_FILENO) != 0;
+    o.progress = !o.realtime && isatty(STDOUT_FILENO) != 0;
+    if (realtime && !o.realtime) std::cerr << "--realtime needs a terminal on standard output; playing in simulated time\n";
+    return demo::RunDemo(o, std::cout, std::cerr);
+}
 
-int Demo(const Common&) {
-    std::cout << "the autopilot demo is not part of this build yet\n";
-    return 0;
+// Without a terminal to play in, the game shows itself: the demo.
+int Play(const Common& c) {
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        std::cerr << "no terminal to play in: running torquelle demo\n";
+        return Demo(c, false);
+    }
+    return play::RunPlay({c.Content(), c.Data(), c.seed}, std::cerr);
 }
 
 int Run(const Common& c, const std::vector<std::string>& files) {
@@ -69,6 +84,8 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
 
     CLI::App* play = app.add_subcommand("play", "play in the terminal (the default)");
     CLI::App* demo = app.add_subcommand("demo", "a headless session on autopilot");
+    bool realtime = false;
+    demo->add_flag("--realtime", realtime, "play at wall-clock speed in the play view");
     CLI::App* run = app.add_subcommand("run", "play scenario scripts and check what they expect");
     std::vector<std::string> files;
     run->add_option("FILE", files, "scenario scripts (.tqs)")->required();
@@ -114,7 +131,7 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
     if (seedOption->count() > 0) common.seed = seed;
 
     if (run->parsed()) return Run(common, files);
-    if (demo->parsed()) return Demo(common);
+    if (demo->parsed()) return Demo(common, realtime);
     if (check->parsed()) {
         const std::string dir = checkDir.empty() ? common.Content() : checkDir;
         if (dir.empty()) {

@@ -1,0 +1,122 @@
+// `torquelle demo --realtime`: the demo's frames paced to the wall clock, and the play view of the
+// running app drawn on standard output a number of times a second.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "cli/lib/demo_internal.h"
+#include "cli/lib/play_ads.h"
+#include "cli/lib/play_view.h"
+
+namespace tq::demo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct RealtimeState {
+    bool on = false;
+    bool started = false;
+    Clock::time_point start;     // the wall-clock moment of simulated time 0
+    double timeOffset = 0;       // simulated time of the apps that ended
+    Clock::time_point lastDraw;
+    std::deque<std::string> lines;
+    play::AdWatch ads;
+    play::ViewState view;
+};
+
+constexpr std::size_t kLogLines = 5;
+
+void TerminalSize(int& width, int& height) {
+    width = play::kMinWidth;
+    height = play::kMinHeight;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        width = ws.ws_col;
+        height = ws.ws_row;
+    }
+}
+
+void Draw(RealtimeState& s, Engine& engine) {
+    int width = 0, height = 0;
+    TerminalSize(width, height);
+    s.view.width = std::max(play::kMinWidth, width);
+    s.view.height = std::max(play::kMinHeight, height - static_cast<int>(kLogLines) - 1);
+    s.view.ads = s.ads.Query(engine);
+    const play::View v = play::BuildView(engine, s.view);
+    s.view.focus = v.focus;
+    s.view.topCanvas = v.topCanvas;
+    std::string frame = "\033[H\033[2J" + v.grid.Text() + "\n";
+    for (const auto& l : s.lines) frame += l.substr(0, static_cast<std::size_t>(s.view.width)) + "\n";
+    std::cout << frame << std::flush;
+}
+
+// Runs at the render step of every frame: waits until the frame's simulated moment has come on
+// the wall clock, then draws the view (at most 20 times a second).
+class RealtimeModule : public EngineModule {
+public:
+    std::shared_ptr<RealtimeState> state;
+
+    void Render() override {
+        if (!state || !state->on) return;
+        Engine& e = Engine::Current();
+        RealtimeState& s = *state;
+        const double t = s.timeOffset + e.time().realTime;
+        const auto now = Clock::now();
+        if (!s.started) {
+            s.started = true;
+            s.start = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+        }
+        std::this_thread::sleep_until(s.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t)));
+        if (Clock::now() - s.lastDraw >= std::chrono::milliseconds(50)) {
+            s.lastDraw = Clock::now();
+            Draw(s, e);
+        }
+    }
+};
+
+struct RealtimeSlot {
+    std::shared_ptr<RealtimeState> state = std::make_shared<RealtimeState>();
+};
+
+void Attach(GameSession& session) {
+    auto& slot = session.Service<RealtimeSlot>();
+    if (!slot.state->on) return;
+    session.engine().RequireModule<RealtimeModule>().state = slot.state;
+}
+
+const bool registered = [] {
+    GameSession::AddStartHook("demo realtime", [](GameSession& s) { Attach(s); });
+    return true;
+}();
+
+}  // namespace
+
+void EnableRealtime(GameSession& session) {
+    auto& slot = session.Service<RealtimeSlot>();
+    slot.state->on = true;
+    Attach(session);
+    session.AddAppEndListener([state = slot.state](Engine& e) { state->timeOffset += e.time().realTime; });
+}
+
+bool IsRealtime(GameSession& session) { return session.Service<RealtimeSlot>().state->on; }
+
+void ShowLine(GameSession& session, const std::string& line) {
+    auto& s = *session.Service<RealtimeSlot>().state;
+    s.lines.push_back(line);
+    while (s.lines.size() > kLogLines) s.lines.pop_front();
+}
+
+void EndRealtime(GameSession& session) {
+    auto& s = *session.Service<RealtimeSlot>().state;
+    if (!s.on) return;
+    s.on = false;
+    std::cout << "\033[H\033[2J" << std::flush;
+}
+
+}  // namespace tq::demo
