@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/engine.h"
@@ -17,13 +22,46 @@ namespace minigames2 {
 
 inline constexpr double kFrame = 1.0 / 60;
 
+inline std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A content folder holding one shipped scene file and the prefabs it uses (and theirs), so that a
+// game's tests load exactly the shipped game and nothing else of the folder.
+inline std::string ContentOf(const std::string& scene) {
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(TQ_SOURCE_DIR) / "content";
+    const fs::path dir = fs::path(::testing::TempDir()) / ("minigames2_" + scene);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "prefabs");
+    fs::copy_file(shipped / "scenes" / (scene + ".json"), dir / "scenes" / (scene + ".json"));
+    const std::regex ref("\"prefab:([A-Za-z0-9_]+)");
+    std::set<std::string> done;
+    std::vector<std::string> texts{ReadText(shipped / "scenes" / (scene + ".json"))};
+    while (!texts.empty()) {
+        const std::string text = texts.back();
+        texts.pop_back();
+        for (std::sregex_iterator it(text.begin(), text.end(), ref), end; it != end; ++it) {
+            const std::string name = (*it)[1];
+            if (!done.insert(name).second) continue;
+            fs::copy_file(shipped / "prefabs" / (name + ".json"), dir / "prefabs" / (name + ".json"));
+            texts.push_back(ReadText(shipped / "prefabs" / (name + ".json")));
+        }
+    }
+    return dir.string();
+}
+
 struct ShippedScene {
     tq::Engine engine;
     bool loaded = false;
 
     explicit ShippedScene(const std::string& scene, std::uint32_t seed = 1) {
         engine.random().Seed(seed);
-        const auto errors = tq::RegisterContent(engine, std::string(TQ_SOURCE_DIR) + "/content");
+        const auto errors = tq::RegisterContent(engine, ContentOf(scene));
         EXPECT_EQ(tq::FormatContentErrors(errors), "");
         std::string error;
         loaded = engine.LoadSceneNow(scene, false, error);
