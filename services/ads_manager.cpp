@@ -506,6 +506,9 @@ void AdsManager::ShowRAD(RewardAfterAd callback) {
             PayReward(paid);
         });
     } else {
+        // The video network's rewarded placement is one of the game's own full-screen ads too: the
+        // return from it must not bring up the app-open ad.
+        SetAdShowing();
         ShowLoadingPanel();
         ShowRewardedAd();
     }
@@ -523,6 +526,9 @@ void AdsManager::ShowRIAD(RewardAfterAd callback) {
             PayReward(paid);
         });
     } else {
+        // The video network's rewarded placement is one of the game's own full-screen ads too: the
+        // return from it must not bring up the app-open ad.
+        SetAdShowing();
         ShowLoadingPanel();
         ShowRewardedAd();
     }

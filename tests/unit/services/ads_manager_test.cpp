@@ -343,6 +343,24 @@ TEST_F(Ads, AppOpenAdOnReturnButNotAfterTheGamesOwnAds) {
     EXPECT_TRUE(network.ScreenUp()) << "the return after that can show an ad again";
 }
 
+TEST_F(Ads, RewardedVideoStandingInPaysAndBringsNoAppOpenAdAfterIt) {
+    network.control().SetFill(ads::Format::Rewarded, ads::Fill::NoFill);
+    network.control().SetOnShow(ads::Format::RewardedVideo, ads::ShowOutcome::Skipped);
+    Boot();
+    Run(3);
+    ASSERT_TRUE(appOpen->IsAdAvailable());
+    int paid = 0;
+    manager->ShowRAD([&] { ++paid; });
+    Run(0.1);
+    EXPECT_TRUE(network.ScreenUp());
+    EXPECT_TRUE(panel->activeSelf());
+    Run(6);
+    EXPECT_EQ(paid, 1) << "a skipped video pays too";
+    EXPECT_EQ(network.control().ShownCount(ads::Format::RewardedVideo), 1);
+    EXPECT_EQ(network.control().ShownCount(ads::Format::AppOpen), 0);
+    EXPECT_FALSE(panel->activeSelf());
+}
+
 TEST_F(Ads, StandInCallbackForADestroyedComponentFindsItGone) {
     Boot();
     Run(3);
