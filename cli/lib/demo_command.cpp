@@ -60,7 +60,8 @@ const std::vector<MiniGameRecipe>& MiniGames() {
          "/Canvas/Close"},
         {"knife hit", "KnifeHit", "KnifeHit", {"/Canvas/Throw"}, "/Popup", "/Popup/Claim", "/Canvas/Close"},
         {"coin drop", "CoinDrop", "CoinDrop", {"/Canvas/Drop"}, "/Popup", "/Popup/Claim", "/Canvas/Close"},
-        {"claw machine", "ClawMachine", "ClawMachine", {"/Canvas/Grab"}, "/Popup", "/Popup/Claim", "/Canvas/Close"},
+        // The claw's pull button, wherever the scene puts it: the claw names it.
+        {"claw machine", "ClawMachine", "ClawMachine", {"@ClawMachine.ClawController.pullButton"}, "/Popup", "/Popup/Claim", "/Canvas/Close"},
     };
     return games;
 }
@@ -194,6 +195,7 @@ private:
             // The view owns the screen; the lines go under it, and all of them before the summary.
             ShowLine(session_, line);
             said_.push_back(line);
+            session_.RunFor(0.8);  // a moment to see what the line tells
             return;
         }
         if (options_.progress) out_ << "\r\033[K";
@@ -396,7 +398,7 @@ private:
         while (!Holds(popup) && session_.engine().time().realTime < end) {
             bool pressed = false;
             for (std::size_t tries = 0; tries < g.play.size() && !pressed; ++tries) {
-                const std::string control = scene + g.play[next];
+                const std::string control = g.play[next][0] == '@' ? std::string(g.play[next]) : scene + g.play[next];
                 next = (next + 1) % g.play.size();
                 if (Holds("active " + control + " true") && Holds("interactable " + control + " true")) {
                     Run("press " + control);

@@ -93,7 +93,8 @@ TEST(CliArguments, WrongCommandLinesSayWhatIsWrong) {
         {"prefs set Coins bool 1", "TYPE: bool not in {int,float,string}"},
         {"run", "FILE is required"},
         {"--seed many demo", "--seed"},
-        {"play", "torquelle play needs a terminal"},  // stdin is a pipe here
+        // stdin is a pipe here: play shows the demo, which cannot start on content without a menu
+        {"play --content tests/fixtures/runner", "no terminal to play in: running torquelle demo"},
     };
     for (const auto& [args, message] : cases) {
         const Result r = Torquelle(args);

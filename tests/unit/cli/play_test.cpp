@@ -42,11 +42,14 @@ Result Shell(const std::string& command) {
     return r;
 }
 
-TEST(PlayWithoutTerminal, SaysSoInOneLineAndFails) {
+// Without a terminal, play (and no command at all) shows the demo instead. The runner's fixture
+// content has no menu, so the demo stops at once: enough to see which way the command went.
+TEST(PlayWithoutTerminal, RunsTheDemo) {
     for (const std::string args : {" play", ""}) {
-        const Result r = Shell(std::string("'") + TQ_TORQUELLE_BIN + "'" + args + " < /dev/null 2>&1");
-        EXPECT_EQ(r.status, 1) << args;
-        EXPECT_EQ(r.output, "torquelle play needs a terminal on its input and output; try torquelle demo or torquelle run\n") << args;
+        const Result r = Shell(std::string("'") + TQ_TORQUELLE_BIN + "'" + args + " --content '" + TQ_SOURCE_DIR +
+                               "/tests/fixtures/runner' < /dev/null 2>&1");
+        EXPECT_EQ(r.output.rfind("no terminal to play in: running torquelle demo\n", 0), 0u) << args << ": " << r.output;
+        EXPECT_NE(r.output.find("== boot"), std::string::npos) << args << ": " << r.output;
     }
 }
 
