@@ -176,6 +176,22 @@ TEST_F(Ads, SwitchOffStopsBannersAndInterstitialsButNotRewardedOrAppOpen) {
     EXPECT_EQ(paid, 1);
 }
 
+TEST_F(Ads, PushedConfigurationIsActivatedButTheSwitchWaitsForTheNextStart) {
+    Boot();
+    Run(3);
+    manager->EnableAutoFetch();
+    manager->EnableAutoFetch();
+    rc.Push("ads_enabled", "false");
+    Run(2);
+    EXPECT_EQ(Count("Enabling auto-fetch:"), 2);
+    EXPECT_EQ(Count("Auto-fetch has received a new config. Updated keys: ads_enabled"), 1) << "one subscription";
+    EXPECT_FALSE(rc.GetValue("ads_enabled").BooleanValue()) << "the pushed value is active";
+    EXPECT_TRUE(manager->AdsController);
+    rc.PushError(7);
+    Run(1);
+    EXPECT_EQ(Count("Error occurred while listening: 7"), 1);
+}
+
 TEST_F(Ads, RemovedAdsKeepTheContinuationAndRewardsButNoBannerOrInterstitial) {
     engine.store().SetInt("RemoveAds", 1);
     Boot();
