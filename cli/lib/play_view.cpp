@@ -622,6 +622,12 @@ View BuildView(Engine& engine, const ViewState& state) {
             w = std::min(w, area.width);
             const int h = std::min(static_cast<int>(lines.size()) + 2, area.height);
             const Rect r{area.col + (area.width - w) / 2, area.row + (area.height - h) / 2, w, h};
+            // A full-screen canvas covers all under it: that stays in sight, dimmed, out of reach.
+            const bool full = size.x <= 0 || size.y <= 0 || (size.x >= refW * 0.9f && size.y >= refH * 0.9f);
+            if (full) {
+                g.AddAttr(area, kDim);
+                boxes.push_back({area, view.controls.size()});
+            }
             g.Fill(r, ' ');
             g.Frame(r, title);
             boxes.push_back({r, view.controls.size()});

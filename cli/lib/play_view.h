@@ -9,7 +9,8 @@
 //     scenes, following the car; x-y for 2D scenes, fitted to the objects);
 //   - the UI: every shown canvas in draw order (sorting order, then scene order). The first one and
 //     bar-shaped ones are written straight over the world, one under the other; every later one is
-//     a framed box over what is under it. Texts take lines of their own, buttons flow along a line
+//     a framed box over what is under it (a full-screen one, by its rectangle or for want of one,
+//     also dims everything under it and takes it out of reach). Texts take lines of their own, buttons flow along a line
 //     as "[k] Label" (k is the hotkey; dimmed when the button cannot be pressed), sliders and
 //     scroll bars read "[k] Label <====------> 0.70", other pictures with a sprite are fill bars;
 //   - banners as small boxes at their corners, a full-screen ad over everything;
