@@ -90,13 +90,16 @@ void LevelAutopilot::Update() {
     }
     const LevelController* levels = LevelController::Shared();
     tq::GameObject* vehicle = levels != nullptr ? levels->currentVehicle.get() : nullptr;
-    if (vehicle == nullptr || vehicle->GetComponent<tq::CarController>() == nullptr) {
+    if (vehicle == nullptr) {
         car_ = nullptr;
         pilot_ = nullptr;
         plan_ = Plan::None;
         return;
     }
-    if (vehicle != car_.get() || !pilot_) TakeCar(*vehicle);
+    if (vehicle != car_.get() || !pilot_) {
+        if (vehicle->GetComponent<tq::CarController>() == nullptr) return;  // nothing to drive
+        TakeCar(*vehicle);
+    }
     tq::Autopilot& pilot = *pilot_;
     pilot.engaged = true;
 

@@ -6,8 +6,22 @@ TQ_REGISTER(Rotate);
 TQ_REGISTER(RotateObject);
 TQ_REGISTER(RotateObjectSpinWheel);
 
-void Rotate::Update() { transform().Rotate(tq::Vec3(0, 0, rotateZSpeed * tq::Time::deltaTime())); }
+namespace {
 
-void RotateObject::Update() { transform().Rotate(tq::Vec3(0, 0, speed)); }
+// Turns about the object's own axes by Euler angles (z, then x, then y), as Transform::Rotate
+// does, without working out the axes that do not turn: these props turn every frame.
+void TurnLocal(tq::Transform& t, const tq::Vec3& e) {
+    tq::Quat q(1, 0, 0, 0);
+    if (e.y != 0) q = tq::math::AngleAxis(e.y, tq::Vec3(0, 1, 0));
+    if (e.x != 0) q = q * tq::math::AngleAxis(e.x, tq::Vec3(1, 0, 0));
+    if (e.z != 0) q = q * tq::math::AngleAxis(e.z, tq::Vec3(0, 0, 1));
+    t.SetLocalRotation(t.localRotation() * q);
+}
 
-void RotateObjectSpinWheel::Update() { transform().Rotate(rotationVector * tq::Time::deltaTime()); }
+}  // namespace
+
+void Rotate::Update() { TurnLocal(transform(), tq::Vec3(0, 0, rotateZSpeed * tq::Time::deltaTime())); }
+
+void RotateObject::Update() { TurnLocal(transform(), tq::Vec3(0, 0, speed)); }
+
+void RotateObjectSpinWheel::Update() { TurnLocal(transform(), rotationVector * tq::Time::deltaTime()); }

@@ -120,12 +120,11 @@ void ScoreManager::Update() {
     if (car == nullptr) return;
 
     // 1. Heading and motion on the ground plane.
+    if (watched_.get() != car) WatchCar(car);
     const tq::Vec3 forward = car->transform().forward();
-    const auto* body = car->GetComponent<tq::Rigidbody>();
-    const tq::Vec3 velocity = body != nullptr ? body->velocity : tq::Vec3(0);
+    const tq::Vec3 velocity = body_ ? body_->velocity : tq::Vec3(0);
     const float angle = DriftAngle(forward, velocity);
-    const auto* controller = car->GetComponent<tq::CarController>();
-    const float speed = controller != nullptr ? controller->CurrentSpeed() : 0.0f;
+    const float speed = controller_ ? controller_->CurrentSpeed() : 0.0f;
 
     // 2. The multiplier the running score has earned so far.
     ScoreMultiplier = MultiplierFor(ScoreCounter, ScoreMultiplier);
@@ -154,6 +153,12 @@ void ScoreManager::Update() {
             Bank();
         }
     }
+}
+
+void ScoreManager::WatchCar(tq::GameObject* car) {
+    watched_ = car;
+    body_ = car->GetComponent<tq::Rigidbody>();
+    controller_ = car->GetComponent<tq::CarController>();
 }
 
 void ScoreManager::Bank() {

@@ -19,6 +19,10 @@
 #include "engine/ui/text.h"
 
 struct LevelSoftData;
+namespace tq {
+class CarController;
+class Rigidbody;
+}  // namespace tq
 
 class ScoreManager : public tq::Component {
 public:
@@ -76,6 +80,11 @@ public:
 private:
     void Bank();
     void WriteTotal(bool withTarget);
+    // The car's body and controller, looked up again only when PlayerCar changes.
+    void WatchCar(tq::GameObject* car);
+    tq::Ref<tq::GameObject> watched_;
+    tq::Ref<tq::Rigidbody> body_;
+    tq::Ref<tq::CarController> controller_;
     // The rules of level `currentLevel`, or null when there is no such level.
     const LevelSoftData* CurrentRules() const;
 };
