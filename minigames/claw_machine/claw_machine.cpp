@@ -367,13 +367,34 @@ void UIProfileController::SetActiveElements() {
         if (UIProfileElements[i]) UIProfileElements[i]->SetActive(game->Rewards[i].maxCount > 0);
 }
 
-void HoldButton::OnPointerDown(tq::PointerEventData&) {
-    if (!isActiveAndEnabled()) return;
-    if (auto* image = GetComponent<tq::Image>(); image != nullptr && !image->raycastTarget) return;  // not catching touches
-    onPointerDown.Invoke();
+bool HoldButton::CatchesTouches() const {
+    if (!isActiveAndEnabled()) return false;
+    const auto* image = GetComponent<tq::Image>();
+    return image == nullptr || image->raycastTarget;
 }
 
-void HoldButton::OnPointerUp(tq::PointerEventData&) { onPointerUp.Invoke(); }
+void HoldButton::Hold() {
+    if (CatchesTouches()) onPointerDown.Invoke();
+}
+
+void HoldButton::Release() { onPointerUp.Invoke(); }
+
+void HoldButton::OnPointerDown(tq::PointerEventData&) { Hold(); }
+
+void HoldButton::OnPointerUp(tq::PointerEventData&) { Release(); }
+
+void HoldButton::Tap() {
+    if (!CatchesTouches()) return;
+    if (tapRoutine_ >= 0) StopCoroutine(tapRoutine_);
+    onPointerDown.Invoke();
+    tapRoutine_ = StartCoroutine(ReleaseLater(tapSeconds));
+}
+
+tq::Routine HoldButton::ReleaseLater(double seconds) {
+    co_await tq::WaitForSeconds(seconds);
+    tapRoutine_ = -1;
+    Release();
+}
 
 // ------------------------------------------------------------------ content check
 

@@ -190,25 +190,35 @@ public:
 };
 
 // A hold-to-move control: pressing calls onPointerDown, releasing onPointerUp (the scene binds them
-// to the claw's ControlButtons and ControlButtonPointUp).
+// to the claw's ControlButtons and ControlButtonPointUp). While the object's image does not catch
+// touches, presses are ignored. Tap() is a short hold of tapSeconds of game time, for a click
+// (the terminal view's buttons, which only click).
 class HoldButton : public tq::Component, public tq::PointerHandler {
 public:
     TQ_TYPE_NAME("ClawMachine.HoldButton")
     tq::UiEvent<> onPointerDown;
     tq::UiEvent<> onPointerUp;
+    float tapSeconds = 0.25f;
 
     void OnPointerDown(tq::PointerEventData& e) override;
     void OnPointerUp(tq::PointerEventData& e) override;
-    // The same as a touch, for controls and scripts: press and hold, then let go.
-    void Hold() { onPointerDown.Invoke(); }
-    void Release() { onPointerUp.Invoke(); }
+    void Hold();
+    void Release();
+    void Tap();
 
     static void Bind(tq::ClassBinder<HoldButton>& b) {
         b.Field("onPointerDown", &HoldButton::onPointerDown);
         b.Field("onPointerUp", &HoldButton::onPointerUp);
+        b.Field("tapSeconds", &HoldButton::tapSeconds);
         b.Operation("Hold", &HoldButton::Hold);
         b.Operation("Release", &HoldButton::Release);
+        b.Operation("Tap", &HoldButton::Tap);
     }
+
+private:
+    bool CatchesTouches() const;
+    tq::Routine ReleaseLater(double seconds);
+    int tapRoutine_ = -1;
 };
 
 }  // namespace ClawMachine
