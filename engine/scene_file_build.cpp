@@ -115,7 +115,6 @@ public:
         Scope& s = NewScope(&doc);
         s.scene = &scene;
         s.assets = &table;
-        const std::size_t before = errors_.size();
         for (const auto& n : doc.objects) Expand(n, nullptr, &scene, s, false);
         RunJobs();
         // Assets no field named are still made (and checked): code may look them up by name.
@@ -123,7 +122,8 @@ public:
             if (table.made.count({a.kind, a.name}) == 0) MakeAsset(s, a);
         for (const auto& [k, v] : doc.settings) scene.settings[k] = v;
         // The content checks read a whole, sound scene; on a broken one they would only add noise.
-        if (errors_.size() == before && !Validators().empty())
+        const bool sound = std::none_of(errors_.begin(), errors_.end(), [&](const ContentError& e) { return e.file == doc.file; });
+        if (sound && !Validators().empty())
             for (const auto& r : scene.roots()) Validate(doc, *r);
     }
 
