@@ -13,6 +13,7 @@
 #include "cli/lib/play.h"
 #include "cli/lib/prefs_command.h"
 #include "cli/lib/scenario_runner.h"
+#include "platform/notifications/notifications.h"
 
 namespace tq::cli {
 
@@ -140,10 +141,7 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
         }
         return RunCheck(dir, std::cout);
     }
-    if (notifications->parsed()) {
-        std::cout << "no reminders scheduled\n";
-        return 0;
-    }
+    if (notifications->parsed()) return notifications::ListNotifications(common.Data(), std::cout);
     if (prefs->parsed()) {
         auto store = OpenSave(common);
         if (!store) return 1;
