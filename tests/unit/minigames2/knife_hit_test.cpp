@@ -114,6 +114,12 @@ TEST_F(KnifeHitTest, ThrowWithExactlyThePlayCostIsAcceptedAndTooLittleIsRefused)
     s.engine.RunFor(0.5, kFrame);
     EXPECT_EQ(game->knife->transform().position(), at);
     EXPECT_EQ(game->totalGold, 0);
+
+    // A piece index outside the table (scene data) is never read past its end.
+    game->rewardIndex = 99;
+    game->ClaimReward();
+    EXPECT_EQ(s.LogCount(MiniGameFrame::kNoRewardForAngle), 2);
+    EXPECT_EQ(game->totalGold, 0);
 }
 
 TEST_F(KnifeHitTest, SecondContactOfTheStuckKnifeOnlyWritesItsLine) {
