@@ -3,6 +3,7 @@
 #include "engine/sqlite_store.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 namespace tq {
@@ -49,6 +50,16 @@ GameSession::GameSession(SessionOptions options, std::shared_ptr<KeyValueStore> 
     : options_(std::move(options)), store_(std::move(store)) {
     if (!store_) store_ = std::make_shared<MemoryStore>();
     engine_ = std::make_unique<Engine>();
+    // A session on a real save lives on the host's local clock, so the daily reward, the lucky
+    // wheel's hourly spin and the reminders count real days; in-memory sessions keep the
+    // simulated clock (starting at 1970-01-01) that scripts set as they need.
+    if (!options_.dataDir.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        engine_->device().localClockSeconds = static_cast<double>(now) + static_cast<double>(local.tm_gmtoff);
+        engine_->device().utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+    }
     AttachEngine();
 }
 

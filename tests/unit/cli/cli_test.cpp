@@ -101,7 +101,10 @@ TEST(CliArguments, WrongCommandLinesSayWhatIsWrong) {
         EXPECT_NE(r.status, 0) << args;
         EXPECT_NE(r.output.find(message), std::string::npos) << args << ": " << r.output;
     }
-    EXPECT_EQ(Torquelle("notifications").output, "no reminders scheduled\n");
+    char dir[] = "/tmp/torquelle-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    EXPECT_EQ(Torquelle(std::string("--data-dir ") + dir + " notifications").output,
+              "Channels: 0\nScheduled notifications: 0\n");
     EXPECT_EQ(Torquelle("check tests/fixtures/runner").output, "tests/fixtures/runner: 3 scenes, 0 prefabs: no problems\n");
 }
 

@@ -226,8 +226,9 @@ TEST_F(ScriptDir, ParseErrorsNameTheLineAndNothingRuns) {
         {"boot\n\nfly away\n", "FAIL t.tqs:3: fly away: unknown command \"fly\"\n"},
         {"boot\nframes many\n", "FAIL t.tqs:2: frames many: expected an integer for N, got \"many\" (usage: frames N)\n"},
         {"boot\nexpect glow /A true\n",
-         "FAIL t.tqs:2: expect glow /A true: unknown condition \"glow\" (known: active, enabled, event, interactable, "
-         "listener-volume, loaded, log, no-event, no-log, pref, quality, scene, text, timescale, url, value)\n"},
+         "FAIL t.tqs:2: expect glow /A true: unknown condition \"glow\" (known: active, ad, enabled, event, interactable, "
+         "listener-volume, loaded, log, no-event, no-log, notification, pref, quality, scene, text, timescale, url, "
+         "value)\n"},
         {"boot # start\nexpect text @Nope.text \"1\" # check\n",
          "FAIL t.tqs:2: expect text @Nope.text \"1\": ADDRESS: no component type \"Nope\" in \"@Nope.text\" "
          "(usage: expect text ADDRESS \"TEXT\")\n"},
