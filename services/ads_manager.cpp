@@ -362,12 +362,6 @@ void AdsManager::ShowInt(FuncAfterInterstitial afterLoading, bool IsTimeScaled) 
     }
     screen->IsTimeScaled = IsTimeScaled;
     LoadingAds::Notify = BoundToScene(std::move(afterLoading), "An interstitial continuation");
-    // A screen still up (closing 0.1 s after the last continuation, or mid-step) starts its step
-    // afresh: its enable is what starts the step, so this continuation runs too.
-    if (loading->activeSelf()) {
-        screen->CancelInvoke();
-        loading->SetActive(false);
-    }
     loading->SetActive(true);
 }
 
