@@ -1,3 +1,4 @@
+#include <unistd.h>
 // `torquelle check` on the mini-game boards: a board that cannot work as laid out (a claw with no
 // floor under it, a coin board without its five slot tags, positions and rewards that differ in
 // number, a wheel whose knife cannot be stuck) is reported with file, object path and field.
@@ -127,7 +128,7 @@ TEST(BoardCheck, RegisterContentRefusesABrokenBoard) {
     Board b("CoinDrop");
     b.At({"Board", "Slots", "Slot1"})["tag"] = "Untagged";
     b.files[b.name] = b.scene.dump();
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "minigames2_broken_board";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("minigames2_broken_board_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     for (const auto& [file, text] : b.files) {
         std::filesystem::create_directories((dir / file).parent_path());

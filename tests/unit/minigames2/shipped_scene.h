@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,7 +36,8 @@ inline std::string ReadText(const std::filesystem::path& p) {
 inline std::string ContentOf(const std::string& scene) {
     namespace fs = std::filesystem;
     const fs::path shipped = fs::path(TQ_SOURCE_DIR) / "content";
-    const fs::path dir = fs::path(::testing::TempDir()) / ("minigames2_" + scene);
+    // One folder per process: the test runner runs tests side by side.
+    const fs::path dir = fs::path(::testing::TempDir()) / ("minigames2_" + scene + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "prefabs");
