@@ -1,8 +1,8 @@
-#include <unistd.h>
 // `torquelle check` on the mini-game boards: a board that cannot work as laid out (a claw with no
 // floor under it, a coin board without its five slot tags, positions and rewards that differ in
 // number, a wheel whose knife cannot be stuck) is reported with file, object path and field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
