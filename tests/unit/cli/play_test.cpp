@@ -128,6 +128,26 @@ protected:
         }
     }
 
+    // Presses the button labelled `label` by the hotkey the screen shows until the screen matches
+    // `expect`. A press is repeated only when, some seconds on, nothing has come of it and the
+    // button is still there to press (a key that came while an ad covered the screen is lost).
+    bool Choose(const std::string& label, const std::string& expect) {
+        const std::regex key(R"(\[(.)\] )" + label), done(expect);
+        std::optional<std::chrono::steady_clock::time_point> pressed;
+        return WaitUntil(
+            [&](const std::string& screen) {
+                if (std::regex_search(screen, done)) return true;
+                std::smatch m;
+                const auto now = std::chrono::steady_clock::now();
+                if ((!pressed || now - *pressed > 8s) && std::regex_search(screen, m, key)) {
+                    Type(m[1].str());
+                    pressed = now;
+                }
+                return false;
+            },
+            "a press of " + label + " to show /" + expect + "/", 2 * kTimeout);
+    }
+
     // The car's speed on the status line.
     static std::optional<int> Speed(const std::string& screen) {
         std::smatch m;
@@ -160,21 +180,11 @@ TEST_F(PlayTerminal, BootMenuLevelDrivePauseResumeQuit) {
     Start(data, 100, 30);
     ASSERT_TRUE(WaitFor("TORQUELLE"));
 
-    // The menu: modes, a mode, the garage, a level.
-    const auto modes = WaitFor(R"(\[(.)\] Modes)");
-    ASSERT_TRUE(modes);
-    Type(*modes);
-    ASSERT_TRUE(WaitFor("Choose a mode"));
-    const auto race = WaitFor(R"(\[(.)\] Checkpoint Race)");
-    ASSERT_TRUE(race);
-    Type(*race);
-    const auto next = WaitFor(R"(Engine +\[[#-]+\][\s\S]*\[(.)\] Next)");
-    ASSERT_TRUE(next);
-    Type(*next);
-    ASSERT_TRUE(WaitFor("Choose a level"));
-    const auto level = WaitFor(R"(\[(.)\] 1\b)");
-    ASSERT_TRUE(level);
-    Type(*level);
+    // The menu: modes, a mode, the garage (its car's bars), a level.
+    ASSERT_TRUE(Choose("Modes", "Choose a mode"));
+    ASSERT_TRUE(Choose("Checkpoint Race", R"(Engine +\[[#-]+\][\s\S]*\[.\] Next)"));
+    ASSERT_TRUE(Choose("Next", "Choose a level"));
+    ASSERT_TRUE(Choose(R"(1\b)", " Gameplay \\| "));
 
     // The level: its HUD with the pause button, and the car on the map.
     ASSERT_TRUE(WaitFor(R"( Gameplay \| coins \d+ \| time x1 \| \d+ fps \| -?\d+ km/h)"));
@@ -249,14 +259,9 @@ TEST_F(PlayTerminal, SignalsEndTheSessionWithTheSaveFlushedAndTheTerminalRestore
         SCOPED_TRACE(c.name);
         const fs::path data = DataDir(c.name);
         Start(data, 80, 24);
-        const auto modes = WaitFor(R"(\[(.)\] Modes)");
-        ASSERT_TRUE(modes);
-        Type(*modes);
-        const auto drift = WaitFor(R"(\[(.)\] Drift)");
-        ASSERT_TRUE(drift);
-        Type(*drift);
+        ASSERT_TRUE(Choose("Modes", "Choose a mode"));
         // The choice is stored at once; the interstitial step starts.
-        ASSERT_TRUE(WaitFor(R"(Loading\.\.\.|ADVERTISEMENT|\[.\] Next)"));
+        ASSERT_TRUE(Choose("Drift", R"(Loading\.\.\.|ADVERTISEMENT|\[.\] Next)"));
         const int pid = PlayPid();
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, c.signal), 0);
