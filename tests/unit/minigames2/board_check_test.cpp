@@ -23,6 +23,7 @@ struct Board {
         const std::string dir = ContentOf(sceneName);
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
             if (e.is_regular_file()) files[std::filesystem::relative(e.path(), dir).string()] = ReadText(e.path());
+        std::filesystem::remove_all(dir);
         scene = json::parse(files[name]);
     }
     // The object at a path of names from the scene's roots.
@@ -136,6 +137,7 @@ TEST(BoardCheck, RegisterContentRefusesABrokenBoard) {
     }
     tq::Engine engine;
     EXPECT_EQ(tq::RegisterContent(engine, dir.string()).size(), 1u);
+    std::filesystem::remove_all(dir);
     std::string error;
     EXPECT_FALSE(engine.LoadSceneNow("CoinDrop", false, error));
 }

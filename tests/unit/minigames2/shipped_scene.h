@@ -64,7 +64,9 @@ struct ShippedScene {
 
     explicit ShippedScene(const std::string& scene, std::uint32_t seed = 1) {
         engine.random().Seed(seed);
-        const auto errors = tq::RegisterContent(engine, ContentOf(scene));
+        const std::string dir = ContentOf(scene);
+        const auto errors = tq::RegisterContent(engine, dir);  // read in full: the folder can go
+        std::filesystem::remove_all(dir);
         EXPECT_EQ(tq::FormatContentErrors(errors), "");
         std::string error;
         loaded = engine.LoadSceneNow(scene, false, error);
