@@ -362,6 +362,13 @@ void AdsManager::ShowInt(FuncAfterInterstitial afterLoading, bool IsTimeScaled) 
     }
     screen->IsTimeScaled = IsTimeScaled;
     LoadingAds::Notify = BoundToScene(std::move(afterLoading), "An interstitial continuation");
+    // A screen that has run its continuation and is only waiting to close would swallow this
+    // step (it is already active, so it never starts again): start the step afresh. A screen
+    // mid-step keeps its step; the new continuation replaces the old one and runs at its end.
+    if (loading->activeSelf() && screen->IsInvoking("DisableLoading")) {
+        screen->CancelInvoke("DisableLoading");
+        loading->SetActive(false);
+    }
     loading->SetActive(true);
 }
 

@@ -319,6 +319,23 @@ TEST_F(Ads, LoadingScreenClosesBeforeOrAfterTheContinuation) {
     EXPECT_TRUE(Has("interstitial ad failed to load an ad with error : No fill."));
 }
 
+TEST_F(Ads, AStepAskedForWhileTheScreenIsClosingStillRunsItsContinuation) {
+    Boot();
+    Run(3);
+    network.control().SetFill(ads::Format::Interstitial, ads::Fill::NoFill);
+    int second = 0;
+    manager->ShowInt(
+        [&] {
+            // The menu asks for the next step as soon as the first continuation runs.
+            manager->ShowInt([&] { ++second; }, false);
+        },
+        false);
+    for (int i = 0; i < 40 && second == 0; ++i) Run(0.5);
+    EXPECT_EQ(second, 1);
+    Run(1);
+    EXPECT_FALSE(loading->activeSelf());
+}
+
 TEST_F(Ads, AppOpenAdOnReturnButNotAfterTheGamesOwnAds) {
     Boot();
     Run(3);
