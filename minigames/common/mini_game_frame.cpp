@@ -4,6 +4,7 @@
 
 #include "app/number_text.h"
 #include "engine/kv_store.h"
+#include "engine/ui/canvas.h"
 
 namespace MiniGameFrame {
 
@@ -13,6 +14,13 @@ void LoadTotals(const Totals& totals) {
         if (t.key == nullptr || t.value == nullptr) continue;
         if (store.HasKey(*t.key)) {
             *t.value = store.GetInt(*t.key, t.defaultValue);
+            // Costs are paid only from enough and rewards only add: no game leaves a total below 0.
+            // Such a one plays as the default; the count-up stores the total it ends with.
+            if (*t.value < 0) {
+                tq::Debug::LogError("MiniGameFrame: the stored total " + tq::QuotedForLog(*t.key) + " " + std::to_string(*t.value) +
+                                    " is negative; using " + std::to_string(t.defaultValue));
+                *t.value = t.defaultValue;
+            }
             continue;
         }
         *t.value = t.defaultValue;
@@ -100,6 +108,27 @@ tq::Routine LeaveRoutine(std::string sceneName, LeaveOptions options) {
     co_await tq::WaitForSecondsRealtime(options.delaySeconds);
     tq::SceneManager::UnloadSceneAsync(sceneName);
     if (options.resetTimeScale) tq::Time::SetTimeScale(1);
+}
+
+void ShowObject(const tq::Ref<tq::GameObject>& object, bool on) {
+    if (!object) return;
+    if (auto* canvas = object->GetComponent<tq::Canvas>()) {
+        if (on)
+            tq::ShowPanel(canvas);
+        else
+            tq::HidePanel(canvas);
+        return;
+    }
+    object->SetActive(on);
+}
+
+void SetLabel(const tq::Ref<tq::Text>& label, const std::string& text) {
+    if (label) label->SetText(text);
+}
+
+void DestroyChildren(const tq::Ref<tq::GameObject>& parent) {
+    if (!parent) return;
+    for (const auto& c : parent->children()) tq::Engine::Current().Destroy(c.get());
 }
 
 std::string FormatGrouped(long long value) {

@@ -1,12 +1,14 @@
 #pragma once
 // The shared frame of the reward mini-games, written once and used by each game's own
-// MiniGameController (one class per game namespace, no common base, each with its own RewardEnum
-// numbers). A controller keeps its named fields (totalGold, previousGold, totalGoldText,
-// goldString, rewardMultiplier, popupPanel, confetiEffect, ...) and hands views of them to the
-// functions here:
+// MiniGameController (one class per game namespace, each with its own RewardEnum numbers). A
+// controller takes its stored totals (goldString, totalGold, previousGold, totalGoldText, ...) from
+// a purse (mini_game_purse.h), keeps its other named fields (rewardMultiplier, popupPanel,
+// confetiEffect, ...) and hands views of them to the functions here; the profile bar is in
+// mini_game_profile_bar.h, the wheel pieces of two games in wheel_pieces.h.
 //
 //   Totals            one view per stored total, in the game's loading order (gold or coin first):
-//                     {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true}
+//                     {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true}; the
+//                     purse's Totals() makes them
 //   LoadTotals        reads every total or writes its default (the main currency's default write
 //                     is flushed at once), then flushes the store once; the caller then starts...
 //   CountUp           the count-up routine: every label from its previous value to its total in
@@ -25,6 +27,9 @@
 //   TakeInstanceSlot, the class-wide shared-instance slot (a destroyed earlier instance counts as
 //   InstanceOf        empty; the accessor searches the loaded scenes when the slot is empty)
 //   FormatGrouped     "{0:n0}": a whole number with "," group separators ("2,000")
+//   ShowObject,       a popup or marker shown or hidden (a canvas as a panel), a label set, a
+//   SetLabel,         parent emptied; each skips an empty reference, since scene data may leave
+//   DestroyChildren   any of them unset
 //
 // Example, a controller's start:
 //   MiniGameFrame::TakeInstanceSlot(_ins, this);
@@ -173,6 +178,15 @@ T* InstanceOf(tq::Ref<T>& slot) {
     if (!slot) slot = tq::FindObjectOfType<T>(true);
     return slot.get();
 }
+
+// ---- scene objects
+
+// Shows or hides an object: one with a canvas as a panel (tq::ShowPanel / tq::HidePanel), any other
+// by activating or deactivating it.
+void ShowObject(const tq::Ref<tq::GameObject>& object, bool on);
+void SetLabel(const tq::Ref<tq::Text>& label, const std::string& text);
+// Destroys every child of parent.
+void DestroyChildren(const tq::Ref<tq::GameObject>& parent);
 
 // ---- number texts
 
