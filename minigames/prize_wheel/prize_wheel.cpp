@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "minigames/common/wheel_pieces.h"
 
 namespace FortuneWheel {
 
@@ -20,33 +21,6 @@ constexpr const char* kPinTag = "PinPoint";
 tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
-
-MiniGameFrame::Totals MiniGameController::Totals() {
-    return {
-        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
-        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
-        {&lifeString, 0, &totalLife, &previousLife, &totalLifeText, false},
-        {&moneyString, 0, &totalMoney, &previousMoney, &totalMoneyText, false},
-        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
-        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
-        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
-        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
-    };
-}
-
-int* MiniGameController::TotalOf(RewardEnum category) {
-    switch (category) {
-        case RewardEnum::Gold: return &totalGold;
-        case RewardEnum::Life: return &totalLife;
-        case RewardEnum::Energy: return &totalEnergy;
-        case RewardEnum::Gem1: return &totalGem1;
-        case RewardEnum::Gem2: return &totalGem2;
-        case RewardEnum::Gem3: return &totalGem3;
-        case RewardEnum::Gem4: return &totalGem4;
-        case RewardEnum::Money: return &totalMoney;
-        default: return nullptr;
-    }
-}
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
@@ -69,14 +43,7 @@ void MiniGameController::CreateWheel() {
         tq::Debug::LogError("FortuneWheel.MiniGameController on " + gameObject().Path() + ": pieceTemplate or wheelParent is not set; no wheel built");
         return;
     }
-    tq::Engine& engine = tq::Engine::Current();
-    for (std::size_t i = 0; i < PiecesOfWheel.size(); ++i) {
-        tq::GameObject* piece = engine.Instantiate(*pieceTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &wheelParent->transform());
-        piece->name = "Piece " + std::to_string(i + 1);
-        piece->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
-        piece->transform().Rotate(tq::Vec3(0, 0, 45.0f * static_cast<float>(i)), true);
-        if (auto* p = piece->GetComponent<PieceObject>()) p->SetValues(static_cast<int>(i));
-    }
+    MiniGameFrame::LayOutWheelPieces<PieceObject>(*pieceTemplate, *wheelParent, PiecesOfWheel.size());
 }
 
 void PieceObject::SetValues(int pieceNo) {
@@ -87,22 +54,7 @@ void PieceObject::SetValues(int pieceNo) {
         tq::Debug::LogError("FortuneWheel.PieceObject: no piece " + std::to_string(pieceNo) + " in the wheel's table");
         return;
     }
-    if (backgroundImage) {
-        if (c->useCustomBackgrounds) {
-            backgroundImage->color = tq::Color{1, 1, 1, 1};
-            if (const std::string* bg = MiniGameFrame::EntryAt(c->CustomBackgrounds, pieceNo)) backgroundImage->sprite = *bg;
-        } else {
-            backgroundImage->color = entry->backgroundColor;
-            backgroundImage->sprite = entry->backgroundSprite;
-        }
-    }
-    rewardCategory = entry->rewardCategory;
-    if (rewardAmount) rewardAmount->SetText(std::to_string(entry->rewardAmount));
-    for (const auto& record : c->categoryIcons) {
-        if (record.category != rewardCategory) continue;
-        if (rewardIcon) rewardIcon->sprite = record.rewardIcon;
-        entry->rewardIcon = record.rewardIcon;
-    }
+    MiniGameFrame::DressWheelPiece(*this, *entry, pieceNo, c->useCustomBackgrounds, c->CustomBackgrounds, c->categoryIcons);
 }
 
 void MiniGameController::TurnWheel() {
@@ -233,38 +185,7 @@ void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(UnloadActiveSce
 tq::Routine MiniGameController::UnloadActiveScene() { return MiniGameFrame::LeaveRoutine(kSceneName); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
-    b.Field("goldString", &MiniGameController::goldString);
-    b.Field("energyString", &MiniGameController::energyString);
-    b.Field("lifeString", &MiniGameController::lifeString);
-    b.Field("moneyString", &MiniGameController::moneyString);
-    b.Field("gem1String", &MiniGameController::gem1String);
-    b.Field("gem2String", &MiniGameController::gem2String);
-    b.Field("gem3String", &MiniGameController::gem3String);
-    b.Field("gem4String", &MiniGameController::gem4String);
-    b.Field("totalGold", &MiniGameController::totalGold);
-    b.Field("totalEnergy", &MiniGameController::totalEnergy);
-    b.Field("totalLife", &MiniGameController::totalLife);
-    b.Field("totalMoney", &MiniGameController::totalMoney);
-    b.Field("totalGem1", &MiniGameController::totalGem1);
-    b.Field("totalGem2", &MiniGameController::totalGem2);
-    b.Field("totalGem3", &MiniGameController::totalGem3);
-    b.Field("totalGem4", &MiniGameController::totalGem4);
-    b.Field("previousGold", &MiniGameController::previousGold);
-    b.Field("previousEnergy", &MiniGameController::previousEnergy);
-    b.Field("previousLife", &MiniGameController::previousLife);
-    b.Field("previousMoney", &MiniGameController::previousMoney);
-    b.Field("previousGem1", &MiniGameController::previousGem1);
-    b.Field("previousGem2", &MiniGameController::previousGem2);
-    b.Field("previousGem3", &MiniGameController::previousGem3);
-    b.Field("previousGem4", &MiniGameController::previousGem4);
-    b.Field("totalGoldText", &MiniGameController::totalGoldText);
-    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
-    b.Field("totalLifeText", &MiniGameController::totalLifeText);
-    b.Field("totalMoneyText", &MiniGameController::totalMoneyText);
-    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
-    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
-    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
-    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    BindTotals(b);
     b.Field("turnCostText", &MiniGameController::turnCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
     b.Field("popupPanel", &MiniGameController::popupPanel);
@@ -329,16 +250,9 @@ void Stopper::OnTriggerExit2D(tq::Collider2D& other) {
 
 // ---- profile bar
 
-void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
-
 void UIProfileController::SetActiveElements() {
-    MiniGameController* c = MiniGameController::ins();
-    if (c == nullptr) return;
-    const auto names = EnumNamesOf(static_cast<MiniGameController::RewardEnum*>(nullptr));
-    MiniGameFrame::ApplyProfileBar<RewardEnum>(
-        UIProfileElements, c->PiecesOfWheel.size(),
-        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(c->PiecesOfWheel[i].rewardCategory)); },
-        [this](RewardEnum t) { FindThatElement(t); });
+    if (MiniGameController* game = MiniGameController::ins())
+        MiniGameFrame::ApplyProfileBarTo(*this, game->PiecesOfWheel, &MiniGameController::PieceFeatures::rewardCategory);
 }
 
 }  // namespace FortuneWheel

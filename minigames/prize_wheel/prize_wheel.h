@@ -19,10 +19,16 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "minigames/common/mini_game_frame.h"
+#include "minigames/common/mini_game_profile_bar.h"
+#include "minigames/common/mini_game_purse.h"
 
 namespace FortuneWheel {
 
-class MiniGameController : public tq::Component {
+class MiniGameController
+    : public tq::Component,
+      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::LifeTotal,
+                                  MiniGameFrame::MoneyTotal, MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total,
+                                  MiniGameFrame::Gem3Total, MiniGameFrame::Gem4Total> {
 public:
     TQ_TYPE_NAME("FortuneWheel.MiniGameController")
 
@@ -66,14 +72,7 @@ public:
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
-    // ---- the frame's totals
-    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", moneyString = "totalMoney";
-    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
-    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalMoney = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
-    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousMoney = 0;
-    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
-    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalMoneyText;
-    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
+    // ---- the frame (the totals are the purse's)
     tq::Ref<tq::Text> turnCostText;
     int rewardMultiplier = 1;
     tq::Ref<tq::GameObject> popupPanel;
@@ -129,10 +128,6 @@ public:
     // The eased share of the spin for the spin clock's share a: smoother step for choices 1 and 2,
     // a fast start and slow end for choice 0.
     static float Ease(int randomChange, float a);
-    // The in-memory total of a category; null for None and values outside the enumeration.
-    int* TotalOf(RewardEnum category);
-    MiniGameFrame::Totals Totals();
-
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 };
 
@@ -172,37 +167,21 @@ public:
     static void Bind(tq::ClassBinder<Stopper>& b) { b.Field("anim", &Stopper::anim); }
 };
 
+// The profile bar's categories; a bar category matches a controller category of the same name.
+enum class ProfileRewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
+    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
 // The profile bar: shows only the currencies the wheel's table can pay.
-class UIProfileController : public tq::Component {
+class UIProfileController
+    : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum, "FortuneWheel.MultiDimensional"> {
 public:
     TQ_TYPE_NAME("FortuneWheel.UIProfileController")
 
-    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
-    friend std::vector<std::string> EnumNamesOf(RewardEnum*) {
-        return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
-    }
-
-    struct MultiDimensional {
-        TQ_TYPE_NAME("FortuneWheel.MultiDimensional")
-        RewardEnum rewardType = RewardEnum::None;
-        tq::Ref<tq::GameObject> UIElement;
-        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
-            b.Field("rewardType", &MultiDimensional::rewardType);
-            b.Field("UIElement", &MultiDimensional::UIElement);
-        }
-    };
-
-    std::vector<MultiDimensional> UIProfileElements;
-
-    void Start() override { SetActiveElements(); }
     void SetActiveElements();
-    void FindThatElement(RewardEnum type);
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) {
-        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
-        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
-        b.Operation("FindThatElement", &UIProfileController::FindThatElement);
-    }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, true); }
 };
 
 }  // namespace FortuneWheel
