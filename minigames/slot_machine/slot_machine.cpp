@@ -36,21 +36,6 @@ tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-MiniGameFrame::Totals MiniGameController::Totals() {
-    return {
-        {&coinString, 100, &currentCoin, &previousCoin, &currentCoinsText, true},
-        {&diamondString, 0, &currentDiamond, &previousDiamond, &currentDiamondsText, false},
-    };
-}
-
-int* MiniGameController::TotalOf(RewardEnum category) {
-    switch (category) {
-        case RewardEnum::Coin: return &currentCoin;
-        case RewardEnum::Diamond: return &currentDiamond;
-        default: return nullptr;
-    }
-}
-
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     previousCoin = currentCoin;
@@ -272,16 +257,9 @@ tq::Routine Column::RotateRoutine() {
 
 // ---- profile bar
 
-void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
-
 void UIProfileController::SetActiveElements() {
-    MiniGameController* c = MiniGameController::ins();
-    if (c == nullptr) return;
-    const auto names = EnumNamesOf(static_cast<MiniGameController::RewardEnum*>(nullptr));
-    MiniGameFrame::ApplyProfileBar<RewardEnum>(
-        UIProfileElements, c->SlotTypes.size(),
-        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(c->SlotTypes[i].rewardCategory)); },
-        [this](RewardEnum t) { FindThatElement(t); });
+    if (MiniGameController* game = MiniGameController::ins())
+        MiniGameFrame::ApplyProfileBarTo(*this, game->SlotTypes, &MiniGameController::MultiDimensionalArray::rewardCategory);
 }
 
 }  // namespace SlotMachine

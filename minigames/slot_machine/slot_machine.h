@@ -17,12 +17,17 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "minigames/common/mini_game_frame.h"
+#include "minigames/common/mini_game_profile_bar.h"
+#include "minigames/common/mini_game_purse.h"
 
 namespace SlotMachine {
 
 class Column;
 
-class MiniGameController : public tq::Component {
+// The machine's own purse: coinString, currentCoin, previousCoin, currentCoinsText and the same for
+// diamonds.
+class MiniGameController : public tq::Component,
+                           public MiniGameFrame::Purse<MiniGameFrame::CoinTotal, MiniGameFrame::DiamondTotal> {
 public:
     TQ_TYPE_NAME("SlotMachine.MiniGameController")
 
@@ -76,9 +81,6 @@ public:
     tq::Ref<tq::Text> rewardTextPopup;
     tq::Ref<tq::Image> rewardImagePopup;
     tq::Ref<tq::Button> pullButton, pullHandle;
-    std::string coinString = "totalCoin", diamondString = "totalDiamond";
-    int currentCoin = 0, previousCoin = 0, currentDiamond = 0, previousDiamond = 0;
-    tq::Ref<tq::Text> currentCoinsText, currentDiamondsText;
     int nextSlotIndex = 0;
     bool nextSlotSelected = false;
     bool rewardSelected = false;
@@ -108,9 +110,6 @@ public:
     tq::Routine UnloadActiveScene();
     void GetPlayerProgress();
     void UpdatePlayerProgress();  // starts the count-up routine
-
-    int* TotalOf(RewardEnum category);
-    MiniGameFrame::Totals Totals();
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 };
@@ -156,37 +155,32 @@ public:
     }
 };
 
+// The profile bar's categories; a bar category matches a controller category of the same name.
+enum class ProfileRewardEnum {
+    None = 0,
+    Coin = 1,
+    Diamond = 2,
+    Energy = 3,
+    Life = 4,
+    Gem1 = 5,
+    Gem2 = 6,
+    Gem3 = 7,
+    Gem4 = 8,
+    Money = 9
+};
+inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
+    return {"None", "Coin", "Diamond", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
 // The profile bar: shows only the currencies the machine's slot types can pay.
-class UIProfileController : public tq::Component {
+class UIProfileController
+    : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum, "SlotMachine.MultiDimensional"> {
 public:
     TQ_TYPE_NAME("SlotMachine.UIProfileController")
 
-    enum class RewardEnum { None = 0, Coin = 1, Diamond = 2, Energy = 3, Life = 4, Gem1 = 5, Gem2 = 6, Gem3 = 7, Gem4 = 8, Money = 9 };
-    friend std::vector<std::string> EnumNamesOf(RewardEnum*) {
-        return {"None", "Coin", "Diamond", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
-    }
-
-    struct MultiDimensional {
-        TQ_TYPE_NAME("SlotMachine.MultiDimensional")
-        RewardEnum rewardType = RewardEnum::None;
-        tq::Ref<tq::GameObject> UIElement;
-        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
-            b.Field("rewardType", &MultiDimensional::rewardType);
-            b.Field("UIElement", &MultiDimensional::UIElement);
-        }
-    };
-
-    std::vector<MultiDimensional> UIProfileElements;
-
-    void Start() override { SetActiveElements(); }
     void SetActiveElements();
-    void FindThatElement(RewardEnum type);
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) {
-        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
-        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
-        b.Operation("FindThatElement", &UIProfileController::FindThatElement);
-    }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, true); }
 };
 
 }  // namespace SlotMachine
