@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene_file.h"
-#include "engine/ui/canvas.h"
+#include "minigames/common/wheel_pieces.h"
 
 namespace HitReward {
 
@@ -13,60 +13,15 @@ TQ_REGISTER(UIProfileController);
 
 tq::Ref<MiniGameController> MiniGameController::_ins;
 
-namespace {
-
-void SetText(const tq::Ref<tq::Text>& label, const std::string& text) {
-    if (label) label->SetText(text);
-}
-
-void Show(const tq::Ref<tq::GameObject>& o, bool on) {
-    if (!o) return;
-    if (auto* canvas = o->GetComponent<tq::Canvas>()) {
-        if (on) tq::ShowPanel(canvas);
-        else tq::HidePanel(canvas);
-        return;
-    }
-    o->SetActive(on);
-}
-
-}  // namespace
-
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-MiniGameFrame::Totals MiniGameController::Totals() {
-    return {
-        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
-        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
-        {&lifeString, 0, &totalLife, &previousLife, &totalLifeText, false},
-        {&moneyString, 0, &totalMoney, &previousMoney, &totalMoneyText, false},
-        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
-        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
-        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
-        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
-    };
-}
-
-int* MiniGameController::TotalOf(RewardEnum category) {
-    switch (category) {
-        case RewardEnum::Gold: return &totalGold;
-        case RewardEnum::Energy: return &totalEnergy;
-        case RewardEnum::Life: return &totalLife;
-        case RewardEnum::Gem1: return &totalGem1;
-        case RewardEnum::Gem2: return &totalGem2;
-        case RewardEnum::Gem3: return &totalGem3;
-        case RewardEnum::Gem4: return &totalGem4;
-        case RewardEnum::Money: return &totalMoney;
-        default: return nullptr;
-    }
-}
-
-void MiniGameController::ShowGold() { SetText(totalGoldText, std::to_string(totalGold)); }
+void MiniGameController::ShowGold() { MiniGameFrame::SetLabel(totalGoldText, std::to_string(totalGold)); }
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     previousGold = totalGold;
     ShowGold();
-    SetText(turnCostText, std::to_string(playCost));
+    MiniGameFrame::SetLabel(turnCostText, std::to_string(playCost));
     if (WheelTable) animationHit = WheelTable->GetComponent<tq::Animator>();
     GetPlayerProgress();
     CreateWheel();
@@ -76,14 +31,7 @@ void MiniGameController::CreateWheel() {
     if (!pieceTemplate || !wheelParent) {
         tq::Debug::LogError("HitReward: the wheel needs a piece template and a wheel to hold the pieces");
     } else {
-        for (std::size_t i = 0; i < Rewards.size(); ++i) {
-            tq::GameObject* piece = tq::Engine::Current().Instantiate(*pieceTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0),
-                                                                      &wheelParent->transform());
-            piece->name = "Piece " + std::to_string(i + 1);
-            piece->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
-            piece->transform().Rotate(tq::Vec3(0, 0, 45.0f * static_cast<float>(i)), true);
-            if (auto* p = piece->GetComponent<Piece>()) p->SetValues(static_cast<int>(i));
-        }
+        MiniGameFrame::LayOutWheelPieces<Piece>(*pieceTemplate, *wheelParent, Rewards.size());
     }
     StartCoroutine(TurnRoutine());
     CreateKnife();
@@ -95,22 +43,8 @@ void Piece::SetValues(int pieceNo) {
     if (game == nullptr) return;
     MiniGameController::MultiDimensionalArray* entry = MiniGameFrame::EntryAt(game->Rewards, pieceNo);
     if (entry == nullptr) return;
-    if (backgroundImage) {
-        if (game->useCustomBackgrounds) {
-            backgroundImage->color = tq::Color{1, 1, 1, 1};
-            if (const std::string* bg = MiniGameFrame::EntryAt(game->CustomBackgrounds, pieceNo)) backgroundImage->sprite = *bg;
-        } else {
-            backgroundImage->color = entry->backgroundColor;
-            backgroundImage->sprite = entry->backgroundSprite;
-        }
-    }
-    rewardCategory = entry->rewardCategory;
-    if (rewardAmount) rewardAmount->SetText(std::to_string(entry->rewardAmount));
-    for (const auto& record : game->rewardCategoryIcons) {
-        if (record.category != rewardCategory) continue;
-        if (rewardIcon) rewardIcon->sprite = record.rewardIcon;
-        entry->rewardIcon = record.rewardIcon;
-    }
+    MiniGameFrame::DressWheelPiece(*this, *entry, pieceNo, game->useCustomBackgrounds, game->CustomBackgrounds,
+                                   game->rewardCategoryIcons);
 }
 
 void MiniGameController::CreateKnife() {
@@ -182,15 +116,15 @@ tq::Routine MiniGameController::RewardPopup(int index) {
     co_await tq::WaitForSecondsRealtime(0.1);
     if (const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, index)) {
         if (rewardImagePopup) rewardImagePopup->sprite = entry->rewardIcon;
-        SetText(rewardTextPopup, std::to_string(entry->rewardAmount));
+        MiniGameFrame::SetLabel(rewardTextPopup, std::to_string(entry->rewardAmount));
     }
-    Show(popupPanel, true);
+    MiniGameFrame::ShowObject(popupPanel, true);
 }
 
 void MiniGameController::ClaimReward() {
     const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, rewardIndex);
     MiniGameFrame::PlayConfetti(confetiEffect, entry != nullptr ? &entry->confetiIcon : nullptr);
-    Show(popupPanel, false);
+    MiniGameFrame::ShowObject(popupPanel, false);
     if (entry == nullptr || !MiniGameFrame::PayReward(TotalOf(entry->rewardCategory), entry->rewardAmount, rewardMultiplier))
         tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
     rewardMultiplier = 1;
@@ -200,7 +134,7 @@ void MiniGameController::ClaimReward() {
 }
 
 void MiniGameController::ResetGame() {
-    Show(popupPanel, false);
+    MiniGameFrame::ShowObject(popupPanel, false);
     if (knife) tq::Engine::Current().Destroy(knife.get());
     knife.Reset();
     StartCoroutine(TurnRoutine());
@@ -223,38 +157,7 @@ void MiniGameController::GetPlayerProgress() {
 void MiniGameController::UpdateRewardAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
-    b.Field("goldString", &MiniGameController::goldString);
-    b.Field("energyString", &MiniGameController::energyString);
-    b.Field("lifeString", &MiniGameController::lifeString);
-    b.Field("moneyString", &MiniGameController::moneyString);
-    b.Field("gem1String", &MiniGameController::gem1String);
-    b.Field("gem2String", &MiniGameController::gem2String);
-    b.Field("gem3String", &MiniGameController::gem3String);
-    b.Field("gem4String", &MiniGameController::gem4String);
-    b.Field("totalGold", &MiniGameController::totalGold);
-    b.Field("totalEnergy", &MiniGameController::totalEnergy);
-    b.Field("totalLife", &MiniGameController::totalLife);
-    b.Field("totalMoney", &MiniGameController::totalMoney);
-    b.Field("totalGem1", &MiniGameController::totalGem1);
-    b.Field("totalGem2", &MiniGameController::totalGem2);
-    b.Field("totalGem3", &MiniGameController::totalGem3);
-    b.Field("totalGem4", &MiniGameController::totalGem4);
-    b.Field("previousGold", &MiniGameController::previousGold);
-    b.Field("previousEnergy", &MiniGameController::previousEnergy);
-    b.Field("previousLife", &MiniGameController::previousLife);
-    b.Field("previousMoney", &MiniGameController::previousMoney);
-    b.Field("previousGem1", &MiniGameController::previousGem1);
-    b.Field("previousGem2", &MiniGameController::previousGem2);
-    b.Field("previousGem3", &MiniGameController::previousGem3);
-    b.Field("previousGem4", &MiniGameController::previousGem4);
-    b.Field("totalGoldText", &MiniGameController::totalGoldText);
-    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
-    b.Field("totalLifeText", &MiniGameController::totalLifeText);
-    b.Field("totalMoneyText", &MiniGameController::totalMoneyText);
-    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
-    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
-    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
-    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    BindTotals(b);
     b.Field("turnCostText", &MiniGameController::turnCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
     b.Field("popupPanel", &MiniGameController::popupPanel);
@@ -316,16 +219,9 @@ void Knife::OnTriggerEnter2D(tq::Collider2D& other) {
 }
 
 void UIProfileController::SetActiveElements() {
-    MiniGameController* game = MiniGameController::ins();
-    if (game == nullptr) return;
-    const auto names = EnumNamesOf(static_cast<MiniGameController::RewardEnum*>(nullptr));
-    MiniGameFrame::ApplyProfileBar<RewardEnum>(
-        UIProfileElements, game->Rewards.size(),
-        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(game->Rewards[i].rewardCategory)); },
-        [&](RewardEnum type) { FindThatElement(type); });
+    if (MiniGameController* game = MiniGameController::ins())
+        MiniGameFrame::ApplyProfileBarTo(*this, game->Rewards, &MiniGameController::MultiDimensionalArray::rewardCategory);
 }
-
-void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
 
 namespace {
 

@@ -19,10 +19,16 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "minigames/common/mini_game_frame.h"
+#include "minigames/common/mini_game_profile_bar.h"
+#include "minigames/common/mini_game_purse.h"
 
 namespace HitReward {
 
-class MiniGameController : public tq::Component {
+class MiniGameController
+    : public tq::Component,
+      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::LifeTotal,
+                                  MiniGameFrame::MoneyTotal, MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total,
+                                  MiniGameFrame::Gem3Total, MiniGameFrame::Gem4Total> {
 public:
     TQ_TYPE_NAME("HitReward.MiniGameController")
 
@@ -61,13 +67,6 @@ public:
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
-    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", moneyString = "totalMoney";
-    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
-    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalMoney = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
-    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousMoney = 0;
-    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
-    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalMoneyText;
-    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
     tq::Ref<tq::Text> turnCostText;
     int rewardMultiplier = 1;
     tq::Ref<tq::GameObject> popupPanel;
@@ -116,9 +115,6 @@ public:
     void CallRewardedAd();
     void GetPlayerProgress();
     void UpdateRewardAmount();
-
-    MiniGameFrame::Totals Totals();
-    int* TotalOf(RewardEnum category);  // null for a category that pays nothing
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 
@@ -170,37 +166,21 @@ public:
     }
 };
 
+// The profile bar's categories; a bar category matches a controller category of the same name.
+enum class ProfileRewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
+    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
 // The profile bar: shows only the currencies the wheel can pay.
-class UIProfileController : public tq::Component {
+class UIProfileController
+    : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum, "HitReward.UIProfileController.MultiDimensional"> {
 public:
     TQ_TYPE_NAME("HitReward.UIProfileController")
 
-    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
-
-    struct MultiDimensional {
-        TQ_TYPE_NAME("HitReward.UIProfileController.MultiDimensional")
-        RewardEnum rewardType = RewardEnum::None;
-        tq::Ref<tq::GameObject> UIElement;
-        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
-            b.Field("rewardType", &MultiDimensional::rewardType);
-            b.Field("UIElement", &MultiDimensional::UIElement);
-        }
-    };
-
-    std::vector<MultiDimensional> UIProfileElements;
-
-    void Start() override { SetActiveElements(); }
     void SetActiveElements();
-    void FindThatElement(RewardEnum type);
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) {
-        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
-        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
-    }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, false); }
 };
-
-inline std::vector<std::string> EnumNamesOf(UIProfileController::RewardEnum*) {
-    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
-}
 
 }  // namespace HitReward
