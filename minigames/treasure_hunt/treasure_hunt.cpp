@@ -2,7 +2,6 @@
 
 #include "engine/engine.h"
 #include "engine/scene_file.h"
-#include "engine/ui/canvas.h"
 
 namespace TreasureHunt {
 
@@ -18,26 +17,6 @@ namespace {
 
 constexpr int kBoxes = 9;  // keys in hand plus boxes opened never exceed the board's nine boxes
 
-void SetText(const tq::Ref<tq::Text>& label, const std::string& text) {
-    if (label) label->SetText(text);
-}
-
-// A panel or plain object: shown by activating it and enabling its canvas, hidden the reverse way.
-void Show(const tq::Ref<tq::GameObject>& o, bool on) {
-    if (!o) return;
-    if (auto* canvas = o->GetComponent<tq::Canvas>()) {
-        if (on) tq::ShowPanel(canvas);
-        else tq::HidePanel(canvas);
-        return;
-    }
-    o->SetActive(on);
-}
-
-void DestroyChildren(const tq::Ref<tq::GameObject>& parent) {
-    if (!parent) return;
-    for (const auto& c : parent->children()) tq::Engine::Current().Destroy(c.get());
-}
-
 tq::GameObject* FirstLiveChild(const tq::GameObject& o) {
     for (const auto& c : o.children())
         if (!c->IsDestroyPending()) return c.get();
@@ -47,19 +26,6 @@ tq::GameObject* FirstLiveChild(const tq::GameObject& o) {
 }  // namespace
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
-
-MiniGameFrame::Totals MiniGameController::Totals() {
-    return {
-        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
-        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
-        {&lifeString, 0, &totalLife, &previousLife, &totalLifeText, false},
-        {&moneyString, 0, &totalMoney, &previousMoney, &totalMoneyText, false},
-        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
-        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
-        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
-        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
-    };
-}
 
 std::string MiniGameController::RewardName(RewardEnum type) {
     const auto names = EnumNamesOf(static_cast<RewardEnum*>(nullptr));
@@ -79,7 +45,7 @@ void MiniGameController::Start() {
     SetLootboxIndexes();
 }
 
-void MiniGameController::ShowKeyCount() { SetText(keyCountText, std::to_string(keyCount)); }
+void MiniGameController::ShowKeyCount() { MiniGameFrame::SetLabel(keyCountText, std::to_string(keyCount)); }
 
 void MiniGameController::SpawnLootboxes() {
     if (!lootboxTemplate) {
@@ -139,7 +105,7 @@ void MiniGameController::LootboxSelected(int index) {
                 if (auto* anim = box->GetComponentInChildren<tq::Animator>(true)) anim->Play("Loot Box Open");
                 if (auto* lootbox = box->GetComponent<Lootbox>()) {
                     if (lootbox->rewardImage) lootbox->rewardImage->sprite = entry.icon;
-                    SetText(lootbox->rewardText, std::to_string(entry.rewardAmount));
+                    MiniGameFrame::SetLabel(lootbox->rewardText, std::to_string(entry.rewardAmount));
                 }
             }
             if (tq::GameObject* marker = Marker(index)) marker->SetActive(true);
@@ -150,8 +116,8 @@ void MiniGameController::LootboxSelected(int index) {
                 tq::Debug::Log("Player can continue to open lootboxes");
             } else {
                 StartCoroutine(RewardResults());
-                Show(noMoreKeyLabel, true);
-                Show(noMoreKeyText, true);
+                MiniGameFrame::ShowObject(noMoreKeyLabel, true);
+                MiniGameFrame::ShowObject(noMoreKeyText, true);
             }
         }
     }
@@ -168,8 +134,8 @@ void MiniGameController::AddKey() {
     if (keyCount + openedLootboxCount > kBoxes - 1) return;
     ++keyCount;
     ShowKeyCount();
-    Show(noMoreKeyText, false);
-    if (keyCount + openedLootboxCount == kBoxes) Show(noMoreKeyLabel, false);
+    MiniGameFrame::ShowObject(noMoreKeyText, false);
+    if (keyCount + openedLootboxCount == kBoxes) MiniGameFrame::ShowObject(noMoreKeyLabel, false);
 }
 
 tq::Routine MiniGameController::RewardResults() {
@@ -202,7 +168,7 @@ tq::Routine MiniGameController::RewardResults() {
                                         {moneyIndex, collectedMoney}, {lifeIndex, collectedLife}};
     for (const auto& [index, sum] : rows)
         if (sum > 0) CreateRewardItem(index, sum);
-    Show(popupPanel, true);
+    MiniGameFrame::ShowObject(popupPanel, true);
     openedLootboxCount = 0;
 }
 
@@ -214,7 +180,7 @@ void MiniGameController::CreateRewardItem(int index, int count) {
     if (auto* item = row->GetComponent<PopupRewardItem>()) {
         if (const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, index); entry != nullptr && item->rewardIcon)
             item->rewardIcon->sprite = entry->icon;
-        SetText(item->rewardAmount, std::to_string(count));
+        MiniGameFrame::SetLabel(item->rewardAmount, std::to_string(count));
     }
 }
 
@@ -234,13 +200,13 @@ void MiniGameController::ClaimRewards() {
 }
 
 void MiniGameController::ResetGame() {
-    Show(popupPanel, false);
+    MiniGameFrame::ShowObject(popupPanel, false);
     selectedRewardIds.clear();
     collectedGold = collectedEnergy = collectedGem1 = collectedGem2 = collectedGem3 = collectedGem4 = collectedMoney = collectedLife = 0;
-    DestroyChildren(popupParent);
+    MiniGameFrame::DestroyChildren(popupParent);
     for (std::size_t i = 0; i < lootboxContainers.size(); ++i) {
         if (tq::GameObject* marker = Marker(static_cast<int>(i))) marker->SetActive(false);
-        DestroyChildren(lootboxContainers[i]);
+        MiniGameFrame::DestroyChildren(lootboxContainers[i]);
     }
     SpawnLootboxes();
     SetRewardPositions();
@@ -269,38 +235,7 @@ void MiniGameController::GetPlayerProgress() {
 void MiniGameController::UpdateRewardsAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
-    b.Field("goldString", &MiniGameController::goldString);
-    b.Field("energyString", &MiniGameController::energyString);
-    b.Field("lifeString", &MiniGameController::lifeString);
-    b.Field("moneyString", &MiniGameController::moneyString);
-    b.Field("gem1String", &MiniGameController::gem1String);
-    b.Field("gem2String", &MiniGameController::gem2String);
-    b.Field("gem3String", &MiniGameController::gem3String);
-    b.Field("gem4String", &MiniGameController::gem4String);
-    b.Field("totalGold", &MiniGameController::totalGold);
-    b.Field("totalEnergy", &MiniGameController::totalEnergy);
-    b.Field("totalLife", &MiniGameController::totalLife);
-    b.Field("totalMoney", &MiniGameController::totalMoney);
-    b.Field("totalGem1", &MiniGameController::totalGem1);
-    b.Field("totalGem2", &MiniGameController::totalGem2);
-    b.Field("totalGem3", &MiniGameController::totalGem3);
-    b.Field("totalGem4", &MiniGameController::totalGem4);
-    b.Field("previousGold", &MiniGameController::previousGold);
-    b.Field("previousEnergy", &MiniGameController::previousEnergy);
-    b.Field("previousLife", &MiniGameController::previousLife);
-    b.Field("previousMoney", &MiniGameController::previousMoney);
-    b.Field("previousGem1", &MiniGameController::previousGem1);
-    b.Field("previousGem2", &MiniGameController::previousGem2);
-    b.Field("previousGem3", &MiniGameController::previousGem3);
-    b.Field("previousGem4", &MiniGameController::previousGem4);
-    b.Field("totalGoldText", &MiniGameController::totalGoldText);
-    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
-    b.Field("totalLifeText", &MiniGameController::totalLifeText);
-    b.Field("totalMoneyText", &MiniGameController::totalMoneyText);
-    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
-    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
-    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
-    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    BindTotals(b);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
     b.Field("popupPanel", &MiniGameController::popupPanel);
     b.Field("confetiEffect", &MiniGameController::confetiEffect);
@@ -350,16 +285,9 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
 }
 
 void UIProfileController::SetActiveElements() {
-    MiniGameController* game = MiniGameController::ins();
-    if (game == nullptr) return;
-    const auto names = EnumNamesOf(static_cast<MiniGameController::RewardEnum*>(nullptr));
-    MiniGameFrame::ApplyProfileBar<RewardEnum>(
-        UIProfileElements, game->LootboxRewards.size(),
-        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(game->LootboxRewards[i].rewardType)); },
-        [&](RewardEnum type) { FindThatElement(type); });
+    if (MiniGameController* game = MiniGameController::ins())
+        MiniGameFrame::ApplyProfileBarTo(*this, game->LootboxRewards, &MiniGameController::MultiDimensionalRewards::rewardType);
 }
-
-void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
 
 namespace {
 

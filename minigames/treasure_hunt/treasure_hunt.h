@@ -18,6 +18,8 @@
 #include "engine/routine.h"
 #include "engine/ui/text.h"
 #include "minigames/common/mini_game_frame.h"
+#include "minigames/common/mini_game_profile_bar.h"
+#include "minigames/common/mini_game_purse.h"
 
 namespace TreasureHunt {
 
@@ -51,7 +53,11 @@ public:
     }
 };
 
-class MiniGameController : public tq::Component {
+class MiniGameController
+    : public tq::Component,
+      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::LifeTotal,
+                                  MiniGameFrame::MoneyTotal, MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total,
+                                  MiniGameFrame::Gem3Total, MiniGameFrame::Gem4Total> {
 public:
     TQ_TYPE_NAME("TreasureHunt.MiniGameController")
 
@@ -78,13 +84,6 @@ public:
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
-    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", moneyString = "totalMoney";
-    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
-    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalMoney = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
-    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousMoney = 0;
-    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
-    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalMoneyText;
-    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
     int rewardMultiplier = 1;
     tq::Ref<tq::GameObject> popupPanel;
     tq::Ref<tq::ParticleSystem> confetiEffect;
@@ -142,7 +141,6 @@ public:
         }
     }
 
-    MiniGameFrame::Totals Totals();
     static std::string RewardName(RewardEnum type);
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
@@ -156,37 +154,21 @@ inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {
     return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
 }
 
+// The profile bar's categories; a bar category matches a controller category of the same name.
+enum class ProfileRewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
+inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
+    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
+}
+
 // The profile bar: shows only the currencies the reward table can pay.
-class UIProfileController : public tq::Component {
+class UIProfileController : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum,
+                                                             "TreasureHunt.UIProfileController.MultiDimensional"> {
 public:
     TQ_TYPE_NAME("TreasureHunt.UIProfileController")
 
-    enum class RewardEnum { None = 0, Gold = 1, Energy = 2, Life = 3, Gem1 = 4, Gem2 = 5, Gem3 = 6, Gem4 = 7, Money = 8 };
-
-    struct MultiDimensional {
-        TQ_TYPE_NAME("TreasureHunt.UIProfileController.MultiDimensional")
-        RewardEnum rewardType = RewardEnum::None;
-        tq::Ref<tq::GameObject> UIElement;
-        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
-            b.Field("rewardType", &MultiDimensional::rewardType);
-            b.Field("UIElement", &MultiDimensional::UIElement);
-        }
-    };
-
-    std::vector<MultiDimensional> UIProfileElements;
-
-    void Start() override { SetActiveElements(); }
     void SetActiveElements();
-    void FindThatElement(RewardEnum type);
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) {
-        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
-        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
-    }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, false); }
 };
-
-inline std::vector<std::string> EnumNamesOf(UIProfileController::RewardEnum*) {
-    return {"None", "Gold", "Energy", "Life", "Gem1", "Gem2", "Gem3", "Gem4", "Money"};
-}
 
 }  // namespace TreasureHunt
