@@ -6,7 +6,6 @@
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/scene_file.h"
-#include "engine/ui/canvas.h"
 
 namespace DropGame {
 
@@ -21,20 +20,6 @@ namespace {
 
 const char* const kSlotTags[MiniGameController::kSlots] = {"Slot01", "Slot02", "Slot03", "Slot04", "Slot05"};
 
-void SetText(const tq::Ref<tq::Text>& label, const std::string& text) {
-    if (label) label->SetText(text);
-}
-
-void Show(const tq::Ref<tq::GameObject>& o, bool on) {
-    if (!o) return;
-    if (auto* canvas = o->GetComponent<tq::Canvas>()) {
-        if (on) tq::ShowPanel(canvas);
-        else tq::HidePanel(canvas);
-        return;
-    }
-    o->SetActive(on);
-}
-
 }  // namespace
 
 int MiniGameController::SlotOfTag(const std::string& tag) {
@@ -45,36 +30,11 @@ int MiniGameController::SlotOfTag(const std::string& tag) {
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-MiniGameFrame::Totals MiniGameController::Totals() {
-    return {
-        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
-        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
-        {&moneyString, 0, &totalMoney, &previousMoney, &totalMoneyText, false},
-        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
-        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
-        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
-        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
-    };
-}
-
-int* MiniGameController::TotalOf(RewardEnum type) {
-    switch (type) {
-        case RewardEnum::Gold: return &totalGold;
-        case RewardEnum::Energy: return &totalEnergy;
-        case RewardEnum::Gem1: return &totalGem1;
-        case RewardEnum::Gem2: return &totalGem2;
-        case RewardEnum::Gem3: return &totalGem3;
-        case RewardEnum::Gem4: return &totalGem4;
-        case RewardEnum::Money: return &totalMoney;
-        default: return nullptr;
-    }
-}
-
-void MiniGameController::ShowGold() { SetText(totalGoldText, std::to_string(totalGold)); }
+void MiniGameController::ShowGold() { MiniGameFrame::SetLabel(totalGoldText, std::to_string(totalGold)); }
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    SetText(dropCostText, std::to_string(dropCost));
+    MiniGameFrame::SetLabel(dropCostText, std::to_string(dropCost));
     SpawnCoin();
     GetPlayerProgress();
 }
@@ -100,7 +60,8 @@ tq::Routine MiniGameController::SpawnRewards() {
             tq::GameObject* prize =
                 tq::Engine::Current().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
             prize->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
-            if (auto* reward = prize->GetComponent<Reward>()) SetText(reward->rewardAmountText, std::to_string(RewardSlots[r].rewardAmount));
+            if (auto* reward = prize->GetComponent<Reward>())
+                MiniGameFrame::SetLabel(reward->rewardAmountText, std::to_string(RewardSlots[r].rewardAmount));
         } else {
             tq::Debug::LogError("DropGame: slot " + std::to_string(r) + " has no prize template or no place for its prize");
         }
@@ -160,9 +121,9 @@ void MiniGameController::RewardResults() {
     SetRewardFly(true);
     if (const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(RewardSlots, collectedRewardIndex)) {
         if (rewardIcon) rewardIcon->sprite = entry->icon;
-        SetText(rewardAmount, std::to_string(entry->rewardAmount));
+        MiniGameFrame::SetLabel(rewardAmount, std::to_string(entry->rewardAmount));
     }
-    Show(popupPanel, true);
+    MiniGameFrame::ShowObject(popupPanel, true);
 }
 
 void MiniGameController::ClaimReward() {
@@ -177,7 +138,7 @@ void MiniGameController::ClaimReward() {
 }
 
 void MiniGameController::ResetGame() {
-    Show(popupPanel, false);
+    MiniGameFrame::ShowObject(popupPanel, false);
     isDrop = false;
     if (coinObject) tq::Engine::Current().Destroy(coinObject.get());
     coinObject.Reset();
@@ -202,34 +163,7 @@ void MiniGameController::GetPlayerProgress() {
 void MiniGameController::UpdateRewardsAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
-    b.Field("goldString", &MiniGameController::goldString);
-    b.Field("energyString", &MiniGameController::energyString);
-    b.Field("moneyString", &MiniGameController::moneyString);
-    b.Field("gem1String", &MiniGameController::gem1String);
-    b.Field("gem2String", &MiniGameController::gem2String);
-    b.Field("gem3String", &MiniGameController::gem3String);
-    b.Field("gem4String", &MiniGameController::gem4String);
-    b.Field("totalGold", &MiniGameController::totalGold);
-    b.Field("totalEnergy", &MiniGameController::totalEnergy);
-    b.Field("totalMoney", &MiniGameController::totalMoney);
-    b.Field("totalGem1", &MiniGameController::totalGem1);
-    b.Field("totalGem2", &MiniGameController::totalGem2);
-    b.Field("totalGem3", &MiniGameController::totalGem3);
-    b.Field("totalGem4", &MiniGameController::totalGem4);
-    b.Field("previousGold", &MiniGameController::previousGold);
-    b.Field("previousEnergy", &MiniGameController::previousEnergy);
-    b.Field("previousMoney", &MiniGameController::previousMoney);
-    b.Field("previousGem1", &MiniGameController::previousGem1);
-    b.Field("previousGem2", &MiniGameController::previousGem2);
-    b.Field("previousGem3", &MiniGameController::previousGem3);
-    b.Field("previousGem4", &MiniGameController::previousGem4);
-    b.Field("totalGoldText", &MiniGameController::totalGoldText);
-    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
-    b.Field("totalMoneyText", &MiniGameController::totalMoneyText);
-    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
-    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
-    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
-    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    BindTotals(b);
     b.Field("dropCostText", &MiniGameController::dropCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
     b.Field("popupPanel", &MiniGameController::popupPanel);
@@ -278,16 +212,9 @@ void CoinObject::SetRewardIndex(int index) {
 }
 
 void UIProfileController::SetActiveElements() {
-    MiniGameController* game = MiniGameController::ins();
-    if (game == nullptr) return;
-    const auto names = EnumNamesOf(static_cast<RewardEnum*>(nullptr));
-    MiniGameFrame::ApplyProfileBar<RewardEnum>(
-        UIProfileElements, game->RewardSlots.size(),
-        [&](std::size_t i) { return MiniGameFrame::EnumName(names, static_cast<int>(game->RewardSlots[i].rewardType)); },
-        [&](RewardEnum type) { FindThatElement(type); });
+    if (MiniGameController* game = MiniGameController::ins())
+        MiniGameFrame::ApplyProfileBarTo(*this, game->RewardSlots, &MiniGameController::MultiDimensionalArray::rewardType);
 }
-
-void UIProfileController::FindThatElement(RewardEnum type) { MiniGameFrame::ActivateElements(UIProfileElements, type); }
 
 namespace {
 

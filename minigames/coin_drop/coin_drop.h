@@ -14,10 +14,16 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "minigames/common/mini_game_frame.h"
+#include "minigames/common/mini_game_profile_bar.h"
+#include "minigames/common/mini_game_purse.h"
 
 namespace DropGame {
 
-class MiniGameController : public tq::Component {
+class MiniGameController
+    : public tq::Component,
+      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::MoneyTotal,
+                                  MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total, MiniGameFrame::Gem3Total,
+                                  MiniGameFrame::Gem4Total> {
 public:
     TQ_TYPE_NAME("DropGame.MiniGameController")
 
@@ -48,11 +54,6 @@ public:
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
-    std::string goldString = "totalGold", energyString = "totalEnergy", moneyString = "totalMoney";
-    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
-    int totalGold = 0, totalEnergy = 0, totalMoney = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
-    int previousGold = 0, previousEnergy = 0, previousMoney = 0, previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
-    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalMoneyText, totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
     tq::Ref<tq::Text> dropCostText;
     int rewardMultiplier = 1;
     tq::Ref<tq::GameObject> popupPanel;
@@ -95,9 +96,6 @@ public:
     void GetPlayerProgress();
     void UpdateRewardsAmount();
 
-    MiniGameFrame::Totals Totals();
-    int* TotalOf(RewardEnum type);  // null for a type that pays nothing
-
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 
 private:
@@ -134,31 +132,14 @@ public:
 };
 
 // The profile bar; its enumeration equals the controller's.
-class UIProfileController : public tq::Component {
+class UIProfileController : public MiniGameFrame::ProfileBar<UIProfileController, MiniGameController::RewardEnum,
+                                                             "DropGame.UIProfileController.MultiDimensional"> {
 public:
     TQ_TYPE_NAME("DropGame.UIProfileController")
-    using RewardEnum = MiniGameController::RewardEnum;
 
-    struct MultiDimensional {
-        TQ_TYPE_NAME("DropGame.UIProfileController.MultiDimensional")
-        RewardEnum rewardType = RewardEnum::None;
-        tq::Ref<tq::GameObject> UIElement;
-        static void Bind(tq::ClassBinder<MultiDimensional>& b) {
-            b.Field("rewardType", &MultiDimensional::rewardType);
-            b.Field("UIElement", &MultiDimensional::UIElement);
-        }
-    };
-
-    std::vector<MultiDimensional> UIProfileElements;
-
-    void Start() override { SetActiveElements(); }
     void SetActiveElements();
-    void FindThatElement(RewardEnum type);
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) {
-        b.Field("UIProfileElements", &UIProfileController::UIProfileElements);
-        b.Operation("SetActiveElements", &UIProfileController::SetActiveElements);
-    }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, false); }
 };
 
 }  // namespace DropGame
