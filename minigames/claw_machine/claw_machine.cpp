@@ -7,7 +7,6 @@
 
 #include "engine/engine.h"
 #include "engine/scene_file.h"
-#include "engine/ui/canvas.h"
 
 namespace ClawMachine {
 
@@ -24,25 +23,6 @@ namespace {
 
 const char* const kClawInsideTag = "clawInside";
 
-void SetText(const tq::Ref<tq::Text>& label, const std::string& text) {
-    if (label) label->SetText(text);
-}
-
-void Show(const tq::Ref<tq::GameObject>& o, bool on) {
-    if (!o) return;
-    if (auto* canvas = o->GetComponent<tq::Canvas>()) {
-        if (on) tq::ShowPanel(canvas);
-        else tq::HidePanel(canvas);
-        return;
-    }
-    o->SetActive(on);
-}
-
-void DestroyChildren(const tq::Ref<tq::GameObject>& parent) {
-    if (!parent) return;
-    for (const auto& c : parent->children()) tq::Engine::Current().Destroy(c.get());
-}
-
 void MoveLocal(tq::Transform& t, float dx, float dy) {
     tq::Vec3 p = t.localPosition();
     p.x += dx;
@@ -56,36 +36,9 @@ void MoveLocal(tq::Transform& t, float dx, float dy) {
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-MiniGameFrame::Totals MiniGameController::Totals() {
-    return {
-        {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true},
-        {&energyString, 0, &totalEnergy, &previousEnergy, &totalEnergyText, false},
-        {&lifeString, 0, &totalLife, &previousLife, &totalLifeText, false},
-        {&starString, 0, &totalStar, &previousStar, &totalStarText, false},
-        {&gem1String, 0, &totalGem1, &previousGem1, &totalGem1Text, false},
-        {&gem2String, 0, &totalGem2, &previousGem2, &totalGem2Text, false},
-        {&gem3String, 0, &totalGem3, &previousGem3, &totalGem3Text, false},
-        {&gem4String, 0, &totalGem4, &previousGem4, &totalGem4Text, false},
-    };
-}
-
-int* MiniGameController::TotalOf(RewardEnum type) {
-    switch (type) {
-        case RewardEnum::Gold: return &totalGold;
-        case RewardEnum::Energy: return &totalEnergy;
-        case RewardEnum::Gem1: return &totalGem1;
-        case RewardEnum::Gem2: return &totalGem2;
-        case RewardEnum::Gem3: return &totalGem3;
-        case RewardEnum::Gem4: return &totalGem4;
-        case RewardEnum::Life: return &totalLife;
-        case RewardEnum::Star: return &totalStar;
-        default: return nullptr;
-    }
-}
-
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    SetText(pullCostText, std::to_string(pullCost));
+    MiniGameFrame::SetLabel(pullCostText, std::to_string(pullCost));
     GetPlayerProgress();
 }
 
@@ -144,10 +97,10 @@ void MiniGameController::RewardResults() {
         row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
         if (auto* item = row->GetComponent<PopupRewardItem>()) {
             if (item->rewardIcon) item->rewardIcon->sprite = kind.icon;
-            SetText(item->rewardAmount, std::to_string(kind.rewardAmount));
+            MiniGameFrame::SetLabel(item->rewardAmount, std::to_string(kind.rewardAmount));
         }
     }
-    Show(popupPanel, true);
+    MiniGameFrame::ShowObject(popupPanel, true);
 }
 
 void MiniGameController::ClaimRewards() {
@@ -164,10 +117,10 @@ void MiniGameController::ClaimRewards() {
 }
 
 void MiniGameController::ResetGame() {
-    Show(popupPanel, false);
-    DestroyChildren(popupParent);
+    MiniGameFrame::ShowObject(popupPanel, false);
+    MiniGameFrame::DestroyChildren(popupParent);
     for (auto& kind : Rewards) kind.rewardAmount = 0;
-    DestroyChildren(rewardsContainer);
+    MiniGameFrame::DestroyChildren(rewardsContainer);
     if (clawController) clawController->ClawPositionReset();
     StartCoroutine(SpawnRewards());
 }
@@ -190,38 +143,7 @@ void MiniGameController::UpdateRewardsAmount() {
 }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
-    b.Field("goldString", &MiniGameController::goldString);
-    b.Field("energyString", &MiniGameController::energyString);
-    b.Field("lifeString", &MiniGameController::lifeString);
-    b.Field("starString", &MiniGameController::starString);
-    b.Field("gem1String", &MiniGameController::gem1String);
-    b.Field("gem2String", &MiniGameController::gem2String);
-    b.Field("gem3String", &MiniGameController::gem3String);
-    b.Field("gem4String", &MiniGameController::gem4String);
-    b.Field("totalGold", &MiniGameController::totalGold);
-    b.Field("totalEnergy", &MiniGameController::totalEnergy);
-    b.Field("totalLife", &MiniGameController::totalLife);
-    b.Field("totalStar", &MiniGameController::totalStar);
-    b.Field("totalGem1", &MiniGameController::totalGem1);
-    b.Field("totalGem2", &MiniGameController::totalGem2);
-    b.Field("totalGem3", &MiniGameController::totalGem3);
-    b.Field("totalGem4", &MiniGameController::totalGem4);
-    b.Field("previousGold", &MiniGameController::previousGold);
-    b.Field("previousEnergy", &MiniGameController::previousEnergy);
-    b.Field("previousLife", &MiniGameController::previousLife);
-    b.Field("previousStar", &MiniGameController::previousStar);
-    b.Field("previousGem1", &MiniGameController::previousGem1);
-    b.Field("previousGem2", &MiniGameController::previousGem2);
-    b.Field("previousGem3", &MiniGameController::previousGem3);
-    b.Field("previousGem4", &MiniGameController::previousGem4);
-    b.Field("totalGoldText", &MiniGameController::totalGoldText);
-    b.Field("totalEnergyText", &MiniGameController::totalEnergyText);
-    b.Field("totalLifeText", &MiniGameController::totalLifeText);
-    b.Field("totalStarText", &MiniGameController::totalStarText);
-    b.Field("totalGem1Text", &MiniGameController::totalGem1Text);
-    b.Field("totalGem2Text", &MiniGameController::totalGem2Text);
-    b.Field("totalGem3Text", &MiniGameController::totalGem3Text);
-    b.Field("totalGem4Text", &MiniGameController::totalGem4Text);
+    BindTotals(b);
     b.Field("pullCostText", &MiniGameController::pullCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
     b.Field("popupPanel", &MiniGameController::popupPanel);

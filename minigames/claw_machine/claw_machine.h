@@ -19,12 +19,17 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "minigames/common/mini_game_frame.h"
+#include "minigames/common/mini_game_purse.h"
 
 namespace ClawMachine {
 
 class ClawController;
 
-class MiniGameController : public tq::Component {
+class MiniGameController
+    : public tq::Component,
+      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::LifeTotal,
+                                  MiniGameFrame::StarTotal, MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total,
+                                  MiniGameFrame::Gem3Total, MiniGameFrame::Gem4Total> {
 public:
     TQ_TYPE_NAME("ClawMachine.MiniGameController")
 
@@ -52,13 +57,6 @@ public:
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
-    std::string goldString = "totalGold", energyString = "totalEnergy", lifeString = "totalLife", starString = "totalStar";
-    std::string gem1String = "totalGem1", gem2String = "totalGem2", gem3String = "totalGem3", gem4String = "totalGem4";
-    int totalGold = 0, totalEnergy = 0, totalLife = 0, totalStar = 0, totalGem1 = 0, totalGem2 = 0, totalGem3 = 0, totalGem4 = 0;
-    int previousGold = 0, previousEnergy = 0, previousLife = 0, previousStar = 0;
-    int previousGem1 = 0, previousGem2 = 0, previousGem3 = 0, previousGem4 = 0;
-    tq::Ref<tq::Text> totalGoldText, totalEnergyText, totalLifeText, totalStarText;
-    tq::Ref<tq::Text> totalGem1Text, totalGem2Text, totalGem3Text, totalGem4Text;
     tq::Ref<tq::Text> pullCostText;
     int rewardMultiplier = 1;
     tq::Ref<tq::GameObject> popupPanel;
@@ -96,9 +94,6 @@ public:
     void CallRewardedAd();
     void GetPlayerProgress();
     void UpdateRewardsAmount();
-
-    MiniGameFrame::Totals Totals();
-    int* TotalOf(RewardEnum type);  // null for a type that pays nothing
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 };
