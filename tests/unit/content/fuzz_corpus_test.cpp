@@ -16,7 +16,7 @@ TQ_REGISTER(tqfuzz::Thing);
 namespace {
 
 TEST(LoaderFuzzCorpus, KeptInputsAreCheckedWithoutCrashing) {
-    const std::filesystem::path dir = std::filesystem::path(TQ_SOURCE_DIR) / "tests/fuzz/corpus";
+    const std::filesystem::path dir = std::filesystem::path(TQ_SOURCE_DIR) / "tests/fuzz/scene_corpus";
     int inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file()) continue;
