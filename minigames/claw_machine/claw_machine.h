@@ -158,16 +158,7 @@ private:
 };
 
 // One popup row: the icon and the units of one kind.
-class PopupRewardItem : public tq::Component {
-public:
-    TQ_TYPE_NAME("ClawMachine.PopupRewardItem")
-    tq::Ref<tq::Image> rewardIcon;
-    tq::Ref<tq::Text> rewardAmount;
-    static void Bind(tq::ClassBinder<PopupRewardItem>& b) {
-        b.Field("rewardIcon", &PopupRewardItem::rewardIcon);
-        b.Field("rewardAmount", &PopupRewardItem::rewardAmount);
-    }
-};
+using PopupRewardItem = MiniGameFrame::PopupRewardItem<"ClawMachine.PopupRewardItem">;
 
 // The profile bar: element i shows while kind i can be thrown in (maxCount above 0).
 class UIProfileController : public tq::Component {

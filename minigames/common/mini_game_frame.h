@@ -27,6 +27,9 @@
 //   TakeInstanceSlot, the class-wide shared-instance slot (a destroyed earlier instance counts as
 //   InstanceOf        empty; the accessor searches the loaded scenes when the slot is empty)
 //   FormatGrouped     "{0:n0}": a whole number with "," group separators ("2,000")
+//   FixedName,        a type name given as a template argument, and the records and rows that
+//   CategoryIcon,     several games declare alike under names of their own
+//   PopupRewardItem
 //   ShowObject,       a popup or marker shown or hidden (a canvas as a panel), a label set, a
 //   SetLabel,         parent emptied; each skips an empty reference, since scene data may leave
 //   DestroyChildren   any of them unset
@@ -38,6 +41,8 @@
 //
 // The views point into the controller; routines that hold them are owned by the controller and
 // stop with it, so they never outlive the fields.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -178,6 +183,40 @@ T* InstanceOf(tq::Ref<T>& slot) {
     if (!slot) slot = tq::FindObjectOfType<T>(true);
     return slot.get();
 }
+
+// ---- records and rows that several games declare alike, each under its own type name
+
+// A type name given as a template argument: "FortuneWheel.CategoryIcons".
+template <std::size_t N>
+struct FixedName {
+    char text[N];
+    constexpr FixedName(const char (&s)[N]) { std::copy_n(s, N, text); }
+};
+
+// The icon of a reward category (the wheels' categoryIcons lists).
+template <typename Category, FixedName Name>
+struct CategoryIcon {
+    static const char* TypeName() { return Name.text; }
+    Category category = Category::None;
+    std::string rewardIcon;
+    static void Bind(tq::ClassBinder<CategoryIcon>& b) {
+        b.Field("category", &CategoryIcon::category);
+        b.Field("rewardIcon", &CategoryIcon::rewardIcon);
+    }
+};
+
+// One popup row: the icon and the amount won of one currency or kind.
+template <FixedName Name>
+class PopupRewardItem : public tq::Component {
+public:
+    static const char* TypeName() { return Name.text; }
+    tq::Ref<tq::Image> rewardIcon;
+    tq::Ref<tq::Text> rewardAmount;
+    static void Bind(tq::ClassBinder<PopupRewardItem>& b) {
+        b.Field("rewardIcon", &PopupRewardItem::rewardIcon);
+        b.Field("rewardAmount", &PopupRewardItem::rewardAmount);
+    }
+};
 
 // ---- scene objects
 

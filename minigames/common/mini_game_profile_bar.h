@@ -10,7 +10,6 @@
 //       void SetActiveElements();   // ApplyProfileBar over the controller's table
 //       static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b); }
 //   };
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -19,13 +18,6 @@
 #include "minigames/common/mini_game_frame.h"
 
 namespace MiniGameFrame {
-
-// A type name given as a template argument: "FortuneWheel.MultiDimensional".
-template <std::size_t N>
-struct FixedName {
-    char text[N];
-    constexpr FixedName(const char (&s)[N]) { std::copy_n(s, N, text); }
-};
 
 // One element of a profile bar: the profile category it shows and the object that shows it.
 template <typename ProfileEnum, FixedName Name>

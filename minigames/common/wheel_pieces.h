@@ -5,11 +5,35 @@
 #include <string>
 #include <vector>
 
+#include "engine/component.h"
 #include "engine/engine.h"
+#include "engine/registry.h"
 #include "engine/ui/text.h"
 #include "minigames/common/mini_game_frame.h"
 
 namespace MiniGameFrame {
+
+// The fields of a wheel piece component: its background, icon and amount label, its category and
+// its position on the wheel. The game's piece (Self) supplies SetValues(int pieceNo), bound here.
+template <typename Self, typename Category>
+class WheelPiece : public tq::Component {
+public:
+    tq::Ref<tq::Image> backgroundImage;
+    tq::Ref<tq::Image> rewardIcon;
+    tq::Ref<tq::Text> rewardAmount;
+    Category rewardCategory = Category::None;
+    int index = 0;
+
+protected:
+    static void BindPiece(tq::ClassBinder<Self>& b) {
+        b.Field("backgroundImage", &WheelPiece::backgroundImage);
+        b.Field("rewardIcon", &WheelPiece::rewardIcon);
+        b.Field("rewardAmount", &WheelPiece::rewardAmount);
+        b.Field("rewardCategory", &WheelPiece::rewardCategory);
+        b.Field("index", &WheelPiece::index);
+        b.Operation("SetValues", &Self::SetValues);
+    }
+};
 
 // One copy of pieceTemplate per entry as a child of wheel, named "Piece 1" to "Piece n", at the
 // wheel's centre and turned by 45 degrees per position about the world z axis; then the copy's

@@ -2,7 +2,6 @@
 
 #include "engine/engine.h"
 #include "engine/scene_file.h"
-#include "minigames/common/wheel_pieces.h"
 
 namespace HitReward {
 

@@ -21,6 +21,7 @@
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/common/mini_game_profile_bar.h"
 #include "minigames/common/mini_game_purse.h"
+#include "minigames/common/wheel_pieces.h"
 
 namespace HitReward {
 
@@ -53,15 +54,7 @@ public:
         }
     };
 
-    struct CategoryIcons {
-        TQ_TYPE_NAME("HitReward.CategoryIcons")
-        RewardEnum category = RewardEnum::None;
-        std::string rewardIcon;
-        static void Bind(tq::ClassBinder<CategoryIcons>& b) {
-            b.Field("category", &CategoryIcons::category);
-            b.Field("rewardIcon", &CategoryIcons::rewardIcon);
-        }
-    };
+    using CategoryIcons = MiniGameFrame::CategoryIcon<RewardEnum, "HitReward.CategoryIcons">;
 
     // ---- the shared frame
     static tq::Ref<MiniGameController> _ins;
@@ -127,25 +120,13 @@ inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {
 }
 
 // One piece of the wheel, dressed from its reward entry.
-class Piece : public tq::Component {
+class Piece : public MiniGameFrame::WheelPiece<Piece, MiniGameController::RewardEnum> {
 public:
     TQ_TYPE_NAME("HitReward.Piece")
-    tq::Ref<tq::Image> backgroundImage;
-    tq::Ref<tq::Image> rewardIcon;
-    tq::Ref<tq::Text> rewardAmount;
-    MiniGameController::RewardEnum rewardCategory = MiniGameController::RewardEnum::None;
-    int index = 0;
 
     void SetValues(int pieceNo);
 
-    static void Bind(tq::ClassBinder<Piece>& b) {
-        b.Field("backgroundImage", &Piece::backgroundImage);
-        b.Field("rewardIcon", &Piece::rewardIcon);
-        b.Field("rewardAmount", &Piece::rewardAmount);
-        b.Field("rewardCategory", &Piece::rewardCategory);
-        b.Field("index", &Piece::index);
-        b.Operation("SetValues", &Piece::SetValues);
-    }
+    static void Bind(tq::ClassBinder<Piece>& b) { BindPiece(b); }
 };
 
 // The knife: flies straight up while `move` is set, and sticks in the first piece it touches.

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "minigames/common/wheel_pieces.h"
 
 namespace FortuneWheel {
 

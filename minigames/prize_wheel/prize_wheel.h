@@ -21,6 +21,7 @@
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/common/mini_game_profile_bar.h"
 #include "minigames/common/mini_game_purse.h"
+#include "minigames/common/wheel_pieces.h"
 
 namespace FortuneWheel {
 
@@ -58,15 +59,7 @@ public:
         }
     };
 
-    struct CategoryIcons {
-        TQ_TYPE_NAME("FortuneWheel.CategoryIcons")
-        RewardEnum category = RewardEnum::None;
-        std::string rewardIcon;
-        static void Bind(tq::ClassBinder<CategoryIcons>& b) {
-            b.Field("category", &CategoryIcons::category);
-            b.Field("rewardIcon", &CategoryIcons::rewardIcon);
-        }
-    };
+    using CategoryIcons = MiniGameFrame::CategoryIcon<RewardEnum, "FortuneWheel.CategoryIcons">;
 
     // ---- shared instance
     static tq::Ref<MiniGameController> _ins;
@@ -131,26 +124,14 @@ public:
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 };
 
-class PieceObject : public tq::Component {
+class PieceObject : public MiniGameFrame::WheelPiece<PieceObject, MiniGameController::RewardEnum> {
 public:
     TQ_TYPE_NAME("FortuneWheel.PieceObject")
-    tq::Ref<tq::Image> backgroundImage;
-    tq::Ref<tq::Image> rewardIcon;
-    tq::Ref<tq::Text> rewardAmount;
-    MiniGameController::RewardEnum rewardCategory = MiniGameController::RewardEnum::None;
-    int index = 0;
 
     // Dresses this piece as entry pieceNo of the controller's table.
     void SetValues(int pieceNo);
 
-    static void Bind(tq::ClassBinder<PieceObject>& b) {
-        b.Field("backgroundImage", &PieceObject::backgroundImage);
-        b.Field("rewardIcon", &PieceObject::rewardIcon);
-        b.Field("rewardAmount", &PieceObject::rewardAmount);
-        b.Field("rewardCategory", &PieceObject::rewardCategory);
-        b.Field("index", &PieceObject::index);
-        b.Operation("SetValues", &PieceObject::SetValues);
-    }
+    static void Bind(tq::ClassBinder<PieceObject>& b) { BindPiece(b); }
 };
 
 // The pointer. Its trigger meets the pieces' areas (tag "    ", children of a piece) and pins

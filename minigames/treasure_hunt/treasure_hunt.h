@@ -26,17 +26,7 @@ namespace TreasureHunt {
 class MiniGameController;
 
 // One popup row: the icon and the summed amount of one currency.
-class PopupRewardItem : public tq::Component {
-public:
-    TQ_TYPE_NAME("TreasureHunt.PopupRewardItem")
-    tq::Ref<tq::Image> rewardIcon;
-    tq::Ref<tq::Text> rewardAmount;
-
-    static void Bind(tq::ClassBinder<PopupRewardItem>& b) {
-        b.Field("rewardIcon", &PopupRewardItem::rewardIcon);
-        b.Field("rewardAmount", &PopupRewardItem::rewardAmount);
-    }
-};
+using PopupRewardItem = MiniGameFrame::PopupRewardItem<"TreasureHunt.PopupRewardItem">;
 
 // One box on the board.
 class Lootbox : public tq::Component {
