@@ -1,0 +1,71 @@
+#pragma once
+// What the menu's and the gameplay scene's sound managers share (Self is the manager): the
+// class-wide instance slot, the data store taken when enabled and the volume callbacks subscribed on
+// it, the sound switch applied to the listener, and the effects volume. Each manager keeps its own
+// music-volume rule (UpdateMusicVolume), its first frame and its effects, and binds its own fields.
+#include "app/data_manager.h"
+#include "app/volume_subscription.h"
+#include "engine/audio.h"
+#include "engine/component.h"
+#include "engine/engine.h"
+
+template <typename Self>
+class SceneSoundManager : public tq::Component {
+public:
+    // Filled on first use through Instance.
+    static inline tq::Ref<Self> instance;
+    // The slot; when it is empty, logs "WARRING: MISSING Instance", searches the loaded scenes and
+    // fills it. Null when there is none.
+    static Self* Instance() {
+        if (!instance) {
+            tq::Debug::Log("WARRING: MISSING Instance");
+            instance = tq::FindObjectOfType<Self>(true);
+        }
+        return instance.get();
+    }
+
+    tq::Ref<tq::AudioSource> bgMusicAudioSource;
+    tq::Ref<tq::AudioSource> sfxAudioSource;
+    tq::AudioClipRef buttonClickAudioClip;
+    tq::Ref<DataManager> dataManager;  // taken when enabled
+
+    void OnEnable() override {
+        dataManager = DataManager::Instance();
+        tq::Ref<Self> self(static_cast<Self*>(this));
+        volumes_.Subscribe(
+            dataManager.get(), [self](float v) { if (self) self->UpdateMusicVolume(v); },
+            [self](float v) { if (self) self->UpdateSoundVolume(v); });
+    }
+    void OnDisable() override { volumes_.Unsubscribe(); }
+
+    // Master listener volume 1 while the stored switch is on (not 0), else 0.
+    void SoundOnOff() {
+        DataManager* d = Data();
+        if (d == nullptr) {
+            tq::Debug::LogError(std::string(Self::TypeName()) + ": no DataManager; the sound switch is not applied");
+            return;
+        }
+        tq::AudioListener::SetVolume(d->SoundOnOff() != 0 ? 1.0f : 0.0f);
+    }
+    void UpdateSoundVolume(float volume) {
+        if (sfxAudioSource) sfxAudioSource->SetVolume(volume);
+        SoundOnOff();
+    }
+
+protected:
+    DataManager* Data() {
+        if (!dataManager) dataManager = DataManager::Instance();
+        return dataManager.get();
+    }
+    // The first frame's part: the stored music and effects volumes, then the sound switch.
+    void ApplyStoredSound() {
+        if (DataManager* d = Data()) {
+            static_cast<Self*>(this)->UpdateMusicVolume(d->MusicVolume());
+            UpdateSoundVolume(d->SFXVolume());
+        }
+        SoundOnOff();
+    }
+
+private:
+    VolumeSubscription volumes_;
+};
