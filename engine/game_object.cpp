@@ -83,6 +83,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Scene* target = np != nullptr ? np->scene_ : owner_.scene_;
     if (np == nullptr && target == nullptr) target = Engine::Current().ActiveScene();
     owner_.parent_ = np;
+    Touch();  // the world pose now hangs off another chain
     std::vector<GameObject*> all{&owner_};
     owner_.CollectChildren(all);
     for (GameObject* g : all) g->scene_ = target;
@@ -95,7 +96,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         const Vec3 ps = np != nullptr ? np->transform_.lossyScale() : Vec3(1);
-        localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+        SetLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     if (!owner_.constructing_) {
         owner_.RefreshActive(np == nullptr || np->activeInHierarchy_);
@@ -103,8 +104,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
 }
 
+bool Transform::ChangedSince(std::uint64_t version) const {
+    for (const GameObject* g = &owner_; g != nullptr; g = g->parent_)
+        if (g->transform_.version_ > version) return true;
+    return false;
+}
+
 Vec3 Transform::localEulerAngles() const { return math::ToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const Vec3& e) { localRotation_ = math::FromEuler(e); }
+void Transform::SetLocalEulerAngles(const Vec3& e) {
+    localRotation_ = math::FromEuler(e);
+    Touch();
+}
 
 Vec3 Transform::position() const {
     const Transform* p = parent();
@@ -114,6 +124,7 @@ Vec3 Transform::position() const {
 void Transform::SetPosition(const Vec3& w) {
     const Transform* p = parent();
     localPosition_ = p != nullptr ? p->InverseTransformPoint(w) : w;
+    Touch();
 }
 
 Quat Transform::rotation() const {
@@ -124,6 +135,7 @@ Quat Transform::rotation() const {
 void Transform::SetRotation(const Quat& q) {
     const Transform* p = parent();
     localRotation_ = glm::normalize(p != nullptr ? glm::inverse(p->rotation()) * q : q);
+    Touch();
 }
 
 Vec3 Transform::eulerAngles() const { return math::ToEuler(rotation()); }
@@ -146,7 +158,7 @@ void Transform::Rotate(const Vec3& e, bool worldSpace) {
     if (worldSpace)
         SetRotation(q * rotation());
     else
-        localRotation_ = glm::normalize(localRotation_ * q);
+        SetLocalRotation(localRotation_ * q);
 }
 
 void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {

@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: a tree of named objects, each with a tag, an active flag, a transform and its
 // components. An object owns its children and its components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ struct TypeInfo;
 
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
+    explicit Transform(GameObject& owner) : owner_(owner) { Touch(); }
 
     GameObject& gameObject() const { return owner_; }
     Transform* parent() const;
@@ -32,13 +33,33 @@ public:
     void SetAsFirstSibling();
 
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        Touch();
+    }
     Quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        Touch();
+    }
     Vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const Vec3& e);
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        Touch();
+    }
+
+    // Pose versions: one count shared by every transform, taken by a transform when it is made,
+    // at each write to its local pose (position, rotation, scale, whether or not the values differ)
+    // and when its parent changes. A world pose worked out when the count stood at S still holds
+    // while ChangedSince(S) is false, so a cache of one (a collider's shape) checks one integer per
+    // level of the hierarchy instead of recomputing the pose. Objects are used on one thread (the
+    // engine's), so the count is a plain integer.
+    std::uint64_t version() const { return version_; }
+    static std::uint64_t LatestVersion() { return latestVersion_; }
+    // Whether this transform or one of its parents took a version after `version`.
+    bool ChangedSince(std::uint64_t version) const;
 
     Vec3 position() const;
     void SetPosition(const Vec3& p);
@@ -69,6 +90,9 @@ private:
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    std::uint64_t version_ = 0;
+    static inline std::uint64_t latestVersion_ = 0;
+    void Touch() { version_ = ++latestVersion_; }
 };
 
 class GameObject : public Object {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tq {
 
@@ -358,11 +357,16 @@ void Physics3D::Unregister(Rigidbody& b) {
 }
 
 void Physics3D::ObjectDestroyed(GameObject& o) {
-    // The components unregister as they are disabled; this only guards against a missed one.
-    for (const auto& comp : o.components()) {
-        if (auto* c = dynamic_cast<Collider*>(comp.get())) Unregister(*c);
-        if (auto* b = dynamic_cast<Rigidbody*>(comp.get())) Unregister(*b);
-    }
+    // The components unregister as they are disabled; this only guards against a missed one. The
+    // lists hold what is enabled, usually far fewer than the objects an unload frees, so they are
+    // searched rather than the object's components cast.
+    auto owned = [&](auto* part) {
+        if (&part->gameObject() != &o) return false;
+        part->registered_ = false;
+        return true;
+    };
+    std::erase_if(colliders_, owned);
+    std::erase_if(bodies_, owned);
     ++bodyStamp_;
 }
 
@@ -424,52 +428,24 @@ void Physics3D::RefreshShapes() {
     }
 }
 
-namespace {
-void CapturePose(const Transform& t, float out[10]) {
-    const Vec3 p = t.localPosition(), s = t.localScale();
-    const Quat r = t.localRotation();
-    const float v[10] = {p.x, p.y, p.z, r.w, r.x, r.y, r.z, s.x, s.y, s.z};
-    std::memcpy(out, v, sizeof v);
-}
-// Bitwise, so one compare covers all ten values (and an unchanged NaN still counts as unchanged).
-bool SamePose(const Transform& t, const float k[10]) {
-    float now[10];
-    CapturePose(t, now);
-    return std::memcmp(now, k, sizeof now) == 0;
-}
-}  // namespace
-
 bool Physics3D::RefreshShape(Collider& c) {
-    bool doomed = false;
-    const Vec3 extent = c.Extent();
-    bool same = c.poseKeyDepth_ > 0 && c.keyCenter_ == c.center && c.keyExtent_ == extent;
-    int depth = 0;
-    for (const GameObject* g = &c.gameObject(); g != nullptr; g = g->parent(), ++depth) {
+    // One walk up the parents: whether any of them awaits destruction or took a pose version
+    // after the cached shape was made.
+    bool doomed = false, moved = false;
+    for (const GameObject* g = &c.gameObject(); g != nullptr; g = g->parent()) {
         doomed = doomed || g->IsDestroyPending();
-        if (!same) continue;
-        if (depth >= Collider::kPoseKeyDepth) {
-            same = false;
-            continue;
-        }
-        const Collider::PoseKey& k = c.poseKey_[depth];
-        same = k.object == g && SamePose(g->transform(), k.pose);
+        moved = moved || g->transform().version() > c.shapeVersion_;
     }
-    if (same && depth == c.poseKeyDepth_) return !doomed;
+    const Vec3 extent = c.Extent();
+    if (c.hasShape_ && !moved && c.keyCenter_ == c.center && c.keyExtent_ == extent) return !doomed;
 
     const Pose p = WorldPose(c.gameObject());
     c.ShapeFromPose(p.position, p.rotation, p.scale, c.shape_);
     SetBounds(c.shape_);
+    c.shapeVersion_ = Transform::LatestVersion();
+    c.hasShape_ = true;
     c.keyCenter_ = c.center;
     c.keyExtent_ = extent;
-    c.poseKeyDepth_ = 0;
-    if (depth <= Collider::kPoseKeyDepth) {
-        int d = 0;
-        for (const GameObject* g = &c.gameObject(); g != nullptr; g = g->parent(), ++d) {
-            c.poseKey_[d].object = g;
-            CapturePose(g->transform(), c.poseKey_[d].pose);
-        }
-        c.poseKeyDepth_ = depth;
-    }
     return !doomed;
 }
 

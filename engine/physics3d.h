@@ -16,6 +16,7 @@
 // into it, so a car stops against a wall and slides along it. Set resolveSolidContacts false to
 // let solid colliders pass through each other.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/component.h"
@@ -68,15 +69,11 @@ protected:
 
 private:
     friend class Physics3D;
-    // What the cached shape was made from: the local poses up the parent chain and the shape's
-    // own placement and size, so a collider that has not moved is not recomputed each step.
-    struct PoseKey {
-        const GameObject* object = nullptr;
-        float pose[10] = {};  // local position, rotation (w, x, y, z) and scale
-    };
-    static constexpr int kPoseKeyDepth = 4;
-    PoseKey poseKey_[kPoseKeyDepth];
-    int poseKeyDepth_ = 0;  // 0: no shape cached yet
+    // What the cached shape was made from: the pose version it was worked out at (see
+    // Transform::version) and the shape's own placement and size, so a collider that has not moved
+    // is not recomputed each step.
+    std::uint64_t shapeVersion_ = 0;
+    bool hasShape_ = false;
     Vec3 keyCenter_{0, 0, 0}, keyExtent_{0, 0, 0};
 
     // Per-collider state of the module; never copied with the component.

@@ -365,6 +365,11 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
     auto* box = gate->AddComponent<BoxCollider>();
     box->isTrigger = true;
     box->size = {6, 3, 1};
+    // A far holder at the end of a long chain of parents, each of which may move the gate.
+    GameObject* farRoot = engine.CreateObject("FarRoot");
+    farRoot->transform().SetPosition({200, 0, 0});
+    GameObject* far = farRoot;
+    for (int i = 0; i < 9; ++i) far = engine.CreateObject("Link", &far->transform());
     Step(3);
     EXPECT_TRUE(car->own.empty());
 
@@ -401,6 +406,21 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
              gate->transform().SetLocalScale({5, 1, 1});
          },
          3, 2},
+        {"re-parented under the far holder, its local pose kept",
+         [&] {
+             gate->transform().SetParent(&far->transform(), false);
+         },
+         3, 3},
+        {"the far chain's root moved so the gate comes onto the car",
+         [&] {
+             farRoot->transform().SetPosition({0, 0, -10});
+         },
+         4, 3},
+        {"a link of the chain turned: the gate swings away",
+         [&] {
+             far->transform().parent()->SetLocalEulerAngles({0, 90, 0});
+         },
+         4, 4},
     };
     for (const Change& c : changes) {
         c.apply();
