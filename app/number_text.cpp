@@ -91,7 +91,14 @@ std::string ShortestFloat(float value) {
 std::string TwoDigits(double wholeNumber) {
     if (!std::isfinite(wholeNumber)) return NonFinite(wholeNumber);
     const double magnitude = std::fabs(std::trunc(wholeNumber));
-    const std::string digits = fmt::format("{:02.0f}", magnitude);
+    std::string digits;
+    if (magnitude < 1e18) {
+        // Exact as an integer: the common case (clock digits) without the general float formatter.
+        const auto whole = static_cast<long long>(magnitude);
+        digits = whole < 10 ? "0" + std::to_string(whole) : std::to_string(whole);
+    } else {
+        digits = fmt::format("{:02.0f}", magnitude);
+    }
     return (wholeNumber < 0 && magnitude != 0) ? "-" + digits : digits;
 }
 

@@ -32,13 +32,33 @@ void CountDownTimer::Update() {
     if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelFail();
 }
 
-std::string CountDownTimer::ClockText(float timeToDisplay) {
+void CountDownTimer::ClockParts(float timeToDisplay, float& minutes, float& seconds) {
     const float u = timeToDisplay + 1;
-    const float minutes = std::floor(u / 60);
-    const float seconds = std::floor(std::fmod(u, 60.0f));
+    minutes = std::floor(u / 60);
+    seconds = std::floor(std::fmod(u, 60.0f));
+}
+
+std::string CountDownTimer::FormatClock(float minutes, float seconds) {
     return NumberText::TwoDigits(minutes) + ":" + NumberText::TwoDigits(seconds);
 }
 
+std::string CountDownTimer::ClockText(float timeToDisplay) {
+    float minutes = 0, seconds = 0;
+    ClockParts(timeToDisplay, minutes, seconds);
+    return FormatClock(minutes, seconds);
+}
+
 void CountDownTimer::DisplayTime(float timeToDisplay) {
-    if (timeText) timeText->SetText(ClockText(timeToDisplay));
+    if (!timeText) return;
+    float minutes = 0, seconds = 0;
+    ClockParts(timeToDisplay, minutes, seconds);
+    // Equal parts make an equal text (a NaN never compares equal, so it is always made again).
+    if (!hasClockText_ || minutes != clockMinutes_ || seconds != clockSeconds_) {
+        clockText_ = FormatClock(minutes, seconds);
+        clockMinutes_ = minutes;
+        clockSeconds_ = seconds;
+        hasClockText_ = true;
+    }
+    // Written only when the label shows something else (another writer, or a new time).
+    if (timeText->GetText() != clockText_) timeText->SetText(clockText_);
 }

@@ -36,4 +36,15 @@ public:
         b.Operation("startTimer", &CountDownTimer::startTimer);
         b.Operation("DisplayTime", &CountDownTimer::DisplayTime);
     }
+
+private:
+    // The whole minutes and seconds the clock shows for a time left.
+    static void ClockParts(float timeToDisplay, float& minutes, float& seconds);
+    static std::string FormatClock(float minutes, float seconds);
+
+    // The last text made and what it shows: the clock changes once a second but is asked every
+    // frame, so the text is made again only when the minutes or seconds change.
+    std::string clockText_;
+    float clockMinutes_ = 0, clockSeconds_ = 0;
+    bool hasClockText_ = false;
 };

@@ -42,6 +42,8 @@ TEST(NumberTextTest, TwoDigits) {
     EXPECT_EQ(TwoDigits(-1), "-01");
     EXPECT_EQ(TwoDigits(-0.0), "00");
     EXPECT_EQ(TwoDigits(1e12), "1000000000000") << "large values print in full, with no overflow";
+    EXPECT_EQ(TwoDigits(-7.9), "-07");
+    EXPECT_EQ(TwoDigits(1e20), "100000000000000000000") << "beyond a 64-bit integer too";
 }
 
 TEST(NumberTextTest, SaturatingArithmeticHoldsAtTheLimits) {

@@ -183,6 +183,11 @@ TEST_F(GameplayFlowTest, TimedLevelLostOnTheClock) {
     scene.clock->startTimer();
     engine.Frame(1.0 / 60);
     EXPECT_EQ(scene.clock->timeText->text, "01:30");
+    scene.clock->timeText->text = "other";
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(scene.clock->timeText->text, "01:30") << "a label written by someone else shows the clock again";
+    engine.RunFor(1, 1.0 / 60);
+    EXPECT_EQ(scene.clock->timeText->text, "01:29");
     ASSERT_TRUE(RunUntil([&] { return scene.clock->timeRemaining <= 0; }, 95));
     EXPECT_EQ(scene.clock->timeText->text, "00:00");
     EXPECT_FALSE(scene.Shown(scene.motivate));
