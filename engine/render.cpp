@@ -56,10 +56,16 @@ MaterialRef Renderer::material() {
 
 void Camera::Render() {
     ++renderCount;
+    // The components as they stand now (a hook may add or destroy some); the list keeps its
+    // storage from frame to frame.
+    const Ref<Camera> self(this);
     std::vector<Ref<Component>> comps;
+    comps.swap(hooks_);
     for (const auto& c : gameObject().components()) comps.emplace_back(c.get());
     for (auto& r : comps)
         if (Component* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->OnPostRender();
+    comps.clear();
+    if (self) hooks_.swap(comps);  // unless a hook destroyed this camera
 }
 
 Camera* Camera::main() {
@@ -69,15 +75,29 @@ Camera* Camera::main() {
 }
 
 namespace RenderSettings {
-MaterialRef skybox() {
+namespace {
+// The active scene's sky material entry, or null.
+const std::shared_ptr<void>* SkyEntry() {
+    static const std::string kSetting = "skyMaterial", kKind = "Material";  // looked up each frame: made once
     Scene* s = Engine::Current().ActiveScene();
     if (s == nullptr) return nullptr;
-    auto name = s->settings.find("skyMaterial");
+    auto name = s->settings.find(kSetting);
     if (name == s->settings.end()) return nullptr;
-    auto kind = s->assets.find("Material");
+    auto kind = s->assets.find(kKind);
     if (kind == s->assets.end()) return nullptr;
     auto it = kind->second.find(name->second);
-    return it == kind->second.end() ? nullptr : std::static_pointer_cast<Material>(it->second);
+    return it == kind->second.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+MaterialRef skybox() {
+    const std::shared_ptr<void>* entry = SkyEntry();
+    return entry != nullptr ? std::static_pointer_cast<Material>(*entry) : nullptr;
+}
+
+Material* skyboxMaterial() {
+    const std::shared_ptr<void>* entry = SkyEntry();
+    return entry != nullptr ? static_cast<Material*>(entry->get()) : nullptr;
 }
 }  // namespace RenderSettings
 
@@ -87,12 +107,17 @@ class CameraRendering : public EngineModule {
 public:
     std::vector<Ref<Camera>> cameras;
     void Render() override {
-        // A copy: a camera's after-render hook may switch a camera off, which edits the list.
-        const std::vector<Ref<Camera>> order = cameras;
-        for (const Ref<Camera>& r : order)
+        // A copy: a camera's after-render hook may switch a camera off, which edits the list. The
+        // copy keeps its storage from frame to frame.
+        order_.assign(cameras.begin(), cameras.end());
+        for (const Ref<Camera>& r : order_)
             if (Camera* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
+        order_.clear();
         std::erase_if(cameras, [](const Ref<Camera>& c) { return !c || !c->isActiveAndEnabled(); });
     }
+
+private:
+    std::vector<Ref<Camera>> order_;
 };
 }  // namespace
 

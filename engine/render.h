@@ -101,6 +101,9 @@ public:
         b.Field("depth", &Camera::depth);
         b.Field("renderCount", &Camera::renderCount);
     }
+
+private:
+    std::vector<Ref<Component>> hooks_;  // the object's components while they are called; kept for its storage
 };
 
 class ParticleSystem : public Component {
@@ -133,6 +136,8 @@ private:
 // setting and taken from its Material assets.
 namespace RenderSettings {
 MaterialRef skybox();
+// The same material without taking a share of it, for callers that use it at once each frame.
+Material* skyboxMaterial();
 }
 
 }  // namespace tq

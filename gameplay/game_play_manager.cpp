@@ -158,7 +158,8 @@ void GamePlayManager::Start() {
 }
 
 void GamePlayManager::Update() {
-    if (tq::MaterialRef sky = tq::RenderSettings::skybox()) sky->SetFloat("_Rotation", tq::Time::time() * rotationSpeed);
+    static const std::string kRotation = "_Rotation";  // written each frame: the key is made once
+    if (tq::Material* sky = tq::RenderSettings::skyboxMaterial()) sky->SetFloat(kRotation, tq::Time::time() * rotationSpeed);
 }
 
 // ------------------------------------------------------------------ win and loss
