@@ -6,9 +6,15 @@
 TQ_REGISTER(CubemapRotation);
 
 void CubemapRotation::FixedUpdate() {
-    rot = tq::math::FromEuler(tq::Vec3(rotation, 0, 0));
-    m4 = glm::mat4_cast(rot);  // zero translation, unit scale
-    auto* renderer = GetComponent<tq::Renderer>();
+    // The angle rarely changes: the matrix is made again only when it does.
+    if (!made_ || rotation != madeFor_) {
+        rot = tq::math::FromEuler(tq::Vec3(rotation, 0, 0));
+        m4 = glm::mat4_cast(rot);  // zero translation, unit scale
+        madeFor_ = rotation;
+        made_ = true;
+    }
+    if (!renderer_) renderer_ = GetComponent<tq::Renderer>();
+    tq::Renderer* renderer = renderer_.get();
     if (renderer == nullptr) {
         if (!warned_) tq::Debug::LogError("CubemapRotation on " + gameObject().Path() + ": no Renderer on the object");
         warned_ = true;

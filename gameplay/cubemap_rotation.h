@@ -3,6 +3,7 @@
 // x axis as the matrix property "_Rotation" of its renderer's own material.
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/render.h"
 
 class CubemapRotation : public tq::Component {
 public:
@@ -18,4 +19,7 @@ public:
 
 private:
     bool warned_ = false;
+    tq::Ref<tq::Renderer> renderer_;  // the object's first renderer, found once (again if it goes)
+    float madeFor_ = 0;               // the rotation rot and m4 were last made from
+    bool made_ = false;
 };

@@ -15,6 +15,15 @@ void RotateToCamera::LateUpdate() {
             "Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- gameobject.");
         return;
     }
-    mainCameraVector = mainCamera->transform().eulerAngles();
-    transform().SetEulerAngles(tq::Vec3(gameobjectRotate.x, mainCameraVector.y, gameobjectRotate.z));
+    const tq::Transform& camera = mainCamera->transform();
+    tq::Transform& own = transform();
+    if (writtenFor_.get() == mainCamera.get() && !camera.ChangedSince(writtenAt_) && !own.ChangedSince(writtenAt_) &&
+        gameobjectRotate == writtenRotate_ && mainCameraVector == writtenCameraVector_)
+        return;  // the same inputs would write the same rotation
+    mainCameraVector = camera.eulerAngles();
+    own.SetEulerAngles(tq::Vec3(gameobjectRotate.x, mainCameraVector.y, gameobjectRotate.z));
+    writtenFor_ = mainCamera;
+    writtenAt_ = tq::Transform::LatestVersion();
+    writtenRotate_ = gameobjectRotate;
+    writtenCameraVector_ = mainCameraVector;
 }

@@ -19,4 +19,11 @@ public:
         b.Field("gameobjectRotate", &RotateToCamera::gameobjectRotate);
         b.Field("mainCameraVector", &RotateToCamera::mainCameraVector);
     }
+
+private:
+    // What the last write was made from. Both cameras mostly stand still, so the angles are worked
+    // out again only when a camera (or a parent) was moved or a field changed since then.
+    tq::Ref<tq::GameObject> writtenFor_;
+    std::uint64_t writtenAt_ = 0;  // the pose version after the write
+    tq::Vec3 writtenRotate_{0, 0, 0}, writtenCameraVector_{0, 0, 0};
 };

@@ -139,6 +139,33 @@ TEST_F(SceneUtilityTest, ReflectionCameraTakesTheMainCamerasHeadingAfterAllUpdat
     EXPECT_NEAR(e.z, 5, 1e-2);
 }
 
+// Both cameras standing still, the reflection is turned again only after something moved: the
+// main camera's rig, the reflection itself, or its fields.
+TEST_F(SceneUtilityTest, ReflectionCameraFollowsAStillCameraOnceSomethingMoves) {
+    GameObject* rig = engine.CreateObject("Rig");
+    GameObject* main = engine.CreateObject("Main", &rig->transform());
+    main->tag = "MainCamera";
+    main->transform().SetLocalEulerAngles(Vec3(20, 10, 0));
+    GameObject* mirror = engine.CreateObject("-Reflection Camera-");
+    auto* follow = mirror->AddComponent<RotateToCamera>();
+    engine.RunFrames(3, kFrame);
+    EXPECT_NEAR(mirror->transform().eulerAngles().y, 10, 1e-3);
+
+    rig->transform().SetEulerAngles(Vec3(0, 30, 0));
+    engine.Frame(kFrame);
+    EXPECT_NEAR(mirror->transform().eulerAngles().y, 40, 1e-3) << "the camera's parent turned";
+    mirror->transform().SetEulerAngles(Vec3(0, 0, 0));
+    engine.Frame(kFrame);
+    EXPECT_NEAR(mirror->transform().eulerAngles().y, 40, 1e-3) << "the reflection was turned by someone else";
+    follow->gameobjectRotate = Vec3(0, 0, 7);
+    engine.Frame(kFrame);
+    EXPECT_NEAR(mirror->transform().eulerAngles().z, 7, 1e-3) << "its kept angles changed";
+    follow->mainCamera = mirror;  // pointed at another camera
+    mirror->transform().SetEulerAngles(Vec3(0, 55, 0));
+    engine.Frame(kFrame);
+    EXPECT_NEAR(follow->mainCameraVector.y, 55, 1e-3);
+}
+
 TEST_F(SceneUtilityTest, ReflectionCameraWithoutAMainCameraLogsEveryFrame) {
     GameObject* mirror = engine.CreateObject("-Reflection Camera-");
     mirror->transform().SetEulerAngles(Vec3(10, 20, 0));
@@ -211,6 +238,13 @@ TEST_F(SceneUtilityTest, CubemapRotationWritesItsOwnMaterialEachPhysicsStep) {
     EXPECT_NEAR(std::abs(up.z), std::sin(30 * math::kDeg2Rad), 1e-5);
     EXPECT_NEAR(up.x, 0, 1e-6);
     EXPECT_EQ(m[3], Vec4(0, 0, 0, 1));  // no translation
+
+    turn->rotation = 90;
+    own->matrices.clear();
+    engine.RunFrames(2, kFrame);
+    const Vec4 turned = own->matrices.at("_Rotation") * Vec4(0, 1, 0, 0);
+    EXPECT_NEAR(turned.y, 0, 1e-5) << "a new angle makes a new matrix";
+    EXPECT_NEAR(std::abs(turned.z), 1, 1e-5);
 }
 
 TEST_F(SceneUtilityTest, SideScrollerAndSliderDrivenFieldOfView) {
