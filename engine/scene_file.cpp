@@ -188,7 +188,7 @@ std::vector<ContentError> RegisterContent(Engine& engine, const std::string& con
         engine.RegisterScene(doc->buildIndex.value_or(-1), doc->name, [content, doc, eng](Scene& scene, std::string& error) {
             std::vector<ContentError> errs;
             try {
-                scenefile::BuildScene(*eng, *content, *doc, scene, errs);
+                scenefile::BuildScene(*eng, *content, *doc, scene, errs, false);  // checked by Check above
             } catch (const std::exception& e) {
                 errs.push_back({doc->file, "", "", "", std::string("building the scene failed: ") + e.what()});
             }

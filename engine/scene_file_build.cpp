@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <set>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/scene_file_ir.h"
@@ -53,41 +54,44 @@ struct Job {
     const ComponentNode* values;
 };
 
-std::vector<std::string> Segments(const std::string& s) {
-    std::vector<std::string> out;
+// The non-empty parts of a slash-separated path, as views into it (resolving a path allocates
+// nothing unless it fails: a scene load resolves thousands).
+void Segments(std::string_view s, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t start = 0;
     while (start <= s.size()) {
         const std::size_t slash = s.find('/', start);
-        const std::string part = s.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string_view part = s.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (!part.empty()) out.push_back(part);
-        if (slash == std::string::npos) break;
+        if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    return out;
 }
 
-GameObject* Child(const GameObject& g, const std::string& name) {
+GameObject* Child(const GameObject& g, std::string_view name) {
     for (const auto& c : g.children())
         if (c->name == name) return c.get();
     return nullptr;
 }
 
-GameObject* Root(const Scene& s, const std::string& name) {
+GameObject* Root(const Scene& s, std::string_view name) {
     for (const auto& r : s.roots())
         if (r->name == name) return r.get();
     return nullptr;
 }
 
-// Walks the remaining segments down from g; on a missing step says which object lacks which child.
-GameObject* Walk(GameObject* g, const std::vector<std::string>& segs, std::size_t from, const std::string& shownRoot, std::string& e) {
-    std::string at = shownRoot;
+// Walks the remaining segments down from g; on a missing step says which object lacks which child
+// (shownRoot and the segments walked so far name it).
+GameObject* Walk(GameObject* g, const std::vector<std::string_view>& segs, std::size_t from, std::string_view shownRootPrefix,
+                 std::string_view shownRoot, std::string& e) {
     for (std::size_t i = from; i < segs.size(); ++i) {
         GameObject* next = Child(*g, segs[i]);
         if (next == nullptr) {
-            e = at + " has no child \"" + segs[i] + "\"";
+            std::string at = std::string(shownRootPrefix) + std::string(shownRoot);
+            for (std::size_t j = from; j < i; ++j) at += "/" + std::string(segs[j]);
+            e = at + " has no child \"" + std::string(segs[i]) + "\"";
             return nullptr;
         }
-        at += "/" + segs[i];
         g = next;
     }
     return g;
@@ -108,7 +112,7 @@ public:
         RunJobs();
     }
 
-    void SceneFile(const FileDoc& doc, Scene& scene) {
+    void SceneFile(const FileDoc& doc, Scene& scene, bool runChecks) {
         AssetTable table;
         table.doc = &doc;
         table.scene = &scene;
@@ -123,7 +127,7 @@ public:
         for (const auto& [k, v] : doc.settings) scene.settings[k] = v;
         // The content checks read a whole, sound scene; on a broken one they would only add noise.
         const bool sound = std::none_of(errors_.begin(), errors_.end(), [&](const ContentError& e) { return e.file == doc.file; });
-        if (sound && !Validators().empty())
+        if (runChecks && sound && !Validators().empty())
             for (const auto& r : scene.roots()) Validate(doc, *r);
     }
 
@@ -259,24 +263,25 @@ private:
 
     Object* Resolve(const Scope& scope, const std::string& path, std::string& e) {
         static const std::string kPrefab = "prefab:";
+        std::vector<std::string_view>& segs = segments_;
         if (path.rfind(kPrefab, 0) == 0) {
-            const auto segs = Segments(path.substr(kPrefab.size()));
+            Segments(std::string_view(path).substr(kPrefab.size()), segs);
             if (segs.empty()) {
                 e = "\"" + path + "\" names no prefab";
                 return nullptr;
             }
             GameObject* root = Root(engine_.PrefabScene(), segs[0]);
             if (root == nullptr) {
-                e = "no prefab named \"" + segs[0] + "\"";
+                e = "no prefab named \"" + std::string(segs[0]) + "\"";
                 return nullptr;
             }
-            return Walk(root, segs, 1, kPrefab + segs[0], e);
+            return Walk(root, segs, 1, kPrefab, segs[0], e);
         }
         if (path.empty() || path[0] != '/') {
             e = "a path starts with \"/\" (or \"prefab:\" for a prefab), found \"" + path + "\"";
             return nullptr;
         }
-        const auto segs = Segments(path);
+        Segments(path, segs);
         if (segs.empty()) {
             e = "\"" + path + "\" names no object";
             return nullptr;
@@ -291,12 +296,12 @@ private:
         } else {
             root = Root(*scope.scene, segs[0]);
             if (root == nullptr) {
-                e = "no object at \"" + path + "\": the scene has no root object \"" + segs[0] + "\"";
+                e = "no object at \"" + path + "\": the scene has no root object \"" + std::string(segs[0]) + "\"";
                 return nullptr;
             }
         }
         std::string why;
-        GameObject* g = Walk(root, segs, 1, "/" + segs[0], why);
+        GameObject* g = Walk(root, segs, 1, "/", segs[0], why);
         if (g == nullptr) e = "no object at \"" + path + "\": " + why;
         return g;
     }
@@ -346,6 +351,7 @@ private:
     std::deque<Scope> scopes_;  // stable addresses: jobs and resolvers point at them
     std::vector<Job> jobs_;
     std::vector<std::string> stack_;  // prefabs being expanded, to find cycles
+    std::vector<std::string_view> segments_;  // the parts of the path being resolved
 };
 
 }  // namespace
@@ -354,8 +360,9 @@ void BuildPrefabs(Engine& engine, const Content& content, Scene& prefabScene, st
     Builder(engine, content, errors).Prefabs(prefabScene);
 }
 
-void BuildScene(Engine& engine, const Content& content, const FileDoc& doc, Scene& scene, std::vector<ContentError>& errors) {
-    Builder(engine, content, errors).SceneFile(doc, scene);
+void BuildScene(Engine& engine, const Content& content, const FileDoc& doc, Scene& scene, std::vector<ContentError>& errors,
+                bool runChecks) {
+    Builder(engine, content, errors).SceneFile(doc, scene, runChecks);
 }
 
 }  // namespace tq::scenefile

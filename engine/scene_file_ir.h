@@ -71,8 +71,11 @@ std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& s
 // Builds every prefab into prefabScene: all objects first, then all field values.
 void BuildPrefabs(Engine& engine, const Content& content, Scene& prefabScene, std::vector<ContentError>& errors);
 // Builds a scene file into scene (which the engine is constructing): objects, then field values,
-// then the scene's remaining assets and its settings.
-void BuildScene(Engine& engine, const Content& content, const FileDoc& doc, Scene& scene, std::vector<ContentError>& errors);
+// then the scene's remaining assets and its settings, and then the content checks (unless
+// runChecks is false: content that was checked whole when it was registered builds the same way
+// each time, so its loads skip them).
+void BuildScene(Engine& engine, const Content& content, const FileDoc& doc, Scene& scene, std::vector<ContentError>& errors,
+                bool runChecks = true);
 
 }  // namespace scenefile
 }  // namespace tq
