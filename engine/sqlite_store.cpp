@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -272,6 +273,14 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         return nullptr;
     }
     if (!existed || !warning.empty()) SyncDirectory(dir);
+    std::string journalError;
+    store->journal_ = WriteJournal::FromEnvironment(journalError);
+    if (!journalError.empty()) {
+        // The store may open before any log exists; a test that asked for a journal must hear of it.
+        Debug::LogError(journalError);
+        std::fprintf(stderr, "%s\n", journalError.c_str());
+    }
+    if (store->journal_) store->journal_->Opened(path);
     return store;
 }
 
@@ -409,19 +418,28 @@ void SqliteStore::Set(const std::string& key, const StoredValue& value) {
         const auto& s = std::get<std::string>(value);
         sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
     }
+    const std::uint64_t seq = journal_ ? journal_->Begin(WriteJournal::Op::Set, &key, &value) : 0;
     // The copy follows the database: a write the database refused is not seen either.
-    if (Step(upsert_, "store " + Quoted(key))) values_[key] = value;
+    const bool ok = Step(upsert_, "store " + Quoted(key));
+    if (ok) values_[key] = value;
+    if (journal_) journal_->End(seq, ok, WriteJournal::Op::Set, &key, &value);
 }
 
 bool SqliteStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
 void SqliteStore::DeleteKey(const std::string& key) {
     sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (Step(delete_, "delete " + Quoted(key))) values_.erase(key);
+    const std::uint64_t seq = journal_ ? journal_->Begin(WriteJournal::Op::Delete, &key) : 0;
+    const bool ok = Step(delete_, "delete " + Quoted(key));
+    if (ok) values_.erase(key);
+    if (journal_) journal_->End(seq, ok, WriteJournal::Op::Delete, &key);
 }
 
 void SqliteStore::DeleteAll() {
-    if (Step(deleteAll_, "delete every value")) values_.clear();
+    const std::uint64_t seq = journal_ ? journal_->Begin(WriteJournal::Op::Clear) : 0;
+    const bool ok = Step(deleteAll_, "delete every value");
+    if (ok) values_.clear();
+    if (journal_) journal_->End(seq, ok, WriteJournal::Op::Clear);
 }
 
 void SqliteStore::Save() {

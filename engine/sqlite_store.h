@@ -13,11 +13,15 @@
 // The store holds the file exclusively while it is open: another process (a second copy of the
 // game, the prefs command) cannot open the same save meanwhile and gets an "in use" error, so the
 // in-memory copy is never stale.
+//
+// With TQ_WRITE_JOURNAL set, every write is also recorded before it starts and after it committed
+// (engine/write_journal.h), for tests that kill the process and check the file afterwards.
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "engine/kv_store.h"
+#include "engine/write_journal.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -66,6 +70,7 @@ private:
     sqlite3_stmt* deleteAll_ = nullptr;
     std::unordered_map<std::string, StoredValue> values_;
     std::string lastError_;
+    std::unique_ptr<WriteJournal> journal_;  // null unless asked for
 };
 
 }  // namespace tq

@@ -1,0 +1,589 @@
+// The save's crash-safety harness. It plays game sessions in a child process (`torquelle run` on
+// rounds of tests/kill/*.tqs put together at random, or `torquelle demo`) on one real save, kills
+// each with SIGKILL at a random moment (during the start and the save's opening, right after a
+// write began, or any time later), and checks the save after every kill:
+//   - it opens, with sqlite3 on a copy of the files as the kill left them and with the store's own
+//     Open on the files themselves, both reading the same values, PRAGMA integrity_check "ok" and
+//     nothing moved aside;
+//   - every write the child's journal (TQ_WRITE_JOURNAL) marks "done" is there, unless a write
+//     that began later replaced it; a write in flight may have landed or not; keys the session did
+//     not touch keep their value; no value is there that no write stored.
+// The next session plays on the same save, so later kills hit a grown save; now and then a fresh
+// save starts. Every choice comes from one seeded generator whose seed is printed: --seed replays
+// the same plan (the moments of the kills follow the machine's speed, so a replay is close, not
+// exact). Exits non-zero on any failure; the work folder is then kept, with each failing session's
+// journal, log, scripts and save.
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "engine/sqlite_store.h"
+#include "tests/kill/journal_check.h"
+
+#ifndef TQ_SOURCE_DIR
+#define TQ_SOURCE_DIR "."
+#endif
+#ifndef TQ_TORQUELLE_BIN
+#define TQ_TORQUELLE_BIN "torquelle"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tq;
+using namespace tq::killtest;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int kills = 50;
+    std::uint64_t seed = 0;
+    std::string torquelle = TQ_TORQUELLE_BIN;
+    std::string content = std::string(TQ_SOURCE_DIR) + "/content";
+    std::string rounds = std::string(TQ_SOURCE_DIR) + "/tests/kill";
+    std::string work;
+    double maxDelay = 1.5;  // seconds: the latest moment of a kill at a random time
+    bool keep = false;
+    bool verbose = false;
+};
+
+// How a session's kill is timed.
+enum class KillMode { Boot, AfterBegin, AnyTime };
+const char* ModeName(KillMode m) {
+    switch (m) {
+        case KillMode::Boot: return "during the start";
+        case KillMode::AfterBegin: return "right after a write began";
+        default: return "at a random time";
+    }
+}
+
+struct Totals {
+    int sessions = 0, freshSaves = 0, demoSessions = 0, scriptSessions = 0;
+    int kills = 0, killsBoot = 0, killsAfterBegin = 0, killsAnyTime = 0, killsBeforeOpen = 0;
+    int endedBeforeKill = 0;
+    int inFlight = 0, inFlightLanded = 0;
+    std::int64_t writesChecked = 0, lostWrites = 0, inventedValues = 0, failedWrites = 0;
+    int integrityFailures = 0, sessionFailures = 0, journalFailures = 0;
+    std::size_t mostKeys = 0;
+    std::uintmax_t mostBytes = 0;
+
+    bool Ok() const {
+        return lostWrites == 0 && inventedValues == 0 && failedWrites == 0 && integrityFailures == 0 && sessionFailures == 0 &&
+               journalFailures == 0;
+    }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Tail(const std::string& text, std::size_t lines) {
+    std::size_t pos = text.size();
+    while (lines-- > 0 && pos > 0) {
+        pos = text.rfind('\n', pos - 1);
+        if (pos == std::string::npos) return text;
+    }
+    return text.substr(pos + 1);
+}
+
+// ---------------------------------------------------------------- reading the save
+
+// A row as the store's format defines it; false when the row is not one the store could write.
+bool RowValue(sqlite3_stmt* st, StoredValue& out, std::string& problem) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    const std::string type = t != nullptr ? t : "";
+    const int col = sqlite3_column_type(st, 2);
+    if (type == "int" && col == SQLITE_INTEGER) {
+        const long long v = sqlite3_column_int64(st, 2);
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
+            out = static_cast<std::int32_t>(v);
+            return true;
+        }
+    } else if (type == "float" && (col == SQLITE_FLOAT || col == SQLITE_INTEGER || col == SQLITE_NULL)) {
+        const double d = sqlite3_column_double(st, 2);
+        if (col == SQLITE_NULL) {
+            out = std::numeric_limits<float>::quiet_NaN();
+            return true;
+        }
+        if (!std::isfinite(d) || std::fabs(d) <= FLT_MAX) {
+            out = static_cast<float>(d);
+            return true;
+        }
+    } else if (type == "string" && (col == SQLITE_TEXT || col == SQLITE_BLOB)) {
+        const auto* s = static_cast<const char*>(sqlite3_column_blob(st, 2));
+        out = std::string(s != nullptr ? s : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
+        return true;
+    }
+    problem = fmt::format("a row of type \"{}\" holds a value of SQLite type {}", type, col);
+    return false;
+}
+
+// The save read with plain sqlite3, as another program would. Empty `problem` when it is sound.
+SaveState ReadRaw(const fs::path& db, std::string& problem) {
+    SaveState state;
+    problem.clear();
+    if (!fs::exists(db)) return state;  // killed before the file was made
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        problem = std::string("sqlite3 cannot open it: ") + (h != nullptr ? sqlite3_errmsg(h) : "out of memory");
+        sqlite3_close_v2(h);
+        return state;
+    }
+    auto query = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
+        }
+        if (rc != SQLITE_DONE && problem.empty()) problem = fmt::format("{}: {}", sql, sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+    };
+    std::string integrity;
+    query("PRAGMA integrity_check", [&](sqlite3_stmt* st) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        integrity += std::string(integrity.empty() ? "" : "; ") + (t != nullptr ? t : "");
+    });
+    if (problem.empty() && integrity != "ok") problem = "PRAGMA integrity_check: " + integrity;
+    long long tables = 0, appId = 0;
+    query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", [&](sqlite3_stmt* st) { tables = sqlite3_column_int64(st, 0); });
+    query("PRAGMA application_id", [&](sqlite3_stmt* st) { appId = sqlite3_column_int64(st, 0); });
+    if (problem.empty() && tables == 1 && appId != SqliteStore::kApplicationId) problem = fmt::format("application_id is {:#x}", appId);
+    if (problem.empty() && tables == 1) {
+        query("SELECT key, type, value FROM prefs", [&](sqlite3_stmt* st) {
+            const auto* k = static_cast<const char*>(sqlite3_column_blob(st, 0));
+            const std::string key(k != nullptr ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+            StoredValue v;
+            std::string why;
+            if (RowValue(st, v, why))
+                state[key] = std::move(v);
+            else if (problem.empty())
+                problem = "key " + JournalQuote(key) + ": " + why;
+        });
+    }
+    sqlite3_close_v2(h);
+    return state;
+}
+
+// The save read by the store itself, the way the game opens it.
+SaveState ReadWithStore(const fs::path& db, std::string& problem) {
+    problem.clear();
+    std::string warning;
+    auto store = SqliteStore::Open(db.string(), warning);
+    if (!store) {
+        problem = "the store cannot open it: " + warning;
+        return {};
+    }
+    if (!warning.empty()) problem = "the store opened it with a warning: " + warning;
+    SaveState state;
+    for (auto& [k, v] : store->All()) state[k] = std::move(v);
+    return state;
+}
+
+std::string FirstDifference(const SaveState& a, const SaveState& b) {
+    for (const auto& [k, v] : a) {
+        auto it = b.find(k);
+        if (it == b.end()) return "key " + JournalQuote(k) + " only in the first";
+        if (!SameValue(v, it->second)) return "key " + JournalQuote(k) + ": " + Describe(v) + " vs " + Describe(it->second);
+    }
+    for (const auto& [k, v] : b)
+        if (a.count(k) == 0) return "key " + JournalQuote(k) + " only in the second";
+    return "";
+}
+
+// ---------------------------------------------------------------- the child
+
+class Harness {
+public:
+    explicit Harness(Options o) : o_(std::move(o)), rng_(o_.seed) {}
+
+    int Run() {
+        unsetenv(WriteJournal::kEnvironmentVariable);  // the harness's own store keeps no journal
+        if (!Prepare()) return 2;
+        std::cout << fmt::format("kill test: {} kills, seed {} (replay: --seed {}), work folder {}\n", o_.kills, o_.seed, o_.seed,
+                                 work_.string());
+        std::cout.flush();
+        const auto start = Clock::now();
+        int cleanInARow = 0;
+        while (totals_.kills < o_.kills) {
+            const bool killed = Session();
+            cleanInARow = killed ? 0 : cleanInARow + 1;
+            if (cleanInARow >= 20) {
+                std::cout << "20 sessions in a row ended before their kill: the sessions do not start or end at once\n";
+                ++totals_.sessionFailures;
+                break;
+            }
+            if (!o_.verbose && killed && totals_.kills % 10 == 0) {
+                std::cout << fmt::format("  {} kills, {} writes checked, save of {} keys\n", totals_.kills, totals_.writesChecked,
+                                         before_.size());
+                std::cout.flush();
+            }
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        Report(seconds);
+        const bool ok = totals_.Ok();
+        if (ok && !o_.keep) {
+            std::error_code ec;
+            fs::remove_all(work_, ec);
+        } else {
+            std::cout << "work folder kept: " << work_.string() << "\n";
+        }
+        return ok ? 0 : 1;
+    }
+
+private:
+    bool Prepare() {
+        if (o_.work.empty()) {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tq-kill-XXXXXX";
+            if (mkdtemp(tmpl.data()) == nullptr) {
+                std::cerr << "cannot make a work folder under " << tmpl << "\n";
+                return false;
+            }
+            work_ = tmpl;
+        } else {
+            work_ = o_.work;
+            fs::create_directories(work_);
+        }
+        data_ = work_ / "data";
+        if (!fs::exists(o_.torquelle)) {
+            std::cerr << "no torquelle binary at " << o_.torquelle << "\n";
+            return false;
+        }
+        for (const auto& e : fs::directory_iterator(o_.rounds))
+            if (e.path().extension() == ".tqs") rounds_.push_back(e.path());
+        std::sort(rounds_.begin(), rounds_.end());
+        if (rounds_.empty()) {
+            std::cerr << "no rounds (*.tqs) in " << o_.rounds << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
+    int Between(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
+    bool Chance(double p) { return Uniform(0, 1) < p; }
+
+    // How often each round is drawn: the whole-save reset seldom, so the save keeps growing.
+    double Weight(const fs::path& round) const {
+        const std::string stem = round.stem().string();
+        if (stem == "kill_reset") return 0.15;
+        if (stem == "kill_wheel" || stem == "kill_settings" || stem == "kill_prefs") return 1;
+        return 2;
+    }
+
+    // A scenario file of several rounds drawn at random, written into the work folder.
+    fs::path ComposeScript(int index) {
+        std::vector<double> weights;
+        for (const auto& r : rounds_) weights.push_back(Weight(r));
+        std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+        const int n = Between(3, 8);
+        std::string text, names;
+        for (int i = 0; i < n; ++i) {
+            const fs::path& r = rounds_[pick(rng_)];
+            text += "# ---- " + r.filename().string() + "\n" + ReadFile(r) + "\n";
+            names += (names.empty() ? "" : "+") + r.stem().string();
+        }
+        const fs::path file = work_ / fmt::format("session-{}.tqs", index);
+        std::ofstream(file, std::ios::binary) << text;
+        plan_ += " " + names;
+        return file;
+    }
+
+    // Starts torquelle with its journal in `journal` and its output in `log`.
+    pid_t Spawn(const std::vector<std::string>& args, const fs::path& journal, const fs::path& log) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string(*e).rfind(std::string(WriteJournal::kEnvironmentVariable) + "=", 0) != 0) env.emplace_back(*e);
+        env.push_back(std::string(WriteJournal::kEnvironmentVariable) + "=" + journal.string());
+        std::vector<char*> argv, envp;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, STDOUT_FILENO);
+                dup2(fd, STDERR_FILENO);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Follows the journal as the child writes it: the "begin" lines and the first "open".
+    struct JournalWatch {
+        int fd = -1;
+        std::string partial;
+        int begins = 0;
+        bool opened = false;
+        void Poll() {
+            char buf[65536];
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n <= 0) return;
+                partial.append(buf, static_cast<std::size_t>(n));
+                std::size_t start = 0, end;
+                while ((end = partial.find('\n', start)) != std::string::npos) {
+                    if (partial.compare(start, 6, "begin ") == 0) ++begins;
+                    if (partial.compare(start, 5, "open ") == 0) opened = true;
+                    start = end + 1;
+                }
+                partial.erase(0, start);
+            }
+        }
+    };
+
+    // One session: plays, is killed (or ends), and is checked. True when it was killed.
+    bool Session() {
+        const int index = ++totals_.sessions;
+        plan_.clear();
+        if (index == 1 || Chance(0.07)) {
+            std::error_code ec;
+            fs::remove_all(data_, ec);
+            before_.clear();
+            ++totals_.freshSaves;
+            plan_ += " fresh save;";
+        }
+        const std::uint32_t childSeed = static_cast<std::uint32_t>(rng_());
+        std::vector<std::string> args = {o_.torquelle, "--data-dir", data_.string(), "--content", o_.content, "--seed",
+                                         std::to_string(childSeed)};
+        std::vector<fs::path> scripts;
+        if (Chance(0.2)) {
+            args.push_back("demo");
+            plan_ += " demo";
+            ++totals_.demoSessions;
+        } else {
+            args.push_back("run");
+            const int files = Between(1, 3);
+            for (int f = 0; f < files; ++f) {
+                scripts.push_back(ComposeScript(index * 10 + f));
+                args.push_back(scripts.back().string());
+            }
+            ++totals_.scriptSessions;
+        }
+
+        const double r = Uniform(0, 1);
+        const KillMode mode = r < 0.15 ? KillMode::Boot : r < 0.45 ? KillMode::AfterBegin : KillMode::AnyTime;
+        double delay = 0;
+        int afterBegins = 0;
+        if (mode == KillMode::Boot) delay = Uniform(0, 3 * openSeconds_);
+        if (mode == KillMode::AnyTime) delay = Uniform(0, o_.maxDelay);
+        if (mode == KillMode::AfterBegin) afterBegins = static_cast<int>(std::exp(Uniform(0, std::log(400.0))));
+        plan_ += fmt::format("; kill {}", ModeName(mode));
+        if (mode == KillMode::AfterBegin) plan_ += fmt::format(" (write {})", afterBegins);
+        else plan_ += fmt::format(" ({:.3f} s)", delay);
+
+        const fs::path journal = work_ / "journal.txt";
+        const fs::path log = work_ / "session.log";
+        fs::remove(journal);
+        { std::ofstream(journal, std::ios::binary); }  // there to be followed from the start
+        JournalWatch watch;
+        watch.fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+
+        const auto start = Clock::now();
+        const pid_t pid = Spawn(args, journal, log);
+        if (pid < 0) {
+            std::cout << "cannot start torquelle\n";
+            ++totals_.sessionFailures;
+            ::close(watch.fd);
+            return false;
+        }
+        int status = 0;
+        bool exited = false, opened = false;
+        for (;;) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            watch.Poll();
+            const double t = std::chrono::duration<double>(Clock::now() - start).count();
+            if (watch.opened && !opened) {
+                opened = true;
+                openSeconds_ = 0.8 * openSeconds_ + 0.2 * t;
+            }
+            const bool due = mode == KillMode::AfterBegin ? watch.begins >= afterBegins : t >= delay;
+            if (due) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(mode == KillMode::AfterBegin ? 50 : 500));
+        }
+        if (!exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        watch.Poll();
+        ::close(watch.fd);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        bool sessionOk = true;
+        if (killed) {
+            ++totals_.kills;
+            ++(mode == KillMode::Boot ? totals_.killsBoot : mode == KillMode::AfterBegin ? totals_.killsAfterBegin : totals_.killsAnyTime);
+            if (!watch.opened) ++totals_.killsBeforeOpen;
+        } else {
+            ++totals_.endedBeforeKill;
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+                sessionOk = false;
+                ++totals_.sessionFailures;
+            }
+        }
+        const std::string what = killed ? fmt::format("killed after {:.3f} s", seconds)
+                                 : WIFEXITED(status) ? fmt::format("ended by itself after {:.3f} s with status {}", seconds, WEXITSTATUS(status))
+                                                     : fmt::format("died of signal {} after {:.3f} s", WTERMSIG(status), seconds);
+        std::vector<std::string> problems;
+        if (!sessionOk) problems.push_back("the session failed on its own:\n" + Tail(ReadFile(log), 12));
+        Check(journal, problems);
+        if (o_.verbose || !problems.empty())
+            std::cout << fmt::format("session {}:{}; {}; save {} keys\n", index, plan_, what, before_.size());
+        if (!problems.empty()) {
+            for (const auto& p : problems) std::cout << "  FAIL " << p << "\n";
+            KeepEvidence(index, journal, log, scripts);
+        }
+        std::cout.flush();
+        return killed;
+    }
+
+    // Checks the save against the state before the session and the session's journal; the state
+    // found becomes the next session's "before".
+    void Check(const fs::path& journalFile, std::vector<std::string>& problems) {
+        Journal journal;
+        std::string error;
+        if (!ReadJournal(ReadFile(journalFile), journal, error)) {
+            ++totals_.journalFailures;
+            problems.push_back("the journal does not read: " + error);
+        }
+
+        // sqlite3 on a copy of the files exactly as the kill left them (its open replays the log).
+        const fs::path db = data_ / "save.db";
+        const fs::path copyDir = work_ / "copy";
+        std::error_code ec;
+        fs::remove_all(copyDir, ec);
+        fs::create_directories(copyDir);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            const fs::path from = db.string() + suffix;
+            if (fs::exists(from)) fs::copy_file(from, copyDir / ("save.db" + std::string(suffix)));
+        }
+        if (fs::exists(db)) {
+            totals_.mostBytes = std::max(totals_.mostBytes, fs::file_size(db) + (fs::exists(db.string() + "-wal") ? fs::file_size(db.string() + "-wal") : 0));
+        }
+        std::string rawProblem, storeProblem;
+        const SaveState raw = ReadRaw(copyDir / "save.db", rawProblem);
+        const SaveState stored = ReadWithStore(db, storeProblem);
+        bool integrity = true;
+        if (!rawProblem.empty()) {
+            problems.push_back("sqlite3: " + rawProblem);
+            integrity = false;
+        }
+        if (!storeProblem.empty()) {
+            problems.push_back(storeProblem);
+            integrity = false;
+        }
+        if (const std::string d = FirstDifference(raw, stored); !d.empty() && rawProblem.empty() && storeProblem.empty()) {
+            problems.push_back("sqlite3 and the store read different saves: " + d);
+            integrity = false;
+        }
+        if (fs::exists(data_))
+            for (const auto& e : fs::directory_iterator(data_))
+                if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
+                    problems.push_back("the store moved the save aside: " + e.path().string());
+                    integrity = false;
+                }
+        if (!integrity) ++totals_.integrityFailures;
+
+        const CheckResult r = CheckSave(before_, journal, raw);
+        totals_.writesChecked += r.writesChecked;
+        totals_.lostWrites += r.lostWrites;
+        totals_.inventedValues += r.inventedValues;
+        totals_.failedWrites += r.failedWrites;
+        totals_.inFlight += r.inFlight;
+        totals_.inFlightLanded += r.inFlightLanded;
+        for (const auto& p : r.problems) problems.push_back(p);
+        if (r.problems.size() > 0 && r.lostWrites == 0 && r.inventedValues == 0 && r.failedWrites == 0) ++totals_.journalFailures;
+        before_ = raw;
+        totals_.mostKeys = std::max(totals_.mostKeys, raw.size());
+    }
+
+    void KeepEvidence(int index, const fs::path& journal, const fs::path& log, const std::vector<fs::path>& scripts) {
+        const fs::path dir = work_ / fmt::format("failure-{}", index);
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        fs::copy_file(journal, dir / "journal.txt", ec);
+        fs::copy_file(log, dir / "session.log", ec);
+        for (const auto& s : scripts) fs::copy_file(s, dir / s.filename(), ec);
+        fs::copy(work_ / "copy", dir / "save-as-killed", fs::copy_options::recursive, ec);
+        std::cout << "  evidence kept in " << dir.string() << "\n";
+    }
+
+    void Report(double seconds) {
+        const auto line = [](const std::string& name, const std::string& value) { std::cout << fmt::format("  {:<38}{}\n", name, value); };
+        std::cout << fmt::format("\nKill test report (seed {})\n", o_.seed);
+        line("sessions", fmt::format("{} ({} demo, {} scripted; {} fresh saves)", totals_.sessions, totals_.demoSessions,
+                                     totals_.scriptSessions, totals_.freshSaves));
+        line("kills", fmt::format("{} ({} during the start, {} right after a write began, {} at a random time)", totals_.kills,
+                                  totals_.killsBoot, totals_.killsAfterBegin, totals_.killsAnyTime));
+        line("kills before the save was open", std::to_string(totals_.killsBeforeOpen));
+        line("sessions that ended before the kill", std::to_string(totals_.endedBeforeKill));
+        line("kills with a write in flight", fmt::format("{} (landed {}, not landed {})", totals_.inFlight, totals_.inFlightLanded,
+                                                         totals_.inFlight - totals_.inFlightLanded));
+        line("writes checked", std::to_string(totals_.writesChecked));
+        line("lost writes", std::to_string(totals_.lostWrites));
+        line("invented values", std::to_string(totals_.inventedValues));
+        line("failed writes", std::to_string(totals_.failedWrites));
+        line("integrity failures", std::to_string(totals_.integrityFailures));
+        line("journal failures", std::to_string(totals_.journalFailures));
+        line("session failures", std::to_string(totals_.sessionFailures));
+        line("largest save", fmt::format("{} keys, {} bytes with its log", totals_.mostKeys, totals_.mostBytes));
+        line("wall time", fmt::format("{:.1f} s", seconds));
+        line("result", totals_.Ok() ? "ok" : "FAILED");
+    }
+
+    Options o_;
+    std::mt19937_64 rng_;
+    fs::path work_, data_;
+    std::vector<fs::path> rounds_;
+    SaveState before_;
+    Totals totals_;
+    std::string plan_;
+    double openSeconds_ = 0.02;  // how long a start takes to open the save, as the last ones took
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"Kills torquelle sessions on a real save at random moments and checks the save after each kill"};
+    app.add_option("--kills", o.kills, "how many kills (default 50)")->check(CLI::PositiveNumber);
+    CLI::Option* seed = app.add_option("--seed", o.seed, "the seed of every random choice (default: a new one, printed)");
+    app.add_option("--torquelle", o.torquelle, "the torquelle binary");
+    app.add_option("--content", o.content, "the content folder");
+    app.add_option("--rounds", o.rounds, "the folder of the session rounds (*.tqs)");
+    app.add_option("--work", o.work, "the work folder (default: a new one under $TMPDIR, removed when all is well)");
+    app.add_option("--max-delay", o.maxDelay, "the latest kill at a random time, in seconds (default 1.5)")->check(CLI::PositiveNumber);
+    app.add_flag("--keep", o.keep, "keep the work folder");
+    app.add_flag("--verbose,-v", o.verbose, "a line for every session");
+    CLI11_PARSE(app, argc, argv);
+    if (seed->count() == 0) o.seed = std::random_device{}() ^ (static_cast<std::uint64_t>(std::random_device{}()) << 32);
+    return Harness(o).Run();
+}
