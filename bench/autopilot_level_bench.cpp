@@ -7,14 +7,14 @@
 // Argument: the mode played, level 0 of it (0 gates, 1 drift, 2 timed gates).
 // Counters:
 //   frames_per_s   frames simulated per second of wall time
-//   x_realtime     seconds of level game time per second of wall time (target: at least 5,000)
+//   x_realtime     seconds of level game time per second of wall time (target: at least 10,000)
 //   level_s        game seconds from the load to the complete panel
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/bench_content.h"
 #include "engine/engine.h"
-#include "engine/scene_file.h"
 #include "engine/ui/canvas.h"
 #include "gameplay/game_play_manager.h"
 #include "gameplay/level_autopilot.h"
@@ -27,11 +27,7 @@ void BM_AutopilotLevel(benchmark::State& state) {
     constexpr int kFrameLimit = 60 * 300;  // a level that takes longer than 5 minutes is a failure
 
     tq::Engine engine;
-    const auto errors = tq::RegisterContent(engine, TQ_SOURCE_DIR "/content");
-    if (!errors.empty()) {
-        state.SkipWithError(errors.front().ToString().c_str());
-        return;
-    }
+    if (!tqbench::RegisterShippedContent(state, engine)) return;
     tq::KeyValueStore& store = engine.store();
     store.SetInt("FirstTime", 1);
     store.SetInt("selectedMode", mode);
@@ -75,6 +71,7 @@ void BM_AutopilotLevel(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["x_realtime"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
     state.counters["level_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
+    tqbench::TargetCounter(state, "x_realtime", ">=", 10000);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The cost of the each-frame dispatch: one frame with N live components whose Update does almost
 // nothing, reported per component ("per_component", the whole frame divided by N, so the fixed
-// cost of a frame is included).
+// cost of a frame is included). Target: at most 10 ns per component with 1,000 components.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_content.h"
 #include "engine/engine.h"
 
 namespace {
@@ -41,6 +42,10 @@ void BM_FrameDispatch(benchmark::State& state) {
     if (total != static_cast<long long>(n) * (static_cast<long long>(state.iterations()) + 1)) state.SkipWithError("an Update was missed");
     state.counters["per_component"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (n == 1000)
+        tqbench::TargetCounter(state, "per_component", "<=", 10, "ns");
+    else
+        tqbench::Reference(state, "the list no longer fits in the caches");
 }
 BENCHMARK(BM_FrameDispatch)->Arg(1000)->Arg(10000);
 
@@ -50,6 +55,7 @@ void BM_EmptyFrame(benchmark::State& state) {
     engine.CreateScene("Bench");
     engine.Frame(1.0 / 60);
     for (auto _ : state) engine.Frame(1.0 / 60);
+    tqbench::Reference(state, "the fixed part of a frame");
 }
 BENCHMARK(BM_EmptyFrame);
 

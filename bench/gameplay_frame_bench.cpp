@@ -1,13 +1,13 @@
 // One frame of the gameplay scene as shipped, with the car driving: a timed gate level with its
 // clock counting, the next gate and the level's fail zone waiting for the car, the sky turning and
 // the car's own physics step. The car circles under throttle and steer, so the level goes on for
-// as long as the benchmark runs.
+// as long as the benchmark runs. Target: at most 1 us a frame.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/bench_content.h"
 #include "engine/engine.h"
-#include "engine/scene_file.h"
 #include "gameplay/count_down_timer.h"
 #include "gameplay/level_controller.h"
 #include "platform/vehicle/car_controller.h"
@@ -16,20 +16,12 @@ namespace {
 
 void BM_GameplayFrame(benchmark::State& state) {
     tq::Engine engine;
-    const auto errors = tq::RegisterContent(engine, TQ_SOURCE_DIR "/content");
-    if (!errors.empty()) {
-        state.SkipWithError(errors.front().ToString().c_str());
-        return;
-    }
+    if (!tqbench::RegisterShippedContent(state, engine)) return;
     engine.store().SetInt("FirstTime", 1);
     engine.store().SetInt("selectedMode", 2);
     engine.store().SetInt("Mode2Level", 1);
-    std::string error;
     // The data store comes with the splash scene and stays; the gameplay scene replaces the rest.
-    if (!engine.LoadSceneNow(0, false, error) || !engine.LoadSceneNow(2, false, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!tqbench::LoadAfterSplash(state, engine, 2)) return;
     engine.RunFor(3.5, 1.0 / 60);  // the start sequence hands the car over
     LevelController* levels = LevelController::Shared();
     CountDownTimer* clock = CountDownTimer::Shared();
@@ -46,6 +38,7 @@ void BM_GameplayFrame(benchmark::State& state) {
 
     if (tq::Time::timeScale() != 1 || engine.ActiveScene()->buildIndex() != 2 || car->CurrentSpeed() < 10)
         state.SkipWithError("the level stopped while measuring");
+    tqbench::TargetTime(state, "<=", 1, "us");
 }
 BENCHMARK(BM_GameplayFrame);
 

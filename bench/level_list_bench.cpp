@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/data_manager.h"
+#include "bench/bench_content.h"
 #include "engine/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
@@ -15,6 +16,8 @@
 #include "menu/ui_panel_manager.h"
 
 namespace {
+
+constexpr int kFewLevels = 30, kManyLevels = 100000;
 
 void BM_LevelListScroll(benchmark::State& state) {
     using namespace tq;
@@ -61,7 +64,11 @@ void BM_LevelListScroll(benchmark::State& state) {
     }
     state.counters["buttons"] = static_cast<double>(list->listItems.size());
     state.counters["objects"] = static_cast<double>(content->transform().childCount());
+    if (levelCount == kManyLevels)
+        state.SetLabel("target within 10% of BM_LevelListScroll/" + std::to_string(kFewLevels));
+    else
+        tqbench::Reference(state, "the base of BM_LevelListScroll/" + std::to_string(kManyLevels));
 }
-BENCHMARK(BM_LevelListScroll)->Arg(30)->Arg(100000);
+BENCHMARK(BM_LevelListScroll)->Arg(kFewLevels)->Arg(kManyLevels);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the car and checking it against a level of about twenty colliders (gates, fail zones, walls).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_content.h"
 #include "engine/engine.h"
 #include "engine/physics3d.h"
 #include "platform/vehicle/autopilot.h"
@@ -64,6 +65,7 @@ void BM_DrivingPhysicsStep(benchmark::State& state) {
         }
     }
     state.counters["colliders"] = static_cast<double>(physics.colliders().size());
+    tqbench::Reference(state, "a part of BM_GameplayFrame");
 }
 BENCHMARK(BM_DrivingPhysicsStep)->Arg(0)->Arg(1)->ArgName("autopilot");
 
@@ -71,6 +73,7 @@ BENCHMARK(BM_DrivingPhysicsStep)->Arg(0)->Arg(1)->ArgName("autopilot");
 void BM_DrivingFrame(benchmark::State& state) {
     DrivingLevel level(true);
     for (auto _ : state) level.engine.Frame(1.0 / 60);
+    tqbench::Reference(state, "a part of BM_GameplayFrame");
 }
 BENCHMARK(BM_DrivingFrame);
 

@@ -1,16 +1,21 @@
 // The save: a read and a committed write on the SQLite store holding 200 keys, and the same writes
 // through the simple alternative, a whole JSON file rewritten atomically (temporary file, no fsync,
 // rename) per write. Files go to $TQ_BENCH_DIR, else the system's temporary directory.
+// Targets: a read at most 0.2 us, a committed write at most 30 us and at least 3 times faster than
+// the JSON file (BM_SqliteVsJsonWrite times both in the same run: counter x_faster).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_content.h"
 #include "engine/engine.h"
 #include "engine/sqlite_store.h"
 
@@ -68,6 +73,7 @@ void BM_SqliteRead(benchmark::State& state) {
         benchmark::DoNotOptimize(f.store->GetInt(f.keys[i], -1));
         if (++i == f.keys.size()) i = 0;
     }
+    tqbench::TargetTime(state, "<=", 0.2, "us");
 }
 BENCHMARK(BM_SqliteRead);
 
@@ -82,6 +88,7 @@ void BM_SqliteWrite(benchmark::State& state) {
         if (++i == f.keys.size()) i = 0;
     }
     if (!f.store->lastError().empty()) state.SkipWithError(f.store->lastError().c_str());
+    tqbench::TargetTime(state, "<=", 30, "us");
 }
 BENCHMARK(BM_SqliteWrite);
 
@@ -95,6 +102,7 @@ void BM_SqliteWriteThenSave(benchmark::State& state) {
         f.store->SetInt(f.keys[0], ++v);
         f.store->Save();
     }
+    tqbench::Reference(state, "the durable flush, bound by the disk's fsync");
 }
 BENCHMARK(BM_SqliteWriteThenSave)->Unit(benchmark::kMicrosecond);
 
@@ -133,7 +141,44 @@ void BM_JsonFileWrite(benchmark::State& state) {
     if (!ok) state.SkipWithError("a write failed");
     std::error_code ec;
     fs::remove_all(dir, ec);
+    tqbench::Reference(state, "the baseline of BM_SqliteVsJsonWrite");
 }
 BENCHMARK(BM_JsonFileWrite);
+
+// Both writes of the same key in each iteration, each timed on its own, so that the ratio of the
+// two is taken under the same load. Counters: sqlite_us and json_us (mean per write) and x_faster
+// (JSON file time / SQLite time).
+void BM_SqliteVsJsonWrite(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    tq::Engine engine;
+    SqliteFixture f;
+    if (!f.store) return state.SkipWithError("cannot open the store");
+    JsonFileStore json(f.dir / "save.json");
+    bool ok = true;
+    for (int i = 0; i < kKeys; ++i) ok = ok && json.SetInt(f.keys[static_cast<std::size_t>(i)], i);
+    Clock::duration sqliteTime{}, jsonTime{};
+    std::size_t i = 0;
+    int v = 0;
+    for (auto _ : state) {
+        ++v;
+        const auto t0 = Clock::now();
+        f.store->SetInt(f.keys[i], v);
+        const auto t1 = Clock::now();
+        ok = json.SetInt(f.keys[i], v) && ok;
+        const auto t2 = Clock::now();
+        sqliteTime += t1 - t0;
+        jsonTime += t2 - t1;
+        if (++i == f.keys.size()) i = 0;
+    }
+    if (!ok || !f.store->lastError().empty()) state.SkipWithError("a write failed");
+    const auto us = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    };
+    state.counters["sqlite_us"] = us(sqliteTime);
+    state.counters["json_us"] = us(jsonTime);
+    state.counters["x_faster"] = sqliteTime.count() > 0 ? static_cast<double>(jsonTime.count()) / static_cast<double>(sqliteTime.count()) : 0;
+    tqbench::TargetCounter(state, "x_faster", ">=", 3);
+}
+BENCHMARK(BM_SqliteVsJsonWrite);
 
 }  // namespace
