@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <set>
@@ -151,12 +152,31 @@ namespace detail {
 
 struct World2D;
 
+// The local pose of one object, bitwise: position, rotation, scale.
+struct LocalPose2D {
+    const GameObject* object = nullptr;
+    float pose[10] = {};
+};
+
 struct Collider2DRecord {
     std::uint64_t id = 0;
     Ref<Collider2D> collider;
     Body2DRecord* body = nullptr;
     std::vector<b2Fixture*> fixtures;
     std::vector<float> key;  // what the fixtures were built from
+    // What the key was last worked out from: the collider's settings and the local pose of every
+    // object from the collider's own up to the root (its body's object is one of them). While all
+    // of it stands, the key would come out the same, so a sync skips working it out. The body's
+    // object and those above it may also move, and turn about z, when none of them turns about
+    // another axis or (above the body) scales x and y apart, nor changes its scale (keyBodyMoves):
+    // the collider then moves with its body, and its shape in the body's frame stays what it was
+    // (a turning wheel carries its pieces).
+    std::vector<LocalPose2D> keyPoses;
+    ColliderShape2D keyShape;
+    float keyTrigger = 0, keyFriction = 0, keyBounciness = 0;
+    std::size_t keyBodyDepth = 0;  // where the body's object is in keyPoses
+    bool keyBodyMoves = false;
+    std::uint64_t keyBodyGeneration = 0;  // the module's body generation when `body` was found
 };
 
 struct Body2DRecord {
@@ -182,6 +202,9 @@ struct Body2DRecord {
     b2Vec2 savedVelocity{0, 0};
     float savedAngularVelocity = 0;
     Vec2 stepVelocity{0, 0};  // units per second going into the last step (the approach speed)
+    // The local poses of the object and its parents when its pose was last compared with the
+    // body's: while they stand, the object has not moved since.
+    std::vector<LocalPose2D> syncPoses;
 };
 
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -267,6 +290,8 @@ struct Physics2D::Impl {
     std::unordered_map<const GameObject*, Body2DRecord*> implicitBodies;
     std::map<std::uint64_t, std::unique_ptr<Collider2DRecord>> colliders;
     std::uint64_t nextId = 1;
+    // Counts the Rigidbody2D components that came or went: a collider's body is found again after one.
+    std::uint64_t bodyGeneration = 0;
 
     explicit Impl(Physics2D& o) : owner(o) {}
 
@@ -304,10 +329,12 @@ struct Physics2D::Impl {
         if (b.body != nullptr && b.world != nullptr) b.world->world->DestroyBody(b.body);
         b.body = nullptr;
         b.driven = false;
+        b.syncPoses.clear();
     }
 
     // Removes a body record; its colliders wait to be attached again at the next sync.
     void EraseBody(Body2DRecord& b) {
+        ++bodyGeneration;
         DestroyBox2DBody(b);
         for (Collider2DRecord* c : b.colliders) c->body = nullptr;
         b.colliders.clear();
@@ -375,6 +402,7 @@ struct Physics2D::Impl {
             b.massDirty = true;
             b.lastPos = def.position;
             b.lastAngle = def.angle;
+            b.syncPoses.clear();
             return;
         }
         b2Body* body = b.body;
@@ -458,7 +486,8 @@ struct Physics2D::Impl {
     }
 
     // The collider's shape in its body's frame, and the key that tells when it changed.
-    static std::vector<Piece> BuildPieces(const Collider2D& col, const Body2DRecord& b, std::vector<float>& key) {
+    static std::vector<Piece> BuildPieces(const Collider2D& col, const ColliderShape2D& shape, const Body2DRecord& b,
+                                          std::vector<float>& key) {
         std::vector<Piece> pieces;
         const Transform& ct = col.transform();
         const Transform& bt = b.object->transform();
@@ -470,7 +499,6 @@ struct Physics2D::Impl {
             const float dx = w.x - bp.x, dy = w.y - bp.y;
             return b2Vec2((cs * dx + sn * dy) / kScale, (-sn * dx + cs * dy) / kScale);
         };
-        const ColliderShape2D shape = col.Shape();
         switch (shape.kind) {
             case ColliderShape2D::Kind::Circle: {
                 const Vec3 s = ct.lossyScale();
@@ -515,6 +543,88 @@ struct Physics2D::Impl {
         return pieces;
     }
 
+    static void CapturePose(const Transform& t, float out[10]) {
+        const Vec3 p = t.localPosition(), sc = t.localScale();
+        const Quat r = t.localRotation();
+        const float v[10] = {p.x, p.y, p.z, r.w, r.x, r.y, r.z, sc.x, sc.y, sc.z};
+        std::memcpy(out, v, sizeof v);
+    }
+
+    static bool SameShape(const ColliderShape2D& a, const ColliderShape2D& b) {
+        return a.kind == b.kind && a.center == b.center && a.size == b.size && a.radius == b.radius && a.points == b.points;
+    }
+
+    // Whether the object and its parents are the ones, with the local poses, captured in `chain`:
+    // then its world pose is bit for bit what it was.
+    static bool ChainStands(const std::vector<detail::LocalPose2D>& chain, const GameObject& object) {
+        std::size_t depth = 0;
+        for (const GameObject* g = &object; g != nullptr; g = g->parent(), ++depth) {
+            if (depth >= chain.size() || chain[depth].object != g) return false;
+            float now[10];
+            CapturePose(g->transform(), now);
+            if (std::memcmp(now, chain[depth].pose, sizeof now) != 0) return false;
+        }
+        return depth == chain.size();
+    }
+
+    static void CaptureChain(std::vector<detail::LocalPose2D>& chain, const GameObject& object) {
+        chain.clear();
+        for (const GameObject* g = &object; g != nullptr; g = g->parent()) {
+            detail::LocalPose2D& p = chain.emplace_back();
+            p.object = g;
+            CapturePose(g->transform(), p.pose);
+        }
+    }
+
+    // A captured pose: position 0-2, rotation w x y z 3-6, scale 7-9.
+    static bool TurnsAboutZOnly(const float pose[10]) { return pose[4] == 0 && pose[5] == 0; }
+
+    // Whether the inputs of the collider's key are what they were when it was last worked out.
+    static bool KeyInputsStand(const Collider2DRecord& c, const Collider2D& col, const ColliderShape2D& shape) {
+        if (c.key.empty() || c.keyTrigger != (col.isTrigger ? 1.0f : 0.0f) || c.keyFriction != col.friction ||
+            c.keyBounciness != col.bounciness || !SameShape(c.keyShape, shape))
+            return false;
+        const std::vector<detail::LocalPose2D>& chain = c.keyPoses;
+        std::size_t depth = 0;
+        for (const GameObject* g = &col.gameObject(); g != nullptr; g = g->parent(), ++depth) {
+            if (depth >= chain.size() || chain[depth].object != g) return false;
+            float now[10];
+            CapturePose(g->transform(), now);
+            if (std::memcmp(now, chain[depth].pose, sizeof now) == 0) continue;
+            // The body's object, or one above it, moved or turned: the same shape when it keeps its
+            // scale and turns about z only, to a pose the body can take.
+            const bool bodyMoved = depth >= c.keyBodyDepth && c.keyBodyMoves && TurnsAboutZOnly(now) &&
+                                   std::memcmp(now + 7, chain[depth].pose + 7, 3 * sizeof(float)) == 0 &&
+                                   std::isfinite(now[0]) && std::isfinite(now[1]) && std::isfinite(now[3]) && std::isfinite(now[6]);
+            if (!bodyMoved) return false;
+        }
+        return depth == chain.size();
+    }
+
+    static void CaptureKeyInputs(Collider2DRecord& c, const Collider2D& col, ColliderShape2D shape) {
+        CaptureChain(c.keyPoses, col.gameObject());
+        c.keyBodyMoves = false;
+        c.keyBodyDepth = c.keyPoses.size();
+        for (std::size_t d = 0; d < c.keyPoses.size(); ++d)
+            if (c.body != nullptr && c.keyPoses[d].object == c.body->object.get()) {
+                c.keyBodyDepth = d;
+                break;
+            }
+        if (c.keyBodyDepth < c.keyPoses.size()) {
+            // Above the body: turns about z and scales alike in x and y only, so that a turn of the
+            // body's object turns the collider's outline about the body and nothing else.
+            c.keyBodyMoves = TurnsAboutZOnly(c.keyPoses[c.keyBodyDepth].pose);
+            for (std::size_t d = c.keyBodyDepth + 1; d < c.keyPoses.size() && c.keyBodyMoves; ++d) {
+                const float* pose = c.keyPoses[d].pose;
+                c.keyBodyMoves = TurnsAboutZOnly(pose) && pose[7] == pose[8];
+            }
+        }
+        c.keyShape = std::move(shape);
+        c.keyTrigger = col.isTrigger ? 1.0f : 0.0f;
+        c.keyFriction = col.friction;
+        c.keyBounciness = col.bounciness;
+    }
+
     static bool SameKey(const std::vector<float>& a, const std::vector<float>& b) {
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
@@ -525,15 +635,23 @@ struct Physics2D::Impl {
     void SyncCollider(Collider2DRecord& c) {
         Collider2D* col = c.collider.get();
         if (col == nullptr) return;
+        ColliderShape2D shape = col->Shape();
+        // The collider's body is found again only when a body came or went since it was found, or
+        // when the collider's object or a parent changed (then its key inputs do not stand either).
+        if (c.body != nullptr && c.body->body != nullptr && c.keyBodyGeneration == bodyGeneration && KeyInputsStand(c, *col, shape))
+            return;
         Body2DRecord& target = ResolveBody(*col);
+        c.keyBodyGeneration = bodyGeneration;
         if (c.body != &target) {
             DetachCollider(c);
             c.body = &target;
             target.colliders.push_back(&c);
         }
         if (target.body == nullptr) return;
+        if (KeyInputsStand(c, *col, shape)) return;
         std::vector<float> key;
-        std::vector<Piece> pieces = BuildPieces(*col, target, key);
+        std::vector<Piece> pieces = BuildPieces(*col, shape, target, key);
+        CaptureKeyInputs(c, *col, std::move(shape));
         if (!c.fixtures.empty() || !c.key.empty()) {
             if (SameKey(key, c.key)) return;
         }
@@ -593,6 +711,8 @@ struct Physics2D::Impl {
                 }
             }
             b.stepVelocity = FromB2(body->GetLinearVelocity());
+            if (ChainStands(b.syncPoses, *b.object)) continue;  // not moved since it was last compared
+            CaptureChain(b.syncPoses, *b.object);
             const Transform& t = b.object->transform();
             const Vec3 p = t.position();
             const b2Vec2 target = ToB2(Vec2(p.x, p.y));
@@ -644,6 +764,7 @@ struct Physics2D::Impl {
                 t.SetRotation(math::AngleAxis(turn * math::kRad2Deg, Vec3(0, 0, 1)) * t.rotation());
             b.lastPos = pos;
             b.lastAngle = angle;
+            b.syncPoses.clear();
         }
     }
 
@@ -894,6 +1015,7 @@ void Physics2D::Add(Rigidbody2D& rb) {
     b->id = impl_->nextId++;
     b->rb = Ref<Rigidbody2D>(&rb);
     b->object = Ref<GameObject>(&rb.gameObject());
+    ++impl_->bodyGeneration;
     rb.record_.p = b.get();
     rb.module_.p = this;
     impl_->bodies[b->id] = std::move(b);
@@ -1094,9 +1216,10 @@ void Rigidbody2D::OnDisable() {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
+    // Every physics step asks this for every collider: no lists built on the way.
     for (GameObject* g = &gameObject(); g != nullptr; g = g->parent())
-        for (Rigidbody2D* rb : g->GetComponents<Rigidbody2D>())
-            if (rb->record_.p != nullptr) return rb;
+        for (const auto& c : g->components())
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb != nullptr && rb->record_.p != nullptr) return rb;
     return nullptr;
 }
 
