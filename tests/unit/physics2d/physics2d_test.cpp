@@ -444,4 +444,43 @@ TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
     EXPECT_EQ(&physics.OverlapPoint({-300, 0})->gameObject(), copy);
 }
 
+// The shape a collider was given is kept while nothing that carries it changes; each change here
+// must move it, in turn: a turn of its body, its size, a parent's scale (alike in x and y, then
+// apart, where a turn of the body changes the outline in the body's frame), its own position, and
+// a turn of the parent of a collider without a body.
+TEST_F(Physics2DTest, ShapesFollowEveryChangeThatCarriesThem) {
+    GameObject* board = Make("Board", {0, 0}, std::nullopt);
+    GameObject* wheel = Make("Wheel", {0, 0}, kKinematic, &board->transform());
+    GameObject* arm = MakeBox("Arm", {100, 0}, {40, 20}, std::nullopt, true, &wheel->transform());
+    GameObject* spinner = Make("Spinner", {0, -1000}, std::nullopt);
+    GameObject* piece = MakeBox("Piece", {0, -900}, {20, 20}, std::nullopt, false, &spinner->transform());
+    auto turn = [](GameObject* g, float degrees) { g->transform().SetLocalEulerAngles(Vec3(0, 0, degrees)); };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        GameObject* object;
+        Vec2 inside, outside;
+    } steps[] = {
+        {"as built", [] {}, arm, {100, 0}, {0, 100}},
+        {"the wheel turned", [&] { turn(wheel, 90); }, arm, {0, 100}, {100, 0}},
+        {"the arm grew", [&] { arm->GetComponent<BoxCollider2D>()->size = Vec2(40, 120); }, arm, {50, 100}, {0, 130}},
+        {"the board scaled", [&] { board->transform().SetLocalScale(Vec3(2, 2, 1)); }, arm, {0, 200}, {0, 100}},
+        {"scaled apart", [&] { board->transform().SetLocalScale(Vec3(1, 3, 1)); }, arm, {50, 300}, {0, 200}},
+        {"turned back", [&] { turn(wheel, 0); }, arm, {100, 150}, {300, 0}},
+        {"the arm moved", [&] {
+             board->transform().SetLocalScale(Vec3(1, 1, 1));
+             arm->transform().SetLocalPosition(Vec3(200, 0, 0));
+         }, arm, {200, 50}, {100, 0}},
+        {"a parent without a body turned", [&] { turn(spinner, 180); }, piece, {0, -1100}, {0, -900}},
+    };
+    for (const auto& s : steps) {
+        s.apply();
+        Steps(1);
+        Collider2D* in = physics.OverlapPoint(s.inside);
+        EXPECT_TRUE(in != nullptr && &in->gameObject() == s.object) << s.change;
+        Collider2D* out = physics.OverlapPoint(s.outside);
+        EXPECT_TRUE(out == nullptr || &out->gameObject() != s.object) << s.change;
+    }
+}
+
 }  // namespace
