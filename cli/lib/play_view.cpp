@@ -583,18 +583,22 @@ View BuildView(Engine& engine, const ViewState& state) {
 
     // The UI.
     std::vector<CanvasView> canvases;
+    // The reference size is the largest canvas on show. One without a size fills the screen, and
+    // counts at the usual screen size: else a strip shown with it (a top bar over the lucky wheel)
+    // would be the largest, pass for a full-screen canvas and take everything under it out of reach.
+    constexpr float kScreenW = 1280, kScreenH = 720;
     float refW = 0, refH = 0;
     for (Canvas* c : ShownCanvases(engine)) {
         CanvasView cv;
         cv.canvas = c;
         Collect(c->gameObject(), true, cv.items);
         if (cv.items.empty()) continue;
-        refW = std::max(refW, SizeOf(*c).x);
-        refH = std::max(refH, SizeOf(*c).y);
+        const Vec2 size = SizeOf(*c);
+        const bool sized = size.x > 0 && size.y > 0;
+        refW = std::max(refW, sized ? size.x : kScreenW);
+        refH = std::max(refH, sized ? size.y : kScreenH);
         canvases.push_back(std::move(cv));
     }
-    if (refW <= 0) refW = 1280;
-    if (refH <= 0) refH = 720;
     // Banners take the rows at their edge from the canvases written over the world.
     int stackTop = area.row, stackBottom = area.bottom();
     for (const AdBanner& b : state.ads.banners) {

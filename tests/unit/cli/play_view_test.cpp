@@ -11,6 +11,8 @@
 #include "cli/lib/play_input.h"
 #include "cli/lib/play_view.h"
 #include "cli/lib/scenario_probe.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "platform/ads/ad_network.h"
 #include "platform/vehicle/car_controller.h"
 
@@ -183,6 +185,32 @@ TEST(PlayView, KeysWorkOnWhatThePlayerSees) {
     EXPECT_TRUE(small.tooSmall);
     EXPECT_TRUE(small.controls.empty());
     EXPECT_NE(small.grid.Text().find("(this one is 79x24)"), std::string::npos);
+}
+
+// A canvas without a size fills the screen. A strip shown with it (the menu's top bar over the
+// lucky wheel) stays a strip written under it, and leaves its buttons in reach.
+TEST(PlayView, AStripOverACanvasWithoutASizeLeavesItsButtonsInReach) {
+    Fixture f("Board");
+    Engine& e = f.engine();
+    GameObject* wheel = e.CreateObject("Wheel");
+    wheel->AddComponent<Canvas>();
+    GameObject* spin = e.CreateObject("Spin", &wheel->transform());
+    spin->AddComponent<Text>()->SetText("Spin");
+    spin->AddComponent<Button>();
+    GameObject* bar = e.CreateObject("TopBar");
+    bar->AddComponent<Canvas>()->sortingOrder = 4;
+    bar->AddComponent<RectTransform>()->sizeDelta = {1280, 60};
+    e.CreateObject("Coins", &bar->transform())->AddComponent<Text>()->SetText("Coins 200");
+
+    const View v = f.Look();
+    const Control* button = Find(v, "Spin");
+    ASSERT_NE(button, nullptr) << v.grid.Text();
+    EXPECT_TRUE(button->visible);
+    EXPECT_NE(button->hotkey, 0) << v.grid.Text();
+    EXPECT_FALSE(v.grid.at(button->rect.col + 4, button->rect.row).attr & kDim);
+    const std::string text = v.grid.Text();
+    EXPECT_EQ(text.find("+- Top Bar"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n Coins 200\n"), std::string::npos) << text;
 }
 
 TEST(PlayView, DrivingKeysHoldTheCarsInputsForAMoment) {
