@@ -1,6 +1,7 @@
 // `torquelle play` as a player meets it: the binary runs in a real pseudo-terminal (a detached tmux
 // session), the test reads the screen as text and types keys, and then reads the save the session
 // left. The waits are generous and poll the screen, so a slow machine only makes the test slower.
+// Nothing waits a fixed time: every step waits for what the screen shows.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,11 +70,12 @@ protected:
         fs::remove_all(root_);
     }
 
-    // A fresh data directory whose ads answer and close quickly, so the session moves on fast.
+    // A fresh data directory whose ads answer quickly and stay up long enough (3 s of the game's
+    // time, at least as long on the wall clock) for a poll of the screen to see them on a slow machine.
     fs::path DataDir(const std::string& name) {
         const fs::path d = root_ / name;
         fs::create_directories(d);
-        std::ofstream(d / "ads.json") << R"({"latency": 0.2, "display": 1})";
+        std::ofstream(d / "ads.json") << R"({"latency": 0.2, "display": 3})";
         return d;
     }
 
@@ -128,15 +130,16 @@ protected:
         }
     }
 
-    // Presses the button labelled `label` by the hotkey the screen shows until the screen matches
-    // `expect`. A press is repeated only when, some seconds on, nothing has come of it and the
-    // button is still there to press (a key that came while an ad covered the screen is lost).
-    bool Choose(const std::string& label, const std::string& expect) {
-        const std::regex key(R"(\[(.)\] )" + label), done(expect);
+    // Presses the button labelled `label` by the hotkey the screen shows until `done` holds for the
+    // screen. A press is repeated only when, some seconds on, nothing has come of it and the button
+    // is still there to press (a key that came while an ad covered the screen is lost). A button
+    // out of reach ("[ ] Label") is never pressed.
+    bool Choose(const std::string& label, const std::function<bool(const std::string&)>& done, const std::string& what) {
+        const std::regex key(R"(\[([^ ])\] )" + label);
         std::optional<std::chrono::steady_clock::time_point> pressed;
         return WaitUntil(
             [&](const std::string& screen) {
-                if (std::regex_search(screen, done)) return true;
+                if (done(screen)) return true;
                 std::smatch m;
                 const auto now = std::chrono::steady_clock::now();
                 if ((!pressed || now - *pressed > 8s) && std::regex_search(screen, m, key)) {
@@ -145,7 +148,68 @@ protected:
                 }
                 return false;
             },
-            "a press of " + label + " to show /" + expect + "/", 2 * kTimeout);
+            "a press of " + label + " to show " + what, 2 * kTimeout);
+    }
+    bool Choose(const std::string& label, const std::string& expect) {
+        const std::regex re(expect);
+        return Choose(label, [&](const std::string& s) { return std::regex_search(s, re); }, "/" + expect + "/");
+    }
+
+    // The menu's main panel, in reach and with nothing over it.
+    static bool OnMainMenu(const std::string& screen) {
+        static const std::regex buttons(R"(TORQUELLE[\s\S]*\[[^ ]\] Play[\s\S]*\[[^ ]\] Mini Games +\[[^ ]\] Lucky Wheel)");
+        static const std::regex box(R"(\+- \w)");  // the title of a box over it
+        return std::regex_search(screen, buttons) && !std::regex_search(screen, box);
+    }
+
+    static bool AdScreen(const std::string& screen) { return screen.find("ADVERTISEMENT") != std::string::npos; }
+
+    // Waits for a full-screen ad, closes it with x while it has a while to run (a press at its
+    // very end could land on what comes after it), and waits until it is gone.
+    bool PastAd() {
+        if (!WaitUntil(AdScreen, "a full-screen ad")) return false;
+        static const std::regex early(R"(closes in ([2-9]|\d\d+) s)");
+        std::optional<std::chrono::steady_clock::time_point> pressed;
+        return WaitUntil(
+            [&](const std::string& screen) {
+                if (!AdScreen(screen)) return true;
+                const auto now = std::chrono::steady_clock::now();
+                if ((!pressed || now - *pressed > 8s) && std::regex_search(screen, early)) {
+                    Type("x");
+                    pressed = now;
+                }
+                return false;
+            },
+            "the ad to close");
+    }
+
+    // The first group of `pattern` in the screen as a number ("1,250" reads 1250).
+    static std::optional<long> Number(const std::string& screen, const std::string& pattern) {
+        std::smatch m;
+        if (!std::regex_search(screen, m, std::regex(pattern))) return std::nullopt;
+        std::string digits;
+        for (char c : m[1].str())
+            if (c != ',') digits += c;
+        return digits.empty() ? std::nullopt : std::optional<long>(std::stol(digits));
+    }
+    static std::optional<long> Coins(const std::string& screen) { return Number(screen, R"(\| coins (\d+) \|)"); }
+
+    // A number read off the screen once it has stayed the same for two seconds (totals on screen
+    // count up to a new value).
+    std::optional<long> Settled(const std::function<std::optional<long>(const std::string&)>& read, const std::string& what) {
+        std::optional<long> last;
+        auto since = std::chrono::steady_clock::now();
+        WaitUntil(
+            [&](const std::string& screen) {
+                const std::optional<long> now = read(screen);
+                if (now != last) {
+                    last = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return last && std::chrono::steady_clock::now() - since >= 2s;
+            },
+            what + " to settle");
+        return last;
     }
 
     // The car's speed on the status line.
@@ -175,14 +239,68 @@ protected:
     std::string socket_;
 };
 
-TEST_F(PlayTerminal, BootMenuLevelDrivePauseResumeQuit) {
+// One session through the game: the daily reward, the lucky wheel, a mini-game, an ad break, a
+// level driven, paused and resumed, and the quit.
+TEST_F(PlayTerminal, WholeSessionFromBootToQuit) {
     const fs::path data = DataDir("data");
     Start(data, 100, 30);
-    ASSERT_TRUE(WaitFor("TORQUELLE"));
+    ASSERT_TRUE(WaitUntil(OnMainMenu, "the main menu"));
 
-    // The menu: modes, a mode, the garage (its car's bars), a level.
+    // The daily reward: the day open now pays what it shows, on the status line at once.
+    std::string screen = Screen();
+    const std::optional<long> coinsBefore = Coins(screen);
+    ASSERT_TRUE(coinsBefore) << screen;
+    static const char* const kOpenDay = R"(\| (\d[\d,]*) Coins +\|[^\n]*\n[^\n]*\| \[[^ ]\] Claim)";
+    ASSERT_TRUE(Choose("Daily Reward", kOpenDay));
+    screen = Screen();
+    const std::optional<long> daily = Number(screen, kOpenDay);
+    ASSERT_TRUE(daily) << screen;
+    EXPECT_GT(*daily, 0);
+    ASSERT_TRUE(Choose("Claim", "Claimed"));
+    EXPECT_TRUE(WaitUntil([&](const std::string& s) { return Coins(s) == *coinsBefore + *daily; },
+                          "the coins to grow by " + std::to_string(*daily)));
+    ASSERT_TRUE(Choose("Back", OnMainMenu, "the main menu"));
+
+    // The lucky wheel: its spin and close in reach (the top bar shown with it stays a bar), and
+    // its close back to the menu.
+    ASSERT_TRUE(Choose("Lucky Wheel", R"(10 Free Spins Left[\s\S]*\[[^ ]\] Spin[\s\S]*\[[^ ]\] Close)"));
+    ASSERT_TRUE(Choose("Close", OnMainMenu, "the main menu"));
+
+    // The prize wheel from the mini-games panel: a spin costs its price, and the reward claimed
+    // from the popup lands in the profile's totals.
+    ASSERT_TRUE(Choose("Mini Games", R"(\[[^ ]\] Prize Wheel)"));
+    static const std::regex totals(R"(\n (?:Gold|Energy|Life|Money|Gem\d)\n (\d+))");
+    auto sumOfTotals = [&](const std::string& s) {
+        long sum = 0;
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), totals); it != std::sregex_iterator(); ++it)
+            sum += std::stol((*it)[1].str());
+        return std::optional<long>(sum);
+    };
+    // (Its totals are read once the profile shows: a fresh save starts with gold.)
+    ASSERT_TRUE(Choose("Prize Wheel", R"(\n Gold\n [1-9][\s\S]*Spin cost\n [1-9][\s\S]*\[[^ ]\] Spin)"));
+    screen = Screen();
+    const std::optional<long> cost = Number(screen, R"(Spin cost\n (\d+))");
+    ASSERT_TRUE(cost) << screen;
+    const std::optional<long> totalsBefore = Settled(sumOfTotals, "the profile's totals");
+    ASSERT_TRUE(totalsBefore);
+    static const char* const kWon = R"(You won[\s\S]*?\| (\d+) +\|[\s\S]*\[[^ ]\] Claim)";
+    ASSERT_TRUE(Choose("Spin", kWon));
+    screen = Screen();
+    const std::optional<long> won = Number(screen, kWon);
+    ASSERT_TRUE(won) << screen;
+    ASSERT_TRUE(Choose("Claim", [](const std::string& s) { return s.find("You won") == std::string::npos; }, "the popup to close"));
+    const long totalsAfter = *totalsBefore - *cost + *won;
+    EXPECT_TRUE(WaitUntil([&](const std::string& s) { return sumOfTotals(s) == totalsAfter; },
+                          "the totals to add up to " + std::to_string(totalsAfter)));
+    ASSERT_TRUE(Choose("Back", R"(\[[^ ]\] Prize Wheel)"));
+    ASSERT_TRUE(Choose("Back", OnMainMenu, "the main menu"));
+
+    // Modes, a mode, and its ad break: the interstitial over the whole screen, closed with x; then
+    // the garage (its car's bars) and a level.
     ASSERT_TRUE(Choose("Modes", "Choose a mode"));
-    ASSERT_TRUE(Choose("Checkpoint Race", R"(Engine +\[[#-]+\][\s\S]*\[.\] Next)"));
+    ASSERT_TRUE(Choose("Checkpoint Race", R"(\| app paused[\s\S]*ADVERTISEMENT[\s\S]*interstitial[\s\S]*closes in \d+ s)"));
+    ASSERT_TRUE(PastAd());
+    ASSERT_TRUE(WaitFor(R"(Engine +\[[#-]+\][\s\S]*\[[^ ]\] Next)"));
     ASSERT_TRUE(Choose("Next", "Choose a level"));
     ASSERT_TRUE(Choose(R"(1\b)", " Gameplay \\| "));
 
@@ -191,7 +309,6 @@ TEST_F(PlayTerminal, BootMenuLevelDrivePauseResumeQuit) {
     ASSERT_TRUE(WaitFor(R"(\[.\] II)"));
 
     // Hold the throttle until the car runs; it faces up the map. Then brake to a stop.
-    std::string screen;
     ASSERT_TRUE(WaitUntil(
         [&](const std::string& s) {
             screen = s;
@@ -248,6 +365,9 @@ TEST_F(PlayTerminal, BootMenuLevelDrivePauseResumeQuit) {
     EXPECT_TRUE(save->HasKey("SelectedCar"));
     EXPECT_TRUE(save->HasKey("Mode0Level"));
     EXPECT_EQ(save->GetInt("Mode0Level", -1), 0);
+    EXPECT_EQ(save->GetInt("Coins", -1), *coinsBefore + *daily);
+    EXPECT_EQ(save->GetInt("TotalFreeSpins", -1), 10);
+    EXPECT_TRUE(save->HasKey("totalGold"));
 }
 
 TEST_F(PlayTerminal, SignalsEndTheSessionWithTheSaveFlushedAndTheTerminalRestored) {
