@@ -787,6 +787,7 @@ struct Physics2D::Impl {
                 return true;
             }
         };
+        Query q;  // one list for every query of the step
         for (auto& [id, rec] : bodies) {
             if (rec->world != &w || rec->body == nullptr || !rec->body->IsEnabled()) continue;
             if (rec->body->GetType() == b2_staticBody) continue;  // found from the other side
@@ -795,7 +796,7 @@ struct Physics2D::Impl {
                 if (ca == nullptr) continue;
                 b2AABB box;
                 fa->GetShape()->ComputeAABB(&box, rec->body->GetTransform(), 0);
-                Query q;
+                q.found.clear();
                 w.world->QueryAABB(&q, box);
                 for (b2Fixture* fb : q.found) {
                     if (fb->GetBody() == rec->body) continue;
@@ -895,6 +896,7 @@ struct Physics2D::Impl {
         std::vector<Ref<GameObject>> targets{Ref<GameObject>(&self->gameObject())};
         if (Rigidbody2D* rb = selfRb.get(); rb != nullptr && &rb->gameObject() != &self->gameObject())
             targets.emplace_back(&rb->gameObject());
+        Collision2D col;  // filled anew for each call: one set of contact points to reuse
         for (const Ref<GameObject>& target : targets) {
             GameObject* g = target.get();
             if (g == nullptr || !g->activeInHierarchy() || Doomed(*g)) continue;
@@ -919,13 +921,13 @@ struct Physics2D::Impl {
                     }
                     continue;
                 }
-                Collision2D col;
                 col.collider = &other;
                 col.otherCollider = selfRef.get();
                 col.rigidbody = otherRb.get();
                 col.otherRigidbody = selfRb.get();
                 col.gameObject = &other.gameObject();
                 col.relativeVelocity = otherVelocity - selfVelocity;
+                col.contacts.clear();
                 if (e.phase != Phase::Exit)
                     for (const ContactPoint2D& p : e.points)
                         col.contacts.push_back({p.point, p.normal * normalSign, p.separation});
