@@ -32,10 +32,24 @@ void CountDownTimer::Update() {
     if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelFail();
 }
 
+namespace {
+// fmod(u, 60) for a float, exactly as the float function gives it. Below 2^40 the quotient taken
+// in double cannot round across a whole number (a float's distance from a multiple of 60 is far
+// above the double's rounding), so the remainder worked out from it is exact; fmodf itself costs
+// several times more, and the clock asks every frame.
+float Remainder60(float u) {
+    if (!(std::fabs(u) < 1099511627776.0f)) return std::fmod(u, 60.0f);  // 2^40 and above, infinite or NaN
+    const double q = std::trunc(static_cast<double>(u) / 60.0);
+    if (q == 0) return u;
+    const auto r = static_cast<float>(static_cast<double>(u) - 60.0 * q);
+    return r == 0 ? std::copysign(0.0f, u) : r;  // a whole minute keeps the sign, as fmod does
+}
+}  // namespace
+
 void CountDownTimer::ClockParts(float timeToDisplay, float& minutes, float& seconds) {
     const float u = timeToDisplay + 1;
     minutes = std::floor(u / 60);
-    seconds = std::floor(std::fmod(u, 60.0f));
+    seconds = std::floor(Remainder60(u));
 }
 
 std::string CountDownTimer::FormatClock(float minutes, float seconds) {

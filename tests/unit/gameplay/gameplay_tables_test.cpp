@@ -2,9 +2,11 @@
 // the reward draw bounds and the reward paid, and the level event names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
+#include "app/number_text.h"
 #include "gameplay/count_down_timer.h"
 #include "gameplay/game_play_manager.h"
 #include "gameplay/level_controller.h"
@@ -20,6 +22,26 @@ TEST(GameplayTablesTest, ClockText) {
         {89.0f, "01:30"}, {89.99f, "01:30"}, {88.99f, "01:29"}, {0.0f, "00:01"}, {5999.0f, "100:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(CountDownTimer::ClockText(c.t), c.text) << c.t;
+}
+
+// The clock's own remainder against the float library's, on the floats that matter most: those
+// next to whole minutes (where a rounded quotient would go wrong), negative times, and a spread.
+TEST(GameplayTablesTest, ClockTextAgreesWithTheFloatRemainder) {
+    auto reference = [](float t) {
+        const float u = t + 1;
+        return NumberText::TwoDigits(std::floor(u / 60)) + ":" + NumberText::TwoDigits(std::floor(std::fmod(u, 60.0f)));
+    };
+    std::vector<float> times{0.0f, -0.0f, -1.0f, -61.0f, -59.5f, 1e7f, 1.6777215e7f, 3e7f, 1e9f, 1e9f + 64,
+                             1.0995115e12f, 1.0995117e12f, 1e30f, std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (int minute = -3; minute <= 2000; ++minute) {
+        float t = static_cast<float>(minute) * 60.0f - 1.0f;  // u a whole minute
+        for (int step = 0; step < 4; ++step) t = std::nextafter(t, -1e9f);
+        for (int step = 0; step < 9; ++step, t = std::nextafter(t, 1e9f)) times.push_back(t);
+    }
+    for (float t = 999999000.0f; t < 1000001000.0f; t = std::nextafter(t, 2e9f)) times.push_back(t);  // a clock set far off
+    for (float t = -5; t < 7200; t += 0.37f) times.push_back(t);
+    for (const float t : times) ASSERT_EQ(CountDownTimer::ClockText(t), reference(t)) << t;
 }
 
 TEST(GameplayTablesTest, LevelPickForEachDraw) {
