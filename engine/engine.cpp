@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace tq {
@@ -324,13 +326,47 @@ void Engine::DontDestroyOnLoad(GameObject* o) {
     persistent_->roots_.push_back(std::move(self));
 }
 
-void Engine::ForEachObject(const std::function<void(GameObject&)>& f) const {
-    std::function<void(GameObject&)> walk = [&](GameObject& g) {
-        f(g);
-        for (const auto& c : g.children_) walk(*c);
+namespace {
+template <typename F>
+void WalkTree(GameObject& g, F& f) {
+    f(g);
+    for (const auto& c : g.children()) WalkTree(*c, f);
+}
+
+// Answers "is a component of this class an instance of the type" once per class during one
+// search: a scene holds many components of few classes, and the cast is the costly part.
+class InstanceMemo {
+public:
+    explicit InstanceMemo(const TypeInfo& type) : type_(type) {}
+    bool Test(const Component& c) {
+        const std::type_info* cls = &typeid(c);
+        const std::size_t start = std::hash<const void*>{}(cls) % kSlots;
+        for (std::size_t i = 0; i < kSlots; ++i) {
+            Slot& s = slots_[(start + i) % kSlots];
+            if (s.cls == cls) return s.instance;
+            if (s.cls == nullptr) {
+                s.cls = cls;
+                s.instance = type_.isInstance(&c);
+                return s.instance;
+            }
+        }
+        return type_.isInstance(&c);  // more classes than slots: no memo for the rest
+    }
+
+private:
+    static constexpr std::size_t kSlots = 128;
+    struct Slot {
+        const std::type_info* cls = nullptr;
+        bool instance = false;
     };
+    const TypeInfo& type_;
+    Slot slots_[kSlots];
+};
+}  // namespace
+
+void Engine::ForEachObject(const std::function<void(GameObject&)>& f) const {
     for (Scene* s : LoadedScenes())
-        for (const auto& r : s->roots_) walk(*r);
+        for (const auto& r : s->roots_) WalkTree(*r, f);
 }
 
 GameObject* Engine::FindWithTag(const std::string& tag) const {
@@ -362,11 +398,14 @@ GameObject* Engine::FindPath(const std::string& path) const {
 
 std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includeInactive) const {
     std::vector<Component*> out;
-    ForEachObject([&](GameObject& g) {
+    InstanceMemo memo(type);
+    auto visit = [&](GameObject& g) {
         if (!includeInactive && !g.activeInHierarchy_) return;
         for (const auto& c : g.components_)
-            if (type.isInstance(c.get())) out.push_back(c.get());
-    });
+            if (memo.Test(*c)) out.push_back(c.get());
+    };
+    for (Scene* s : LoadedScenes())
+        for (const auto& r : s->roots_) WalkTree(*r, visit);
     return out;
 }
 
@@ -657,17 +696,24 @@ void Engine::RunFixedSteps() {
 
 void Engine::EndOfFrame() {
     RunRoutines(WaitKind::EndOfFrame);
-    std::vector<Ref<Component>> comps;
-    comps.swap(destroyComponents_);
-    for (auto& r : comps)
-        if (Component* c = r.get()) DestroyComponentNow(*c);
-    std::vector<Ref<GameObject>> objs;
-    objs.swap(destroyObjects_);
-    for (auto& r : objs)
-        if (GameObject* g = r.get()) DestroyNow(*g);
-    std::vector<LoadRequest> loads;
-    loads.swap(loadRequests_);
-    for (const auto& l : loads) ApplyLoad(l);
+    // Most frames destroy and load nothing.
+    if (!destroyComponents_.empty()) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(destroyComponents_);
+        for (auto& r : comps)
+            if (Component* c = r.get()) DestroyComponentNow(*c);
+    }
+    if (!destroyObjects_.empty()) {
+        std::vector<Ref<GameObject>> objs;
+        objs.swap(destroyObjects_);
+        for (auto& r : objs)
+            if (GameObject* g = r.get()) DestroyNow(*g);
+    }
+    if (!loadRequests_.empty()) {
+        std::vector<LoadRequest> loads;
+        loads.swap(loadRequests_);
+        for (const auto& l : loads) ApplyLoad(l);
+    }
     CompactLists();
 }
 

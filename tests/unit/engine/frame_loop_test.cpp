@@ -223,6 +223,45 @@ TEST(Template, CopyPointsInnerReferencesAtTheCopy) {
     EXPECT_EQ(copy->name, "T(Clone)");
 }
 
+class LoudRecorder : public Recorder {
+public:
+    TQ_TYPE_NAME("Test.LoudRecorder")
+    static void Bind(ClassBinder<LoudRecorder>& b) { b.Base<Recorder>(); }
+};
+TQ_REGISTER(LoudRecorder);
+
+// A search by type finds the type's subclasses too, in scene order (each object's components in
+// order, then its children), across scenes, and inactive objects only when asked; many objects
+// of few classes, as a scene has them.
+TEST(Search, FindsComponentsOfATypeAndItsSubclassesInSceneOrder) {
+    Engine engine;
+    engine.CreateScene("A");
+    std::vector<Component*> all, active;
+    for (int i = 0; i < 40; ++i) {
+        GameObject* g = engine.CreateObject("G" + std::to_string(i));
+        g->AddComponent<Waiter>();
+        Component* c = i % 3 == 0 ? static_cast<Component*>(g->AddComponent<LoudRecorder>()) : g->AddComponent<Recorder>();
+        GameObject* child = engine.CreateObject("C", &g->transform());
+        Component* inner = child->AddComponent<LoudRecorder>();
+        const bool shown = i % 5 != 0;
+        if (!shown) g->SetActive(false);
+        for (Component* x : {c, inner}) {
+            all.push_back(x);
+            if (shown) active.push_back(x);
+        }
+    }
+    GameObject* kept = engine.CreateObject("Kept");
+    engine.DontDestroyOnLoad(kept);
+    all.push_back(kept->AddComponent<Recorder>());
+    active.push_back(all.back());
+    auto asComponents = [](const std::vector<Recorder*>& v) { return std::vector<Component*>(v.begin(), v.end()); };
+    EXPECT_EQ(asComponents(FindObjectsOfType<Recorder>(true)), all);
+    EXPECT_EQ(asComponents(FindObjectsOfType<Recorder>()), active);
+    EXPECT_EQ(FindObjectsOfType<LoudRecorder>(true).size(), 14u + 40u);
+    EXPECT_EQ(FindObjectOfType<Recorder>(), active.front());
+    EXPECT_EQ(FindObjectsOfType<Waiter>().size(), 32u);
+}
+
 TEST(RandomRanges, BoundsAsTheGameExpects) {
     RandomGenerator r(7);
     EXPECT_EQ(r.Range(5, 5), 5);
