@@ -112,6 +112,7 @@ void FillComponentHooks(TypeInfo& info) {
         info.hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
         info.hasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
         info.hasFixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+        info.hasPostRender = !std::is_same_v<decltype(&T::OnPostRender), void (Component::*)()>;
     }
 }
 }  // namespace detail

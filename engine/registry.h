@@ -80,6 +80,7 @@ struct TypeInfo {
     std::vector<OperationInfo> operations;
     // Which per-frame callbacks the type overrides, so the frame loop calls only those.
     bool hasUpdate = false, hasLateUpdate = false, hasFixedUpdate = false;
+    bool hasPostRender = false;  // a camera calls only the components that have the hook
 
     const FieldInfo* FindField(const std::string& n) const;
     const OperationInfo* FindOperation(const std::string& n) const;

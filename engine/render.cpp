@@ -1,5 +1,7 @@
 #include "engine/render.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace tq {
@@ -56,12 +58,15 @@ MaterialRef Renderer::material() {
 
 void Camera::Render() {
     ++renderCount;
-    // The components as they stand now (a hook may add or destroy some); the list keeps its
-    // storage from frame to frame.
+    // The components with an after-render hook as they stand now (a hook may add or destroy
+    // some); the list keeps its storage from frame to frame. Most cameras have none to call.
+    const auto& own = gameObject().components();
+    if (std::none_of(own.begin(), own.end(), [](const auto& c) { return c->typeInfo().hasPostRender; })) return;
     const Ref<Camera> self(this);
     std::vector<Ref<Component>> comps;
     comps.swap(hooks_);
-    for (const auto& c : gameObject().components()) comps.emplace_back(c.get());
+    for (const auto& c : own)
+        if (c->typeInfo().hasPostRender) comps.emplace_back(c.get());
     for (auto& r : comps)
         if (Component* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->OnPostRender();
     comps.clear();
