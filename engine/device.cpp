@@ -8,15 +8,23 @@ namespace tq {
 void MainThreadQueue::Post(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(mutex_);
     tasks_.push_back(std::move(task));
+    posted_.store(true, std::memory_order_release);
 }
 
 void MainThreadQueue::Drain() {
+    // A post that lands after this check runs at the next drain, as one landing after the swap
+    // below always did.
+    if (!posted_.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> run;
+    run.swap(running_);  // empty, with the storage of the last drain (a drain inside a task gets none)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        run.swap(tasks_);
+        run.swap(tasks_);  // the posts made while these run go into the spare storage
+        posted_.store(false, std::memory_order_relaxed);
     }
     for (auto& t : run) t();
+    run.clear();
+    if (run.capacity() > running_.capacity()) running_.swap(run);
 }
 
 std::size_t MainThreadQueue::Pending() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The device and the app around the game: memory, quality level, network, identity, links, quit,
 // the local wall clock, and the queue through which service threads hand results to the main thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -18,6 +19,10 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
+    // The tasks of the drain under way; between drains it keeps its storage for the next posts,
+    // so a task that posts itself again each frame (a wait for a real time) allocates no list.
+    std::vector<std::function<void()>> running_;
+    std::atomic<bool> posted_{false};  // tasks_ may hold something: an empty drain takes no lock
 };
 
 struct Device {
