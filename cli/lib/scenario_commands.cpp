@@ -25,10 +25,10 @@ SceneRef ReadScene(Args& a) {
     SceneRef r;
     const Token t = a.Next("SCENE");
     r.text = t.text;
-    double d = 0;
-    if (!t.quoted && ParseNumber(t.text, d) && d == static_cast<int>(d) && d >= 0) {
+    int index = 0;
+    if (!t.quoted && ParseIndex(t.text, index) && index >= 0) {
         r.byIndex = true;
-        r.index = static_cast<int>(d);
+        r.index = index;
     } else {
         r.name = t.text;
     }

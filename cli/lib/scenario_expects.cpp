@@ -63,10 +63,10 @@ struct SceneRef {
 SceneRef ReadScene(Args& a) {
     const Token t = a.Next("SCENE");
     SceneRef r;
-    double d = 0;
-    if (!t.quoted && ParseNumber(t.text, d) && d == static_cast<int>(d)) {
+    int index = 0;
+    if (!t.quoted && ParseIndex(t.text, index)) {
         r.byIndex = true;
-        r.index = static_cast<int>(d);
+        r.index = index;
     } else {
         r.name = t.text;
     }

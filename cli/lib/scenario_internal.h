@@ -22,6 +22,8 @@ Address ParseAddress(const std::string& text);
 
 // A numeric token: true with the value when the whole text is a number.
 bool ParseNumber(const std::string& text, double& out);
+// A whole number that an int holds (a scene's build index): true with it. "1e300" is not one.
+bool ParseIndex(const std::string& text, int& out);
 // A LOW..HIGH range: true with both ends when the whole text is one.
 bool ParseRange(const std::string& text, double& low, double& high);
 // A number as text shows it: "12", "0.5", "1,234.5" is read as 1234.5.

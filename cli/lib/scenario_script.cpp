@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -72,9 +73,24 @@ Value FromJson(const nlohmann::json& j) {
     }
 }
 
-bool TryJson(const std::string& text, Value& out) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) return false;
+// Deeper values are refused: reading and freeing them recurses once a level, and no script needs
+// them (a line of brackets alone would otherwise overflow the stack).
+constexpr int kMaxJsonDepth = 128;
+
+// False when the text is no JSON value, or one nested deeper than kMaxJsonDepth (then `tooDeep`).
+bool TryJson(const std::string& text, Value& out, bool* tooDeep = nullptr) {
+    bool deep = false;
+    auto j = nlohmann::json::parse(
+        text,
+        [&deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) &&
+                depth >= kMaxJsonDepth)
+                deep = true;
+            return !deep;  // nothing more is kept once too deep
+        },
+        false);
+    if (tooDeep != nullptr) *tooDeep = deep;
+    if (deep || j.is_discarded()) return false;
     out = FromJson(j);
     return true;
 }
@@ -199,6 +215,15 @@ bool ParseNumber(const std::string& text, double& out) {
     return true;
 }
 
+bool ParseIndex(const std::string& text, int& out) {
+    double d = 0;
+    // Compared before the conversion: a double beyond an int's range has no int value.
+    if (!ParseNumber(text, d) || d != std::floor(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
 bool ParseRange(const std::string& text, double& low, double& high) {
     const std::size_t dots = text.find("..");
     if (dots == std::string::npos || dots == 0) return false;
@@ -314,7 +339,9 @@ Value Args::Json(const std::string& what) {
     Token t = Next(what);
     if (t.quoted) return Value(t.text);
     Value v;
-    if (TryJson(t.text, v)) return v;
+    bool tooDeep = false;
+    if (TryJson(t.text, v, &tooDeep)) return v;
+    if (tooDeep) Fail("the JSON value for " + what + " is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     Fail("expected a JSON value for " + what + ", got " + t.text + " (a text is written in double quotes)");
 }
 

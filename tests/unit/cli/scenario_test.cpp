@@ -107,6 +107,20 @@ TEST(ScenarioTokens, SplitsOnBlanksWithQuotesEscapesAndComments) {
         EXPECT_THROW(Tokenize(bad), ParseError) << bad;
 }
 
+TEST(ScenarioScriptReading, RefusesJsonNestedTooDeepWithoutOverflowingTheStack) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    Script script;
+    int line = 0;
+    std::string text, error;
+    EXPECT_TRUE(ParseScript("t.tqs", "set /A " + nested(128) + "\n", script, line, text, error)) << error;
+    for (std::size_t depth : {129u, 300000u}) {
+        Script refused;
+        EXPECT_FALSE(ParseScript("t.tqs", "boot\nexpect value /A " + nested(depth) + "\n", refused, line, text, error));
+        EXPECT_EQ(line, 2);
+        EXPECT_EQ(error, "the JSON value for VALUE is nested deeper than 128 levels (usage: expect value ADDRESS VALUE)");
+    }
+}
+
 TEST(ScenarioAddressSyntax, ParsesPathsTypesAndSteps) {
     const Address a = ParseAddress("Menu:/Canvas/Coins.text");
     EXPECT_EQ(a.scene, "Menu");
@@ -132,6 +146,14 @@ TEST(ScenarioValues, RangesNumbersAndTolerance) {
     EXPECT_EQ(hi, -0.5);
     EXPECT_FALSE(ParseRange("..3", lo, hi));
     EXPECT_FALSE(ParseRange("1..x", lo, hi));
+
+    // A scene index: only whole numbers that an int holds, however large the written number.
+    int index = 0;
+    EXPECT_TRUE(ParseIndex("2147483647", index));
+    EXPECT_EQ(index, 2147483647);
+    EXPECT_TRUE(ParseIndex("-2147483648", index));
+    for (const char* bad : {"2147483648", "-2147483649", "1e300", "-1e300", "1.5", "x"})
+        EXPECT_FALSE(ParseIndex(bad, index)) << bad;
 
     Expected range;
     range.isRange = true;
@@ -302,6 +324,9 @@ TEST_F(ScriptDir, AFailingStepStopsTheScriptWithExpectedAndActual) {
          "Error, Event, OpenUrl, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
          "LogMemory, Amount)\n"},
         {"boot\nload Third\n", "FAIL t.tqs:2: load Third: no scene Third in the content (scenes: 0 Main, 1 Second)\n"},
+        // A number beyond an int's range is no build index, so it is a scene's name.
+        {"boot\nload 1e300\n", "FAIL t.tqs:2: load 1e300: no scene 1e300 in the content (scenes: 0 Main, 1 Second)\n"},
+        {"boot\nexpect scene -1e300\n", "FAIL t.tqs:2: expect scene -1e300: expected \"-1e300\", got \"Main\" (index 0)\n"},
         {"boot\nframes 1\nexpect log warning \"main started\"\n",
          "FAIL t.tqs:3: expect log warning \"main started\": expected a warning line \"main started\", got none; the last lines:\n"
          "    debug: main started\n"},
