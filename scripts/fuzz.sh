@@ -4,7 +4,9 @@
 # starts from a scratch copy of its kept corpus in tests/fuzz/, plus seeds made from the shipped
 # content (scenes, prefabs) or the scenario scripts (tests/scenarios, tests/fixtures/runner).
 # The kept corpora are never changed: the run's corpus, its minimised merge and any crasher stay
-# in the scratch folder (TQ_FUZZ_DIR, else a new /tmp/tq_fuzz.*), which the summary names.
+# in the scratch folder (TQ_FUZZ_DIR, else a new /tmp/tq_fuzz.*), which the summary names. To keep
+# what a run found, replace a kept corpus's hash-named files with those of its minimised merge;
+# a crasher, once fixed, goes in as crash_WHAT. The unit tests replay both kept corpora.
 #   scripts/fuzz.sh [SECONDS]
 # Exits non-zero when a fuzzer found a crash, a timeout or an out-of-memory input.
 set -euo pipefail
@@ -17,7 +19,7 @@ mkdir -p "$scratch"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTQ_FUZZ=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$scratch/configure.log"
-cmake --build "$build" -j"$jobs" --target scene_file_fuzz scenario_script_fuzz >"$scratch/build.log" \
+cmake --build "$build" -j"$jobs" --target scene_file_fuzz scenario_script_fuzz >"$scratch/build.log" 2>&1 \
   || { tail -30 "$scratch/build.log"; exit 1; }
 
 # name, kept corpus, dictionary
@@ -39,9 +41,16 @@ fuzz() {
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" >"$dir/fuzz.log" 2>&1 || rc=$?
   echo $((SECONDS - start)) >"$dir/seconds"
   echo "$rc" >"$dir/rc"
-  # The run's corpus, minimised: the smallest inputs that keep all of its coverage.
+  # The run's corpus, minimised for keeping: over the seeds and the named kept inputs (seed_*,
+  # crash_*), the smallest inputs that reach code (edges, not hit counts) that those do not. The
+  # seeds are taken out again, as every run makes them anew, and so are inputs over 16 KB: those
+  # are mutants of the shipped scenes, which would make the kept corpus large.
   mkdir -p "$dir/merged"
-  "$build/$name" -merge=1 "$dir/merged" "$dir/corpus" >"$dir/merge.log" 2>&1 || true
+  cp "$dir/seeds"/. "$dir/merged/" -r
+  find "$kept" -regextype posix-extended -maxdepth 1 -type f ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$dir/merged/" \; 2>/dev/null || true
+  "$build/$name" -merge=1 -use_counters=0 "$dir/merged" "$dir/corpus" >"$dir/merge.log" 2>&1 || true
+  for f in "$dir/seeds"/*; do rm -f "$dir/merged/$(basename "$f")"; done
+  find "$dir/merged" -regextype posix-extended -type f -regex '.*/[0-9a-f]{40}' -size +16k -delete
 }
 
 for t in "${targets[@]}"; do
@@ -56,7 +65,7 @@ for t in "${targets[@]}"; do
   dir="$scratch/$name"
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/fuzz.log" | tail -1 | grep -o '[0-9]*$' || echo "?")
   echo "$name: $(cat "$dir/seconds") s, $execs executions, exit $(cat "$dir/rc")"
-  echo "  corpus: $(size "$dir/corpus"); merged: $(size "$dir/merged") in $dir/merged"
+  echo "  corpus: $(size "$dir/corpus"); minimised: $(size "$dir/merged") in $dir/merged"
   if [ -n "$(ls -A "$dir/artifacts")" ] || [ "$(cat "$dir/rc")" != 0 ]; then
     status=1
     echo "  FOUND: $(ls "$dir/artifacts" | tr '\n' ' ') (log: $dir/fuzz.log)"
