@@ -304,6 +304,7 @@ void Engine::Activate(GameObject& root) {
 void Engine::Destroy(GameObject* o) {
     if (o == nullptr || o->destroyPending_) return;
     o->destroyPending_ = true;
+    o->transform_.Touch();  // caches of the tree (the physics' shapes) see the mark
     destroyObjects_.emplace_back(o);
 }
 

@@ -82,8 +82,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         }
     Scene* target = np != nullptr ? np->scene_ : owner_.scene_;
     if (np == nullptr && target == nullptr) target = Engine::Current().ActiveScene();
+    Touch();  // the tree it leaves changes
     owner_.parent_ = np;
-    Touch();  // the world pose now hangs off another chain
+    Touch();  // and so does the one it joins: its world pose now hangs off another chain
     std::vector<GameObject*> all{&owner_};
     owner_.CollectChildren(all);
     for (GameObject* g : all) g->scene_ = target;

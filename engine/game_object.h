@@ -18,7 +18,8 @@ struct TypeInfo;
 
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(owner) { Touch(); }
+    // A new transform takes a version of its own (its object is not yet in a tree).
+    explicit Transform(GameObject& owner) : owner_(owner), version_(++latestVersion_), treeVersion_(version_) {}
 
     GameObject& gameObject() const { return owner_; }
     Transform* parent() const;
@@ -51,12 +52,16 @@ public:
     }
 
     // Pose versions: one count shared by every transform, taken by a transform when it is made,
-    // at each write to its local pose (position, rotation, scale, whether or not the values differ)
-    // and when its parent changes. A world pose worked out when the count stood at S still holds
-    // while ChangedSince(S) is false, so a cache of one (a collider's shape) checks one integer per
-    // level of the hierarchy instead of recomputing the pose. Objects are used on one thread (the
-    // engine's), so the count is a plain integer.
+    // at each write to its local pose (position, rotation, scale, whether or not the values differ),
+    // when its parent changes and when its object is marked for destruction. A world pose worked
+    // out when the count stood at S still holds while ChangedSince(S) is false, so a cache of one
+    // (a collider's shape) checks one integer per level of the hierarchy instead of recomputing the
+    // pose; and while the root's treeVersion() is at most S nothing in the whole tree changed, one
+    // integer for all of it. Objects are used on one thread (the engine's), so the count is a plain
+    // integer.
     std::uint64_t version() const { return version_; }
+    // The latest version taken by this transform or any transform under it.
+    std::uint64_t treeVersion() const { return treeVersion_; }
     static std::uint64_t LatestVersion() { return latestVersion_; }
     // Whether this transform or one of its parents took a version after `version`.
     bool ChangedSince(std::uint64_t version) const;
@@ -90,9 +95,11 @@ private:
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
-    std::uint64_t version_ = 0;
     static inline std::uint64_t latestVersion_ = 0;
-    void Touch() { version_ = ++latestVersion_; }
+    std::uint64_t version_;
+    std::uint64_t treeVersion_;
+    // Takes a new version, for this transform and as the tree version of each parent.
+    void Touch();
 };
 
 class GameObject : public Object {
@@ -161,6 +168,11 @@ private:
     bool destroyPending_ = false;
     bool constructing_ = false;  // being built by the loader or a template copy: no callbacks yet
 };
+
+inline void Transform::Touch() {
+    version_ = ++latestVersion_;
+    for (GameObject* g = &owner_; g != nullptr; g = g->parent_) g->transform_.treeVersion_ = version_;
+}
 
 }  // namespace tq
 

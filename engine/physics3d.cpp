@@ -429,23 +429,32 @@ void Physics3D::RefreshShapes() {
 }
 
 bool Physics3D::RefreshShape(Collider& c) {
-    // One walk up the parents: whether any of them awaits destruction or took a pose version
-    // after the cached shape was made.
+    const Vec3 extent = c.Extent();
+    const bool sameSize = c.hasShape_ && c.keyCenter_ == c.center && c.keyExtent_ == extent;
+    // Nothing in the collider's whole tree took a version since: one integer for all of it.
+    if (const GameObject* root = c.root_.get(); sameSize && root != nullptr && root->transform().treeVersion() <= c.shapeVersion_)
+        return !c.doomed_;
+
+    // Else one walk up the parents: whether any of them awaits destruction or took a version.
     bool doomed = false, moved = false;
+    const GameObject* root = nullptr;
     for (const GameObject* g = &c.gameObject(); g != nullptr; g = g->parent()) {
         doomed = doomed || g->IsDestroyPending();
         moved = moved || g->transform().version() > c.shapeVersion_;
+        root = g;
     }
-    const Vec3 extent = c.Extent();
-    if (c.hasShape_ && !moved && c.keyCenter_ == c.center && c.keyExtent_ == extent) return !doomed;
-
-    const Pose p = WorldPose(c.gameObject());
-    c.ShapeFromPose(p.position, p.rotation, p.scale, c.shape_);
-    SetBounds(c.shape_);
+    if (!sameSize || moved) {
+        const Pose p = WorldPose(c.gameObject());
+        c.ShapeFromPose(p.position, p.rotation, p.scale, c.shape_);
+        SetBounds(c.shape_);
+        c.hasShape_ = true;
+        c.keyCenter_ = c.center;
+        c.keyExtent_ = extent;
+    }
+    // The shape (made now, or found still right) holds for every version taken so far.
     c.shapeVersion_ = Transform::LatestVersion();
-    c.hasShape_ = true;
-    c.keyCenter_ = c.center;
-    c.keyExtent_ = extent;
+    c.doomed_ = doomed;
+    if (c.root_.get() != root) c.root_ = root;
     return !doomed;
 }
 

@@ -69,12 +69,15 @@ protected:
 
 private:
     friend class Physics3D;
-    // What the cached shape was made from: the pose version it was worked out at (see
-    // Transform::version) and the shape's own placement and size, so a collider that has not moved
-    // is not recomputed each step.
+    // What the cached shape was made from: the pose version it holds for (see Transform::version)
+    // and the shape's own placement and size, so a collider that has not moved is not recomputed
+    // each step; and the root of its tree, whose tree version tells at once that nothing in the
+    // tree moved (or was marked for destruction) since.
     std::uint64_t shapeVersion_ = 0;
     bool hasShape_ = false;
+    bool doomed_ = false;  // an object up the chain awaits destruction (as of shapeVersion_)
     Vec3 keyCenter_{0, 0, 0}, keyExtent_{0, 0, 0};
+    Ref<GameObject> root_;
 
     // Per-collider state of the module; never copied with the component.
     WorldShape shape_;

@@ -323,6 +323,16 @@ TEST_F(Physics3DTest, DestroyedObjectsInContactEndCleanly) {
     EXPECT_EQ(car2Log->Count("Exit:Gate3"), 1);
     Step(2);
     EXPECT_EQ(car2Log->Count("Exit:Gate3"), 1);
+
+    // A gate whose holder is destroyed: the mark on the parent ends the pair the same way.
+    GameObject* holder = engine.CreateObject("Holder");
+    GameObject* gate4 = Box("Gate4", {100, 0, 0}, {6, 3, 1}, true);
+    gate4->transform().SetParent(&holder->transform());
+    Step(2);
+    ASSERT_EQ(car2Log->Count("Enter:Gate4"), 1);
+    engine.Destroy(holder);
+    Step(1);
+    EXPECT_EQ(car2Log->Count("Exit:Gate4"), 1);
 }
 
 TEST_F(Physics3DTest, CallbacksMayChangeTheWorldMidStep) {
@@ -370,6 +380,7 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
     farRoot->transform().SetPosition({200, 0, 0});
     GameObject* far = farRoot;
     for (int i = 0; i < 9; ++i) far = engine.CreateObject("Link", &far->transform());
+    GameObject* sibling = engine.CreateObject("Sibling", &far->transform());
     Step(3);
     EXPECT_TRUE(car->own.empty());
 
@@ -421,6 +432,16 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
              far->transform().parent()->SetLocalEulerAngles({0, 90, 0});
          },
          4, 4},
+        {"a sibling of the gate moved: the gate stays where it is",
+         [&] {
+             sibling->transform().SetLocalPosition({0, 0, 10});
+         },
+         4, 4},
+        {"then the gate moved back onto the car by its own local pose",
+         [&] {
+             gate->transform().SetLocalPosition({-10, 0, 0});
+         },
+         5, 4},
     };
     for (const Change& c : changes) {
         c.apply();
