@@ -22,9 +22,29 @@ void MainThreadQueue::Drain() {
         run.swap(tasks_);  // the posts made while these run go into the spare storage
         posted_.store(false, std::memory_order_relaxed);
     }
-    for (auto& t : run) t();
+    struct Restore {  // a drain inside a task hands the flag back to the outer one
+        bool*& slot;
+        bool* outer;
+        ~Restore() { slot = outer; }
+    } restore{requeueRunning_, requeueRunning_};
+    for (auto& t : run) {
+        bool again = false;
+        requeueRunning_ = &again;
+        t();
+        if (again) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(t));
+            posted_.store(true, std::memory_order_release);
+        }
+    }
     run.clear();
     if (run.capacity() > running_.capacity()) running_.swap(run);
+}
+
+bool MainThreadQueue::RequeueRunningTask() {
+    if (requeueRunning_ == nullptr) return false;
+    *requeueRunning_ = true;
+    return true;
 }
 
 std::size_t MainThreadQueue::Pending() const {

@@ -15,6 +15,10 @@ public:
     void Post(std::function<void()> task);  // any thread
     void Drain();                           // main thread, at the start of a frame
     std::size_t Pending() const;
+    // Called by a task while a drain runs it: when it returns it is queued again, last, as if it
+    // had posted itself (a task that waits, checking each frame, makes no new task). False, and
+    // nothing done, outside a drain.
+    bool RequeueRunningTask();
 
 private:
     mutable std::mutex mutex_;
@@ -23,6 +27,7 @@ private:
     // so a task that posts itself again each frame (a wait for a real time) allocates no list.
     std::vector<std::function<void()>> running_;
     std::atomic<bool> posted_{false};  // tasks_ may hold something: an empty drain takes no lock
+    bool* requeueRunning_ = nullptr;   // set while a drain runs a task: its "queue me again" flag
 };
 
 struct Device {

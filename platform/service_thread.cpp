@@ -54,8 +54,9 @@ struct Deferred {
             if (t) t();
             return;
         }
-        // Not yet: wait for the next drain (the queue was taken out before this task ran).
-        engine->mainThread().Post(Deferred{engine, due, std::move(task)});
+        // Not yet: wait for the next drain (the queue was taken out before this task ran). The
+        // task itself goes back on the queue, so the wait allocates nothing.
+        if (!engine->mainThread().RequeueRunningTask()) engine->mainThread().Post(Deferred{engine, due, std::move(task)});
     }
 };
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/ads/video_network.h"
 #include "platform/notifications/notifications.h"
 #include "platform/remote_config/remote_config.h"
+#include "platform/service_thread.h"
 
 using namespace tq;
 namespace ads = tq::ads;
@@ -96,6 +97,25 @@ TEST_F(StandIn, LoadAnswersOnTheMainThreadAtTheFirstFrameAfterItsLatency) {
     ads::RewardedAd::Load("unit/2", {}, record);
     engine.RunFor(1, kFrame);
     EXPECT_EQ(codes, (std::vector<int>{1, 2}));
+}
+
+// Tasks waiting for a real time stay queued, in order, and each runs once, at the first frame
+// whose real time has reached it.
+TEST_F(StandIn, WaitingMainThreadTasksRunOnceAtTheirTime) {
+    std::vector<std::pair<std::string, long long>> ran;
+    auto note = [&](const char* what) { return [&ran, what, this] { ran.emplace_back(what, engine.time().frameCount); }; };
+    const double now = engine.time().realTime;
+    PostAtRealTime(engine, now + 0.1, note("late"));
+    PostAtRealTime(engine, now + 0.05, note("early"));
+    PostAtRealTime(engine, now + 0.05, note("early too"));
+    engine.mainThread().Post(note("plain"));
+    EXPECT_FALSE(engine.mainThread().RequeueRunningTask()) << "outside a drain";
+    engine.RunFrames(2, kFrame);
+    EXPECT_EQ(engine.mainThread().Pending(), 3u) << "the waiting tasks stay queued";
+    engine.RunFrames(10, kFrame);
+    const std::vector<std::pair<std::string, long long>> expected{{"plain", 1}, {"early", 3}, {"early too", 3}, {"late", 6}};
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(engine.mainThread().Pending(), 0u);
 }
 
 TEST_F(StandIn, ShownAdPausesTheAppForItsDisplayTimeAndReportsInOrder) {
