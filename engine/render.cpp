@@ -56,12 +56,19 @@ MaterialRef Renderer::material() {
     return all[0];
 }
 
+namespace {
+bool HasPostRenderHooks(const Camera& camera) {
+    const auto& own = camera.gameObject().components();
+    return std::any_of(own.begin(), own.end(), [](const auto& c) { return c->typeInfo().hasPostRender; });
+}
+}  // namespace
+
 void Camera::Render() {
     ++renderCount;
     // The components with an after-render hook as they stand now (a hook may add or destroy
     // some); the list keeps its storage from frame to frame. Most cameras have none to call.
+    if (!HasPostRenderHooks(*this)) return;
     const auto& own = gameObject().components();
-    if (std::none_of(own.begin(), own.end(), [](const auto& c) { return c->typeInfo().hasPostRender; })) return;
     const Ref<Camera> self(this);
     std::vector<Ref<Component>> comps;
     comps.swap(hooks_);
@@ -112,16 +119,29 @@ class CameraRendering : public EngineModule {
 public:
     std::vector<Ref<Camera>> cameras;
     void Render() override {
+        // Without after-render hooks nothing can change while the cameras render: the list as it is.
+        if (std::none_of(cameras.begin(), cameras.end(), [](const Ref<Camera>& r) {
+                const Camera* c = r.get();
+                return c != nullptr && c->isActiveAndEnabled() && HasPostRenderHooks(*c);
+            })) {
+            for (const Ref<Camera>& r : cameras)
+                if (Camera* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
+        } else {
+            RenderWithHooks();
+        }
+        std::erase_if(cameras, [](const Ref<Camera>& c) { return !c || !c->isActiveAndEnabled(); });
+    }
+
+private:
+    void RenderWithHooks() {
         // A copy: a camera's after-render hook may switch a camera off, which edits the list. The
         // copy keeps its storage from frame to frame.
         order_.assign(cameras.begin(), cameras.end());
         for (const Ref<Camera>& r : order_)
             if (Camera* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
         order_.clear();
-        std::erase_if(cameras, [](const Ref<Camera>& c) { return !c || !c->isActiveAndEnabled(); });
     }
 
-private:
     std::vector<Ref<Camera>> order_;
 };
 }  // namespace
