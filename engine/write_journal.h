@@ -6,8 +6,9 @@
 // may have been in flight.
 //
 // Turned on by the environment variable TQ_WRITE_JOURNAL: a number is a file descriptor the
-// process inherited (a pipe or a file), anything else a file path, created or appended to. Unset,
-// a store keeps no journal and pays one pointer test per write.
+// process inherited (a file, or a pipe whose reader keeps reading: a full pipe holds the writes up,
+// a closed one ends the process with SIGPIPE), anything else a file path, created or appended to.
+// Unset, a store keeps no journal and pays one pointer test per write.
 //
 // The lines, fields separated by one blank:
 //   open PATH                          the store at PATH is open (its values read)

@@ -392,7 +392,12 @@ private:
         int afterBegins = 0;
         if (mode == KillMode::Boot) delay = Uniform(0, 3 * openSeconds_);
         if (mode == KillMode::AnyTime) delay = Uniform(0, o_.maxDelay);
-        if (mode == KillMode::AfterBegin) afterBegins = static_cast<int>(std::exp(Uniform(0, std::log(400.0))));
+        if (mode == KillMode::AfterBegin) {
+            // Up to the writes a session makes in about twice the longest random delay, at the rate
+            // this machine and build write at, so a slow build does not play for long.
+            const double most = std::clamp(writesPerSecond_ * 2 * o_.maxDelay, 10.0, 400.0);
+            afterBegins = static_cast<int>(std::exp(Uniform(0, std::log(most))));
+        }
         plan_ += fmt::format("; kill {}", ModeName(mode));
         if (mode == KillMode::AfterBegin) plan_ += fmt::format(" (write {})", afterBegins);
         else plan_ += fmt::format(" ({:.3f} s)", delay);
@@ -436,6 +441,8 @@ private:
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         watch.Poll();
         ::close(watch.fd);
+        if (opened && watch.begins >= 10 && seconds > openSeconds_)
+            writesPerSecond_ = 0.7 * writesPerSecond_ + 0.3 * watch.begins / (seconds - openSeconds_);
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         bool sessionOk = true;
         if (killed) {
@@ -566,7 +573,8 @@ private:
     SaveState before_;
     Totals totals_;
     std::string plan_;
-    double openSeconds_ = 0.02;  // how long a start takes to open the save, as the last ones took
+    double openSeconds_ = 0.02;       // how long a start takes to open the save, as the last ones took
+    double writesPerSecond_ = 200.0;  // how fast the last sessions wrote once the save was open
 };
 
 }  // namespace
