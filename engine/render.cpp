@@ -88,16 +88,27 @@ Camera* Camera::main() {
 
 namespace RenderSettings {
 namespace {
+// A map's entry for a key. A scene holds a handful of settings, asset kinds and materials: a
+// scan that compares lengths first costs less than the tree's full comparisons, and it runs
+// each frame.
+template <typename Map>
+auto FindSmall(const Map& map, const std::string& key) {
+    if (map.size() > 16) return map.find(key);
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it->first == key) return it;  // equality checks the lengths first
+    return map.end();
+}
+
 // The active scene's sky material entry, or null.
 const std::shared_ptr<void>* SkyEntry() {
     static const std::string kSetting = "skyMaterial", kKind = "Material";  // looked up each frame: made once
     Scene* s = Engine::Current().ActiveScene();
     if (s == nullptr) return nullptr;
-    auto name = s->settings.find(kSetting);
+    auto name = FindSmall(s->settings, kSetting);
     if (name == s->settings.end()) return nullptr;
-    auto kind = s->assets.find(kKind);
+    auto kind = FindSmall(s->assets, kKind);
     if (kind == s->assets.end()) return nullptr;
-    auto it = kind->second.find(name->second);
+    auto it = FindSmall(kind->second, name->second);
     return it == kind->second.end() ? nullptr : &it->second;
 }
 }  // namespace
