@@ -11,7 +11,8 @@ void Apply(int level) {
     if (applied < kLowest) applied = kLowest;
     if (applied > kHighest) applied = kHighest;
     if (applied != level)
-        tq::Debug::LogWarning("Graphics level " + std::to_string(level) + " does not exist; using level " + std::to_string(applied));
+        tq::Debug::LogWarning("Graphics level " + std::to_string(level) +
+                              " (the stored SelectedGraphics) does not exist; using level " + std::to_string(applied));
     tq::Engine::Current().device().qualityLevel = applied;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/kv_store.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -14,10 +16,23 @@ const char* StoredTypeName(const StoredValue& v) {
     }
 }
 
+std::string QuotedForLog(const std::string& text) {
+    constexpr std::size_t kShown = 60;
+    if (text.size() <= kShown) return "\"" + text + "\"";
+    return "\"" + text.substr(0, kShown) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string StoredValueForLog(const StoredValue& v) {
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
+    if (const auto* f = std::get_if<float>(&v)) return fmt::format("{}", *f);
+    return QuotedForLog(std::get<std::string>(v));
+}
+
 void KeyValueStore::WrongType(const std::string& key, const char* wanted, const StoredValue& found) const {
     if (std::find(warnedKeys_.begin(), warnedKeys_.end(), key) != warnedKeys_.end()) return;
     warnedKeys_.push_back(key);
-    Debug::LogWarning("Stored value \"" + key + "\" is a " + StoredTypeName(found) + ", not a " + wanted + "; using the default");
+    Debug::LogWarning("Stored value " + QuotedForLog(key) + " is a " + StoredTypeName(found) + " (" + StoredValueForLog(found) +
+                      "), not a " + wanted + "; using the default");
 }
 
 std::int32_t KeyValueStore::GetInt(const std::string& key, std::int32_t def) const {

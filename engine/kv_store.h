@@ -13,6 +13,11 @@ namespace tq {
 
 using StoredValue = std::variant<std::int32_t, float, std::string>;
 const char* StoredTypeName(const StoredValue& v);  // "int", "float", "string"
+// A stored text as log messages quote it: "text", a long one cut to its first 60 bytes with its
+// length, so that a message can name a bad value (or key) without repeating a megabyte of it.
+std::string QuotedForLog(const std::string& text);
+// A stored value as log messages show it: 12, 0.5 or a text as QuotedForLog quotes it.
+std::string StoredValueForLog(const StoredValue& v);
 
 class KeyValueStore {
 public:

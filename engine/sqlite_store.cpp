@@ -1,6 +1,7 @@
 #include "engine/sqlite_store.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -71,6 +72,25 @@ bool QueryInt(sqlite3* db, const char* sql, long long& out, int& rc) {
     return rc == SQLITE_OK;
 }
 
+// The columns of the table of values as the store makes it, each "name" with " key" for the
+// primary key, in order.
+constexpr const char* kOurColumns = "key key, type, value";
+
+// The columns of the table "prefs" in the form of kOurColumns.
+int TableColumns(sqlite3* db, std::string& out) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    out.clear();
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out +=
+            (out.empty() ? "" : ", ") + std::string(name != nullptr ? name : "") + (sqlite3_column_int(st, 1) != 0 ? " key" : "");
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // Decides whether the file at path is a save this version can use. Damage and foreign content make
 // it Unusable (moved aside); a file we cannot open or that is locked is an Error (left alone).
 Inspection Inspect(const std::string& path) {
@@ -128,6 +148,22 @@ Inspection Inspect(const std::string& path) {
         out.verdict = Verdict::Unusable;
         out.reason = "damaged: its table of values is missing";
         return out;
+    }
+    if (version >= 1) {
+        std::string columns;
+        rc = TableColumns(db, columns);
+        if (rc != SQLITE_OK) {
+            Inspection r = fail(rc, "cannot read it");
+            sqlite3_close_v2(db);
+            return r;
+        }
+        // Reads and writes name these columns and upsert on the key: any other table is not ours.
+        if (columns != kOurColumns) {
+            sqlite3_close_v2(db);
+            out.verdict = Verdict::Unusable;
+            out.reason = "damaged: its table of values has the columns (" + columns + "), not (" + kOurColumns + ")";
+            return out;
+        }
     }
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
@@ -187,6 +223,19 @@ std::string MoveAside(const std::string& path, std::string& error) {
     return aside;
 }
 
+// A column of a row as a log message shows it: 12, 0.5, "text" or NULL.
+std::string ColumnForLog(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT: return fmt::format("{}", sqlite3_column_double(st, i));
+        case SQLITE_NULL: return "NULL";
+        default: {
+            const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+            return QuotedForLog(std::string(b != nullptr ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+        }
+    }
+}
+
 bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string& problem) {
     const auto* k = static_cast<const char*>(sqlite3_column_blob(st, 0));
     key.assign(k != nullptr ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
@@ -196,7 +245,7 @@ bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string
     if (type == "int") {
         const long long v = sqlite3_column_int64(st, 2);
         if (col != SQLITE_INTEGER || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-            problem = "not a 32-bit integer";
+            problem = "not a 32-bit integer: " + ColumnForLog(st, 2);
             return false;
         }
         value = static_cast<std::int32_t>(v);
@@ -210,7 +259,7 @@ bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string
         }
         const double d = sqlite3_column_double(st, 2);
         if ((col != SQLITE_FLOAT && col != SQLITE_INTEGER) || (std::isfinite(d) && std::fabs(d) > FLT_MAX)) {
-            problem = "not a 32-bit float";
+            problem = "not a 32-bit float: " + ColumnForLog(st, 2);
             return false;
         }
         value = static_cast<float>(d);
@@ -218,14 +267,14 @@ bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string
     }
     if (type == "string") {
         if (col != SQLITE_TEXT && col != SQLITE_BLOB) {
-            problem = "not a string";
+            problem = "not a string: " + ColumnForLog(st, 2);
             return false;
         }
         const auto* s = static_cast<const char*>(sqlite3_column_blob(st, 2));
         value = std::string(s != nullptr ? s : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
         return true;
     }
-    problem = "unknown type \"" + type + "\"";
+    problem = "unknown type " + QuotedForLog(type) + ", value " + ColumnForLog(st, 2);
     return false;
 }
 
@@ -375,14 +424,15 @@ bool SqliteStore::Init(std::string& error) {
         if (ReadRow(st, key, value, problem))
             values_[key] = std::move(value);
         else
-            Debug::LogWarning("The saved value " + Quoted(key) + " in " + Quoted(path_) + " is malformed (" + problem +
-                              "); it reads as the default until it is written again");
+            openWarnings_.push_back("The saved value " + QuotedForLog(key) + " in " + Quoted(path_) + " is malformed (" +
+                                    problem + "); it reads as the default until it is written again");
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
         error = sqlite3_errmsg(db_);
         return false;
     }
+    for (const auto& w : openWarnings_) Debug::LogWarning(w);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/kv_store.h"
 #include "engine/write_journal.h"
@@ -55,6 +56,9 @@ public:
     const std::string& path() const { return path_; }
     // The last database error of a write or Save, empty when the last one succeeded.
     const std::string& lastError() const { return lastError_; }
+    // What Open found wrong in single values (a row that is not of its type), one message each. They
+    // are logged too, but a store often opens before any log exists.
+    const std::vector<std::string>& openWarnings() const { return openWarnings_; }
 
 private:
     explicit SqliteStore(std::string path);
@@ -70,6 +74,7 @@ private:
     sqlite3_stmt* deleteAll_ = nullptr;
     std::unordered_map<std::string, StoredValue> values_;
     std::string lastError_;
+    std::vector<std::string> openWarnings_;
     std::unique_ptr<WriteJournal> journal_;  // null unless asked for
 };
 

@@ -223,8 +223,15 @@ void GamePlayManager::OpenCompletePanel() {
     DataManager* d = Data();
     Reward reward;
     if (d != nullptr) {
-        const bool replay = d->SelectedLevel() < d->UnlockedLevels();
-        if (!replay) d->SetUnlockedLevels(SaturatingAdd(d->UnlockedLevels(), 1));
+        std::int32_t unlocked = d->UnlockedLevels();
+        if (unlocked < 0) {
+            // Level 0 is always open: a negative count is taken as 0, and the unlock below writes anew.
+            tq::Debug::LogError("GamePlayManager: stored UnlockedLevels " + std::to_string(unlocked) +
+                                " is negative; taken as 0");
+            unlocked = 0;
+        }
+        const bool replay = d->SelectedLevel() < unlocked;
+        if (!replay) d->SetUnlockedLevels(SaturatingAdd(unlocked, 1));
         reward = ComputeReward(rewardCoins, bonus, replay);
         d->SetCoins(SaturatingAdd(d->Coins(), reward.total));
     } else {

@@ -75,6 +75,11 @@ void LevelController::Start() {
         tq::Debug::LogError(where + ": no level records; stored SelectedLevel " + std::to_string(selected) + " plays no level");
     } else if (selected < 0) {
         tq::Debug::LogError(where + ": stored SelectedLevel " + std::to_string(selected) + " is negative; playing level 0");
+    } else if (selected / 2 >= count) {
+        // A skip leaves at most twice the level count behind it: a larger index was never written
+        // by the game. It is mapped into the list all the same.
+        tq::Debug::LogWarning(where + ": stored SelectedLevel " + std::to_string(selected) + " is beyond the " +
+                              std::to_string(count) + " levels; playing level " + std::to_string(currentLvl));
     }
 
     if (const LevelData* level = CurrentLevel()) {

@@ -1,6 +1,9 @@
 #include "menu/level_selection_manager.h"
 
+#include <cstdint>
+
 #include "app/data_manager.h"
+#include "app/number_text.h"
 #include "engine/engine.h"
 #include "menu/list_manager.h"
 #include "menu/message_typing.h"
@@ -71,14 +74,14 @@ void LevelSelectionManager::BuyAllLevels() {
     }
     MessageTyping* prompt = PreparePrompt("UnlockAllLvls", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
-        prompt->StartWriting("Watch " + std::to_string(noOfAdsToUnlockLvls - data->AdsCountForUnlockLevels()) +
+        prompt->StartWriting("Watch " + std::to_string(std::int64_t{noOfAdsToUnlockLvls} - data->AdsCountForUnlockLevels()) +
                              " Videos To Unlock All Levels.");
 }
 
 void LevelSelectionManager::UnlockAllLevelsOnAds() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    const int count = data->AdsCountForUnlockLevels() + 1;
+    const int count = NumberText::SaturatingAdd(data->AdsCountForUnlockLevels(), 1);
     data->SetAdsCountForUnlockLevels(count);
     if (count >= noOfAdsToUnlockLvls) {
         listManager = ListManager::GetInstance();
@@ -90,7 +93,8 @@ void LevelSelectionManager::UnlockAllLevelsOnAds() {
     }
     MessageTyping* prompt = PreparePrompt("UnlockAllLvls", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
-        prompt->StartWriting("Remaining  " + std::to_string(noOfAdsToUnlockLvls - count) + " Videos To Unlock All Levels.");
+        prompt->StartWriting("Remaining  " + std::to_string(std::int64_t{noOfAdsToUnlockLvls} - count) +
+                             " Videos To Unlock All Levels.");
 }
 
 void LevelSelectionManager::Bind(tq::ClassBinder<LevelSelectionManager>& b) {

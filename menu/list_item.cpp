@@ -1,5 +1,6 @@
 #include "menu/list_item.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/data_manager.h"
@@ -33,7 +34,8 @@ void ListItem::UpdateContent(int index) {
     if (data == nullptr) return;
     if (levelNumber) levelNumber->SetText(std::to_string(index + 1));
     ButtonObject().name = std::to_string(index);
-    const bool locked = data->UnlockedLevels() < index;
+    // Level 0 is always open: a negative stored count (logged by the list) opens only it.
+    const bool locked = std::max(data->UnlockedLevels(), 0) < index;
     if (locked) {
         if (lockImage) lockImage->SetActive(true);
         if (SelectedLevelEffect) SelectedLevelEffect->gameObject().SetActive(false);
@@ -69,7 +71,7 @@ void ListItem::SelectLevel() {
         tq::Debug::LogError("ListItem.SelectLevel: the pressed object's name \"" + name + "\" is not a level index; no level starts");
         return;
     }
-    if (index < 0 || index > data->UnlockedLevels()) {
+    if (index < 0 || index > std::max(data->UnlockedLevels(), 0)) {
         tq::Debug::LogWarning("ListItem.SelectLevel: level " + std::to_string(index) + " is locked; no level starts");
         return;
     }

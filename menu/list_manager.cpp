@@ -59,6 +59,9 @@ void ListManager::Build() {
         return;
     }
     Num = levelSelection->LevelsOfMode(data->SelectedMode());
+    if (const int unlocked = data->UnlockedLevels(); unlocked < 0)
+        tq::Debug::LogError("ListManager: stored UnlockedLevels " + std::to_string(unlocked) + " of mode " +
+                            std::to_string(data->SelectedMode()) + " is negative; only level 0 is open");
 
     Container->SetAnchoredPosition(tq::Vec2(0, 0));
     const float templateLength = AlongLength(*ItemTemplate);
@@ -125,7 +128,12 @@ void ListManager::ReorderItemsByPos(float normPos) {
 void ListManager::SetScrollBar() {
     DataManager* data = DataManager::Instance();
     if (!scrollbar || data == nullptr || Num <= 0) return;
-    scrollbar->SetValue(static_cast<float>(data->SelectedLevel()) / static_cast<float>(Num) + 0.02f);
+    const int selected = data->SelectedLevel();
+    // A skip may leave up to twice the level count; beyond that (or below 0) the game never wrote it.
+    if (selected < 0 || selected / 2 >= Num)
+        tq::Debug::LogWarning("ListManager: stored SelectedLevel " + std::to_string(selected) + " is not one of the " +
+                              std::to_string(Num) + " levels; the list shows none selected");
+    scrollbar->SetValue(static_cast<float>(selected) / static_cast<float>(Num) + 0.02f);
 }
 
 void ListManager::Reset() {

@@ -1,6 +1,7 @@
 #include "menu/message_typing.h"
 
 #include "app/data_manager.h"
+#include "app/number_text.h"
 #include "engine/engine.h"
 #include "menu/level_selection_manager.h"
 #include "menu/menu_ads.h"
@@ -106,7 +107,7 @@ void MessageTyping::GiveCoinsReward() {
     if (UiPanelManager* panels = UiPanelManager::GetInstance()) {
         panels->AddCoins(100);
     } else if (DataManager* data = DataManager::Instance()) {
-        data->SetCoins(data->Coins() + 100);
+        data->SetCoins(NumberText::SaturatingAdd(data->Coins(), 100));
     }
     if (watchAdBtn) watchAdBtn->SetActive(false);
     StartWriting("Congratulations! You Have Got 100 Coins.");

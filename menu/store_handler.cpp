@@ -1,6 +1,9 @@
 #include "menu/store_handler.h"
 
+#include <cstdint>
+
 #include "app/data_manager.h"
+#include "app/number_text.h"
 #include "engine/engine.h"
 #include "menu/message_typing.h"
 
@@ -31,7 +34,8 @@ void StoreHandler::ClaimPack(int index) {
     if (!dataManager) dataManager = DataManager::Instance();
     MessageTyping* prompt = PreparePrompt("storePack", useRewardedVideo);
     if (prompt == nullptr || !useRewardedVideo || !dataManager) return;
-    prompt->StartWriting("Watch " + std::to_string(pack->noOfAdsToSeeForReward - dataManager->NoOfAdsSelectedStorPack()) +
+    prompt->StartWriting("Watch " +
+                         std::to_string(std::int64_t{pack->noOfAdsToSeeForReward} - dataManager->NoOfAdsSelectedStorPack()) +
                          " Videos To Get This Pack.");
 }
 
@@ -39,17 +43,18 @@ void StoreHandler::GiveRewardAfterCompleteAds() {
     const StorePack* pack = CurrentPack();
     if (!dataManager) dataManager = DataManager::Instance();
     if (pack == nullptr || !dataManager) return;
-    const int count = dataManager->NoOfAdsSelectedStorPack() + 1;
+    const int count = NumberText::SaturatingAdd(dataManager->NoOfAdsSelectedStorPack(), 1);
     dataManager->SetNoOfAdsSelectedStorPack(count);
     if (count >= pack->noOfAdsToSeeForReward) {
-        dataManager->SetCoins(dataManager->Coins() + pack->rewardAmount);
+        dataManager->SetCoins(NumberText::SaturatingAdd(dataManager->Coins(), pack->rewardAmount));
         ShowPromptMessage("Congratulations! You Have Got Selcted Pack Reward.");
         dataManager->SetNoOfAdsSelectedStorPack(0);
         return;
     }
     MessageTyping* prompt = PreparePrompt("storePack", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
-        prompt->StartWriting("Remaining " + std::to_string(pack->noOfAdsToSeeForReward - count) + " Videos To Get This Pack.");
+        prompt->StartWriting("Remaining " + std::to_string(std::int64_t{pack->noOfAdsToSeeForReward} - count) +
+                             " Videos To Get This Pack.");
 }
 
 void StoreHandler::Bind(tq::ClassBinder<StoreHandler>& b) {

@@ -1,8 +1,11 @@
 #include "menu/ui_panel_manager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/data_manager.h"
+#include "app/number_text.h"
 #include "engine/engine.h"
 #include "menu/menu_ads.h"
 #include "menu/message_typing.h"
@@ -204,16 +207,18 @@ void UiPanelManager::DirectModePlay() {
     if (DataManager* data = Data()) SelectMode(data->SelectedMode());
 }
 
+// Balances near the limits are held there rather than wrapping round.
 void UiPanelManager::AddCoins(int n) {
     if (DataManager* data = Data()) {
-        data->SetCoins(data->Coins() + n);
+        data->SetCoins(NumberText::SaturatingAdd(data->Coins(), n));
         UpdateCoinText();
     }
 }
 
 void UiPanelManager::RemoveCoins(int n) {
     if (DataManager* data = Data()) {
-        data->SetCoins(data->Coins() - n);
+        data->SetCoins(
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{data->Coins()} - n, INT32_MIN, INT32_MAX)));
         UpdateCoinText();
     }
 }
@@ -230,7 +235,7 @@ void UiPanelManager::ShowAdToRemoveAds() {
     DataManager* data = Data();
     const int counted = data != nullptr ? data->AdsCountForRemoveAds() : 0;
     if (MessageTyping* prompt = PreparePrompt("RemoveAds", true))
-        prompt->StartWriting("Watch " + std::to_string(noOfAdsToRemoveAds - counted) + " Video ADs To Remove ADs.");
+        prompt->StartWriting("Watch " + std::to_string(std::int64_t{noOfAdsToRemoveAds} - counted) + " Video ADs To Remove ADs.");
 }
 
 void UiPanelManager::AfterRemoveAdsRewarded_Ad() {

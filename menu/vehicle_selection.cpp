@@ -1,6 +1,10 @@
 #include "menu/vehicle_selection.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "app/data_manager.h"
+#include "app/number_text.h"
 #include "engine/engine.h"
 #include "menu/custom_camera.h"
 #include "menu/level_selection_manager.h"
@@ -41,7 +45,7 @@ void VehicleSelection::Awake() {
 void VehicleSelection::Start() {
     uiPanelManager = UiPanelManager::GetInstance();
     if (DataManager* data = Data()) {
-        vehicleIndex = data->SelectedCar();
+        vehicleIndex = StoredCar(*data);
         data->SetUnlockedCar(1);
     }
 }
@@ -56,6 +60,16 @@ UiPanelManager* VehicleSelection::Panels() {
     if (!uiPanelManager) uiPanelManager = UiPanelManager::GetInstance();
     if (!uiPanelManager) tq::Debug::LogError("VehicleSelection: no UiPanelManager in the scene");
     return uiPanelManager.get();
+}
+
+// The garage shows and unlocks the car it falls back to; the stored value itself stays until the
+// player picks a car.
+int VehicleSelection::StoredCar(const DataManager& data) const {
+    const int stored = data.SelectedCar();
+    if (CarCount() == 0 || (stored >= 0 && stored < CarCount())) return stored;
+    tq::Debug::LogError("VehicleSelection: the stored \"SelectedCar\" " + std::to_string(stored) + " is not one of the " +
+                        std::to_string(CarCount()) + " cars; showing car 0");
+    return 0;
 }
 
 tq::GameObject* VehicleSelection::Car(int index) const {
@@ -223,7 +237,7 @@ void VehicleSelection::BackFromGarege() {
     DataManager* data = Data();
     if (data != nullptr && !IsUnlocked()) {
         if (camera) camera->playerCar = traget;
-        vehicleIndex = data->SelectedCar();
+        vehicleIndex = StoredCar(*data);
     }
     if (UiPanelManager* panels = Panels()) panels->OpenUiPreviousPanel();
 }
@@ -232,7 +246,7 @@ void VehicleSelection::SetFirstCar() {
     DataManager* data = Data();
     if (data == nullptr) return;
     trunOffAllCars();
-    if (tq::GameObject* car = Car(data->SelectedCar())) car->SetActive(true);
+    if (tq::GameObject* car = Car(StoredCar(*data))) car->SetActive(true);
 }
 
 void VehicleSelection::trunOffAllCars() {
@@ -258,7 +272,8 @@ void VehicleSelection::UnlockCurrentVehicle() {
     if (UiPanelManager* panels = Panels()) {
         panels->RemoveCoins(price);
     } else {
-        data->SetCoins(data->Coins() - price);
+        data->SetCoins(
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{data->Coins()} - price, INT32_MIN, INT32_MAX)));
     }
     data->SetUnlockedCar(1);
     SetActive(buyBtn, false);
@@ -270,20 +285,21 @@ void VehicleSelection::UnlockCurrentVehicle() {
 void VehicleSelection::ShowAdToUnlockCar() {
     const int watched = tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0);
     if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true))
-        prompt->StartWriting("Remaining " + std::to_string(At(CarVideo, vehicleIndex) - watched) + " Video ADs To Unlock This Car.");
+        prompt->StartWriting("Remaining " + std::to_string(std::int64_t{At(CarVideo, vehicleIndex)} - watched) +
+                             " Video ADs To Unlock This Car.");
 }
 
 void VehicleSelection::AfterCarUnclockedbyRewarded_Ad() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    const int count = tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0) + 1;
+    const int count = NumberText::SaturatingAdd(tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0), 1);
     tq::PlayerPrefs::SetInt(RewardCarKey(vehicleIndex), count);
     const int needed = At(CarVideo, vehicleIndex);
     if (count < needed) {
         if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true)) {
             SetText(CurrentVideo, count);
             SetText(TotalVideo, needed);
-            prompt->StartWriting("Remaining " + std::to_string(needed - count) + " Video ADs To Unlock This Car.");
+            prompt->StartWriting("Remaining " + std::to_string(std::int64_t{needed} - count) + " Video ADs To Unlock This Car.");
         }
         return;
     }
@@ -310,14 +326,14 @@ void VehicleSelection::BuyAllVehicles() {
     }
     MessageTyping* prompt = PreparePrompt("UnlockAllCars", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
-        prompt->StartWriting("Watch " + std::to_string(noOfAdsToUnlockAll - data->AdsCountForUnlockVehicles()) +
+        prompt->StartWriting("Watch " + std::to_string(std::int64_t{noOfAdsToUnlockAll} - data->AdsCountForUnlockVehicles()) +
                              " Videos To Unlock All Cars.");
 }
 
 void VehicleSelection::UnlockAllVehiclesOnAds() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    const int count = data->AdsCountForUnlockVehicles() + 1;
+    const int count = NumberText::SaturatingAdd(data->AdsCountForUnlockVehicles(), 1);
     data->SetAdsCountForUnlockVehicles(count);
     if (count >= noOfAdsToUnlockAll) {
         cacheIndex = vehicleIndex;

@@ -76,6 +76,8 @@ public:
 private:
     int CarCount() const { return static_cast<int>(cars.size()); }
     tq::GameObject* Car(int index) const;
+    // The stored SelectedCar, or car 0 (with an error in the log) when it names none of the cars.
+    int StoredCar(const DataManager& data) const;
     bool IsUnlocked() const;   // the car on show
     void ShowButtons();        // the buttons for the car on show
     void BarsFromSpec(int index);

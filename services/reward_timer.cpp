@@ -1,10 +1,12 @@
 #include "services/reward_timer.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "app/data_manager.h"
 #include "app/menu_sound_manager.h"
+#include "app/number_text.h"
 #include "engine/engine.h"
 #include "menu/ui_panel_manager.h"
 #include "menu/vehicle_selection.h"
@@ -68,8 +70,8 @@ void RewardTimer::Start() {
         if (tq::ParseDeviceDateTime(stored, parsed)) {
             oldDate = parsed;
         } else {
-            tq::Debug::LogWarning("RewardTimer: the stored claim time \"" + stored +
-                                  "\" is not a date and time; counted as no claim yet.");
+            tq::Debug::LogWarning("RewardTimer: the stored claim time \"LastClaimed\" " + tq::QuotedForLog(stored) +
+                                  " is not a date and time; counted as no claim yet.");
         }
     }
     Check();
@@ -80,6 +82,18 @@ void RewardTimer::Start() {
 
 void RewardTimer::FixedUpdate() { Check(); }
 
+int RewardTimer::LastClaimedDay() {
+    const int day = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    if (day >= 0 && day < kDays) return day;
+    // No claim writes such a day: the calendar goes on from day 0, and the value stays stored
+    // until a claim or the daily check writes a day of its own.
+    if (!dayWarned_)
+        tq::Debug::LogError("RewardTimer: the stored \"lastClaimedDay\" " + std::to_string(day) + " is not a day of 0 to " +
+                            std::to_string(kDays - 1) + "; counted as day 0");
+    dayWarned_ = true;
+    return 0;
+}
+
 void RewardTimer::Check() {
     currentDate = Now();
     const double elapsed = currentDate - oldDate;
@@ -89,7 +103,7 @@ void RewardTimer::Check() {
         DisplayTime(timeRemaining);
     }
     const bool newDayDue = WholeDays(elapsed) >= 1;
-    const int lastDay = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    const int lastDay = LastClaimedDay();
     if (tq::PlayerPrefs::GetInt("Day0") == 1 && newDayDue) {
         timeRemaining = 0;
         if (tq::PlayerPrefs::GetInt("clicked") != 1) {
@@ -105,14 +119,14 @@ void RewardTimer::Check() {
         SetShown(ClaimBtns, lastDay, true);
         SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
     }
-    const int day = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    const int day = LastClaimedDay();
     if (Car7) Car7->SetActive(day == 6);
     if (Car2) Car2->SetActive(day == 1);
     if (Cash) Cash->SetActive(day != 6 && day != 1);
 }
 
 void RewardTimer::ClaimedRewardDays() {
-    const int lastDay = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    const int lastDay = LastClaimedDay();
     if (lastDay <= 5 && WholeDays(Now() - oldDate) >= 1) {
         SetShown(ClaimBtns, lastDay, true);
         SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
@@ -143,7 +157,7 @@ void RewardTimer::ClaimReward(int i) {
     tq::PlayerPrefs::SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
     if (timeText) timeText->SetEnabled(true);
     timeRemaining = kDaySeconds;
-    if (tq::PlayerPrefs::GetInt("lastClaimedDay") >= 6) {
+    if (LastClaimedDay() >= 6) {
         tq::PlayerPrefs::SetInt("lastClaimedDay", 0);
         for (int d = 0; d < kDays; ++d) tq::PlayerPrefs::SetInt(DayKey(d), 0);
     } else {
@@ -170,10 +184,11 @@ void RewardTimer::PayReward(int day) {
             tq::PlayerPrefs::SetInt("SelectedCar", car);
         return;
     }
+    // A balance near the limit is held there rather than wrapping round to a debt.
     if (data != nullptr)
-        data->SetCoins(data->Coins() + kCoins[day]);
+        data->SetCoins(NumberText::SaturatingAdd(data->Coins(), kCoins[day]));
     else
-        tq::PlayerPrefs::SetInt("Coins", tq::PlayerPrefs::GetInt("Coins") + kCoins[day]);
+        tq::PlayerPrefs::SetInt("Coins", NumberText::SaturatingAdd(tq::PlayerPrefs::GetInt("Coins"), kCoins[day]));
 }
 
 void RewardTimer::ClaimedCheck(int x) {

@@ -63,4 +63,7 @@ public:
 private:
     static void SetShown(const std::vector<tq::Ref<tq::GameObject>>& list, int index, bool shown);
     void PayReward(int day);
+    // "lastClaimedDay", read as 0 when it is outside 0..6 (the error logged once per scene).
+    int LastClaimedDay();
+    bool dayWarned_ = false;
 };

@@ -514,10 +514,25 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     so.dataDir = options.dataDir;
     // One fixed seed unless given, so that two runs of the demo tell the same story.
     so.seed = options.seed ? options.seed : std::optional<std::uint32_t>(7);
+    // What the game logs as a warning or an error (a stored value it could not use, a missing
+    // object) goes to standard error, so a run on a damaged save says what was ignored. The
+    // realtime view owns the terminal: its lines wait until the view is gone.
+    std::vector<std::string> held;  // outlives the session, whose end may still log
     GameSession session(so, store);
+    session.AddLogListener([&err, &held, realtime = options.realtime](const LogLine& line) {
+        if (line.level == LogLevel::Debug) return;
+        std::string text = std::string(LogLevelName(line.level)) + ": " + line.text;
+        if (realtime) {
+            held.push_back(std::move(text));
+        } else {
+            err << text << "\n";
+        }
+    });
     if (options.realtime) EnableRealtime(session);
     Demo demo(session, out, options);
-    return demo.Play();
+    const int status = demo.Play();
+    for (const auto& text : held) err << text << "\n";
+    return status;
 }
 
 }  // namespace tq::demo

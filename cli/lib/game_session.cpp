@@ -151,6 +151,9 @@ std::shared_ptr<KeyValueStore> OpenStore(const std::string& dataDir, std::string
     std::string warning;
     auto store = SqliteStore::Open((std::filesystem::path(dataDir) / "save.db").string(), warning);
     message = warning;
+    // Opened before any game log exists: the values it could not read are said here.
+    if (store)
+        for (const auto& w : store->openWarnings()) message += (message.empty() ? "" : "\n") + w;
     return store;
 }
 

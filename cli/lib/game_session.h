@@ -53,8 +53,9 @@ std::string DefaultDataDir();
 // Empty when neither is a folder.
 std::string DefaultContentDir(const std::string& builtInDir);
 // The save of a data directory (DIR/save.db, created with its folder), or an in-memory store when
-// dataDir is empty. Null with `message` set when it cannot be opened; `message` may also carry a
-// warning for a store that did open (a damaged save moved aside).
+// dataDir is empty. Null with `message` set when it cannot be opened; `message` may also carry
+// warnings for a store that did open (a damaged save moved aside, values that could not be read),
+// one a line.
 std::shared_ptr<KeyValueStore> OpenStore(const std::string& dataDir, std::string& message);
 
 class GameSession {

@@ -1,6 +1,7 @@
 #include "cli/lib/scenario_runner.h"
 
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 
@@ -73,6 +74,8 @@ bool RunScript(const std::string& file, const RunnerOptions& options, std::ostre
         out << "FAIL " << file << ": " << message << "\n";
         return false;
     }
+    // A damaged save moved aside, or values it could not read: said beside the results.
+    if (!message.empty()) std::cerr << message << "\n";
     SessionOptions so;
     so.contentDir = options.contentDir;
     so.dataDir = options.dataDir;

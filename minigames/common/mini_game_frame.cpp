@@ -14,6 +14,13 @@ void LoadTotals(const Totals& totals) {
         if (t.key == nullptr || t.value == nullptr) continue;
         if (store.HasKey(*t.key)) {
             *t.value = store.GetInt(*t.key, t.defaultValue);
+            // Costs are paid only from enough and rewards only add: no game leaves a total below 0.
+            // Such a one plays as the default; the count-up stores the total it ends with.
+            if (*t.value < 0) {
+                tq::Debug::LogError("MiniGameFrame: the stored total " + tq::QuotedForLog(*t.key) + " " +
+                                    std::to_string(*t.value) + " is negative; using " + std::to_string(t.defaultValue));
+                *t.value = t.defaultValue;
+            }
             continue;
         }
         *t.value = t.defaultValue;

@@ -46,7 +46,15 @@ std::string FortuneWheelConfig::GetValueFormated(int value) { return MiniGameFra
 
 FortuneWheelConfig* FortuneWheel::Config() const { return FortuneWheelConfig::GetInstance(); }
 
-int FortuneWheel::FreeSpins() { return tq::PlayerPrefs::GetInt(kFreeSpinsKey, 0); }
+int FortuneWheel::FreeSpins() {
+    const int spins = tq::PlayerPrefs::GetInt(kFreeSpinsKey, 0);
+    if (spins >= 0) return spins;
+    // Spending stops at 0: a negative count was never written by the wheel. It reads as none left
+    // until the next spin granted or won writes a count of its own.
+    tq::Debug::LogError(std::string("FortuneWheel: the stored \"") + kFreeSpinsKey + "\" " + std::to_string(spins) +
+                        " is negative; counted as 0 free spins");
+    return 0;
+}
 void FortuneWheel::SetFreeSpins(int spins) { tq::PlayerPrefs::SetInt(kFreeSpinsKey, spins); }
 
 std::string FortuneWheel::FreeSpinLabel(int spins) { return spins <= 0 ? "Watch Video" : std::to_string(spins) + " Free Spins Left"; }
@@ -218,7 +226,7 @@ void FortuneWheel::GivePrize() {
     if (p != 0) {
         SetCoins(NumberText::SaturatingAdd(_coins, p));
     } else if (n == 1) {
-        SetFreeSpins(FreeSpins() + 1);
+        SetFreeSpins(NumberText::SaturatingAdd(FreeSpins(), 1));
         WriteFreeSpinLabel();
     } else if (n == 3) {
         SetCoins(NumberText::SaturatingAdd(_coins, kBigPrize));

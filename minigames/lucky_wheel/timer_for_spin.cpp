@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/number_text.h"
 #include "engine/device.h"
 #include "engine/engine.h"
 #include "engine/kv_store.h"
@@ -34,7 +35,13 @@ std::string TimerForSpin::CountdownText(double remaining) {
 void TimerForSpin::OnEnable() {
     const std::string stored = tq::PlayerPrefs::GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
     double parsed = 0;
-    timeStamp = tq::ParseDeviceDateTime(stored, parsed) ? parsed : EarliestTime();
+    if (tq::ParseDeviceDateTime(stored, parsed)) {
+        timeStamp = parsed;
+        return;
+    }
+    tq::Debug::LogWarning(std::string("TimerForSpin: the stored \"") + kTimerKey + "\" " + tq::QuotedForLog(stored) +
+                          " is not a date and time; the hour counts as long past");
+    timeStamp = EarliestTime();
 }
 
 void TimerForSpin::Update() {
@@ -54,7 +61,7 @@ void TimerForSpin::Update() {
 }
 
 void TimerForSpin::Grant(double now) {
-    FortuneWheel::SetFreeSpins(FortuneWheel::FreeSpins() + 1);
+    FortuneWheel::SetFreeSpins(NumberText::SaturatingAdd(FortuneWheel::FreeSpins(), 1));
     if (PriceText) PriceText->SetText(FortuneWheel::FreeSpinLabel(FortuneWheel::FreeSpins()));
     isSpinActivated = true;
     timeStamp = now;

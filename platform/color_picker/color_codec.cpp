@@ -1,5 +1,6 @@
 #include "platform/color_picker/color_codec.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -104,8 +105,11 @@ std::optional<Color> DecodeColor(const std::string& text) {
 Color LoadStoredColor(const std::string& key) {
     if (!PlayerPrefs::HasKey(key)) return Color{0, 0, 0, 0};
     const std::string text = PlayerPrefs::GetString(key, "");
-    if (auto c = DecodeColor(text)) return *c;
-    Debug::LogWarning("Stored colour \"" + key + "\" is not a valid colour (\"" + text + "\"); using (0, 0, 0, 0)");
+    // A colour of NaN or infinite channels cannot be drawn: it is no colour either.
+    if (auto c = DecodeColor(text); c && std::isfinite(c->r) && std::isfinite(c->g) && std::isfinite(c->b) && std::isfinite(c->a))
+        return *c;
+    Debug::LogWarning("Stored colour " + QuotedForLog(key) + " is not a valid colour (" + QuotedForLog(text) +
+                      "); using (0, 0, 0, 0)");
     return Color{0, 0, 0, 0};
 }
 

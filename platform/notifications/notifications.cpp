@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -40,24 +41,62 @@ nlohmann::json ReadListForChange(KeyValueStore& store, const char* key) {
     return list;
 }
 
+// A stored JSON value as a message shows it, a long one cut short.
+std::string Shown(const nlohmann::json& j) {
+    std::string text = j.dump();
+    if (text.size() > 60) text = text.substr(0, 60) + "... (" + std::to_string(text.size()) + " bytes)";
+    return text;
+}
+
+// The fields of an entry (an object) of a stored list. A field that is missing reads as the
+// default, and so does one of another type (a hand-edited or damaged save), logged: nlohmann's own
+// reads would throw, and a number outside the int range would not convert.
+std::string TextField(const nlohmann::json& j, const char* list, const char* field, const char* def = "") {
+    const auto it = j.find(field);
+    if (it == j.end()) return def;
+    if (it->is_string()) return it->get<std::string>();
+    Report(std::string("Notifications: an entry of the stored list \"") + list + "\" has \"" + field + "\" " + Shown(*it) +
+           ", not a text; read as \"" + def + "\"");
+    return def;
+}
+
+int IntField(const nlohmann::json& j, const char* list, const char* field, int def) {
+    const auto it = j.find(field);
+    if (it == j.end()) return def;
+    if (it->is_number_integer() && *it >= std::numeric_limits<int>::min() && *it <= std::numeric_limits<int>::max())
+        return it->get<int>();
+    Report(std::string("Notifications: an entry of the stored list \"") + list + "\" has \"" + field + "\" " + Shown(*it) +
+           ", not a whole number; read as " + std::to_string(def));
+    return def;
+}
+
+double TimeField(const nlohmann::json& j, const char* list, const char* field) {
+    const auto it = j.find(field);
+    if (it == j.end()) return 0;
+    if (it->is_number()) return it->get<double>();
+    Report(std::string("Notifications: an entry of the stored list \"") + list + "\" has \"" + field + "\" " + Shown(*it) +
+           ", not a time; read as 0");
+    return 0;
+}
+
 Notification FromJson(const nlohmann::json& j) {
     Notification n;
-    n.Id = j.value("id", 0);
-    n.Title = j.value("title", "");
-    n.Text = j.value("text", "");
-    n.SmallIcon = j.value("smallIcon", "");
-    n.LargeIcon = j.value("largeIcon", "");
-    n.FireTime = j.value("fireTime", 0.0);
-    n.ChannelId = j.value("channel", "");
+    n.Id = IntField(j, NotificationCenter::kScheduledKey, "id", 0);
+    n.Title = TextField(j, NotificationCenter::kScheduledKey, "title");
+    n.Text = TextField(j, NotificationCenter::kScheduledKey, "text");
+    n.SmallIcon = TextField(j, NotificationCenter::kScheduledKey, "smallIcon");
+    n.LargeIcon = TextField(j, NotificationCenter::kScheduledKey, "largeIcon");
+    n.FireTime = TimeField(j, NotificationCenter::kScheduledKey, "fireTime");
+    n.ChannelId = TextField(j, NotificationCenter::kScheduledKey, "channel");
     return n;
 }
 
 Channel ChannelFromJson(const nlohmann::json& j) {
     Channel c;
-    c.Id = j.value("id", "");
-    c.Name = j.value("name", "");
-    c.Description = j.value("description", "");
-    c.Importance = j.value("importance", 3);
+    c.Id = TextField(j, NotificationCenter::kChannelsKey, "id");
+    c.Name = TextField(j, NotificationCenter::kChannelsKey, "name");
+    c.Description = TextField(j, NotificationCenter::kChannelsKey, "description");
+    c.Importance = IntField(j, NotificationCenter::kChannelsKey, "importance", 3);
     return c;
 }
 
@@ -68,7 +107,7 @@ void NotificationCenter::RegisterNotificationChannel(const Channel& channel) {
     nlohmann::json c = {{"id", channel.Id}, {"name", channel.Name}, {"description", channel.Description}, {"importance", channel.Importance}};
     bool replaced = false;
     for (auto& existing : list)
-        if (existing.is_object() && existing.value("id", "") == channel.Id) {
+        if (existing.is_object() && TextField(existing, kChannelsKey, "id") == channel.Id) {
             existing = c;
             replaced = true;
         }
@@ -80,8 +119,8 @@ int NotificationCenter::SendNotification(Notification n, const std::string& chan
     nlohmann::json list = ReadListForChange(store_, kScheduledKey);
     int id = 0;
     for (const auto& e : list)
-        if (e.is_object()) id = std::max(id, e.value("id", 0));
-    n.Id = id + 1;
+        if (e.is_object()) id = std::max(id, IntField(e, kScheduledKey, "id", 0));
+    n.Id = id < std::numeric_limits<int>::max() ? id + 1 : id;
     n.ChannelId = channelId;
     list.push_back({{"id", n.Id},
                     {"title", n.Title},
