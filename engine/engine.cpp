@@ -476,16 +476,19 @@ void Engine::ComponentEnabledChanged(Component& c) {
 }
 
 void Engine::ObjectActiveChanged(GameObject& o, bool wasActive) {
-    std::vector<Ref<GameObject>> objs{Ref<GameObject>(&o)};
     std::vector<GameObject*> all;
     o.CollectChildren(all);
+    std::vector<Ref<GameObject>> objs;
+    objs.reserve(all.size() + 1);
+    objs.emplace_back(&o);
     for (GameObject* g : all) objs.emplace_back(g);
     const bool nowActive = o.activeInHierarchy_;
     (void)wasActive;
+    std::vector<Ref<Component>> comps;  // one object's at a time; the storage serves them all
     for (auto& ref : objs) {
         GameObject* g = ref.get();
         if (g == nullptr) continue;
-        std::vector<Ref<Component>> comps;
+        comps.clear();
         for (auto& c : g->components_) comps.emplace_back(c.get());
         for (auto& cr : comps)
             if (Component* c = cr.get()) ComponentEnabledChanged(*c);

@@ -30,11 +30,16 @@ namespace tq::scenefile {
 
 namespace {
 
+// Assets by kind and name. The keys view the names in the scene file's description, which
+// outlives the build; a lookup makes no strings.
+using AssetKey = std::pair<std::string_view, std::string_view>;
+
 struct AssetTable {
     const FileDoc* doc = nullptr;
     Scene* scene = nullptr;
-    std::map<std::pair<std::string, std::string>, std::shared_ptr<void>> made;
-    std::set<std::pair<std::string, std::string>> inProgress;
+    std::map<AssetKey, const AssetDecl*> declared;  // the file's declarations
+    std::map<AssetKey, std::shared_ptr<void>> made;
+    std::set<AssetKey> inProgress;
 };
 
 // Where paths and asset names of a part of the tree are resolved: a scene file's own objects, or
@@ -116,6 +121,7 @@ public:
         AssetTable table;
         table.doc = &doc;
         table.scene = &scene;
+        for (const auto& a : doc.assets) table.declared[AssetKey(a.kind, a.name)] = &a;  // the last of a key, as named
         Scope& s = NewScope(&doc);
         s.scene = &scene;
         s.assets = &table;
@@ -123,7 +129,7 @@ public:
         RunJobs();
         // Assets no field named are still made (and checked): code may look them up by name.
         for (const auto& a : doc.assets)
-            if (table.made.count({a.kind, a.name}) == 0) MakeAsset(s, a);
+            if (table.made.count(AssetKey(a.kind, a.name)) == 0) MakeAsset(s, a);
         for (const auto& [k, v] : doc.settings) scene.settings[k] = v;
         // The content checks read a whole, sound scene; on a broken one they would only add noise.
         const bool sound = std::none_of(errors_.begin(), errors_.end(), [&](const ContentError& e) { return e.file == doc.file; });
@@ -312,30 +318,27 @@ private:
             return nullptr;
         }
         AssetTable& t = *scope.assets;
-        const AssetDecl* decl = nullptr;
-        const AssetDecl* otherKind = nullptr;
-        for (const auto& a : t.doc->assets) {
-            if (a.name != name) continue;
-            if (a.kind == kind) decl = &a;
-            else otherKind = &a;
-        }
-        if (decl == nullptr) {
+        const AssetKey key(kind, name);
+        if (auto it = t.made.find(key); it != t.made.end()) return it->second;  // made from its declaration
+        const auto decl = t.declared.find(key);
+        if (decl == t.declared.end()) {
+            const AssetDecl* otherKind = nullptr;
+            for (const auto& a : t.doc->assets)
+                if (a.name == name && a.kind != kind) otherKind = &a;
             e = otherKind != nullptr ? "the asset \"" + name + "\" is a " + otherKind->kind + ", not a " + kind
                                      : "no " + kind + " asset named \"" + name + "\" in the scene's \"assets\"";
             return nullptr;
         }
-        const auto key = std::make_pair(kind, name);
-        if (auto it = t.made.find(key); it != t.made.end()) return it->second;
         if (t.inProgress.count(key) != 0) {
             e = "the asset " + kind + " \"" + name + "\" refers to itself";
             return nullptr;
         }
-        return MakeAsset(scope, *decl);
+        return MakeAsset(scope, *decl->second);
     }
 
     std::shared_ptr<void> MakeAsset(Scope& scope, const AssetDecl& a) {
         AssetTable& t = *scope.assets;
-        const auto key = std::make_pair(a.kind, a.name);
+        const AssetKey key(a.kind, a.name);
         std::shared_ptr<void> p = a.type->makeShared();
         t.inProgress.insert(key);
         Assign(p.get(), *a.type, a.fields, scope, t.doc->file, "assets/" + a.kind + "/" + a.name, "");
