@@ -649,6 +649,7 @@ void Engine::StopRoutinesOf(GameObject& o) {
 }
 
 void Engine::RunRoutines(WaitKind phase) {
+    if (routines_.empty()) return;  // it runs four times a frame, mostly with nothing to resume
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
         RoutineEntry& r = routines_[i];

@@ -6,6 +6,13 @@
 // - RotateObjectSpinWheel: about its own x, y and z axes, rotationVector degrees per second.
 #include "engine/component.h"
 
+// The last turn a prop made: at a steady frame length the angles repeat, and so does the
+// quaternion, which is then not worked out again.
+struct PropTurn {
+    tq::Vec3 angles{0, 0, 0};
+    tq::Quat turn{1, 0, 0, 0};
+};
+
 class Rotate : public tq::Component {
 public:
     TQ_TYPE_NAME("Rotate")
@@ -15,6 +22,9 @@ public:
     void Update() override;
 
     static void Bind(tq::ClassBinder<Rotate>& b) { b.Field("rotateZSpeed", &Rotate::rotateZSpeed); }
+
+private:
+    PropTurn last_;
 };
 
 class RotateObject : public tq::Component {
@@ -26,6 +36,9 @@ public:
     void Update() override;
 
     static void Bind(tq::ClassBinder<RotateObject>& b) { b.Field("speed", &RotateObject::speed); }
+
+private:
+    PropTurn last_;
 };
 
 class RotateObjectSpinWheel : public tq::Component {
@@ -39,4 +52,7 @@ public:
     static void Bind(tq::ClassBinder<RotateObjectSpinWheel>& b) {
         b.Field("rotationVector", &RotateObjectSpinWheel::rotationVector);
     }
+
+private:
+    PropTurn last_;
 };
