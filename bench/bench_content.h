@@ -77,11 +77,6 @@ inline bool Shown(tq::Engine& engine, const std::string& path) {
     const tq::GameObject* g = engine.FindPath(path);
     return g != nullptr && g->activeInHierarchy();
 }
-// Whether the button at `path` is on show and takes a press.
-inline bool CanPress(tq::Engine& engine, const std::string& path) {
-    const auto* b = Find<tq::Button>(engine, path);
-    return b != nullptr && b->CanPress();
-}
 // Presses the button at `path` as a player does; false when it is missing or takes no press.
 inline bool Press(tq::Engine& engine, const std::string& path) {
     auto* b = Find<tq::Button>(engine, path);

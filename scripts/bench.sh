@@ -97,8 +97,11 @@ for b in bench["benchmarks"]:
     elif b.get("aggregate_name") == "cv":
         cvs[b["run_name"]] = b
 
+def shown(name):
+    return name[: -len("/real_time")] if name.endswith("/real_time") else name
+
 rows = []  # name, median, target, status
-for name, b in medians.items():
+for name, b in sorted(medians.items()):
     ns = b["real_time"] * TO_NS[b["time_unit"]]
     label = b.get("label", "")
     spread = cvs.get(name, {}).get("real_time")
@@ -108,31 +111,31 @@ for name, b in medians.items():
     m_within = re.fullmatch(r"target within ([0-9.]+)% of (\S+)", label)
     if m_time:
         op, value, unit = m_time.group(1), float(m_time.group(2)), m_time.group(3)
-        rows.append((name, figure, f"{op} {m_time.group(2)} {unit}", "met" if met(ns, op, value * TO_NS[unit]) else "MISSED"))
+        rows.append((shown(name), figure, f"{op} {m_time.group(2)} {unit}", "met" if met(ns, op, value * TO_NS[unit]) else "MISSED"))
     elif m_counter:
         counter, op, value, unit = m_counter.group(1), m_counter.group(2), float(m_counter.group(3)), m_counter.group(4)
         if counter not in b:
-            rows.append((name, figure, label[7:], f"MISSED (no counter {counter})"))
+            rows.append((shown(name), figure, label[7:], f"MISSED (no counter {counter})"))
             continue
         got = b[counter]
         if unit:  # a per-item time counter, in seconds
-            shown, ok = pretty_time(got * 1e9), met(got * 1e9, op, value * TO_NS[unit])
+            figure_of_counter, ok = pretty_time(got * 1e9), met(got * 1e9, op, value * TO_NS[unit])
         else:
-            shown, ok = pretty_number(got), met(got, op, value)
-        rows.append((name, f"{counter} {shown} ({pretty_time(ns)})", f"{counter} {op} {m_counter.group(3)}{' ' + unit if unit else ''}", "met" if ok else "MISSED"))
+            figure_of_counter, ok = pretty_number(got), met(got, op, value)
+        rows.append((shown(name), f"{counter} {figure_of_counter} ({pretty_time(ns)})", f"{counter} {op} {m_counter.group(3)}{' ' + unit if unit else ''}", "met" if ok else "MISSED"))
     elif m_within:
         share, base = float(m_within.group(1)), m_within.group(2)
-        rows.append((name, figure, "", ""))
+        rows.append((shown(name), figure, "", ""))
         if base in medians:
             ratio = ns / (medians[base]["real_time"] * TO_NS[medians[base]["time_unit"]])
-            rows.append((f"{name} / {base.split('/')[-1]}", f"ratio {ratio:.2f}", f"within {m_within.group(1)}%",
+            rows.append((f"{shown(name)} / {base.split('/')[-1]}", f"ratio {ratio:.2f}", f"within {m_within.group(1)}%",
                          "met" if abs(ratio - 1) <= share / 100 else "MISSED"))
         else:
-            rows.append((f"{name} / {base}", "not run", f"within {m_within.group(1)}%", "MISSED (base not run)"))
+            rows.append((f"{shown(name)} / {base}", "not run", f"within {m_within.group(1)}%", "MISSED (base not run)"))
     elif label.startswith("reference"):
-        rows.append((name, figure, "(reference)", ""))
+        rows.append((shown(name), figure, "(reference)", ""))
     else:
-        rows.append((name, figure, label, ""))
+        rows.append((shown(name), figure, label, ""))
 
 peaks = rss["peaks_kb"]
 if peaks:

@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libbox2d-dev libglm-dev libfmt-dev libcli11-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev tmux sqlite3
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do
