@@ -130,24 +130,25 @@ class CameraRendering : public EngineModule {
 public:
     std::vector<Ref<Camera>> cameras;
     void Render() override {
-        // Without after-render hooks nothing can change while the cameras render: the list as it is.
-        if (std::none_of(cameras.begin(), cameras.end(), [](const Ref<Camera>& r) {
-                const Camera* c = r.get();
-                return c != nullptr && c->isActiveAndEnabled() && HasPostRenderHooks(*c);
-            })) {
-            for (const Ref<Camera>& r : cameras)
-                if (Camera* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
-        } else {
-            RenderWithHooks();
+        // Cameras without after-render hooks change nothing as they render: they go from the list
+        // as it is, up to the first one with hooks.
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            Camera* c = cameras[i].get();
+            if (c == nullptr || !c->isActiveAndEnabled()) continue;
+            if (HasPostRenderHooks(*c)) {
+                RenderWithHooks(i);
+                break;
+            }
+            c->Render();
         }
         std::erase_if(cameras, [](const Ref<Camera>& c) { return !c || !c->isActiveAndEnabled(); });
     }
 
 private:
-    void RenderWithHooks() {
+    void RenderWithHooks(std::size_t from) {
         // A copy: a camera's after-render hook may switch a camera off, which edits the list. The
         // copy keeps its storage from frame to frame.
-        order_.assign(cameras.begin(), cameras.end());
+        order_.assign(cameras.begin() + static_cast<std::ptrdiff_t>(from), cameras.end());
         for (const Ref<Camera>& r : order_)
             if (Camera* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
         order_.clear();
