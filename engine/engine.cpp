@@ -512,6 +512,10 @@ void Engine::RunStarts() {
             if (c->type_->hasLateUpdate) ListAdd(lateList_, c->lateSlot_, c);
             if (c->type_->hasFixedUpdate) ListAdd(fixedList_, c->fixedSlot_, c);
         }
+        // The list keeps its storage for the next queued starts (a component switched on and off
+        // again before its first frame is queued anew each time).
+        batch.clear();
+        if (pendingStart_.empty()) pendingStart_.swap(batch);
     }
 }
 
@@ -582,11 +586,32 @@ bool Engine::HasInvoke(const Component& c, const std::string& op) const {
 
 void Engine::RunInvokes() {
     // Due calls run in the order of their due time; a repeating call runs once a frame at most.
-    std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < invokes_.size(); ++i)
-        if (!invokes_[i].cancelled && time_.time + kTimeEpsilon >= invokes_[i].due) due.push_back(i);
-    std::stable_sort(due.begin(), due.end(), [&](std::size_t a, std::size_t b) { return invokes_[a].due < invokes_[b].due; });
-    for (std::size_t i : due) {
+    // Mostly none or one is due: their indices stay on the stack, in a sort that allocates nothing.
+    constexpr std::size_t kLocal = 16;
+    std::size_t local[kLocal];
+    std::vector<std::size_t> many;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < invokes_.size(); ++i) {
+        if (invokes_[i].cancelled || !(time_.time + kTimeEpsilon >= invokes_[i].due)) continue;
+        if (count < kLocal) {
+            local[count] = i;
+        } else {
+            if (many.empty()) many.assign(local, local + kLocal);
+            many.push_back(i);
+        }
+        ++count;
+    }
+    std::size_t* const first = count <= kLocal ? local : many.data();
+    std::size_t* const last = first + count;
+    auto earlier = [&](std::size_t a, std::size_t b) { return invokes_[a].due < invokes_[b].due; };
+    if (count > kLocal) {
+        std::stable_sort(first, last, earlier);
+    } else {
+        for (std::size_t* p = first + 1; p < last; ++p)  // insertion sort: stable
+            for (std::size_t* q = p; q > first && earlier(*q, *(q - 1)); --q) std::swap(*q, *(q - 1));
+    }
+    for (const std::size_t* p = first; p < last; ++p) {
+        const std::size_t i = *p;
         InvokeEntry e = invokes_[i];
         if (invokes_[i].cancelled) continue;
         if (e.rate < 0)
