@@ -269,13 +269,15 @@ void VehicleSelection::UnlockCurrentVehicle() {
     DataManager* data = Data();
     if (data == nullptr) return;
     const int price = At(carPrice, vehicleIndex);
+    // The car is stored before its price is taken: each write commits on its own, and a game
+    // killed between the two must not have taken the coins without giving the car.
+    data->SetUnlockedCar(1);
     if (UiPanelManager* panels = Panels()) {
         panels->RemoveCoins(price);
     } else {
         data->SetCoins(
             static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{data->Coins()} - price, INT32_MIN, INT32_MAX)));
     }
-    data->SetUnlockedCar(1);
     SetActive(buyBtn, false);
     SetActive(WatchWithadButton, false);
     SelectCar(vehicleIndex);
