@@ -103,4 +103,8 @@ struct Purse : Currencies... {
     }
 };
 
+// The purse of the games that pay gold, energy, lives, money and the four gems.
+using GoldLifeMoneyGemsPurse =
+    Purse<GoldTotal, EnergyTotal, LifeTotal, MoneyTotal, Gem1Total, Gem2Total, Gem3Total, Gem4Total>;
+
 }  // namespace MiniGameFrame

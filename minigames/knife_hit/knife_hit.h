@@ -27,9 +27,7 @@ namespace HitReward {
 
 class MiniGameController
     : public tq::Component,
-      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::LifeTotal,
-                                  MiniGameFrame::MoneyTotal, MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total,
-                                  MiniGameFrame::Gem3Total, MiniGameFrame::Gem4Total> {
+      public MiniGameFrame::GoldLifeMoneyGemsPurse {
 public:
     TQ_TYPE_NAME("HitReward.MiniGameController")
 

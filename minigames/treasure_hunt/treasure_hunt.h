@@ -45,9 +45,7 @@ public:
 
 class MiniGameController
     : public tq::Component,
-      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::LifeTotal,
-                                  MiniGameFrame::MoneyTotal, MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total,
-                                  MiniGameFrame::Gem3Total, MiniGameFrame::Gem4Total> {
+      public MiniGameFrame::GoldLifeMoneyGemsPurse {
 public:
     TQ_TYPE_NAME("TreasureHunt.MiniGameController")
 
