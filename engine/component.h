@@ -113,6 +113,15 @@ void FillComponentHooks(TypeInfo& info) {
         info.hasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
         info.hasFixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
         info.hasPostRender = !std::is_same_v<decltype(&T::OnPostRender), void (Component::*)()>;
+        using TriggerHook = void (Component::*)(Collider2D&);
+        using CollisionHook = void (Component::*)(Collision2D&);
+        auto bit = [](bool overridden, Contact2DHook hook) { return overridden ? unsigned(hook) : 0u; };
+        info.contact2DHooks = bit(!std::is_same_v<decltype(&T::OnTriggerEnter2D), TriggerHook>, kTriggerEnter2D) |
+                              bit(!std::is_same_v<decltype(&T::OnTriggerStay2D), TriggerHook>, kTriggerStay2D) |
+                              bit(!std::is_same_v<decltype(&T::OnTriggerExit2D), TriggerHook>, kTriggerExit2D) |
+                              bit(!std::is_same_v<decltype(&T::OnCollisionEnter2D), CollisionHook>, kCollisionEnter2D) |
+                              bit(!std::is_same_v<decltype(&T::OnCollisionStay2D), CollisionHook>, kCollisionStay2D) |
+                              bit(!std::is_same_v<decltype(&T::OnCollisionExit2D), CollisionHook>, kCollisionExit2D);
     }
 }
 }  // namespace detail

@@ -20,6 +20,8 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kPoseEpsilon = 1e-5f;   // metres: smaller moves of an object are not synced
 constexpr float kAngleEpsilon = 1e-5f;  // radians
 constexpr float kKeyEpsilon = 1e-6f;    // shape changes smaller than this keep the fixtures
+constexpr float kBoxSlack = 1e-3f;     // metres around a fixture's box in the contact search
+constexpr float kDriveSlack = 1e-6f;    // metres and radians a driven body may end its step off its target
 constexpr float kMinArea = 1e-6f;       // m²: smaller polygon pieces are dropped
 constexpr float kWeldDistance = b2_linearSlop;
 constexpr float kMaxRayLength = 1e6f;  // scene units
@@ -152,9 +154,11 @@ namespace detail {
 
 struct World2D;
 
-// The local pose of one object, bitwise: position, rotation, scale.
+// The local pose of one object, bitwise: position, rotation, scale; and the transform's version
+// when the pose was last found to be this one (while it stays, so does the pose).
 struct LocalPose2D {
     const GameObject* object = nullptr;
+    std::uint64_t version = 0;
     float pose[10] = {};
 };
 
@@ -202,9 +206,41 @@ struct Body2DRecord {
     b2Vec2 savedVelocity{0, 0};
     float savedAngularVelocity = 0;
     Vec2 stepVelocity{0, 0};  // units per second going into the last step (the approach speed)
+    // In a still world the Box2D body is not moved each step: its pose is kept here (metres,
+    // radians) and given to the body before anything asks Box2D (see World2D::still).
+    bool deferred = false;
+    b2Vec2 deferredPos{0, 0};
+    float deferredAngle = 0;
     // The local poses of the object and its parents when its pose was last compared with the
     // body's: while they stand, the object has not moved since.
     std::vector<LocalPose2D> syncPoses;
+};
+
+// Records by id, in id order. Ids only grow, so a new record goes last; the records are walked
+// several times every step, so they sit in one array rather than a tree.
+template <typename Record>
+class IdTable {
+public:
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+    Record* Find(std::uint64_t id) const {
+        auto it = Lower(id);
+        return it != items_.end() && (*it)->id == id ? it->get() : nullptr;
+    }
+    Record& Add(std::unique_ptr<Record> r) {
+        items_.push_back(std::move(r));
+        return *items_.back();
+    }
+    void Erase(std::uint64_t id) {
+        auto it = Lower(id);
+        if (it != items_.end() && (*it)->id == id) items_.erase(it);
+    }
+
+private:
+    std::vector<std::unique_ptr<Record>> items_;
+    auto Lower(std::uint64_t id) const {
+        return std::lower_bound(items_.begin(), items_.end(), id, [](const auto& r, std::uint64_t v) { return r->id < v; });
+    }
 };
 
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -217,7 +253,11 @@ struct PairState {
 struct World2D {
     Scene* scene = nullptr;
     std::unique_ptr<b2World> world;
-    std::map<PairKey, PairState> pairs;  // touching pairs as last reported
+    // No simulated dynamic body: a Box2D step would only move the kinematic bodies and keep the
+    // broad phase up to date for nothing, so the step moves them itself, and contacts are found
+    // by testing the moving fixtures against all others. Set at the start of each step.
+    bool still = false;
+    std::vector<std::pair<PairKey, PairState>> pairs;  // touching pairs as last reported, in key order
 };
 
 }  // namespace detail
@@ -240,18 +280,17 @@ struct ContactEvent {
     Ref<Collider2D> a, b;
     Ref<Rigidbody2D> rbA, rbB;
     Vec2 velocityA{0, 0}, velocityB{0, 0};
-    std::vector<ContactPoint2D> points;  // normals from a towards b
+    std::uint32_t firstPoint = 0, pointCount = 0;  // in the step's list of points; normals from a towards b
 };
 
 Collider2DRecord* RecordOf(b2Fixture* f) { return reinterpret_cast<Collider2DRecord*>(f->GetUserData().pointer); }
 
 // Whether two fixtures touch: overlap for triggers, a contact manifold for solids (then the
 // contact points, normals from a towards b, are appended).
-bool Touching(const b2Fixture* fa, const b2Fixture* fb, bool sensor, std::vector<ContactPoint2D>* points) {
+bool Touching(const b2Fixture* fa, const b2Transform& xa, const b2Fixture* fb, const b2Transform& xb, bool sensor,
+              std::vector<ContactPoint2D>* points) {
     const b2Shape* sa = fa->GetShape();
     const b2Shape* sb = fb->GetShape();
-    const b2Transform& xa = fa->GetBody()->GetTransform();
-    const b2Transform& xb = fb->GetBody()->GetTransform();
     if (sensor) return b2TestOverlap(sa, 0, sb, 0, xa, xb);
     b2Manifold m;
     bool flip = false;
@@ -286,9 +325,9 @@ bool Touching(const b2Fixture* fa, const b2Fixture* fb, bool sensor, std::vector
 struct Physics2D::Impl {
     Physics2D& owner;
     std::vector<std::unique_ptr<World2D>> worlds;
-    std::map<std::uint64_t, std::unique_ptr<Body2DRecord>> bodies;
+    detail::IdTable<Body2DRecord> bodies;
     std::unordered_map<const GameObject*, Body2DRecord*> implicitBodies;
-    std::map<std::uint64_t, std::unique_ptr<Collider2DRecord>> colliders;
+    detail::IdTable<Collider2DRecord> colliders;
     std::uint64_t nextId = 1;
     // Counts the Rigidbody2D components that came or went: a collider's body is found again after one.
     std::uint64_t bodyGeneration = 0;
@@ -297,7 +336,7 @@ struct Physics2D::Impl {
 
     ~Impl() {
         // Bodies go with their worlds; the records only point into them.
-        for (auto& [id, b] : bodies) b->body = nullptr;
+        for (auto& b : bodies) b->body = nullptr;
         worlds.clear();
     }
 
@@ -329,6 +368,7 @@ struct Physics2D::Impl {
         if (b.body != nullptr && b.world != nullptr) b.world->world->DestroyBody(b.body);
         b.body = nullptr;
         b.driven = false;
+        b.deferred = false;
         b.syncPoses.clear();
     }
 
@@ -340,7 +380,7 @@ struct Physics2D::Impl {
         b.colliders.clear();
         if (b.implicitOf != nullptr) implicitBodies.erase(b.implicitOf);
         if (Rigidbody2D* rb = b.rb.get(); rb != nullptr && rb->record_.p == &b) rb->record_.p = nullptr;
-        bodies.erase(b.id);
+        bodies.Erase(b.id);
     }
 
     struct Settings {
@@ -473,8 +513,7 @@ struct Physics2D::Impl {
         b->id = nextId++;
         b->object = Ref<GameObject>(&o);
         b->implicitOf = &o;
-        Body2DRecord* raw = b.get();
-        bodies[raw->id] = std::move(b);
+        Body2DRecord* raw = &bodies.Add(std::move(b));
         implicitBodies[&o] = raw;
         EnsureBody(*raw);
         return *raw;
@@ -550,19 +589,24 @@ struct Physics2D::Impl {
         std::memcpy(out, v, sizeof v);
     }
 
-    static bool SameShape(const ColliderShape2D& a, const ColliderShape2D& b) {
-        return a.kind == b.kind && a.center == b.center && a.size == b.size && a.radius == b.radius && a.points == b.points;
+    // Whether the level's local pose is bit for bit the captured one; `now` is filled when the
+    // transform was written since (and the version is taken on when the values are the same).
+    static bool PoseStands(detail::LocalPose2D& level, const Transform& t, float now[10]) {
+        if (t.version() == level.version) return true;
+        CapturePose(t, now);
+        if (std::memcmp(now, level.pose, sizeof level.pose) != 0) return false;
+        level.version = t.version();
+        return true;
     }
 
     // Whether the object and its parents are the ones, with the local poses, captured in `chain`:
     // then its world pose is bit for bit what it was.
-    static bool ChainStands(const std::vector<detail::LocalPose2D>& chain, const GameObject& object) {
+    static bool ChainStands(std::vector<detail::LocalPose2D>& chain, const GameObject& object) {
         std::size_t depth = 0;
         for (const GameObject* g = &object; g != nullptr; g = g->parent(), ++depth) {
             if (depth >= chain.size() || chain[depth].object != g) return false;
             float now[10];
-            CapturePose(g->transform(), now);
-            if (std::memcmp(now, chain[depth].pose, sizeof now) != 0) return false;
+            if (!PoseStands(chain[depth], g->transform(), now)) return false;
         }
         return depth == chain.size();
     }
@@ -572,6 +616,7 @@ struct Physics2D::Impl {
         for (const GameObject* g = &object; g != nullptr; g = g->parent()) {
             detail::LocalPose2D& p = chain.emplace_back();
             p.object = g;
+            p.version = g->transform().version();
             CapturePose(g->transform(), p.pose);
         }
     }
@@ -580,23 +625,25 @@ struct Physics2D::Impl {
     static bool TurnsAboutZOnly(const float pose[10]) { return pose[4] == 0 && pose[5] == 0; }
 
     // Whether the inputs of the collider's key are what they were when it was last worked out.
-    static bool KeyInputsStand(const Collider2DRecord& c, const Collider2D& col, const ColliderShape2D& shape) {
+    static bool KeyInputsStand(Collider2DRecord& c, const Collider2D& col) {
         if (c.key.empty() || c.keyTrigger != (col.isTrigger ? 1.0f : 0.0f) || c.keyFriction != col.friction ||
-            c.keyBounciness != col.bounciness || !SameShape(c.keyShape, shape))
+            c.keyBounciness != col.bounciness || !col.HasShape(c.keyShape))
             return false;
-        const std::vector<detail::LocalPose2D>& chain = c.keyPoses;
+        std::vector<detail::LocalPose2D>& chain = c.keyPoses;
         std::size_t depth = 0;
         for (const GameObject* g = &col.gameObject(); g != nullptr; g = g->parent(), ++depth) {
             if (depth >= chain.size() || chain[depth].object != g) return false;
             float now[10];
-            CapturePose(g->transform(), now);
-            if (std::memcmp(now, chain[depth].pose, sizeof now) == 0) continue;
+            if (PoseStands(chain[depth], g->transform(), now)) continue;
             // The body's object, or one above it, moved or turned: the same shape when it keeps its
-            // scale and turns about z only, to a pose the body can take.
+            // scale and turns about z only, to a pose the body can take. That pose is then the one
+            // kept: the checks against it come out as they would against the first.
             const bool bodyMoved = depth >= c.keyBodyDepth && c.keyBodyMoves && TurnsAboutZOnly(now) &&
                                    std::memcmp(now + 7, chain[depth].pose + 7, 3 * sizeof(float)) == 0 &&
                                    std::isfinite(now[0]) && std::isfinite(now[1]) && std::isfinite(now[3]) && std::isfinite(now[6]);
             if (!bodyMoved) return false;
+            std::memcpy(chain[depth].pose, now, sizeof now);
+            chain[depth].version = g->transform().version();
         }
         return depth == chain.size();
     }
@@ -635,11 +682,11 @@ struct Physics2D::Impl {
     void SyncCollider(Collider2DRecord& c) {
         Collider2D* col = c.collider.get();
         if (col == nullptr) return;
-        ColliderShape2D shape = col->Shape();
         // The collider's body is found again only when a body came or went since it was found, or
         // when the collider's object or a parent changed (then its key inputs do not stand either).
-        if (c.body != nullptr && c.body->body != nullptr && c.keyBodyGeneration == bodyGeneration && KeyInputsStand(c, *col, shape))
+        if (c.body != nullptr && c.body->body != nullptr && c.keyBodyGeneration == bodyGeneration && KeyInputsStand(c, *col))
             return;
+        ColliderShape2D shape = col->Shape();
         Body2DRecord& target = ResolveBody(*col);
         c.keyBodyGeneration = bodyGeneration;
         if (c.body != &target) {
@@ -648,7 +695,7 @@ struct Physics2D::Impl {
             target.colliders.push_back(&c);
         }
         if (target.body == nullptr) return;
-        if (KeyInputsStand(c, *col, shape)) return;
+        if (KeyInputsStand(c, *col)) return;
         std::vector<float> key;
         std::vector<Piece> pieces = BuildPieces(*col, shape, target, key);
         CaptureKeyInputs(c, *col, std::move(shape));
@@ -685,25 +732,34 @@ struct Physics2D::Impl {
     void Sync(bool stepping, float dt) {
         // Records whose component or object went away without telling (should not happen).
         std::vector<std::uint64_t> dead;
-        for (auto& [id, c] : colliders)
-            if (!c->collider) dead.push_back(id);
+        for (auto& c : colliders)
+            if (!c->collider) dead.push_back(c->id);
         for (std::uint64_t id : dead) {
-            DetachCollider(*colliders[id]);
-            colliders.erase(id);
+            DetachCollider(*colliders.Find(id));
+            colliders.Erase(id);
         }
         std::vector<Body2DRecord*> gone;
-        for (auto& [id, b] : bodies)
+        for (auto& b : bodies)
             if (!b->object || (b->implicitOf == nullptr && !b->rb)) gone.push_back(b.get());
         for (Body2DRecord* b : gone) EraseBody(*b);
 
-        for (auto& [id, b] : bodies) EnsureBody(*b);
-        for (auto& [id, c] : colliders) SyncCollider(*c);
-        for (auto& [id, b] : bodies) ApplyMass(*b);
+        for (auto& b : bodies) EnsureBody(*b);
+        for (auto& c : colliders) SyncCollider(*c);
+        for (auto& b : bodies) ApplyMass(*b);
 
-        for (auto& [id, rec] : bodies) {
+        if (stepping)
+            for (auto& w : worlds) w->still = true;
+        for (auto& b : bodies)
+            if (stepping && b->body != nullptr && b->world != nullptr && b->body->GetType() == b2_dynamicBody &&
+                b->body->IsEnabled())
+                b->world->still = false;
+
+        for (auto& rec : bodies) {
             Body2DRecord& b = *rec;
             b2Body* body = b.body;
             if (body == nullptr) continue;
+            const bool defer = stepping && b.world != nullptr && b.world->still;
+            if (!defer) Flush(b);
             if (Rigidbody2D* rb = b.rb.get(); rb != nullptr && (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0)) {
                 if (stepping) {
                     if (body->GetType() == b2_dynamicBody) body->ApplyForceToCenter(ToB2(rb->pendingForce_), true);
@@ -721,40 +777,95 @@ struct Physics2D::Impl {
             const bool moved =
                 (target - b.lastPos).Length() > kPoseEpsilon || std::fabs(WrapAngle(angle - b.lastAngle)) > kAngleEpsilon;
             if (!moved) continue;
-            const float continuous = body->GetAngle() + WrapAngle(angle - body->GetAngle());
+            const b2Vec2 from = PositionOf(b);
+            const float fromAngle = AngleOf(b);
+            const float continuous = fromAngle + WrapAngle(angle - fromAngle);
             if (stepping && dt > 0 && body->GetType() == b2_kinematicBody) {
                 // Driven there over the step, so that it pushes what lies in its way.
                 b.driven = true;
-                b.savedVelocity = body->GetLinearVelocity();
-                b.savedAngularVelocity = body->GetAngularVelocity();
                 b.targetPos = target;
                 b.targetAngle = continuous;
-                body->SetLinearVelocity((1.0f / dt) * (target - body->GetPosition()));
-                body->SetAngularVelocity((continuous - body->GetAngle()) / dt);
-                b.stepVelocity = FromB2(body->GetLinearVelocity());
-            } else {
+                const b2Vec2 drive = (1.0f / dt) * (target - from);
+                b.stepVelocity = FromB2(drive);
+                if (!defer) {
+                    b.savedVelocity = body->GetLinearVelocity();
+                    b.savedAngularVelocity = body->GetAngularVelocity();
+                    body->SetLinearVelocity(drive);
+                    body->SetAngularVelocity((continuous - fromAngle) / dt);
+                }
+            } else if (!defer) {
                 body->SetTransform(target, continuous);
             }
+            if (defer) Defer(b, target, continuous);
             b.lastPos = target;
             b.lastAngle = angle;
         }
     }
 
+    b2Vec2 PositionOf(const Body2DRecord& b) const { return b.deferred ? b.deferredPos : b.body->GetPosition(); }
+    float AngleOf(const Body2DRecord& b) const { return b.deferred ? b.deferredAngle : b.body->GetAngle(); }
+    b2Transform TransformOf(const Body2DRecord& b) const {
+        return b.deferred ? b2Transform(b.deferredPos, b2Rot(b.deferredAngle)) : b.body->GetTransform();
+    }
+
+    static void Defer(Body2DRecord& b, b2Vec2 pos, float angle) {
+        b.deferred = true;
+        b.deferredPos = pos;
+        b.deferredAngle = angle;
+    }
+
+    // Gives a deferred pose to the Box2D body.
+    static void Flush(Body2DRecord& b) {
+        if (!b.deferred) return;
+        b.deferred = false;
+        if (b.body != nullptr) b.body->SetTransform(b.deferredPos, b.deferredAngle);
+    }
+
+    // What a Box2D step does in a still world: kinematic bodies move by their velocity, which is
+    // held to Box2D's limits per step (and kept so).
+    void StillStep(World2D& w, float dt) {
+        if (!(dt > 0)) return;
+        for (auto& rec : bodies) {
+            Body2DRecord& b = *rec;
+            b2Body* body = b.body;
+            if (b.world != &w || body == nullptr || b.driven || body->GetType() != b2_kinematicBody || !body->IsEnabled())
+                continue;
+            b2Vec2 v = body->GetLinearVelocity();
+            float av = body->GetAngularVelocity();
+            if (v.x == 0 && v.y == 0 && av == 0) continue;
+            const b2Vec2 translation = dt * v;
+            if (b2Dot(translation, translation) > b2_maxTranslation * b2_maxTranslation) {
+                v *= b2_maxTranslation / translation.Length();
+                body->SetLinearVelocity(v);
+            }
+            if ((dt * av) * (dt * av) > b2_maxRotation * b2_maxRotation) {
+                av *= b2_maxRotation / std::fabs(dt * av);
+                body->SetAngularVelocity(av);
+            }
+            Defer(b, PositionOf(b) + dt * v, AngleOf(b) + dt * av);
+        }
+    }
+
     void AfterStep() {
-        for (auto& [id, rec] : bodies) {
+        for (auto& rec : bodies) {
             Body2DRecord& b = *rec;
             b2Body* body = b.body;
             if (body == nullptr) continue;
             if (b.driven) {
                 b.driven = false;
-                body->SetTransform(b.targetPos, b.targetAngle);
+                if (b.deferred) continue;  // a still world: already at its target, its velocity untouched
+                // The step brought it to the target up to rounding; only a body that fell short is
+                // set there (which moves all its fixtures in the broad phase again).
+                if ((body->GetPosition() - b.targetPos).LengthSquared() > kDriveSlack * kDriveSlack ||
+                    std::fabs(body->GetAngle() - b.targetAngle) > kDriveSlack)
+                    body->SetTransform(b.targetPos, b.targetAngle);
                 body->SetLinearVelocity(b.savedVelocity);
                 body->SetAngularVelocity(b.savedAngularVelocity);
                 continue;
             }
             if (body->GetType() == b2_staticBody || !b.object) continue;
-            const b2Vec2 pos = body->GetPosition();
-            const float angle = WrapAngle(body->GetAngle());
+            const b2Vec2 pos = PositionOf(b);
+            const float angle = WrapAngle(AngleOf(b));
             const float turn = WrapAngle(angle - b.lastAngle);
             if ((pos - b.lastPos).Length() <= kPoseEpsilon && std::fabs(turn) <= kAngleEpsilon) continue;
             Transform& t = b.object->transform();
@@ -770,52 +881,126 @@ struct Physics2D::Impl {
 
     // ---- contacts
 
-    void Evaluate(World2D& w, std::vector<ContactEvent>& events) {
-        struct Touch {
-            Collider2DRecord* a = nullptr;
-            Collider2DRecord* b = nullptr;
-            bool trigger = false;
-            std::vector<ContactPoint2D> points;
-        };
-        std::map<PairKey, Touch> now;
-        std::set<std::pair<const b2Fixture*, const b2Fixture*>> seen;
+    // Scratch of Evaluate, kept from step to step so that a steady step allocates nothing.
+    struct Touch {
+        PairKey key{0, 0};
+        Collider2DRecord* a = nullptr;  // the collider with the lower id
+        Collider2DRecord* b = nullptr;
+        bool trigger = false;
+        std::uint32_t firstPoint = 0, pointCount = 0;  // in touchPoints
+    };
+    struct Query : b2QueryCallback {
+        std::vector<b2Fixture*> found;
+        bool ReportFixture(b2Fixture* f) override {
+            found.push_back(f);
+            return true;
+        }
+    };
+    // A fixture as the contact search sees it: where it is, and the box around it.
+    struct PlacedFixture {
+        b2Fixture* fixture = nullptr;
+        Collider2DRecord* record = nullptr;
+        const Body2DRecord* owner = nullptr;
+        b2Transform xf;
+        b2AABB box;
+    };
+    std::vector<Touch> touches;
+    std::vector<ContactEvent> stepEvents;
+    std::vector<ContactPoint2D> stepPoints;
+    std::vector<ContactPoint2D> touchPoints;
+    std::vector<std::uint32_t> touchOrder;
+    std::vector<PlacedFixture> ownFixtures, candidates, stillFixtures;
+    std::vector<std::pair<PairKey, PairState>> nextPairs;
+    Query query;
 
-        struct Query : b2QueryCallback {
-            std::vector<b2Fixture*> found;
-            bool ReportFixture(b2Fixture* f) override {
-                found.push_back(f);
-                return true;
-            }
-        };
-        Query q;  // one list for every query of the step
-        for (auto& [id, rec] : bodies) {
-            if (rec->world != &w || rec->body == nullptr || !rec->body->IsEnabled()) continue;
-            if (rec->body->GetType() == b2_staticBody) continue;  // found from the other side
-            for (b2Fixture* fa = rec->body->GetFixtureList(); fa != nullptr; fa = fa->GetNext()) {
-                Collider2DRecord* ca = RecordOf(fa);
-                if (ca == nullptr) continue;
-                b2AABB box;
-                fa->GetShape()->ComputeAABB(&box, rec->body->GetTransform(), 0);
-                q.found.clear();
-                w.world->QueryAABB(&q, box);
-                for (b2Fixture* fb : q.found) {
-                    if (fb->GetBody() == rec->body) continue;
-                    const std::pair<const b2Fixture*, const b2Fixture*> fp = fa < fb ? std::pair(fa, fb) : std::pair(fb, fa);
-                    if (!seen.insert(fp).second) continue;
+    static bool Overlap(const b2AABB& a, const b2AABB& b) {
+        return a.lowerBound.x <= b.upperBound.x && b.lowerBound.x <= a.upperBound.x && a.lowerBound.y <= b.upperBound.y &&
+               b.lowerBound.y <= a.upperBound.y;
+    }
+
+    // The fixtures of a body with their records, placed where the body is.
+    void PlaceFixtures(const Body2DRecord& b, std::vector<PlacedFixture>& out) const {
+        const b2Transform xf = TransformOf(b);
+        for (b2Fixture* f = b.body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+            Collider2DRecord* rc = RecordOf(f);
+            if (rc == nullptr) continue;
+            PlacedFixture& p = out.emplace_back(PlacedFixture{f, rc, &b, xf, {}});
+            f->GetShape()->ComputeAABB(&p.box, xf, 0);
+            // Shapes closer than the overlap test's tolerance count as touching: the boxes of
+            // such shapes must meet too.
+            p.box.lowerBound -= b2Vec2(kBoxSlack, kBoxSlack);
+            p.box.upperBound += b2Vec2(kBoxSlack, kBoxSlack);
+        }
+    }
+
+    // Finds every touching pair with a moving collider. Each kinematic or dynamic body takes as
+    // candidates what the broad phase holds within the box around all its fixtures, or in a
+    // still world every fixture (placed from the poses kept here). A pair of two moving bodies is
+    // taken from the one with the lower id (the other finds it too).
+    void FindTouches(World2D& w) {
+        touches.clear();
+        touchPoints.clear();
+        if (w.still) {
+            stillFixtures.clear();
+            for (auto& rec : bodies)
+                if (rec->world == &w && rec->body != nullptr && rec->body->IsEnabled()) PlaceFixtures(*rec, stillFixtures);
+        }
+        for (auto& rec : bodies) {
+            b2Body* body = rec->body;
+            if (rec->world != &w || body == nullptr || !body->IsEnabled()) continue;
+            if (body->GetType() == b2_staticBody) continue;  // found from the other side
+            ownFixtures.clear();
+            PlaceFixtures(*rec, ownFixtures);
+            if (ownFixtures.empty()) continue;
+            b2AABB all = ownFixtures[0].box;
+            for (const PlacedFixture& own : ownFixtures) all.Combine(own.box);
+            const std::vector<PlacedFixture>* pool = &stillFixtures;
+            if (!w.still) {
+                query.found.clear();
+                w.world->QueryAABB(&query, all);
+                candidates.clear();
+                for (b2Fixture* fb : query.found) {
                     Collider2DRecord* cb = RecordOf(fb);
-                    if (cb == nullptr || cb == ca) continue;
+                    if (cb == nullptr) continue;
+                    const auto* owner = reinterpret_cast<const Body2DRecord*>(fb->GetBody()->GetUserData().pointer);
+                    candidates.push_back(PlacedFixture{fb, cb, owner, fb->GetBody()->GetTransform(), fb->GetAABB(0)});
+                }
+                pool = &candidates;
+            }
+            for (const PlacedFixture& own : ownFixtures) {
+                b2Fixture* fa = own.fixture;
+                Collider2DRecord* ca = own.record;
+                for (const PlacedFixture& cand : *pool) {
+                    if (cand.owner == rec.get()) continue;
+                    if (cand.owner->body->GetType() != b2_staticBody && cand.owner->id < rec->id) continue;
+                    Collider2DRecord* cb = cand.record;
+                    if (cb == ca || !Overlap(own.box, cand.box)) continue;
+                    b2Fixture* fb = cand.fixture;
                     const bool sensor = fa->IsSensor() || fb->IsSensor();
                     const bool aFirst = ca->id < cb->id;
-                    std::vector<ContactPoint2D> pts;
-                    if (!Touching(aFirst ? fa : fb, aFirst ? fb : fa, sensor, &pts)) continue;
-                    Touch& t = now[aFirst ? PairKey(ca->id, cb->id) : PairKey(cb->id, ca->id)];
+                    const std::size_t before = touchPoints.size();
+                    const bool touching = aFirst ? Touching(fa, own.xf, fb, cand.xf, sensor, &touchPoints)
+                                                 : Touching(fb, cand.xf, fa, own.xf, sensor, &touchPoints);
+                    if (!touching) continue;
+                    Touch& t = touches.emplace_back();
                     t.a = aFirst ? ca : cb;
                     t.b = aFirst ? cb : ca;
-                    t.trigger = t.trigger || sensor;
-                    t.points.insert(t.points.end(), pts.begin(), pts.end());
+                    t.key = PairKey(t.a->id, t.b->id);
+                    t.trigger = sensor;
+                    t.firstPoint = static_cast<std::uint32_t>(before);
+                    t.pointCount = static_cast<std::uint32_t>(touchPoints.size() - before);
                 }
             }
         }
+        // In pair order; the pieces of one pair keep the order they were found in.
+        touchOrder.resize(touches.size());
+        std::iota(touchOrder.begin(), touchOrder.end(), 0u);
+        std::stable_sort(touchOrder.begin(), touchOrder.end(),
+                         [&](std::uint32_t x, std::uint32_t y) { return touches[x].key < touches[y].key; });
+    }
+
+    void Evaluate(World2D& w, std::vector<ContactEvent>& events, std::vector<ContactPoint2D>& points) {
+        FindTouches(w);
 
         auto makeEvent = [&](const PairKey& k, Phase ph, bool trigger, Collider2DRecord* a, Collider2DRecord* b,
                              const Ref<Collider2D>& ra, const Ref<Collider2D>& rb) {
@@ -836,40 +1021,50 @@ struct Physics2D::Impl {
             }
             return e;
         };
-        auto recordOf = [&](std::uint64_t id) -> Collider2DRecord* {
-            auto it = colliders.find(id);
-            return it == colliders.end() ? nullptr : it->second.get();
+        // The points of every piece of the pair that starts at touchOrder[i]; returns the index
+        // after its last piece, and whether any piece was a trigger.
+        auto gather = [&](std::size_t i, ContactEvent& e, bool& trigger) {
+            const PairKey key = touches[touchOrder[i]].key;
+            e.firstPoint = static_cast<std::uint32_t>(points.size());
+            trigger = false;
+            for (; i < touchOrder.size() && touches[touchOrder[i]].key == key; ++i) {
+                const Touch& t = touches[touchOrder[i]];
+                trigger = trigger || t.trigger;
+                points.insert(points.end(), touchPoints.begin() + t.firstPoint, touchPoints.begin() + t.firstPoint + t.pointCount);
+            }
+            e.pointCount = static_cast<std::uint32_t>(points.size() - e.firstPoint);
+            return i;
         };
 
-        std::map<PairKey, PairState> next;
+        nextPairs.clear();
         auto pi = w.pairs.begin();
-        auto ni = now.begin();
-        while (pi != w.pairs.end() || ni != now.end()) {
-            const bool takePrev = ni == now.end() || (pi != w.pairs.end() && pi->first < ni->first);
-            const bool takeNow = pi == w.pairs.end() || (ni != now.end() && ni->first < pi->first);
+        std::size_t ni = 0;
+        while (pi != w.pairs.end() || ni < touchOrder.size()) {
+            const PairKey* nowKey = ni < touchOrder.size() ? &touches[touchOrder[ni]].key : nullptr;
+            const bool takePrev = nowKey == nullptr || (pi != w.pairs.end() && pi->first < *nowKey);
+            const bool takeNow = pi == w.pairs.end() || (nowKey != nullptr && *nowKey < pi->first);
             if (takePrev) {
-                events.push_back(makeEvent(pi->first, Phase::Exit, pi->second.trigger, recordOf(pi->first.first),
-                                           recordOf(pi->first.second), pi->second.a, pi->second.b));
+                events.push_back(makeEvent(pi->first, Phase::Exit, pi->second.trigger, colliders.Find(pi->first.first),
+                                           colliders.Find(pi->first.second), pi->second.a, pi->second.b));
                 ++pi;
                 continue;
             }
-            Touch& t = ni->second;
+            const Touch& t = touches[touchOrder[ni]];
             const Ref<Collider2D> ra = t.a->collider, rb = t.b->collider;
-            if (!takeNow && pi->second.trigger != t.trigger) {
+            ContactEvent e = makeEvent(t.key, takeNow ? Phase::Enter : Phase::Stay, false, t.a, t.b, ra, rb);
+            bool trigger = false;
+            ni = gather(ni, e, trigger);
+            e.trigger = trigger;
+            if (!takeNow && pi->second.trigger != trigger) {
+                // A trigger that became solid, or the other way round: the old contact ends.
                 events.push_back(makeEvent(pi->first, Phase::Exit, pi->second.trigger, t.a, t.b, ra, rb));
-                ContactEvent e = makeEvent(ni->first, Phase::Enter, t.trigger, t.a, t.b, ra, rb);
-                e.points = t.points;
-                events.push_back(std::move(e));
-            } else {
-                ContactEvent e = makeEvent(ni->first, takeNow ? Phase::Enter : Phase::Stay, t.trigger, t.a, t.b, ra, rb);
-                e.points = std::move(t.points);
-                events.push_back(std::move(e));
+                e.phase = Phase::Enter;
             }
-            next[ni->first] = PairState{ra, rb, t.trigger};
+            nextPairs.emplace_back(t.key, PairState{ra, rb, trigger});
+            events.push_back(std::move(e));
             if (!takeNow) ++pi;
-            ++ni;
         }
-        w.pairs = std::move(next);
+        w.pairs.swap(nextPairs);
     }
 
     // A contact callback may have ended a contact (a collider disabled) before the rest of the
@@ -878,47 +1073,89 @@ struct Physics2D::Impl {
         if (e.phase == Phase::Exit) return true;
         World2D* w = FindWorld(e.scene);
         if (w == nullptr) return false;
-        auto it = w->pairs.find(e.key);
-        return it != w->pairs.end() && it->second.trigger == e.trigger;
+        auto it = std::lower_bound(w->pairs.begin(), w->pairs.end(), e.key,
+                                   [](const auto& p, const PairKey& k) { return p.first < k; });
+        return it != w->pairs.end() && it->first == e.key && it->second.trigger == e.trigger;
     }
 
-    // Calls one side of a contact on the components of the collider's object and of its body's.
-    void DeliverSide(const ContactEvent& e, bool sideA) {
+    // The callback a contact event makes, as a Contact2DHook bit.
+    static unsigned HookOf(const ContactEvent& e) {
+        switch (e.phase) {
+            case Phase::Enter:
+                return e.trigger ? kTriggerEnter2D : kCollisionEnter2D;
+            case Phase::Stay:
+                return e.trigger ? kTriggerStay2D : kCollisionStay2D;
+            case Phase::Exit:
+                return e.trigger ? kTriggerExit2D : kCollisionExit2D;
+        }
+        return 0;
+    }
+
+    // The objects one side of a contact reports to: the collider's and its body's, when different.
+    static int TargetsOf(Collider2D& self, Rigidbody2D* rb, GameObject* out[2]) {
+        out[0] = &self.gameObject();
+        if (rb != nullptr && &rb->gameObject() != out[0]) {
+            out[1] = &rb->gameObject();
+            return 2;
+        }
+        return 1;
+    }
+
+    static bool AnyListens(GameObject* const* targets, int n, unsigned hook) {
+        for (int i = 0; i < n; ++i)
+            for (const auto& c : targets[i]->components())
+                if (c->typeInfo().contact2DHooks & hook) return true;
+        return false;
+    }
+
+    // One Collision2D for each level of nested delivery (a callback that disables a collider
+    // reports its exits at once), so that no call changes another's argument.
+    std::vector<std::unique_ptr<Collision2D>> collisions;
+    std::size_t deliverDepth = 0;
+    std::vector<Ref<Component>> listenerScratch;
+
+    // Calls one side of a contact on the components of the collider's object and of its body's
+    // that have the callback.
+    void DeliverSide(const ContactEvent& e, bool sideA, const ContactPoint2D* points) {
         const Ref<Collider2D>& selfRef = sideA ? e.a : e.b;
         const Ref<Collider2D>& otherRef = sideA ? e.b : e.a;
         const Ref<Rigidbody2D>& selfRb = sideA ? e.rbA : e.rbB;
         const Ref<Rigidbody2D>& otherRb = sideA ? e.rbB : e.rbA;
+        Collider2D* self = selfRef.get();
+        if (self == nullptr || !otherRef) return;
+        const unsigned hook = HookOf(e);
+        GameObject* targetObjects[2];
+        const int targetCount = TargetsOf(*self, selfRb.get(), targetObjects);
+        if (!AnyListens(targetObjects, targetCount, hook)) return;
+        // Callbacks may destroy or add objects and components: the listeners are taken first.
+        const Ref<GameObject> targets[2] = {Ref<GameObject>(targetObjects[0]),
+                                            Ref<GameObject>(targetCount > 1 ? targetObjects[1] : nullptr)};
+        if (collisions.size() <= deliverDepth) collisions.push_back(std::make_unique<Collision2D>());
+        Collision2D& col = *collisions[deliverDepth];
+        ++deliverDepth;
+        struct Leave {
+            std::size_t& depth;
+            ~Leave() { --depth; }
+        } leave{deliverDepth};
         const Vec2 selfVelocity = sideA ? e.velocityA : e.velocityB;
         const Vec2 otherVelocity = sideA ? e.velocityB : e.velocityA;
         const float normalSign = sideA ? -1.0f : 1.0f;  // stored normals point from a towards b
-        Collider2D* self = selfRef.get();
-        if (self == nullptr || !otherRef) return;
-        std::vector<Ref<GameObject>> targets{Ref<GameObject>(&self->gameObject())};
-        if (Rigidbody2D* rb = selfRb.get(); rb != nullptr && &rb->gameObject() != &self->gameObject())
-            targets.emplace_back(&rb->gameObject());
-        Collision2D col;  // filled anew for each call: one set of contact points to reuse
-        for (const Ref<GameObject>& target : targets) {
-            GameObject* g = target.get();
+        for (int ti = 0; ti < targetCount; ++ti) {
+            GameObject* g = targets[ti].get();
             if (g == nullptr || !g->activeInHierarchy() || Doomed(*g)) continue;
-            std::vector<Ref<Component>> comps;
-            for (const auto& c : g->components()) comps.emplace_back(c.get());
-            for (const Ref<Component>& cr : comps) {
-                Component* c = cr.get();
+            const std::size_t mark = listenerScratch.size();
+            for (const auto& c : g->components())
+                if (c->typeInfo().contact2DHooks & hook) listenerScratch.emplace_back(c.get());
+            const std::size_t end = listenerScratch.size();
+            for (std::size_t i = mark; i < end; ++i) {
+                Component* c = listenerScratch[i].get();
                 if (c == nullptr) continue;
-                if (!selfRef || !otherRef || !StillCurrent(e)) return;
+                if (!selfRef || !otherRef || !StillCurrent(e)) break;
                 Collider2D& other = *otherRef.get();
                 if (e.trigger) {
-                    switch (e.phase) {
-                        case Phase::Enter:
-                            c->OnTriggerEnter2D(other);
-                            break;
-                        case Phase::Stay:
-                            c->OnTriggerStay2D(other);
-                            break;
-                        case Phase::Exit:
-                            c->OnTriggerExit2D(other);
-                            break;
-                    }
+                    if (e.phase == Phase::Enter) c->OnTriggerEnter2D(other);
+                    if (e.phase == Phase::Stay) c->OnTriggerStay2D(other);
+                    if (e.phase == Phase::Exit) c->OnTriggerExit2D(other);
                     continue;
                 }
                 col.collider = &other;
@@ -929,27 +1166,24 @@ struct Physics2D::Impl {
                 col.relativeVelocity = otherVelocity - selfVelocity;
                 col.contacts.clear();
                 if (e.phase != Phase::Exit)
-                    for (const ContactPoint2D& p : e.points)
+                    for (std::uint32_t k = 0; k < e.pointCount; ++k) {
+                        const ContactPoint2D& p = points[e.firstPoint + k];
                         col.contacts.push_back({p.point, p.normal * normalSign, p.separation});
-                switch (e.phase) {
-                    case Phase::Enter:
-                        c->OnCollisionEnter2D(col);
-                        break;
-                    case Phase::Stay:
-                        c->OnCollisionStay2D(col);
-                        break;
-                    case Phase::Exit:
-                        c->OnCollisionExit2D(col);
-                        break;
-                }
+                    }
+                if (e.phase == Phase::Enter) c->OnCollisionEnter2D(col);
+                if (e.phase == Phase::Stay) c->OnCollisionStay2D(col);
+                if (e.phase == Phase::Exit) c->OnCollisionExit2D(col);
             }
+            listenerScratch.resize(mark);
+            if (!selfRef || !otherRef || !StillCurrent(e)) return;
         }
     }
 
-    void Deliver(const std::vector<ContactEvent>& events) {
+    // `points` holds the events' contact points (none for exits only).
+    void Deliver(const std::vector<ContactEvent>& events, const std::vector<ContactPoint2D>& points = {}) {
         for (const ContactEvent& e : events) {
-            DeliverSide(e, true);
-            DeliverSide(e, false);
+            DeliverSide(e, true, points.data());
+            DeliverSide(e, false, points.data());
         }
     }
 
@@ -970,10 +1204,10 @@ struct Physics2D::Impl {
                 e.a = it->second.a;
                 e.b = it->second.b;
                 for (int side = 0; side < 2; ++side) {
-                    auto rit = colliders.find(side == 0 ? it->first.first : it->first.second);
-                    if (rit == colliders.end() || rit->second->body == nullptr) continue;
-                    (side == 0 ? e.rbA : e.rbB) = rit->second->body->rb;
-                    (side == 0 ? e.velocityA : e.velocityB) = rit->second->body->stepVelocity;
+                    const Collider2DRecord* rec = colliders.Find(side == 0 ? it->first.first : it->first.second);
+                    if (rec == nullptr || rec->body == nullptr) continue;
+                    (side == 0 ? e.rbA : e.rbB) = rec->body->rb;
+                    (side == 0 ? e.velocityA : e.velocityB) = rec->body->stepVelocity;
                 }
                 exits.push_back(std::move(e));
                 it = w->pairs.erase(it);
@@ -988,12 +1222,12 @@ struct Physics2D::Impl {
 Physics2D::Physics2D() : impl_(std::make_unique<Impl>(*this)) {}
 
 Physics2D::~Physics2D() {
-    for (auto& [id, c] : impl_->colliders)
+    for (auto& c : impl_->colliders)
         if (Collider2D* col = c->collider.get()) {
             col->record_.p = nullptr;
             col->module_.p = nullptr;
         }
-    for (auto& [id, b] : impl_->bodies)
+    for (auto& b : impl_->bodies)
         if (Rigidbody2D* rb = b->rb.get()) {
             rb->record_.p = nullptr;
             rb->module_.p = nullptr;
@@ -1020,7 +1254,7 @@ void Physics2D::Add(Rigidbody2D& rb) {
     ++impl_->bodyGeneration;
     rb.record_.p = b.get();
     rb.module_.p = this;
-    impl_->bodies[b->id] = std::move(b);
+    impl_->bodies.Add(std::move(b));
 }
 
 void Physics2D::Remove(Rigidbody2D& rb) {
@@ -1042,7 +1276,7 @@ void Physics2D::Add(Collider2D& c) {
     r->collider = Ref<Collider2D>(&c);
     c.record_.p = r.get();
     c.module_.p = this;
-    impl_->colliders[r->id] = std::move(r);
+    impl_->colliders.Add(std::move(r));
 }
 
 void Physics2D::Remove(Collider2D& c) {
@@ -1054,7 +1288,7 @@ void Physics2D::Remove(Collider2D& c) {
     impl_->DetachCollider(*r);
     c.record_.p = nullptr;
     c.module_.p = nullptr;
-    impl_->colliders.erase(r->id);
+    impl_->colliders.Erase(r->id);
     impl_->Deliver(exits);
 }
 
@@ -1062,11 +1296,25 @@ void Physics2D::SyncTransforms() { impl_->Sync(false, 0); }
 
 void Physics2D::PhysicsStep(float dt) {
     impl_->Sync(true, dt);
-    for (auto& w : impl_->worlds) w->world->Step(dt, kVelocityIterations, kPositionIterations);
+    for (auto& w : impl_->worlds) {
+        if (w->still)
+            impl_->StillStep(*w, dt);
+        else
+            w->world->Step(dt, kVelocityIterations, kPositionIterations);
+    }
     impl_->AfterStep();
-    std::vector<ContactEvent> events;
-    for (auto& w : impl_->worlds) impl_->Evaluate(*w, events);
-    impl_->Deliver(events);
+    // The step's events and points are the module's, kept for the next step: a steady step
+    // allocates nothing. Delivery takes them over first, as a callback may step nothing but may
+    // report exits of its own.
+    std::vector<ContactEvent> events = std::move(impl_->stepEvents);
+    std::vector<ContactPoint2D> points = std::move(impl_->stepPoints);
+    events.clear();
+    points.clear();
+    for (auto& w : impl_->worlds) impl_->Evaluate(*w, events, points);
+    impl_->Deliver(events, points);
+    events.clear();
+    impl_->stepEvents = std::move(events);
+    impl_->stepPoints = std::move(points);
 }
 
 void Physics2D::ObjectDestroyed(GameObject& o) {
@@ -1077,7 +1325,7 @@ void Physics2D::ObjectDestroyed(GameObject& o) {
 void Physics2D::SceneUnloading(Scene& s) {
     World2D* w = impl_->FindWorld(&s);
     if (w == nullptr) return;
-    for (auto& [id, b] : impl_->bodies)
+    for (auto& b : impl_->bodies)
         if (b->world == w) {
             impl_->DestroyBox2DBody(*b);
             b->world = nullptr;
@@ -1252,6 +1500,15 @@ ColliderShape2D PolygonCollider2D::Shape() const {
     s.kind = ColliderShape2D::Kind::Polygon;
     for (const Vec2& p : points) s.points.push_back(p + offset);
     return s;
+}
+
+bool PolygonCollider2D::HasShape(const ColliderShape2D& s) const {
+    if (s.kind != ColliderShape2D::Kind::Polygon || s.center != Vec2(0, 0) || s.size != Vec2(0, 0) || s.radius != 0 ||
+        s.points.size() != points.size())
+        return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (points[i] + offset != s.points[i]) return false;
+    return true;
 }
 
 void Physics2DSettings::OnEnable() {

@@ -91,6 +91,7 @@ struct ColliderShape2D {
     Vec2 size{0, 0};           // box
     float radius = 0;          // circle
     std::vector<Vec2> points;  // polygon, in order, either winding; concave outlines are split
+    bool operator==(const ColliderShape2D&) const = default;
 };
 
 class Rigidbody2D : public Component {
@@ -155,6 +156,8 @@ public:
     Rigidbody2D* attachedRigidbody() const;
     // The collider's shape in its object's local space.
     virtual ColliderShape2D Shape() const = 0;
+    // Whether Shape() would return `shape` (checked every step, so without building one).
+    virtual bool HasShape(const ColliderShape2D& shape) const { return Shape() == shape; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -199,6 +202,7 @@ public:
     TQ_TYPE_NAME("PolygonCollider2D")
     std::vector<Vec2> points{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}};
     ColliderShape2D Shape() const override;
+    bool HasShape(const ColliderShape2D& shape) const override;
     static void Bind(ClassBinder<PolygonCollider2D>& b) {
         b.Base<Collider2D>();
         b.Field("points", &PolygonCollider2D::points);

@@ -67,6 +67,16 @@ struct OperationInfo {
     std::function<bool(void* obj, const ValueList& args, const AssignContext& ctx, std::string& error)> invoke;
 };
 
+// The 2D contact callbacks, one bit each, for TypeInfo::contact2DHooks.
+enum Contact2DHook : unsigned {
+    kTriggerEnter2D = 1,
+    kTriggerStay2D = 2,
+    kTriggerExit2D = 4,
+    kCollisionEnter2D = 8,
+    kCollisionStay2D = 16,
+    kCollisionExit2D = 32,
+};
+
 struct TypeInfo {
     std::string name;  // as scene files and scripts write it, namespaces joined by "."
     const TypeInfo* base = nullptr;
@@ -81,6 +91,8 @@ struct TypeInfo {
     // Which per-frame callbacks the type overrides, so the frame loop calls only those.
     bool hasUpdate = false, hasLateUpdate = false, hasFixedUpdate = false;
     bool hasPostRender = false;  // a camera calls only the components that have the hook
+    // Which 2D contact callbacks it overrides (Contact2DHook bits): contacts go only to those.
+    unsigned contact2DHooks = 0;
 
     const FieldInfo* FindField(const std::string& n) const;
     const OperationInfo* FindOperation(const std::string& n) const;
