@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -31,10 +32,8 @@ constexpr int kPositionIterations = 3;
 b2Vec2 ToB2(Vec2 v) { return {v.x / kScale, v.y / kScale}; }
 Vec2 FromB2(b2Vec2 v) { return {v.x * kScale, v.y * kScale}; }
 
-float WrapAngle(float a) {
-    a = std::remainder(a, 2.0f * kPi);
-    return a;
-}
+// Into [-pi, pi]; most angles already are, and std::remainder is slow.
+float WrapAngle(float a) { return a >= -kPi && a <= kPi ? a : std::remainder(a, 2.0f * kPi); }
 
 // The angle of an object about the z axis: where its x axis points in the x-y plane.
 float ZAngle(const Quat& q) {
@@ -211,6 +210,7 @@ struct Body2DRecord {
     bool deferred = false;
     b2Vec2 deferredPos{0, 0};
     float deferredAngle = 0;
+    b2Rot deferredRot{0};
     // The local poses of the object and its parents when its pose was last compared with the
     // body's: while they stand, the object has not moved since.
     std::vector<LocalPose2D> syncPoses;
@@ -407,6 +407,8 @@ struct Physics2D::Impl {
     void EnsureBody(Body2DRecord& b) {
         GameObject* o = b.object.get();
         if (o == nullptr || o->scene() == nullptr) return;
+        // The static body of colliders without a Rigidbody2D has fixed settings.
+        if (b.implicitOf != nullptr && b.body != nullptr && b.world != nullptr && b.world->scene == o->scene()) return;
         World2D& w = WorldFor(o->scene());
         if (b.body != nullptr && b.world != &w) DestroyBox2DBody(b);  // moved to another scene
         b.world = &w;
@@ -805,13 +807,14 @@ struct Physics2D::Impl {
     b2Vec2 PositionOf(const Body2DRecord& b) const { return b.deferred ? b.deferredPos : b.body->GetPosition(); }
     float AngleOf(const Body2DRecord& b) const { return b.deferred ? b.deferredAngle : b.body->GetAngle(); }
     b2Transform TransformOf(const Body2DRecord& b) const {
-        return b.deferred ? b2Transform(b.deferredPos, b2Rot(b.deferredAngle)) : b.body->GetTransform();
+        return b.deferred ? b2Transform(b.deferredPos, b.deferredRot) : b.body->GetTransform();
     }
 
     static void Defer(Body2DRecord& b, b2Vec2 pos, float angle) {
         b.deferred = true;
         b.deferredPos = pos;
         b.deferredAngle = angle;
+        b.deferredRot.Set(angle);
     }
 
     // Gives a deferred pose to the Box2D body.
@@ -945,34 +948,48 @@ struct Physics2D::Impl {
             for (auto& rec : bodies)
                 if (rec->world == &w && rec->body != nullptr && rec->body->IsEnabled()) PlaceFixtures(*rec, stillFixtures);
         }
+        std::size_t placed = 0;  // in a still world: where the next body's fixtures start
         for (auto& rec : bodies) {
             b2Body* body = rec->body;
             if (rec->world != &w || body == nullptr || !body->IsEnabled()) continue;
+            // A body's own fixtures: a run of the still world's list (placed in the same order).
+            const PlacedFixture* own0 = stillFixtures.data() + placed;
+            std::size_t ownCount = 0;
+            if (w.still)
+                while (placed < stillFixtures.size() && stillFixtures[placed].owner == rec.get()) ++placed, ++ownCount;
             if (body->GetType() == b2_staticBody) continue;  // found from the other side
-            ownFixtures.clear();
-            PlaceFixtures(*rec, ownFixtures);
-            if (ownFixtures.empty()) continue;
-            b2AABB all = ownFixtures[0].box;
-            for (const PlacedFixture& own : ownFixtures) all.Combine(own.box);
-            const std::vector<PlacedFixture>* pool = &stillFixtures;
             if (!w.still) {
+                ownFixtures.clear();
+                PlaceFixtures(*rec, ownFixtures);
+                own0 = ownFixtures.data();
+                ownCount = ownFixtures.size();
+            }
+            if (ownCount == 0) continue;
+            const std::span<const PlacedFixture> owns(own0, ownCount);
+            b2AABB all = owns[0].box;
+            for (const PlacedFixture& own : owns) all.Combine(own.box);
+            // Fixtures of other bodies near this one; a pair of two moving bodies only once.
+            auto takes = [&](const Body2DRecord* owner) {
+                return owner != rec.get() && (owner->body->GetType() == b2_staticBody || owner->id > rec->id);
+            };
+            candidates.clear();
+            if (w.still) {
+                for (const PlacedFixture& p : stillFixtures)
+                    if (takes(p.owner) && Overlap(all, p.box)) candidates.push_back(p);
+            } else {
                 query.found.clear();
                 w.world->QueryAABB(&query, all);
-                candidates.clear();
                 for (b2Fixture* fb : query.found) {
                     Collider2DRecord* cb = RecordOf(fb);
-                    if (cb == nullptr) continue;
                     const auto* owner = reinterpret_cast<const Body2DRecord*>(fb->GetBody()->GetUserData().pointer);
+                    if (cb == nullptr || !takes(owner)) continue;
                     candidates.push_back(PlacedFixture{fb, cb, owner, fb->GetBody()->GetTransform(), fb->GetAABB(0)});
                 }
-                pool = &candidates;
             }
-            for (const PlacedFixture& own : ownFixtures) {
+            for (const PlacedFixture& own : owns) {
                 b2Fixture* fa = own.fixture;
                 Collider2DRecord* ca = own.record;
-                for (const PlacedFixture& cand : *pool) {
-                    if (cand.owner == rec.get()) continue;
-                    if (cand.owner->body->GetType() != b2_staticBody && cand.owner->id < rec->id) continue;
+                for (const PlacedFixture& cand : candidates) {
                     Collider2DRecord* cb = cand.record;
                     if (cb == ca || !Overlap(own.box, cand.box)) continue;
                     b2Fixture* fb = cand.fixture;
@@ -1500,6 +1517,15 @@ ColliderShape2D PolygonCollider2D::Shape() const {
     s.kind = ColliderShape2D::Kind::Polygon;
     for (const Vec2& p : points) s.points.push_back(p + offset);
     return s;
+}
+
+bool BoxCollider2D::HasShape(const ColliderShape2D& s) const {
+    return s.kind == ColliderShape2D::Kind::Box && s.center == offset && s.size == size && s.radius == 0 && s.points.empty();
+}
+
+bool CircleCollider2D::HasShape(const ColliderShape2D& s) const {
+    return s.kind == ColliderShape2D::Kind::Circle && s.center == offset && s.radius == radius && s.size == Vec2(0, 0) &&
+           s.points.empty();
 }
 
 bool PolygonCollider2D::HasShape(const ColliderShape2D& s) const {

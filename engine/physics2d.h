@@ -180,6 +180,7 @@ public:
     TQ_TYPE_NAME("BoxCollider2D")
     Vec2 size{100, 100};
     ColliderShape2D Shape() const override;
+    bool HasShape(const ColliderShape2D& shape) const override;
     static void Bind(ClassBinder<BoxCollider2D>& b) {
         b.Base<Collider2D>();
         b.Field("size", &BoxCollider2D::size);
@@ -191,6 +192,7 @@ public:
     TQ_TYPE_NAME("CircleCollider2D")
     float radius = 50;  // scaled by the larger of the object's x and y scale
     ColliderShape2D Shape() const override;
+    bool HasShape(const ColliderShape2D& shape) const override;
     static void Bind(ClassBinder<CircleCollider2D>& b) {
         b.Base<Collider2D>();
         b.Field("radius", &CircleCollider2D::radius);
