@@ -483,4 +483,61 @@ TEST_F(Physics2DTest, ShapesFollowEveryChangeThatCarriesThem) {
     }
 }
 
+// A world without a dynamic body skips the Box2D step and moves its kinematic bodies itself: they
+// must end where a stepping world puts them (the per-step limits included), queries must see them
+// there, and a dynamic body that arrives later must meet them there too.
+TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesThem) {
+    Scene& busy = engine.CreateScene("Busy");
+    GameObject* ball = engine.CreateObject("Ball", nullptr, &busy);  // keeps the busy world stepping
+    ball->transform().SetPosition(Vec3(-5000, 0, 0));
+    ball->AddComponent<Rigidbody2D>();
+    ball->AddComponent<CircleCollider2D>()->radius = 5;
+    auto make = [&](Scene* in, Vec2 v, float spin) {
+        GameObject* g = engine.CreateObject("Mover", nullptr, in);
+        auto* rb = g->AddComponent<Rigidbody2D>();
+        rb->bodyType = kKinematic;
+        rb->SetVelocity(v);
+        rb->SetAngularVelocity(spin);
+        g->AddComponent<BoxCollider2D>()->size = Vec2(40, 40);
+        return g;
+    };
+    struct Case {
+        const char* name;
+        Vec2 velocity;
+        float spin;  // degrees per second
+    } const cases[] = {
+        {"moving and turning", {100, -50}, 90},
+        {"faster than a step may move", {1e5f, 0}, 0},
+        {"turning faster than a step may turn", {0, 0}, 1e5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* alone = make(&scene, c.velocity, c.spin);
+        GameObject* stepped = make(&busy, c.velocity, c.spin);
+        Steps(10);
+        const Vec3 a = alone->transform().position(), b = stepped->transform().position();
+        EXPECT_NEAR(a.x, b.x, 0.01f);
+        EXPECT_NEAR(a.y, b.y, 0.01f);
+        EXPECT_NEAR(alone->transform().eulerAngles().z, stepped->transform().eulerAngles().z, 0.01f);
+        EXPECT_NEAR(alone->GetComponent<Rigidbody2D>()->velocity().x, stepped->GetComponent<Rigidbody2D>()->velocity().x, 0.01f);
+        EXPECT_NEAR(alone->GetComponent<Rigidbody2D>()->angularVelocity(),
+                    stepped->GetComponent<Rigidbody2D>()->angularVelocity(), 0.01f);
+        engine.Destroy(alone);
+        engine.Destroy(stepped);
+        Steps(1);
+    }
+
+    GameObject* lift = MakeBox("Lift", {0, 0}, {200, 20}, kKinematic, false);
+    lift->GetComponent<Rigidbody2D>()->SetVelocity(Vec2(0, 100));
+    Steps(10);  // 20 units up, moved by the still world alone
+    ASSERT_NEAR(lift->transform().position().y, 20, 0.01f);
+    const RaycastHit2D hit = physics.Raycast({0, 200}, {0, -1});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit.point.y, 30, 0.01f) << "the ray meets the lift's top where the lift is";
+    GameObject* crate = MakeBox("Crate", {0, 60}, {40, 40}, kDynamic, false);
+    Steps(20);
+    EXPECT_EQ(Log(crate).Count("CollisionEnter:Lift"), 1);
+    EXPECT_GT(crate->transform().position().y, 45) << "resting on the lift, not fallen through where it started";
+}
+
 }  // namespace
