@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 #include <numeric>
-#include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
