@@ -37,8 +37,9 @@ void CustomCamera::LateUpdate() {
 void CustomCamera::Placement() {
     const tq::Vec3 up(0, 1, 0);
     tq::Transform& target = playerCar->transform();
-    const float a = direction == 1 ? 0.0f : 180.0f;
-    wantedRotation = target.rotation() * tq::math::AngleAxis(a, up) * tq::math::AngleAxis(180, up);
+    // The two turns about up are constants: made once.
+    static const tq::Quat kAhead = tq::math::AngleAxis(0, up), kBack = tq::math::AngleAxis(180, up);
+    wantedRotation = target.rotation() * (direction == 1 ? kAhead : kBack) * kBack;
     const float dt = tq::Time::deltaTime();
     if (tq::Time::time() > 1) {
         currentRotation = tq::math::Nlerp(currentRotation, wantedRotation, 1 - std::exp(-TPSRotationDamping * dt));
@@ -52,7 +53,7 @@ void CustomCamera::Placement() {
     rig.LookAt(targetPos, up);
     rig.Translate(tq::Vec3(TPSOffsetX, TPSOffsetY, 0));
     const float c = tq::math::Clamp01(dt);
-    rig.Rotate(tq::Vec3(TPSPitchAngle * (1 - 0.25f * c), 0, TPSYawAngle));
+    rig.SetLocalRotation(rig.localRotation() * tiltEuler_.Of(tq::Vec3(TPSPitchAngle * (1 - 0.25f * c), 0, TPSYawAngle)));
 }
 
 void CustomCamera::OrbitStep() {
@@ -63,7 +64,7 @@ void CustomCamera::OrbitStep() {
         orbitX -= 360;
     }
     const float t = tq::math::Clamp01(orbitSmooth * tq::Time::deltaTime());
-    orbitRotation = tq::math::Nlerp(orbitRotation, tq::math::FromEuler(tq::Vec3(orbitY, orbitX, 0)), t);
+    orbitRotation = tq::math::Nlerp(orbitRotation, orbitEuler_.Of(tq::Vec3(orbitY, orbitX, 0)), t);
 }
 
 void CustomCamera::OnDrag(tq::PointerEventData& pointerData) {

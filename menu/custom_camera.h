@@ -7,6 +7,8 @@
 // Each frame the field of view eases toward targetFieldOfView; after all updates the rig is placed,
 // then the orbit angles from the drags are smoothed into orbitRotation, which the next frame's
 // placement uses.
+#include <cmath>
+
 #include "engine/component.h"
 #include "engine/render.h"
 #include "engine/ui/selectable.h"
@@ -59,6 +61,21 @@ public:
     static void Bind(tq::ClassBinder<CustomCamera>& b);
 
 private:
+    // The rotation of the Euler angles asked for last, worked out again only when they change:
+    // once the orbit settles the camera asks for the same angles frame after frame.
+    struct EulerRotation {
+        tq::Vec3 angles{std::nanf(""), 0, 0};
+        tq::Quat rotation{1, 0, 0, 0};
+        const tq::Quat& Of(const tq::Vec3& e) {
+            if (e != angles) {
+                angles = e;
+                rotation = tq::math::FromEuler(e);
+            }
+            return rotation;
+        }
+    };
+    EulerRotation orbitEuler_, tiltEuler_;
+
     void Placement();
     void OrbitStep();
     bool CameraOnRig() const;

@@ -83,7 +83,8 @@ void RewardTimer::Start() {
 void RewardTimer::FixedUpdate() { Check(); }
 
 int RewardTimer::LastClaimedDay() {
-    const int day = tq::PlayerPrefs::GetInt("lastClaimedDay");
+    static const std::string kKey = "lastClaimedDay";
+    const int day = tq::PlayerPrefs::GetInt(kKey);
     if (day >= 0 && day < kDays) return day;
     // No claim writes such a day: the calendar goes on from day 0, and the value stays stored
     // until a claim or the daily check writes a day of its own.
@@ -102,24 +103,27 @@ void RewardTimer::Check() {
         timeRemaining -= tq::Time::deltaTime();
         DisplayTime(timeRemaining);
     }
+    // Runs every physics step: each stored value is read once, and only when it is used.
+    static const std::string kDay0 = "Day0", kClicked = "clicked";
     const bool newDayDue = WholeDays(elapsed) >= 1;
     const int lastDay = LastClaimedDay();
-    if (tq::PlayerPrefs::GetInt("Day0") == 1 && newDayDue) {
+    int day = lastDay;
+    if (newDayDue && tq::PlayerPrefs::GetInt(kDay0) == 1) {
         timeRemaining = 0;
-        if (tq::PlayerPrefs::GetInt("clicked") != 1) {
+        if (tq::PlayerPrefs::GetInt(kClicked) != 1) {
             const int next = lastDay + 1;
             tq::PlayerPrefs::SetInt("lastClaimedDay", next);
             if (next <= 6) {
                 SetShown(ClaimBtns, next, true);
                 SetShown(aCTIVATEDrEWARDiMG, next, true);
             }
-            tq::PlayerPrefs::SetInt("clicked", 1);
+            tq::PlayerPrefs::SetInt(kClicked, 1);
+            day = LastClaimedDay();
         }
-    } else if (tq::PlayerPrefs::GetInt("Day0") != 1 && newDayDue) {
+    } else if (newDayDue) {
         SetShown(ClaimBtns, lastDay, true);
         SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
     }
-    const int day = LastClaimedDay();
     if (Car7) Car7->SetActive(day == 6);
     if (Car2) Car2->SetActive(day == 1);
     if (Cash) Cash->SetActive(day != 6 && day != 1);
