@@ -166,18 +166,15 @@ struct Collider2DRecord {
     Body2DRecord* body = nullptr;
     std::vector<b2Fixture*> fixtures;
     std::vector<float> key;  // what the fixtures were built from
-    // What the key was last worked out from: the collider's settings and the local pose of every
-    // object from the collider's own up to the root (its body's object is one of them). While all
-    // of it stands, the key would come out the same, so a sync skips working it out. The body's
-    // object and those above it may also move, and turn about z, when none of them turns about
-    // another axis or (above the body) scales x and y apart, nor changes its scale (keyBodyMoves):
-    // the collider then moves with its body, and its shape in the body's frame stays what it was
-    // (a turning wheel carries its pieces).
+    // What the key was last worked out from: the collider's settings, the local pose of every
+    // object from the collider's own up to its body's object (not included), and the poses of the
+    // body's object and those above it, which the body keeps for all its colliders (its
+    // upperGeneration when the key was worked out). While all of it stands, the key would come out
+    // the same, so a sync skips working it out.
     std::vector<LocalPose2D> keyPoses;
     ColliderShape2D keyShape;
     float keyTrigger = 0, keyFriction = 0, keyBounciness = 0;
-    std::size_t keyBodyDepth = 0;  // where the body's object is in keyPoses
-    bool keyBodyMoves = false;
+    std::uint64_t keyUpperGeneration = 0;
     std::uint64_t keyBodyGeneration = 0;  // the module's body generation when `body` was found
 };
 
@@ -213,6 +210,15 @@ struct Body2DRecord {
     // The local poses of the object and its parents when its pose was last compared with the
     // body's: while they stand, the object has not moved since.
     std::vector<LocalPose2D> syncPoses;
+    // The local poses of the object and those above it as its colliders' outlines were worked out
+    // against, checked once a sync (upperRound). They may move, and turn about z, when none of
+    // them turns about another axis or (above the object) scales x and y apart, nor changes its
+    // scale (upperRigid): the colliders then move with their body, and their shapes in the body's
+    // frame stay what they were (a turning wheel carries its pieces). Any other change takes the
+    // poses again under a new upperGeneration, and every collider of the body works its key out.
+    std::vector<LocalPose2D> upperPoses;
+    bool upperRigid = false;
+    std::uint64_t upperGeneration = 0, upperRound = 0;
 };
 
 // Records by id, in id order. Ids only grow, so a new record goes last; the records are walked
@@ -625,47 +631,74 @@ struct Physics2D::Impl {
     // A captured pose: position 0-2, rotation w x y z 3-6, scale 7-9.
     static bool TurnsAboutZOnly(const float pose[10]) { return pose[4] == 0 && pose[5] == 0; }
 
-    // Whether the inputs of the collider's key are what they were when it was last worked out.
-    static bool KeyInputsStand(Collider2DRecord& c, const Collider2D& col) {
-        if (c.key.empty() || c.keyTrigger != (col.isTrigger ? 1.0f : 0.0f) || c.keyFriction != col.friction ||
-            c.keyBounciness != col.bounciness || !col.HasShape(c.keyShape))
-            return false;
-        std::vector<detail::LocalPose2D>& chain = c.keyPoses;
+    std::uint64_t syncRound = 0;  // counts the syncs
+
+    // Checks, once a sync, the poses of a body's object and those above it against the ones its
+    // colliders' outlines were worked out against, and takes them again when they no longer hold.
+    void CheckUpper(Body2DRecord& b) const {
+        if (b.upperRound == syncRound) return;
+        b.upperRound = syncRound;
+        const GameObject* object = b.object.get();
+        if (object == nullptr) return;
+        std::vector<detail::LocalPose2D>& chain = b.upperPoses;
+        bool stands = !chain.empty();
         std::size_t depth = 0;
-        for (const GameObject* g = &col.gameObject(); g != nullptr; g = g->parent(), ++depth) {
-            if (depth >= chain.size() || chain[depth].object != g) return false;
+        for (const GameObject* g = object; g != nullptr && stands; g = g->parent(), ++depth) {
+            if (depth >= chain.size() || chain[depth].object != g) {
+                stands = false;
+                break;
+            }
             float now[10];
             if (PoseStands(chain[depth], g->transform(), now)) continue;
-            // The body's object, or one above it, moved or turned: the same shape when it keeps its
-            // scale and turns about z only, to a pose the body can take. That pose is then the one
-            // kept: the checks against it come out as they would against the first.
-            const bool bodyMoved = depth >= c.keyBodyDepth && c.keyBodyMoves && TurnsAboutZOnly(now) &&
-                                   std::memcmp(now + 7, chain[depth].pose + 7, 3 * sizeof(float)) == 0 &&
-                                   std::isfinite(now[0]) && std::isfinite(now[1]) && std::isfinite(now[3]) && std::isfinite(now[6]);
-            if (!bodyMoved) return false;
+            // Moved or turned with the body: the same outlines when it keeps its scale and turns
+            // about z only, to a pose the body can take. That pose is then the one kept: the checks
+            // against it come out as they would against the first.
+            stands = b.upperRigid && TurnsAboutZOnly(now) && std::memcmp(now + 7, chain[depth].pose + 7, 3 * sizeof(float)) == 0 &&
+                     std::isfinite(now[0]) && std::isfinite(now[1]) && std::isfinite(now[3]) && std::isfinite(now[6]);
+            if (!stands) break;
             std::memcpy(chain[depth].pose, now, sizeof now);
             chain[depth].version = g->transform().version();
         }
-        return depth == chain.size();
+        if (stands && depth == chain.size()) return;
+        CaptureChain(chain, *object);
+        // Above the object: turns about z and scales alike in x and y only, so that a turn of the
+        // body's object turns its colliders' outlines about the body and nothing else.
+        b.upperRigid = TurnsAboutZOnly(chain[0].pose);
+        for (std::size_t d = 1; d < chain.size() && b.upperRigid; ++d)
+            b.upperRigid = TurnsAboutZOnly(chain[d].pose) && chain[d].pose[7] == chain[d].pose[8];
+        ++b.upperGeneration;
     }
 
-    static void CaptureKeyInputs(Collider2DRecord& c, const Collider2D& col, ColliderShape2D shape) {
-        CaptureChain(c.keyPoses, col.gameObject());
-        c.keyBodyMoves = false;
-        c.keyBodyDepth = c.keyPoses.size();
-        for (std::size_t d = 0; d < c.keyPoses.size(); ++d)
-            if (c.body != nullptr && c.keyPoses[d].object == c.body->object.get()) {
-                c.keyBodyDepth = d;
-                break;
-            }
-        if (c.keyBodyDepth < c.keyPoses.size()) {
-            // Above the body: turns about z and scales alike in x and y only, so that a turn of the
-            // body's object turns the collider's outline about the body and nothing else.
-            c.keyBodyMoves = TurnsAboutZOnly(c.keyPoses[c.keyBodyDepth].pose);
-            for (std::size_t d = c.keyBodyDepth + 1; d < c.keyPoses.size() && c.keyBodyMoves; ++d) {
-                const float* pose = c.keyPoses[d].pose;
-                c.keyBodyMoves = TurnsAboutZOnly(pose) && pose[7] == pose[8];
-            }
+    // Whether the inputs of the collider's key are what they were when it was last worked out.
+    bool KeyInputsStand(Collider2DRecord& c, const Collider2D& col) const {
+        if (c.key.empty() || c.body == nullptr || c.keyTrigger != (col.isTrigger ? 1.0f : 0.0f) ||
+            c.keyFriction != col.friction || c.keyBounciness != col.bounciness || !col.HasShape(c.keyShape))
+            return false;
+        CheckUpper(*c.body);
+        if (c.keyUpperGeneration != c.body->upperGeneration || c.body->upperPoses.empty()) return false;
+        // The objects below the body's, unmoved, and the last of them right under the body's.
+        const GameObject* g = &col.gameObject();
+        for (detail::LocalPose2D& level : c.keyPoses) {
+            if (g == nullptr || level.object != g) return false;
+            float now[10];
+            if (!PoseStands(level, g->transform(), now)) return false;
+            g = g->parent();
+        }
+        return g == c.body->upperPoses[0].object;
+    }
+
+    void CaptureKeyInputs(Collider2DRecord& c, const Collider2D& col, ColliderShape2D shape) const {
+        c.keyPoses.clear();
+        const GameObject* top = c.body != nullptr ? c.body->object.get() : nullptr;
+        for (const GameObject* g = &col.gameObject(); g != nullptr && g != top; g = g->parent()) {
+            detail::LocalPose2D& p = c.keyPoses.emplace_back();
+            p.object = g;
+            p.version = g->transform().version();
+            CapturePose(g->transform(), p.pose);
+        }
+        if (c.body != nullptr) {
+            CheckUpper(*c.body);
+            c.keyUpperGeneration = c.body->upperGeneration;
         }
         c.keyShape = std::move(shape);
         c.keyTrigger = col.isTrigger ? 1.0f : 0.0f;
@@ -731,6 +764,7 @@ struct Physics2D::Impl {
     // ---- keeping bodies and objects in step
 
     void Sync(bool stepping, float dt) {
+        ++syncRound;
         // Records whose component or object went away without telling (should not happen).
         std::vector<std::uint64_t> dead;
         for (auto& c : colliders)
