@@ -296,10 +296,12 @@ bool Touching(const b2Fixture* fa, const b2Transform& xa, const b2Fixture* fb, c
               std::vector<ContactPoint2D>* points) {
     const b2Shape* sa = fa->GetShape();
     const b2Shape* sb = fb->GetShape();
-    if (sensor) return b2TestOverlap(sa, 0, sb, 0, xa, xb);
+    const auto ta = sa->GetType(), tb = sb->GetType();
+    // Two polygons overlap by a distance test; a pair with a circle by the contact manifold,
+    // which tells the same (the shapes, skins included, meet) at a fraction of the cost.
+    if (sensor && ta == b2Shape::e_polygon && tb == b2Shape::e_polygon) return b2TestOverlap(sa, 0, sb, 0, xa, xb);
     b2Manifold m;
     bool flip = false;
-    const auto ta = sa->GetType(), tb = sb->GetType();
     if (ta == b2Shape::e_circle && tb == b2Shape::e_circle) {
         b2CollideCircles(&m, static_cast<const b2CircleShape*>(sa), xa, static_cast<const b2CircleShape*>(sb), xb);
     } else if (ta == b2Shape::e_polygon && tb == b2Shape::e_circle) {
@@ -313,6 +315,7 @@ bool Touching(const b2Fixture* fa, const b2Transform& xa, const b2Fixture* fb, c
         return false;
     }
     if (m.pointCount <= 0) return false;
+    if (sensor) return true;
     b2WorldManifold wm;
     if (flip)
         wm.Initialize(&m, xb, sb->m_radius, xa, sa->m_radius);
@@ -1045,8 +1048,9 @@ struct Physics2D::Impl {
         // In pair order; the pieces of one pair keep the order they were found in.
         touchOrder.resize(touches.size());
         std::iota(touchOrder.begin(), touchOrder.end(), 0u);
-        std::stable_sort(touchOrder.begin(), touchOrder.end(),
-                         [&](std::uint32_t x, std::uint32_t y) { return touches[x].key < touches[y].key; });
+        std::sort(touchOrder.begin(), touchOrder.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return touches[x].key < touches[y].key || (touches[x].key == touches[y].key && x < y);
+        });
     }
 
     void Evaluate(World2D& w, std::vector<ContactEvent>& events, std::vector<ContactPoint2D>& points) {

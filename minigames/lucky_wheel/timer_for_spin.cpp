@@ -33,6 +33,7 @@ std::string TimerForSpin::CountdownText(double remaining) {
 }
 
 void TimerForSpin::OnEnable() {
+    shownSecond_ = std::numeric_limits<long long>::min();
     const std::string stored = tq::PlayerPrefs::GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
     double parsed = 0;
     if (tq::ParseDeviceDateTime(stored, parsed)) {
@@ -49,10 +50,15 @@ void TimerForSpin::Update() {
     try {
         const double remaining = nextFreeTurn - (now - timeStamp);
         if (remaining > 0 || isSpinActivated) {
-            if (timerText) timerText->SetText(CountdownText(remaining));
+            const long long second = static_cast<long long>(std::trunc(remaining));
+            if (timerText && second != shownSecond_) {
+                timerText->SetText(CountdownText(remaining));
+                shownSecond_ = second;
+            }
             isSpinActivated = false;
             return;
         }
+        shownSecond_ = std::numeric_limits<long long>::min();
         if (timerText) timerText->SetText("One Free Spin Available");
     } catch (const std::exception& e) {
         tq::Debug::LogError(std::string("TimerForSpin: ") + e.what());

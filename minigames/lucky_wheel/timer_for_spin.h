@@ -4,6 +4,7 @@
 // one free spin and deactivates its own object, so at most one spin is granted per creation of the
 // wheel however long the player was away. A stored text that does not parse counts as long past.
 // The time is stored whenever the timer is disabled, the app pauses or quits.
+#include <limits>
 #include <string>
 
 #include "engine/component.h"
@@ -44,6 +45,9 @@ public:
     }
 
 private:
+    // The whole second the countdown text shows, so the text is made only when it changes.
+    long long shownSecond_ = std::numeric_limits<long long>::min();
+
     void Grant(double now);
     void StoreTime();
 };
