@@ -1,6 +1,7 @@
 #include "menu/custom_camera.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "menu/camera_rotation.h"
@@ -37,23 +38,43 @@ void CustomCamera::LateUpdate() {
 void CustomCamera::Placement() {
     const tq::Vec3 up(0, 1, 0);
     tq::Transform& target = playerCar->transform();
+    tq::Transform& rig = transform();
+    PlacementInputs in;
+    in.targetRotation = target.rotation();
+    in.targetPosition = target.position();
+    in.current = currentRotation;
+    in.orbit = orbitRotation;
+    in.dt = tq::Time::deltaTime();
+    in.eased = tq::Time::time() > 1 ? 1 : 0;
+    in.direction = direction;
+    in.damping = TPSRotationDamping;
+    in.distance = TPSDistance;
+    in.height = TPSHeight;
+    in.offsetX = TPSOffsetX;
+    in.offsetY = TPSOffsetY;
+    in.pitch = TPSPitchAngle;
+    in.yaw = TPSYawAngle;
+    if (placed_ && !rig.ChangedSince(placedVersion_) && std::memcmp(&in, &placedFrom_, sizeof in) == 0) return;
+
     // The two turns about up are constants: made once.
     static const tq::Quat kAhead = tq::math::AngleAxis(0, up), kBack = tq::math::AngleAxis(180, up);
-    wantedRotation = target.rotation() * (direction == 1 ? kAhead : kBack) * kBack;
-    const float dt = tq::Time::deltaTime();
-    if (tq::Time::time() > 1) {
+    wantedRotation = in.targetRotation * (direction == 1 ? kAhead : kBack) * kBack;
+    const float dt = in.dt;
+    if (in.eased) {
         currentRotation = tq::math::Nlerp(currentRotation, wantedRotation, 1 - std::exp(-TPSRotationDamping * dt));
     } else {
         currentRotation = wantedRotation;
     }
-    const tq::Vec3 targetPos = target.position();
+    const tq::Vec3 targetPos = in.targetPosition;
     targetPosition = targetPos - (currentRotation * orbitRotation * tq::Vec3(0, 0, 1)) * TPSDistance + up * TPSHeight;
-    tq::Transform& rig = transform();
     rig.SetPosition(targetPosition);
     rig.LookAt(targetPos, up);
     rig.Translate(tq::Vec3(TPSOffsetX, TPSOffsetY, 0));
     const float c = tq::math::Clamp01(dt);
     rig.SetLocalRotation(rig.localRotation() * tiltEuler_.Of(tq::Vec3(TPSPitchAngle * (1 - 0.25f * c), 0, TPSYawAngle)));
+    placedFrom_ = in;
+    placed_ = true;
+    placedVersion_ = tq::Transform::LatestVersion();
 }
 
 void CustomCamera::OrbitStep() {

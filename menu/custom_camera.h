@@ -8,6 +8,7 @@
 // then the orbit angles from the drags are smoothed into orbitRotation, which the next frame's
 // placement uses.
 #include <cmath>
+#include <cstdint>
 
 #include "engine/component.h"
 #include "engine/render.h"
@@ -75,6 +76,18 @@ private:
         }
     };
     EulerRotation orbitEuler_, tiltEuler_;
+
+    // Everything a placement reads, bit for bit. Once the easing has settled and the target
+    // stands still, a placement would put the rig where it already is: it is skipped.
+    struct PlacementInputs {
+        tq::Quat targetRotation{1, 0, 0, 0}, current{1, 0, 0, 0}, orbit{1, 0, 0, 0};
+        tq::Vec3 targetPosition{0, 0, 0};
+        float dt = 0, damping = 0, distance = 0, height = 0, offsetX = 0, offsetY = 0, pitch = 0, yaw = 0;
+        int direction = 0, eased = 0;
+    };
+    PlacementInputs placedFrom_;
+    bool placed_ = false;
+    std::uint64_t placedVersion_ = 0;  // the pose-version count after the rig was placed
 
     void Placement();
     void OrbitStep();
