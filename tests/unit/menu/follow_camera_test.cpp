@@ -94,4 +94,24 @@ TEST_F(FollowCamera, AnInactiveTargetFreezesTheRig) {
     EXPECT_EQ(rig->transform().position(), before);
 }
 
+// Once settled, frames leave the rig as it is; a rig moved by someone else, or a target that
+// moves, is placed again at once.
+TEST_F(FollowCamera, ASettledRigStaysAndIsPlacedAgainWhenMovedOrWhenTheTargetMoves) {
+    engine.RunFor(3, 1.0 / 60);
+    const Vec3 settled = rig->transform().position();
+    const Quat turned = rig->transform().rotation();
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(rig->transform().position(), settled);
+
+    rig->transform().SetPosition(Vec3(50, 50, 50));
+    rig->transform().SetRotation(Quat(1, 0, 0, 0));
+    engine.Frame(1.0 / 60);
+    EXPECT_NEAR(glm::length(rig->transform().position() - settled), 0, 1e-4);
+    EXPECT_NEAR(math::Angle(rig->transform().forward(), turned * Vec3(0, 0, 1)), 0, 1e-2);
+
+    target->transform().SetPosition(Vec3(10, 0, 0));
+    engine.Frame(1.0 / 60);
+    EXPECT_NEAR(rig->transform().position().x - settled.x, 10, 1e-3) << "follows the target the same frame";
+}
+
 }  // namespace
