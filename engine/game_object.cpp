@@ -241,7 +241,10 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
-    if (c->type_ == nullptr) c->type_ = Registry::Find(std::type_index(typeid(*c)));
+    if (c->type_ == nullptr) {
+        const Component& component = *c;
+        c->type_ = Registry::Find(std::type_index(typeid(component)));
+    }
     Component* raw = c.get();
     components_.push_back(std::move(c));
     if (!constructing_ && activeInHierarchy_) Engine::Current().ComponentEnabledChanged(*raw);

@@ -269,6 +269,7 @@ struct TypeDescFor<std::vector<T>> {
                 ValueList l;
                 const auto& vec = *static_cast<const std::vector<T>*>(p);
                 if constexpr (std::is_same_v<T, bool>) {
+                    (void)el;  // bits of a vector<bool> have no address for the element's reader
                     for (bool b : vec) l.push_back(Value(b));
                 } else {
                     for (const auto& x : vec) l.push_back(el.read(&x));

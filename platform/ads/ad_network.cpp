@@ -99,7 +99,7 @@ void AdNetwork::RequestLoad(Format format, const std::string& unitId, std::funct
 void AdNetwork::RequestBannerLoad(const std::shared_ptr<BannerView>& view) {
     std::weak_ptr<BannerView> weak = view;
     ++view->loadRequests_;
-    RequestLoad(view->format(), view->unitId(), [this, weak](Fill fill, LoadAdError error) {
+    RequestLoad(view->format(), view->unitId(), [weak](Fill fill, LoadAdError error) {
         auto v = weak.lock();
         if (!v || v->destroyed()) return;
         if (fill == Fill::Fill) {
