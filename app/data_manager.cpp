@@ -2,8 +2,6 @@
 
 #include "engine/engine.h"
 #include "engine/kv_store.h"
-#include "menu/store_handler.h"
-#include "menu/vehicle_selection.h"
 
 using tq::PlayerPrefs::GetFloat;
 using tq::PlayerPrefs::GetInt;
@@ -11,6 +9,8 @@ using tq::PlayerPrefs::SetFloat;
 using tq::PlayerPrefs::SetInt;
 
 tq::Ref<DataManager> DataManager::instance;
+DataManager::IndexSource DataManager::carOnShowIndex = nullptr;
+DataManager::IndexSource DataManager::chosenPackIndex = nullptr;
 
 TQ_REGISTER(DataManager);
 
@@ -71,21 +71,21 @@ void DataManager::SetSelectedGraphics(int value) { SetInt("SelectedGraphics", va
 // The pack counter needs the coin store, which lives only in the menu scene. Without one there is
 // no pack to count for: reads give 0 and writes are dropped, both with an error in the log.
 int DataManager::NoOfAdsSelectedStorPack() const {
-    StoreHandler* store = SharedOrFind(StoreHandler::Instance);
-    if (store == nullptr) {
+    const std::optional<int> pack = chosenPackIndex != nullptr ? chosenPackIndex() : std::nullopt;
+    if (!pack) {
         tq::Debug::LogError("DataManager: no StoreHandler is loaded; NoOfAdsSelectedStorPack reads 0");
         return 0;
     }
-    return GetInt("pack" + std::to_string(store->packIndex), 0);
+    return GetInt("pack" + std::to_string(*pack), 0);
 }
 void DataManager::SetNoOfAdsSelectedStorPack(int value) {
-    StoreHandler* store = SharedOrFind(StoreHandler::Instance);
-    if (store == nullptr) {
+    const std::optional<int> pack = chosenPackIndex != nullptr ? chosenPackIndex() : std::nullopt;
+    if (!pack) {
         tq::Debug::LogError("DataManager: no StoreHandler is loaded; NoOfAdsSelectedStorPack = " + std::to_string(value) +
                             " is not stored");
         return;
     }
-    SetInt("pack" + std::to_string(store->packIndex), value);
+    SetInt("pack" + std::to_string(*pack), value);
 }
 
 int DataManager::SelectedMode() const { return GetInt("selectedMode", 0); }
@@ -106,21 +106,21 @@ void DataManager::SetSelectedCar(int value) { SetInt("SelectedCar", value); }
 // The car flag needs the garage, which lives only in the menu scene. Without one there is no car
 // on show: reads give 0 (locked) and writes are dropped, both with an error in the log.
 int DataManager::UnlockedCar() const {
-    VehicleSelection* garage = SharedOrFind(VehicleSelection::Instance);
-    if (garage == nullptr) {
+    const std::optional<int> car = carOnShowIndex != nullptr ? carOnShowIndex() : std::nullopt;
+    if (!car) {
         tq::Debug::LogError("DataManager: no VehicleSelection is loaded; UnlockedCar reads 0");
         return 0;
     }
-    return GetInt("UnlockCar" + std::to_string(garage->vehicleIndex), 0);
+    return GetInt("UnlockCar" + std::to_string(*car), 0);
 }
 void DataManager::SetUnlockedCar(int value) {
-    VehicleSelection* garage = SharedOrFind(VehicleSelection::Instance);
-    if (garage == nullptr) {
+    const std::optional<int> car = carOnShowIndex != nullptr ? carOnShowIndex() : std::nullopt;
+    if (!car) {
         tq::Debug::LogError("DataManager: no VehicleSelection is loaded; UnlockedCar = " + std::to_string(value) +
                             " is not stored");
         return;
     }
-    SetInt("UnlockCar" + std::to_string(garage->vehicleIndex), value);
+    SetInt("UnlockCar" + std::to_string(*car), value);
 }
 
 int DataManager::AdsCountForUnlockVehicles() const { return GetInt("AdsCountForUnlockVehicles", 0); }

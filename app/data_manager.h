@@ -8,6 +8,7 @@
 // Per-mode keys are composed at each access from the stored "selectedMode" ("Mode"+m+"Level"),
 // the pack counter from the coin store's packIndex ("pack"+p) and the car flag from the garage's
 // vehicleIndex ("UnlockCar"+v).
+#include <optional>
 #include <string>
 
 #include "engine/component.h"
@@ -84,6 +85,14 @@ public:
     void SetAdsCountForUnlockVehicles(int value);
 
     void Awake() override;
+
+    // Where the composed keys find their index: the garage's car on show ("UnlockCar"+v) and the
+    // coin store's chosen pack ("pack"+p). The garage and the store register these when the
+    // program starts, so the data store reads their state without knowing the menu's code. A
+    // source answers nothing when no garage or store is loaded.
+    using IndexSource = std::optional<int> (*)();
+    static IndexSource carOnShowIndex;
+    static IndexSource chosenPackIndex;
 
     static void Bind(tq::ClassBinder<DataManager>& b) {
         b.Field("BeautifyCheck", &DataManager::BeautifyCheck);

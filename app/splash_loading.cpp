@@ -5,7 +5,7 @@
 #include "app/number_text.h"
 #include "engine/engine.h"
 #include "platform/analytics/analytics.h"
-#include "platform/tween/tween.h"
+#include "engine/tween.h"
 
 TQ_REGISTER(SplashLoading);
 

@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "gameplay/count_down_timer.h"
 #include "gameplay/level_controller.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "bench/bench_content.h"
 #include "engine/engine.h"
 #include "engine/physics3d.h"
-#include "platform/vehicle/autopilot.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/autopilot.h"
+#include "gameplay/car_controller.h"
 
 namespace {
 

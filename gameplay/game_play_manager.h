@@ -17,7 +17,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "services/ads_manager.h"
-#include "platform/post_effect/post_effect.h"
+#include "engine/post_effect.h"
 
 class GamePlayManager : public tq::Component {
 public:

@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "gameplay/level_controller.h"
 #include "gameplay/score_manager.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 TQ_REGISTER(LevelAutopilot);
 

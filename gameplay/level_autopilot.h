@@ -16,7 +16,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "platform/vehicle/autopilot.h"
+#include "gameplay/autopilot.h"
 
 class LevelController;
 class ScoreManager;

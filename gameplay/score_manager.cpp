@@ -10,7 +10,7 @@
 #include "engine/physics3d.h"
 #include "gameplay/game_play_manager.h"
 #include "gameplay/level_controller.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 tq::Ref<ScoreManager> ScoreManager::instance;
 

@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/kv_store.h"
-#include "platform/color_picker/color_codec.h"
+#include "menu/color_codec.h"
 
 namespace {
 const char* const kCarColor = "CarColor";

@@ -12,7 +12,7 @@
 #include "engine/component.h"
 #include "engine/render.h"
 #include "engine/ui/selectable.h"
-#include "platform/color_picker/color_picker.h"
+#include "menu/color_picker.h"
 
 class ChangeColor : public tq::Component {
 public:

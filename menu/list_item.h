@@ -5,7 +5,7 @@
 #include "engine/component.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "platform/tween/tween.h"
+#include "engine/tween.h"
 
 class DataManager;
 

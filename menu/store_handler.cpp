@@ -14,6 +14,19 @@ StoreHandler* StoreHandler::GetInstance() {
     return Instance.get();
 }
 
+namespace {
+// The data store keys the per-pack ad counter from the pack chosen here.
+const bool kPackSourceRegistered = [] {
+    DataManager::chosenPackIndex = []() -> std::optional<int> {
+        if (tq::Engine::CurrentOrNull() == nullptr) return std::nullopt;
+        const StoreHandler* store = StoreHandler::GetInstance();
+        if (store == nullptr) return std::nullopt;
+        return store->packIndex;
+    };
+    return true;
+}();
+}  // namespace
+
 void StoreHandler::Awake() {
     Instance = this;
     dataManager = DataManager::Instance();

@@ -15,7 +15,7 @@
 #include "engine/event.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
-#include "platform/post_effect/post_effect.h"
+#include "engine/post_effect.h"
 
 class DataManager;
 class VehicleSelection;

@@ -11,7 +11,7 @@
 #include "menu/menu_ads.h"
 #include "menu/message_typing.h"
 #include "menu/ui_panel_manager.h"
-#include "platform/tween/tween.h"
+#include "engine/tween.h"
 
 tq::Ref<VehicleSelection> VehicleSelection::Instance;
 
@@ -19,6 +19,19 @@ VehicleSelection* VehicleSelection::GetInstance() {
     if (!Instance) Instance = tq::FindObjectOfType<VehicleSelection>(true);
     return Instance.get();
 }
+
+namespace {
+// The data store keys the car's unlock flag from the car on show here.
+const bool kCarSourceRegistered = [] {
+    DataManager::carOnShowIndex = []() -> std::optional<int> {
+        if (tq::Engine::CurrentOrNull() == nullptr) return std::nullopt;
+        const VehicleSelection* garage = VehicleSelection::GetInstance();
+        if (garage == nullptr) return std::nullopt;
+        return garage->vehicleIndex;
+    };
+    return true;
+}();
+}  // namespace
 
 namespace {
 std::string RewardCarKey(int v) { return "RewardCar" + std::to_string(v); }

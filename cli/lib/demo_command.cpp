@@ -20,7 +20,7 @@
 #include "cli/lib/scenario_internal.h"
 #include "engine/ui/text.h"
 #include "platform/ads/ad_control.h"
-#include "services/services_session.h"
+#include "cli/lib/services_session.h"
 
 namespace tq::demo {
 

@@ -9,7 +9,7 @@
 #include "engine/ui/selectable.h"
 #include "gameplay/game_play_manager.h"
 #include "menu/ui_panel_manager.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 namespace tq::play {
 

@@ -8,7 +8,7 @@
 #include "app/data_manager.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 namespace tq::play {
 

@@ -12,7 +12,7 @@
 #include "engine/physics2d.h"
 #include "engine/physics3d.h"
 #include "engine/ui/canvas.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 namespace tq::play {
 

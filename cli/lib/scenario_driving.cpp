@@ -11,7 +11,7 @@
 #include "cli/lib/scenario.h"
 #include "engine/math.h"
 #include "gameplay/level_controller.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 namespace tq::scenario {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data_manager.h"
-#include "app/game_setting.h"
+#include "menu/game_setting.h"
 #include "app/gameplay_sound_manager.h"
 #include "app/menu_sound_manager.h"
 #include "engine/audio.h"

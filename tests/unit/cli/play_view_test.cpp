@@ -14,7 +14,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "platform/ads/ad_network.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "gameplay/game_play_manager.h"
 #include "gameplay/level_controller.h"
 #include "gameplay/score_manager.h"
-#include "platform/post_effect/post_effect.h"
-#include "platform/vehicle/car_controller.h"
+#include "engine/post_effect.h"
+#include "gameplay/car_controller.h"
 
 namespace gameplay_test {
 

@@ -5,8 +5,8 @@
 #include "engine/kv_store.h"
 #include "engine/render.h"
 #include "menu/change_color.h"
-#include "platform/color_picker/color_codec.h"
-#include "platform/color_picker/color_picker.h"
+#include "menu/color_codec.h"
+#include "menu/color_picker.h"
 
 using namespace tq;
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/sqlite_store.h"
-#include "platform/color_picker/color_codec.h"
+#include "menu/color_codec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "platform/notifications/notifications.h"
 #include "services/notification_manager.h"
-#include "services/reward_timer.h"
+#include "menu/reward_timer.h"
 
 using namespace tq;
 

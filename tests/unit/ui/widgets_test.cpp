@@ -6,7 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "platform/tween/tween.h"
+#include "engine/tween.h"
 
 using namespace tq;
 

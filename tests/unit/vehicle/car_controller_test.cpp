@@ -1,6 +1,6 @@
 // The arcade car and its autopilot, driven in simulated time: speed limits, reverse, slides, and
 // the autopilot reaching points and holding a drift.
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/physics3d.h"
-#include "platform/vehicle/autopilot.h"
+#include "gameplay/autopilot.h"
 
 using namespace tq;
 

@@ -1,4 +1,4 @@
-#include "services/services_session.h"
+#include "cli/lib/services_session.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 #include <algorithm>
 #include <cmath>

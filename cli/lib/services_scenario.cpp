@@ -17,7 +17,7 @@
 #include "platform/ads/video_network.h"
 #include "platform/notifications/notifications.h"
 #include "platform/remote_config/remote_config.h"
-#include "services/services_session.h"
+#include "cli/lib/services_session.h"
 
 namespace {
 

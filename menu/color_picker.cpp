@@ -1,10 +1,10 @@
-#include "platform/color_picker/color_picker.h"
+#include "menu/color_picker.h"
 
 #include <cmath>
 
 #include "engine/kv_store.h"
 #include "engine/log.h"
-#include "platform/color_picker/color_codec.h"
+#include "menu/color_codec.h"
 
 namespace tq {
 

@@ -1,4 +1,4 @@
-#include "platform/vehicle/autopilot.h"
+#include "gameplay/autopilot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/game_setting.h"
+#include "menu/game_setting.h"
 
 #include "app/gameplay_sound_manager.h"
 #include "app/graphics_quality.h"

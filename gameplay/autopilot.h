@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "platform/vehicle/car_controller.h"
+#include "gameplay/car_controller.h"
 
 namespace tq {
 

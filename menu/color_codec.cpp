@@ -1,4 +1,4 @@
-#include "platform/color_picker/color_codec.h"
+#include "menu/color_codec.h"
 
 #include <cmath>
 #include <cstdint>

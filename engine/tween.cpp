@@ -1,4 +1,4 @@
-#include "platform/tween/tween.h"
+#include "engine/tween.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/post_effect/post_effect.h"
+#include "engine/post_effect.h"
 
 namespace tq {
 TQ_REGISTER(PostProcessEffect);

@@ -1,4 +1,4 @@
-#include "services/reward_timer.h"
+#include "menu/reward_timer.h"
 
 #include <fmt/format.h>
 
