@@ -286,7 +286,7 @@ void GamePlayManager::GameResume() {
     tq::HidePanel(Panel(kPausePanel));
     tq::ShowPanel(Panel(kHud));
     tq::Time::SetTimeScale(1);
-    if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundOnOff();
+    if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundRestore();
 }
 
 // ------------------------------------------------------------------ leaving the level
