@@ -10,7 +10,15 @@ void GamePlaySoundManager::Start() {
     ApplyStoredSound();
 }
 
-void GamePlaySoundManager::SoundOff() { tq::AudioListener::SetVolume(0); }
+void GamePlaySoundManager::SoundOff() {
+    silenced_ = true;
+    tq::AudioListener::SetVolume(0);
+}
+
+void GamePlaySoundManager::SoundRestore() {
+    silenced_ = false;
+    SoundOnOff();
+}
 
 void GamePlaySoundManager::UpdateMusicVolume(float volume) {
     if (bgMusicAudioSource) bgMusicAudioSource->SetVolume(volume);

@@ -16,8 +16,11 @@ public:
 
     void Start() override;
 
-    // Master listener volume 0 (pause and result panels).
+    // Master listener volume 0, held there (pause and result panels): the stored switch applied by
+    // the settings panel, a volume change or an effect keeps it at 0 until SoundRestore.
     void SoundOff();
+    // Lifts the hold of SoundOff and applies the stored switch (resume).
+    void SoundRestore();
     void UpdateMusicVolume(float volume);
     void PlaySfxButtonClick();
     void PlaySfxSounds(tq::AudioClipRef clip);
@@ -32,6 +35,7 @@ public:
         b.Field("dataManager", &GamePlaySoundManager::dataManager);
         b.Operation("SoundOnOff", &GamePlaySoundManager::SoundOnOff);
         b.Operation("SoundOff", &GamePlaySoundManager::SoundOff);
+        b.Operation("SoundRestore", &GamePlaySoundManager::SoundRestore);
         b.Operation("UpdateMusicVolume", &GamePlaySoundManager::UpdateMusicVolume);
         b.Operation("UpdateSoundVolume", &GamePlaySoundManager::UpdateSoundVolume);
         b.Operation("PlaySfxButtonClick", &GamePlaySoundManager::PlaySfxButtonClick);

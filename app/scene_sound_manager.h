@@ -3,6 +3,9 @@
 // class-wide instance slot, the data store taken when enabled and the volume callbacks subscribed on
 // it, the sound switch applied to the listener, and the effects volume. Each manager keeps its own
 // music-volume rule (UpdateMusicVolume), its first frame and its effects, and binds its own fields.
+//
+// A manager may hold the listener silent (the gameplay scene does while its pause or result panel
+// is up): while it holds, applying the switch keeps the listener at 0, whoever applies it.
 #include "app/data_manager.h"
 #include "app/volume_subscription.h"
 #include "engine/audio.h"
@@ -38,8 +41,12 @@ public:
     }
     void OnDisable() override { volumes_.Unsubscribe(); }
 
-    // Master listener volume 1 while the stored switch is on (not 0), else 0.
+    // Master listener volume 1 while the stored switch is on (not 0), else 0; 0 while held silent.
     void SoundOnOff() {
+        if (silenced_) {
+            tq::AudioListener::SetVolume(0);
+            return;
+        }
         DataManager* d = Data();
         if (d == nullptr) {
             tq::Debug::LogError(std::string(Self::TypeName()) + ": no DataManager; the sound switch is not applied");
@@ -53,6 +60,8 @@ public:
     }
 
 protected:
+    bool silenced_ = false;  // the listener is held at 0 until the hold is lifted
+
     DataManager* Data() {
         if (!dataManager) dataManager = DataManager::Instance();
         return dataManager.get();

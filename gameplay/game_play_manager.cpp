@@ -165,17 +165,26 @@ void GamePlayManager::Update() {
 // ------------------------------------------------------------------ win and loss
 
 void GamePlayManager::LevelComplete() {
-    if (won_) {
+    if (outcome_ == Outcome::Won) {
         tq::Debug::Log("GamePlayManager: the level is already won; this win is not counted again");
         return;
     }
-    won_ = true;
+    if (outcome_ == Outcome::Lost) {
+        tq::Debug::Log("GamePlayManager: the level is already lost; this win is ignored");
+        return;
+    }
+    outcome_ = Outcome::Won;
     tq::HidePanel(Panel(kHud));
     tq::ShowPanel(congratesPanel.get());
     Invoke("GameComplete", kBannerSeconds);
 }
 
 void GamePlayManager::LevelFail() {
+    if (outcome_ == Outcome::Won) {
+        tq::Debug::Log("GamePlayManager: the level is already won; this loss is ignored");
+        return;
+    }
+    outcome_ = Outcome::Lost;
     tq::HidePanel(Panel(kHud));
     tq::ShowPanel(motivatePanel.get());
     Invoke("GameFail", kBannerSeconds);
@@ -286,7 +295,7 @@ void GamePlayManager::GameResume() {
     tq::HidePanel(Panel(kPausePanel));
     tq::ShowPanel(Panel(kHud));
     tq::Time::SetTimeScale(1);
-    if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundOnOff();
+    if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundRestore();
 }
 
 // ------------------------------------------------------------------ leaving the level

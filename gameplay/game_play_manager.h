@@ -99,6 +99,9 @@ private:
     void BeginLeaving();
     bool Leaving(const char* what) const;
 
-    bool won_ = false;      // a win was reported in this play; later ones are ignored
+    // The first outcome reported in this play stands: a win after a win or after a loss, and a
+    // loss after a win, are ignored. Repeated losses are reported as before.
+    enum class Outcome { None, Won, Lost };
+    Outcome outcome_ = Outcome::None;
     bool leaving_ = false;  // a scene load is on its way
 };

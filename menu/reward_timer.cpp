@@ -130,8 +130,10 @@ void RewardTimer::Check() {
 }
 
 void RewardTimer::ClaimedRewardDays() {
+    // The day opened by the daily check and not claimed yet is shown again at every start of the
+    // menu, the last day of the week too: the check opens a day only once per claim.
     const int lastDay = LastClaimedDay();
-    if (lastDay <= 5 && WholeDays(Now() - oldDate) >= 1) {
+    if (WholeDays(Now() - oldDate) >= 1) {
         SetShown(ClaimBtns, lastDay, true);
         SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
     }

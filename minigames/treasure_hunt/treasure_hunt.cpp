@@ -115,7 +115,7 @@ void MiniGameController::LootboxSelected(int index) {
             if (keyCount > 0) {
                 tq::Debug::Log("Player can continue to open lootboxes");
             } else {
-                StartCoroutine(RewardResults());
+                if (resultsRoutine_ < 0) resultsRoutine_ = StartCoroutine(RewardResults());
                 MiniGameFrame::ShowObject(noMoreKeyLabel, true);
                 MiniGameFrame::ShowObject(noMoreKeyText, true);
             }
@@ -140,7 +140,16 @@ void MiniGameController::AddKey() {
 
 tq::Routine MiniGameController::RewardResults() {
     co_await tq::WaitForSecondsRealtime(2);
-    for (int a : std::vector<int>(selectedRewardIds)) {
+    resultsRoutine_ = -1;
+    SumOpenedBoxes();
+    MakePopupRows();
+    MiniGameFrame::ShowObject(popupPanel, true);
+    openedLootboxCount = 0;
+}
+
+void MiniGameController::SumOpenedBoxes() {
+    for (; summedRewards_ < selectedRewardIds.size(); ++summedRewards_) {
+        const int a = selectedRewardIds[summedRewards_];
         const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, a);
         if (entry == nullptr) continue;
         int* sum = nullptr;
@@ -163,13 +172,16 @@ tq::Routine MiniGameController::RewardResults() {
         MiniGameFrame::PayReward(sum, entry->rewardAmount, 1);
         *last = a;
     }
+}
+
+void MiniGameController::MakePopupRows() {
+    // Rows of an earlier popup on this board give way to rows of the sums as they are now.
+    MiniGameFrame::DestroyChildren(popupParent);
     const std::pair<int, int> rows[] = {{goldIndex, collectedGold}, {energyIndex, collectedEnergy}, {gem1Index, collectedGem1},
                                         {gem2Index, collectedGem2}, {gem3Index, collectedGem3},     {gem4Index, collectedGem4},
                                         {moneyIndex, collectedMoney}, {lifeIndex, collectedLife}};
     for (const auto& [index, sum] : rows)
         if (sum > 0) CreateRewardItem(index, sum);
-    MiniGameFrame::ShowObject(popupPanel, true);
-    openedLootboxCount = 0;
 }
 
 void MiniGameController::CreateRewardItem(int index, int count) {
@@ -185,6 +197,7 @@ void MiniGameController::CreateRewardItem(int index, int count) {
 }
 
 void MiniGameController::ClaimRewards() {
+    SumOpenedBoxes();  // a box opened since the popup showed is paid with the rest
     MiniGameFrame::PayReward(&totalGold, collectedGold, rewardMultiplier);
     MiniGameFrame::PayReward(&totalEnergy, collectedEnergy, rewardMultiplier);
     MiniGameFrame::PayReward(&totalGem1, collectedGem1, rewardMultiplier);
@@ -200,8 +213,11 @@ void MiniGameController::ClaimRewards() {
 }
 
 void MiniGameController::ResetGame() {
+    if (resultsRoutine_ >= 0) StopCoroutine(resultsRoutine_);  // its boxes belong to the board dealt away
+    resultsRoutine_ = -1;
     MiniGameFrame::ShowObject(popupPanel, false);
     selectedRewardIds.clear();
+    summedRewards_ = 0;
     collectedGold = collectedEnergy = collectedGem1 = collectedGem2 = collectedGem3 = collectedGem4 = collectedMoney = collectedLife = 0;
     MiniGameFrame::DestroyChildren(popupParent);
     for (std::size_t i = 0; i < lootboxContainers.size(); ++i) {

@@ -2,7 +2,10 @@
 // The treasure hunt: a board of closed boxes, each hiding one reward of the table at a shuffled
 // position. One key opens one box and shows its reward at once; when the last key is used, the
 // opened boxes are summed per currency and shown in a popup 2 s (real time) later. Claiming pays the
-// sums into the shared stored totals (twice after a double request) and deals a new board.
+// sums into the shared stored totals (twice after a double request) and deals a new board. Every
+// opened box is counted once per board: one opened while the results wait joins those results, one
+// opened after the popup shows is summed in by results of its own (the popup rows made anew) or by
+// the claim.
 //
 // Scene layout the controller expects: board position i is lootboxContainers[i]; the box copy is
 // its first child; the container's parent has the opened-box marker as its second child. A control
@@ -136,6 +139,13 @@ public:
 private:
     void ShowKeyCount();
     tq::GameObject* Marker(int position) const;  // the opened-box marker of a board position
+    // Adds the boxes opened since the last sum to the collected sums; each box is summed once.
+    void SumOpenedBoxes();
+    void MakePopupRows();
+
+    // The results step under way, if any (-1 when none): boxes opened while it waits join it.
+    int resultsRoutine_ = -1;
+    std::size_t summedRewards_ = 0;  // entries of selectedRewardIds already in the collected sums
 };
 
 inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {

@@ -80,6 +80,54 @@ TEST_F(TreasureHuntTest, ThreeKeysOpenThreeBoxesAndThePopupSumsThem2SecondsLater
     EXPECT_TRUE(game->selectedRewardIds.empty());
 }
 
+TEST_F(TreasureHuntTest, EveryOpenedBoxIsCountedOncePerBoard) {
+    // Entries 0 to 2 are Gold 50, 20 and 100, entry 3 Energy 5, entry 5 Life 1.
+    for (int entry : {0, 1, 2}) ASSERT_TRUE(s.Press(Box(PositionOf(entry))));
+    // A key added and used while the results wait: that box joins the results under way.
+    s.engine.RunFor(1, kFrame);
+    ASSERT_TRUE(s.Press("/Canvas/AddKey"));
+    ASSERT_TRUE(s.Press(Box(PositionOf(3))));
+    const double wait = s.RunUntil([&] { return s.Shown("/Popup"); }, 3);
+    EXPECT_NEAR(wait, 1.0, 2 * kFrame) << "the results come 2 s after the first last key";
+    s.engine.RunFor(3, kFrame);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->rewardAmount->text, "170");
+    EXPECT_EQ(rows[1]->rewardAmount->text, "5");
+    EXPECT_EQ(game->collectedGold, 170);
+    EXPECT_EQ(game->collectedEnergy, 5);
+
+    // A box opened once the popup shows is summed in with the rest, and the rows are made anew.
+    ASSERT_TRUE(s.Press("/Canvas/AddKey"));
+    ASSERT_TRUE(s.Press(Box(PositionOf(5))));
+    s.engine.RunFor(2.1, kFrame);
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->rewardAmount->text, "170");
+    EXPECT_EQ(rows[1]->rewardAmount->text, "5");
+    EXPECT_EQ(rows[2]->rewardAmount->text, "1");
+
+    ASSERT_TRUE(s.Press("/Popup/Double"));
+    s.engine.RunFor(0.6, kFrame);
+    EXPECT_EQ(s.engine.store().GetInt("totalGold"), 100 + 340);
+    EXPECT_EQ(s.engine.store().GetInt("totalEnergy"), 10);
+    EXPECT_EQ(s.engine.store().GetInt("totalLife"), 2);
+
+    // A box opened after the popup shows and claimed before its results come is paid with the
+    // claim, and its results step does not open the new board's popup.
+    game->keyCount = 1;
+    ASSERT_TRUE(s.Press(Box(PositionOf(0))));
+    s.engine.RunFor(2.1, kFrame);
+    ASSERT_TRUE(s.Shown("/Popup"));
+    game->keyCount = 1;
+    ASSERT_TRUE(s.Press(Box(PositionOf(2))));
+    ASSERT_TRUE(s.Press("/Popup/Claim"));
+    s.engine.RunFor(2.6, kFrame);
+    EXPECT_EQ(s.engine.store().GetInt("totalGold"), 440 + 150);
+    EXPECT_FALSE(s.Shown("/Popup"));
+    EXPECT_TRUE(Rows().empty());
+}
+
 TEST_F(TreasureHuntTest, KeyUsesWithoutABoxToOpen) {
     // An opened box is covered by its marker: touching it again opens nothing and uses no key.
     const int position = PositionOf(2);
