@@ -262,7 +262,7 @@ void UiPanelManager::MoreGames() {
     tq::Engine::Current().device().OpenURL(moreGamesLink);
 }
 
-std::string UiPanelManager::StorePageUrl(const std::string& packageId) {
+std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const std::string& packageId) {
     std::string encoded;
     for (unsigned char c : packageId) {
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -275,10 +275,10 @@ std::string UiPanelManager::StorePageUrl(const std::string& packageId) {
             encoded += buf;
         }
     }
-    return "https://play.google.com/store/apps/details?id=" + encoded;
+    return storePageLink + encoded;
 }
 
-void UiPanelManager::RateUs() { tq::Engine::Current().device().OpenURL(StorePageUrl(tq::Engine::Current().device().packageId)); }
+void UiPanelManager::RateUs() { tq::Engine::Current().device().OpenURL(StorePageUrl(storePageLink, tq::Engine::Current().device().packageId)); }
 
 void UiPanelManager::AnalyticsLog(std::string log) { MenuAds::Log_Analytics_Event(adshandler.get(), log); }
 
@@ -295,6 +295,7 @@ void UiPanelManager::Bind(tq::ClassBinder<UiPanelManager>& b) {
     b.Field("beautify", &UiPanelManager::beautify);
     b.Field("vehicle", &UiPanelManager::vehicle);
     b.Field("moreGamesLink", &UiPanelManager::moreGamesLink);
+    b.Field("storePageLink", &UiPanelManager::storePageLink);
     b.Operation("OpenUiNextPanel", &UiPanelManager::OpenUiNextPanel);
     b.Operation("OpenUiPreviousPanel", &UiPanelManager::OpenUiPreviousPanel);
     b.Operation("BackFunctionWithAd", &UiPanelManager::BackFunctionWithAd);

@@ -37,6 +37,8 @@ public:
     tq::Ref<tq::PostProcessEffect> beautify;
     tq::Ref<VehicleSelection> vehicle;
     std::string moreGamesLink;
+    // The app store's details-page address; Rate Us appends the app's own package identifier.
+    std::string storePageLink = "https://apps.example/details?id=";
 
     static tq::Ref<UiPanelManager> Instance;
     // The shared instance, searched for in the loaded scenes when the slot is empty.
@@ -77,7 +79,7 @@ public:
     void AnalyticsLog(std::string log);
 
     // The app store's details page of this app: the package identifier as the id query value.
-    static std::string StorePageUrl(const std::string& packageId);
+    static std::string StorePageUrl(const std::string& storePageLink, const std::string& packageId);
 
     static void Bind(tq::ClassBinder<UiPanelManager>& b);
 

@@ -25,12 +25,12 @@ constexpr double kFrame = 1.0 / 60;
 ADUnits Units() {
     ADUnits u;
     u.GAME_ID = "1234567";
-    u.AD_SmallBannerLeft_IDs = "ca-app-pub-0/1";
-    u.AD_SmallBannerRight_IDs = "ca-app-pub-0/2";
-    u.AD_MediumBanner_IDs = "ca-app-pub-0/3";
-    u.AD_IAD_ID = "ca-app-pub-0/4";
-    u.AD_IRAD_ID = "ca-app-pub-0/5";
-    u.AD_RAD_ID = "ca-app-pub-0/6";
+    u.AD_SmallBannerLeft_IDs = "unit.banner.left";
+    u.AD_SmallBannerRight_IDs = "unit.banner.right";
+    u.AD_MediumBanner_IDs = "unit.banner.medium";
+    u.AD_IAD_ID = "unit.interstitial";
+    u.AD_IRAD_ID = "unit.rewarded-interstitial";
+    u.AD_RAD_ID = "unit.rewarded";
     return u;
 }
 
@@ -55,7 +55,7 @@ protected:
         manager = root->AddComponent<AdsManager>();
         auto* timer = root->AddComponent<CustomTimer>();
         appOpen = root->AddComponent<AppOpenAdController>();
-        appOpen->_adUnitId = "ca-app-pub-0/7";
+        appOpen->_adUnitId = "unit.app-open";
         loading = engine.CreateObject("Loading", &root->transform());
         loading->SetActive(false);
         loading->AddComponent<LoadingAds>();
