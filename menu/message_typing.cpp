@@ -4,7 +4,6 @@
 #include "app/number_text.h"
 #include "engine/engine.h"
 #include "menu/level_selection_manager.h"
-#include "menu/menu_ads.h"
 #include "menu/store_handler.h"
 #include "menu/ui_panel_manager.h"
 #include "menu/vehicle_selection.h"
@@ -41,25 +40,25 @@ void MessageTyping::Awake() {
     tq::HidePanel(panel.get());
 }
 
-tq::Component* MessageTyping::Ads() {
-    if (!adHandler) adHandler = MenuAds::Find();
+AdsManager* MessageTyping::Ads() {
+    if (!adHandler) adHandler = tq::FindObjectOfType<AdsManager>();
     return adHandler.get();
 }
 
 void MessageTyping::StartWriting(std::string msg) {
-    tq::Component* ads = Ads();
+    AdsManager* ads = Ads();
     if (rewardItem && rewardItem->empty() && watchAdBtn) watchAdBtn->SetActive(false);
     clear();
     tq::ShowPanel(panel.get());
     if (TypingText) TypingText->SetText(std::move(msg));
-    if (ads != nullptr) MenuAds::ShowAd_BannerMediumView(ads);
+    if (ads != nullptr) ads->ShowAd_BannerMediumView();
 }
 
 void MessageTyping::Close() {
     tq::HidePanel(panel.get());
     rewardItem = "";
     clear();
-    if (tq::Component* ads = adHandler.get()) MenuAds::HidAd_BannerMediumView(ads);
+    if (AdsManager* ads = adHandler.get()) ads->HidAd_BannerMediumView();
 }
 
 std::function<void()> MessageTyping::RewardCallbackFor(const std::string& item) {
@@ -93,14 +92,14 @@ std::function<void()> MessageTyping::RewardCallbackFor(const std::string& item) 
 }
 
 void MessageTyping::ShowRewardedAds() {
-    tq::Component* ads = Ads();
+    AdsManager* ads = Ads();
     if (ads == nullptr) {
         StartWriting("Sorry! SomeThing Wrong or Internet Problem. \n Try Later");
         return;
     }
     auto callback = RewardCallbackFor(RewardItemText());
     if (!callback) return;
-    MenuAds::ShowBothRADs(ads, std::move(callback));
+    ads->ShowBothRADs(std::move(callback));
 }
 
 void MessageTyping::GiveCoinsReward() {

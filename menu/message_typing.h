@@ -17,6 +17,7 @@
 #include "engine/component.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
+#include "services/ads_manager.h"
 
 class MessageTyping : public tq::Component {
 public:
@@ -25,7 +26,7 @@ public:
     tq::Ref<tq::Canvas> panel;
     tq::Ref<tq::Text> TypingText;
     tq::Ref<tq::GameObject> watchAdBtn;
-    tq::Ref<tq::Component> adHandler;  // the ad manager, found when first needed; may be absent
+    tq::Ref<AdsManager> adHandler;  // the ad manager, found when first needed; may be absent
     std::optional<std::string> rewardItem;
 
     static tq::Ref<MessageTyping> Instance;
@@ -62,7 +63,7 @@ public:
     }
 
 private:
-    tq::Component* Ads();
+    AdsManager* Ads();
 };
 
 // Shows msg in the reward prompt, or logs an error when the scene has none.

@@ -7,7 +7,6 @@
 #include "app/data_manager.h"
 #include "app/number_text.h"
 #include "engine/engine.h"
-#include "menu/menu_ads.h"
 #include "menu/message_typing.h"
 #include "menu/vehicle_selection.h"
 
@@ -35,7 +34,7 @@ tq::Canvas* UiPanelManager::Panel(int index, const char* what) const {
 
 void UiPanelManager::Awake() {
     Instance = this;
-    adshandler = MenuAds::Find();
+    adshandler = tq::FindObjectOfType<AdsManager>();
     for (auto& p : uiPanels) tq::HidePanel(p.get());
 }
 
@@ -50,10 +49,10 @@ void UiPanelManager::Start() {
             coinSubscribed_ = true;
         }
     }
-    if (tq::Component* ads = adshandler.get()) {
-        MenuAds::LoadAd_BannerLeft(ads);
-        MenuAds::LoadAd_BannerRight(ads);
-        MenuAds::HidAd_BannerMediumView(ads);
+    if (AdsManager* ads = adshandler.get()) {
+        ads->LoadAd_BannerLeft();
+        ads->LoadAd_BannerRight();
+        ads->HidAd_BannerMediumView();
     }
     OpenUiNextPanel(1);
     if (beautify) beautify->SetEnabled(dataManager && dataManager->BeautifyCheck);
@@ -82,8 +81,8 @@ void UiPanelManager::OpenUiNextPanel(int n) {
         if (vehicle) vehicle->SetFirstCar();
     }
     if (n == static_cast<int>(uiPanels.size()) - 1) {
-        if (tq::Component* ads = adshandler.get()) {
-            MenuAds::ShowInt(ads, [self = tq::Ref<UiPanelManager>(this)] {
+        if (AdsManager* ads = adshandler.get()) {
+            ads->ShowInt([self = tq::Ref<UiPanelManager>(this)] {
                 if (self) self->LoadGamePlayScene();
             }, false);
         } else {
@@ -118,24 +117,24 @@ void UiPanelManager::OpenExitPanel() { OpenUiNextPanel(0); }
 
 void UiPanelManager::AfterInterstitial() {
     OpenUiNextPanel(0);
-    MenuAds::ShowAd_BannerMediumView(adshandler.get());
+    if (adshandler) adshandler->ShowAd_BannerMediumView();
 }
 
 void UiPanelManager::ExitGame() { tq::Engine::Current().Quit(); }
 
 void UiPanelManager::NoExit() {
     OpenUiPreviousPanel();
-    MenuAds::HidAd_BannerMediumView(adshandler.get());
+    if (adshandler) adshandler->HidAd_BannerMediumView();
 }
 
 void UiPanelManager::OpenSettingPanel() {
     if (tq::Canvas* p = Panel(5, "OpenSettingPanel")) tq::ShowPanel(p);
-    MenuAds::ShowAd_BannerMediumView(adshandler.get());
+    if (adshandler) adshandler->ShowAd_BannerMediumView();
 }
 
 void UiPanelManager::CloseSettingPanel() {
     if (tq::Canvas* p = Panel(5, "CloseSettingPanel")) tq::HidePanel(p);
-    MenuAds::HidAd_BannerMediumView(adshandler.get());
+    if (adshandler) adshandler->HidAd_BannerMediumView();
 }
 
 namespace {
@@ -185,14 +184,14 @@ void UiPanelManager::SelectMode(int modeIndex) {
     for (auto& h : modeSelectedEffect)
         if (h) h->gameObject().SetActive(false);
     ShowHighlight(data->SelectedMode());
-    if (tq::Component* ads = adshandler.get()) {
-        MenuAds::ShowInt(ads, [self = tq::Ref<UiPanelManager>(this)] {
+    if (AdsManager* ads = adshandler.get()) {
+        ads->ShowInt([self = tq::Ref<UiPanelManager>(this)] {
             if (self) self->AfterModeSelection();
         }, false);
     } else {
         AfterModeSelection();
     }
-    MenuAds::Log_Analytics_Event(adshandler.get(), std::to_string(modeIndex) + "_Mode_Selected");
+    if (adshandler) adshandler->Log_Analytics_Event(std::to_string(modeIndex) + "_Mode_Selected");
 }
 
 void UiPanelManager::AfterModeSelection() {
@@ -240,10 +239,12 @@ void UiPanelManager::ShowAdToRemoveAds() {
 
 void UiPanelManager::AfterRemoveAdsRewarded_Ad() {
     AdPurchaseStatus::SetAdsStatus(1);
-    tq::Component* ads = adshandler ? adshandler.get() : MenuAds::Find();
-    MenuAds::HidAd_BannerLeftView(ads);
-    MenuAds::HidAd_BannerMediumView(ads);
-    MenuAds::HidAd_BannerRightView(ads);
+    if (!adshandler) adshandler = tq::FindObjectOfType<AdsManager>();
+    if (AdsManager* ads = adshandler.get()) {
+        ads->HidAd_BannerLeftView();
+        ads->HidAd_BannerMediumView();
+        ads->HidAd_BannerRightView();
+    }
 }
 
 void UiPanelManager::ShowRewardForCoins() {
@@ -280,7 +281,9 @@ std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const
 
 void UiPanelManager::RateUs() { tq::Engine::Current().device().OpenURL(StorePageUrl(storePageLink, tq::Engine::Current().device().packageId)); }
 
-void UiPanelManager::AnalyticsLog(std::string log) { MenuAds::Log_Analytics_Event(adshandler.get(), log); }
+void UiPanelManager::AnalyticsLog(std::string log) {
+    if (adshandler) adshandler->Log_Analytics_Event(log);
+}
 
 void UiPanelManager::Bind(tq::ClassBinder<UiPanelManager>& b) {
     b.Field("uiPanels", &UiPanelManager::uiPanels);

@@ -16,6 +16,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "engine/post_effect.h"
+#include "services/ads_manager.h"
 
 class DataManager;
 class VehicleSelection;
@@ -32,7 +33,7 @@ public:
     int noOfAdsToRemoveAds = 0;
     int currentPanel = 1;
     int previousPanel = 0;
-    tq::Ref<tq::Component> adshandler;  // the ad manager; may be absent
+    tq::Ref<AdsManager> adshandler;  // the ad manager; may be absent
     tq::Ref<DataManager> dataManager;
     tq::Ref<tq::PostProcessEffect> beautify;
     tq::Ref<VehicleSelection> vehicle;

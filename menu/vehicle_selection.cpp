@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "menu/custom_camera.h"
 #include "menu/level_selection_manager.h"
-#include "menu/menu_ads.h"
 #include "menu/message_typing.h"
 #include "menu/ui_panel_manager.h"
 #include "engine/tween.h"
@@ -182,7 +181,7 @@ void VehicleSelection::SelectCar(int Index) {
     ShowButtons();
     Invoke("DustEffectOff", 0.5f);
     Specification();
-    MenuAds::Log_Analytics_Event(MenuAds::Find(), "Selected_Car" + std::to_string(Index));
+    if (AdsManager* ads = tq::FindObjectOfType<AdsManager>()) ads->Log_Analytics_Event("Selected_Car" + std::to_string(Index));
 }
 
 void VehicleSelection::NextVehicle() {
