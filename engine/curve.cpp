@@ -77,7 +77,8 @@ float AnimationCurve::Evaluate(float t) const {
         // Cubic Hermite: the values at both ends, the slopes scaled to the segment's length.
         const double u2 = u * u, u3 = u2 * u;
         const double toEnd = 3 * u2 - 2 * u3, fromStart = u3 - 2 * u2 + u, intoEnd = u3 - u2;
-        return static_cast<float>(a.value + rise * toEnd + span * (OutSlope(keys, i) * fromStart + InSlope(keys, i + 1) * intoEnd));
+        return static_cast<float>(a.value + rise * toEnd +
+                                  span * (OutSlope(keys, i) * fromStart + InSlope(keys, i + 1) * intoEnd));
     }
     return keys.back().value;
 }
@@ -91,15 +92,19 @@ std::string AnimationCurve::Problems() const {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const Keyframe& k = keys[i];
         auto finite = [&](const char* field, const std::optional<float>& x) {
-            if (x && !std::isfinite(*x)) add(i, field, fmt::format("{} is not a finite number", *x));
+            if (x && std::isnan(*x)) add(i, field, "nan is not a number");
+            // A number written beyond the float range arrives here as infinite.
+            if (x && std::isinf(*x))
+                add(i, field, fmt::format("{} is not a finite number (a float holds numbers up to about 3.4e38 either way)", *x));
         };
         finite("time", k.time);
         finite("value", k.value);
         finite("inTangent", k.inTangent);
         finite("outTangent", k.outTangent);
         if (i > 0 && std::isfinite(k.time) && std::isfinite(keys[i - 1].time) && !(k.time > keys[i - 1].time))
-            add(i, "time", fmt::format("{} does not come after the time {} of keys[{}]; key times must increase from key to key",
-                                       k.time, keys[i - 1].time, i - 1));
+            add(i, "time",
+                fmt::format("{} does not come after the time {} of keys[{}]; key times must increase from key to key", k.time,
+                            keys[i - 1].time, i - 1));
     }
     return out;
 }

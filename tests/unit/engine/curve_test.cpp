@@ -42,9 +42,9 @@ TEST(AnimationCurve, ValuesSlopesAndShapes) {
     struct Case {
         const char* name;
         AnimationCurve curve;
-        std::vector<std::pair<float, float>> values;  // (t, value) the curve must give
+        std::vector<std::pair<float, float>> values;   // (t, value) the curve must give
         std::vector<std::pair<float, double>> slopes;  // (t, slope) on both sides of t
-        int monotone;  // +1 / -1: never falls / never rises, and stays within the keys' values
+        int monotone;  // +1 / -1: never falls / never rises, and stays within the keys' values; 0: not checked
     };
     const std::vector<Case> cases = {
         {"linear", Curve({Key(0, 0), Key(0.5f, 0.8f), Key(1, 1)}, false), {{0.25f, 0.4f}, {0.75f, 0.9f}}, {}, +1},
@@ -65,11 +65,22 @@ TEST(AnimationCurve, ValuesSlopesAndShapes) {
          {{0, 2}, {0.5f, 0.25}, {1, 3}},
          0},
         // Only the out side written: the in side is worked out (the mean slope 1), then flat on.
-        {"one side written", Curve({Key(0, 0), Key(0.5f, 0.5f, {}, 0.0f), Key(1, 1)}, true), {{0.25f, 0.1875f}, {0.75f, 0.75f}}, {}, +1},
+        {"one side written",
+         Curve({Key(0, 0), Key(0.5f, 0.5f, {}, 0.0f), Key(1, 1)}, true),
+         {{0.25f, 0.1875f}, {0.75f, 0.75f}},
+         {},
+         +1},
         // A steep rise between gentle ones would swing below 0 and above 1 with plain mean slopes.
         {"monotone steep rise",
-         Curve({Key(0, 0), Key(0.5f, 0.05f), Key(0.55f, 0.95f), Key(1, 1)}, true), {{0.5f, 0.05f}, {0.55f, 0.95f}}, {}, +1},
-        {"monotone rise to a plateau", Curve({Key(0, 0), Key(0.1f, 0.9f), Key(0.2f, 1), Key(1, 1)}, true), {{0.6f, 1}}, {{0.2f, 0}}, +1},
+         Curve({Key(0, 0), Key(0.5f, 0.05f), Key(0.55f, 0.95f), Key(1, 1)}, true),
+         {{0.5f, 0.05f}, {0.55f, 0.95f}},
+         {},
+         +1},
+        {"monotone rise to a plateau",
+         Curve({Key(0, 0), Key(0.1f, 0.9f), Key(0.2f, 1), Key(1, 1)}, true),
+         {{0.6f, 1}},
+         {{0.2f, 0}},
+         +1},
         {"monotone fall", Curve({Key(0, 1), Key(0.1f, 0.2f), Key(0.8f, 0.1f), Key(1, 0)}, true), {{0.1f, 0.2f}}, {}, -1},
         {"single key", Curve({Key(0.5f, 0.7f)}, true), {{0, 0.7f}, {1, 0.7f}}, {}, 0},
         {"no keys", Curve({}, true), {{0.5f, 0}}, {}, 0},
@@ -112,11 +123,14 @@ TEST(AnimationCurve, ProblemsNameTheKeyAndTheField) {
     } cases[] = {
         {Curve({Key(0, 0), Key(0.6f, 0.5f), Key(0.25f, 0.8f), Key(1, 1)}, true),
          "keys[2].time: 0.25 does not come after the time 0.6 of keys[1]; key times must increase from key to key"},
-        {Curve({Key(0, 0), Key(0, 1)}, false), "keys[1].time: 0 does not come after the time 0 of keys[0]; key times must increase from key to key"},
+        {Curve({Key(0, 0), Key(0, 1)}, false),
+         "keys[1].time: 0 does not come after the time 0 of keys[0]; key times must increase from key to key"},
         {Curve({Key(0, inf), Key(1, 1, -inf), Key(2, 1, {}, std::numeric_limits<float>::quiet_NaN())}, true),
-         "keys[0].value: inf is not a finite number; keys[1].inTangent: -inf is not a finite number; "
-         "keys[2].outTangent: nan is not a finite number"},
-        {Curve({Key(0, 0), Key(inf, 1)}, false), "keys[1].time: inf is not a finite number"},
+         "keys[0].value: inf is not a finite number (a float holds numbers up to about 3.4e38 either way); "
+         "keys[1].inTangent: -inf is not a finite number (a float holds numbers up to about 3.4e38 either way); "
+         "keys[2].outTangent: nan is not a number"},
+        {Curve({Key(0, 0), Key(inf, 1)}, false),
+         "keys[1].time: inf is not a finite number (a float holds numbers up to about 3.4e38 either way)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.curve.Problems(), c.problems);
 }
@@ -130,7 +144,8 @@ TEST(AnimationCurve, TheContentCheckReportsBadKeys) {
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes/Wheel.json") << R"({"scene": "Wheel", "objects": [
         {"name": "Sound", "components": [{"type": "Quilmora.FortuneWheelConfig", "animationCurve": {"smooth": true, "keys": [
-            {"time": 0, "value": 0, "outTangent": 2}, {"time": 0.5, "value": 0.7, "inTangent": 1, "outTangent": null}, {"time": 1, "value": 1}]}}]},
+            {"time": 0, "value": 0, "outTangent": 2}, {"time": 0.5, "value": 0.7, "inTangent": 1, "outTangent": null},
+            {"time": 1, "value": 1}]}}]},
         {"name": "Order", "components": [{"type": "Quilmora.FortuneWheelConfig", "animationCurve": {"keys": [
             {"time": 0, "value": 0}, {"time": 0.5, "value": 0.5}, {"time": 0.5, "value": 1}]}}]},
         {"name": "Huge", "components": [{"type": "Quilmora.FortuneWheelConfig", "animationCurve": {"keys": [
@@ -157,14 +172,16 @@ TEST(AnimationCurve, TheContentCheckReportsBadKeys) {
     std::string error;
     tq::ValueMap late{{"time", tq::Value(0.5)}, {"value", tq::Value(2.0)}};
     tq::ValueMap first{{"time", tq::Value(1.0)}, {"value", tq::Value(0.0)}, {"outTangent", tq::Value(4.0)}};
-    EXPECT_FALSE(desc.assign(&curve, tq::Value(tq::ValueMap{{"keys", tq::Value(tq::ValueList{tq::Value(first), tq::Value(late)})}}),
+    EXPECT_FALSE(desc.assign(&curve,
+                             tq::Value(tq::ValueMap{{"keys", tq::Value(tq::ValueList{tq::Value(first), tq::Value(late)})}}),
                              tq::AssignContext{}, error));
     EXPECT_EQ(error, "keys[1].time: 0.5 does not come after the time 1 of keys[0]; key times must increase from key to key");
     ASSERT_EQ(curve.keys.size(), 2u);
     EXPECT_EQ(curve.keys[1].time, 1);
     EXPECT_TRUE(curve.smooth);
     first["time"] = tq::Value(0.0);
-    ASSERT_TRUE(desc.assign(&curve, tq::Value(tq::ValueMap{{"keys", tq::Value(tq::ValueList{tq::Value(first), tq::Value(late)})}}),
+    ASSERT_TRUE(desc.assign(&curve,
+                            tq::Value(tq::ValueMap{{"keys", tq::Value(tq::ValueList{tq::Value(first), tq::Value(late)})}}),
                             tq::AssignContext{}, error))
         << error;
     EXPECT_EQ(curve.keys[0].outTangent, 4.0f);

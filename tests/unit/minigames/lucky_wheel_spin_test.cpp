@@ -1,7 +1,6 @@
 // The shipped lucky wheel's spin, sampled frame by frame as a player sees it: the wheel speeds up
 // once, then slows down in one long run to its stop, never turning back and ending on its target.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,15 +63,18 @@ int SinglePeak(const std::vector<double>& steps, double tolerance, std::string& 
                   " (peak at step " + std::to_string(peak) + ")";
             return -1;
         }
-        if (i <= peak) fastest = std::max(fastest, steps[i]);
-        else slowest = std::min(slowest, steps[i]);
+        if (i <= peak)
+            fastest = std::max(fastest, steps[i]);
+        else
+            slowest = std::min(slowest, steps[i]);
     }
     return static_cast<int>(peak);
 }
 
 TEST(ShippedLuckyWheelSpin, RisesOnceThenSlowsDownToItsTargetWithoutTurningBack) {
-    // Angles are read back from the wheel's rotation (a float quaternion): a few thousandths of a
-    // degree of noise on steps of up to about five degrees a frame.
+    // Tolerance, in degrees a frame: angles are read back from the wheel's rotation (a float
+    // quaternion), which puts up to about a ten-thousandth of a degree of noise on steps of up to
+    // about five degrees a frame; 0.01 is far below what a player could see.
     constexpr double kTolerance = 0.01;
     struct Case {
         int seconds, turns;
@@ -89,7 +91,7 @@ TEST(ShippedLuckyWheelSpin, RisesOnceThenSlowsDownToItsTargetWithoutTurningBack)
         tq::Transform& disc = s.wheel->wheelToRotate->transform();
         ASSERT_EQ(disc.localEulerAngles().z, 0.0f);
 
-        s.wheel->SpinBtnPressed();
+        ASSERT_TRUE(s.wheel->spinButton->Press());
         ASSERT_TRUE(s.wheel->spinning);
         // The wheel's angle each frame, unwrapped from the 0..360 it reads back as.
         std::vector<double> angles{0};
