@@ -1,6 +1,11 @@
 #pragma once
-// An easing curve as scene data: keyframes (time, value) over 0..1, evaluated by linear
-// interpolation between them, or smooth when written with tangents omitted and "smooth": true.
+// An easing curve as scene data: keys (time, value) over 0..1 joined by straight lines, or, when
+// "smooth": true, by a cubic that passes through every key. A smooth curve's slope at a key is the
+// key's written tangent, else flat at the first and last key and, at an interior key, one worked
+// out from its neighbours so the curve flows through it without stopping and, between keys whose
+// values rise (or fall) in turn, never overshoots them or runs backwards.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/registry.h"
@@ -11,22 +16,39 @@ struct Keyframe {
     TQ_TYPE_NAME("Keyframe")
     float time = 0;
     float value = 0;
+    // Slopes in value per unit of time with which a smooth curve arrives at and leaves the key;
+    // unwritten ones are worked out. A straight-line curve does not use them.
+    std::optional<float> inTangent, outTangent;
     static void Bind(ClassBinder<Keyframe>& b) {
         b.Field("time", &Keyframe::time);
         b.Field("value", &Keyframe::value);
+        b.Field("inTangent", &Keyframe::inTangent);
+        b.Field("outTangent", &Keyframe::outTangent);
     }
 };
 
 struct AnimationCurve {
     TQ_TYPE_NAME("AnimationCurve")
-    std::vector<Keyframe> keys{{0, 0}, {1, 1}};
-    bool smooth = false;  // smoothstep between keys instead of straight lines
+    std::vector<Keyframe> keys{{0, 0, {}, {}}, {1, 1, {}, {}}};
+    bool smooth = false;  // a cubic through the keys instead of straight lines
 
+    // The value at t: the first key's value before it, the last key's after it, 0 without keys.
     float Evaluate(float t) const;
+    // What makes the keys unusable, one problem after another ("keys[2].time: ..."): times that do
+    // not increase strictly from key to key, and numbers that are not finite. Empty when sound.
+    std::string Problems() const;
+
     static void Bind(ClassBinder<AnimationCurve>& b) {
         b.Field("keys", &AnimationCurve::keys);
         b.Field("smooth", &AnimationCurve::smooth);
     }
+};
+
+// A curve field takes only a sound curve: whatever sets it (a scene file, the content check, a
+// script) gets the curve's problems as the error and leaves the field as it was.
+template <>
+struct TypeDescFor<AnimationCurve> {
+    static const TypeDesc& Get();
 };
 
 }  // namespace tq

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -324,6 +325,35 @@ struct TypeDescFor<std::map<std::string, T>> {
                 ValueMap m;
                 for (const auto& [k, x] : *static_cast<const std::map<std::string, T>*>(p)) m[k] = el.read(&x);
                 return Value(std::move(m));
+            };
+            return t;
+        }();
+        return d;
+    }
+};
+
+// Optional values: the value as its type writes it, or null (or the field left out) for none.
+template <typename T>
+struct TypeDescFor<std::optional<T>> {
+    static const TypeDesc& Get() {
+        static const TypeDesc d = [] {
+            const TypeDesc& el = DescOf<T>();
+            TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Other, "optional " + el.name);
+            t.element = &el;
+            t.assign = [&el](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
+                auto& out = *static_cast<std::optional<T>*>(p);
+                if (v.IsNull()) {
+                    out.reset();
+                    return true;
+                }
+                T x{};
+                if (!el.assign(&x, v, ctx, e)) return false;
+                out = std::move(x);
+                return true;
+            };
+            t.read = [&el](const void* p) {
+                const auto& o = *static_cast<const std::optional<T>*>(p);
+                return o ? el.read(&*o) : Value();
             };
             return t;
         }();
