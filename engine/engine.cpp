@@ -722,6 +722,16 @@ void Engine::RunFixedSteps() {
         time_.inFixedStep = false;
     }
     if (steps == kMaxPhysicsStepsPerFrame) physicsAccumulator_ = 0;
+    // Then the same fixed steps on real time, for what must run at any time scale (2D worlds set
+    // to real time). No physics-step callbacks run in them.
+    realStepAccumulator_ += std::min(time_.realDeltaTime, kMaxDeltaTime);
+    steps = 0;
+    while (realStepAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxPhysicsStepsPerFrame) {
+        realStepAccumulator_ -= time_.fixedDeltaTime;
+        ++steps;
+        for (EngineModule* m : moduleOrder_) m->RealTimeStep(time_.fixedDeltaTime);
+    }
+    if (steps == kMaxPhysicsStepsPerFrame) realStepAccumulator_ = 0;
 }
 
 void Engine::EndOfFrame() {

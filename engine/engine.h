@@ -32,6 +32,7 @@ class EngineModule {
 public:
     virtual ~EngineModule() = default;
     virtual void PhysicsStep(float /*dt*/) {}      // step 2, after the physics-step callbacks
+    virtual void RealTimeStep(float /*dt*/) {}     // step 2, fixed steps of real time after those of game time
     virtual void AfterRoutines() {}                // step 4, after routines and delayed calls
     virtual void Render() {}                       // step 6
     virtual void ObjectDestroyed(GameObject& /*o*/) {}  // before an object is freed
@@ -215,6 +216,7 @@ private:
     Scene* building_ = nullptr;  // the scene a builder is filling: its objects wait for Activate
     std::vector<LoadRequest> loadRequests_;
     double physicsAccumulator_ = 0;
+    double realStepAccumulator_ = 0;  // real time not yet stepped by the real-time steps
 
     std::vector<Component*> updateList_, lateList_, fixedList_;
     bool listsDirty_ = false;

@@ -262,6 +262,8 @@ struct World2D {
     // broad phase up to date for nothing, so the step moves them itself, and contacts are found
     // by testing the moving fixtures against all others. Set at the start of each step.
     bool still = false;
+    // Stepped on real time (Physics2D::RealTimeStep) instead of game time (PhysicsStep).
+    bool realTime = false;
     std::vector<std::pair<PairKey, PairState>> pairs;  // touching pairs as last reported, in key order
 };
 
@@ -766,7 +768,12 @@ struct Physics2D::Impl {
 
     // ---- keeping bodies and objects in step
 
-    void Sync(bool stepping, float dt) {
+    // Whether a step of the given clock leaves this world alone (it is stepped by the other one).
+    static bool OtherClock(const World2D* w, bool realClock) { return w != nullptr && w->realTime != realClock; }
+
+    // Brings bodies and shapes up to their objects. A stepping sync readies the bodies of the
+    // worlds of one clock for their step and leaves the other worlds' bodies as they are.
+    void Sync(bool stepping, float dt, bool realClock = false) {
         ++syncRound;
         // Records whose component or object went away without telling (should not happen).
         std::vector<std::uint64_t> dead;
@@ -786,16 +793,17 @@ struct Physics2D::Impl {
         for (auto& b : bodies) ApplyMass(*b);
 
         if (stepping)
-            for (auto& w : worlds) w->still = true;
+            for (auto& w : worlds)
+                if (!OtherClock(w.get(), realClock)) w->still = true;
         for (auto& b : bodies)
-            if (stepping && b->body != nullptr && b->world != nullptr && b->body->GetType() == b2_dynamicBody &&
-                b->body->IsEnabled())
+            if (stepping && b->body != nullptr && b->world != nullptr && !OtherClock(b->world, realClock) &&
+                b->body->GetType() == b2_dynamicBody && b->body->IsEnabled())
                 b->world->still = false;
 
         for (auto& rec : bodies) {
             Body2DRecord& b = *rec;
             b2Body* body = b.body;
-            if (body == nullptr) continue;
+            if (body == nullptr || (stepping && OtherClock(b.world, realClock))) continue;
             const bool defer = stepping && b.world != nullptr && b.world->still;
             if (!defer) Flush(b);
             if (Rigidbody2D* rb = b.rb.get(); rb != nullptr && (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0)) {
@@ -885,11 +893,11 @@ struct Physics2D::Impl {
         }
     }
 
-    void AfterStep() {
+    void AfterStep(bool realClock) {
         for (auto& rec : bodies) {
             Body2DRecord& b = *rec;
             b2Body* body = b.body;
-            if (body == nullptr) continue;
+            if (body == nullptr || OtherClock(b.world, realClock)) continue;
             if (b.driven) {
                 b.driven = false;
                 if (b.deferred) continue;  // a still world: already at its target, its velocity untouched
@@ -1348,15 +1356,30 @@ void Physics2D::Remove(Collider2D& c) {
 
 void Physics2D::SyncTransforms() { impl_->Sync(false, 0); }
 
-void Physics2D::PhysicsStep(float dt) {
-    impl_->Sync(true, dt);
+void Physics2D::SetRealTime(Scene& scene, bool realTime) { impl_->WorldFor(&scene).realTime = realTime; }
+
+bool Physics2D::realTime(Scene& scene) { return impl_->WorldFor(&scene).realTime; }
+
+void Physics2D::PhysicsStep(float dt) { Step(dt, false); }
+
+void Physics2D::RealTimeStep(float dt) {
+    for (auto& w : impl_->worlds)
+        if (w->realTime) {
+            Step(dt, true);
+            return;
+        }
+}
+
+void Physics2D::Step(float dt, bool realClock) {
+    impl_->Sync(true, dt, realClock);
     for (auto& w : impl_->worlds) {
+        if (w->realTime != realClock) continue;
         if (w->still)
             impl_->StillStep(*w, dt);
         else
             w->world->Step(dt, kVelocityIterations, kPositionIterations);
     }
-    impl_->AfterStep();
+    impl_->AfterStep(realClock);
     // The step's events and points are the module's, kept for the next step: a steady step
     // allocates nothing. Delivery takes them over first, as a callback may step nothing but may
     // report exits of its own.
@@ -1364,7 +1387,8 @@ void Physics2D::PhysicsStep(float dt) {
     std::vector<ContactPoint2D> points = std::move(impl_->stepPoints);
     events.clear();
     points.clear();
-    for (auto& w : impl_->worlds) impl_->Evaluate(*w, events, points);
+    for (auto& w : impl_->worlds)
+        if (w->realTime == realClock) impl_->Evaluate(*w, events, points);
     impl_->Deliver(events, points);
     events.clear();
     impl_->stepEvents = std::move(events);
@@ -1575,7 +1599,10 @@ bool PolygonCollider2D::HasShape(const ColliderShape2D& s) const {
 }
 
 void Physics2DSettings::OnEnable() {
-    if (Scene* s = gameObject().scene()) Physics2D::Get().SetGravity(*s, gravity);
+    if (Scene* s = gameObject().scene()) {
+        Physics2D::Get().SetGravity(*s, gravity);
+        Physics2D::Get().SetRealTime(*s, realTime);
+    }
 }
 
 TQ_REGISTER(Rigidbody2D);

@@ -21,6 +21,11 @@
 // against static and kinematic against kinematic overlaps are reported too (they have no physical
 // response). Two static colliders, and two colliders of the same body, never report.
 // A collider that is disabled, deactivated or destroyed while touching reports the exit at once.
+//
+// A world steps on game time (the engine's physics steps, none while the time scale is 0), or, when
+// its scene asks for it (Physics2DSettings.realTime), on real time: the engine's fixed steps of real
+// time, whatever the time scale, for scenes whose games time everything on real time. The bodies
+// and contacts of one clock's worlds are kept and reported in that clock's steps only.
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -211,13 +216,17 @@ public:
     }
 };
 
-// Scene data: sets the gravity of its scene's world when enabled.
+// Scene data: sets the gravity of its scene's world, and the clock it steps on, when enabled.
 class Physics2DSettings : public Component {
 public:
     TQ_TYPE_NAME("Physics2DSettings")
     Vec2 gravity{0, -981};  // units per second²
+    bool realTime = false;  // step on real time, so that contacts come at any time scale
     void OnEnable() override;
-    static void Bind(ClassBinder<Physics2DSettings>& b) { b.Field("gravity", &Physics2DSettings::gravity); }
+    static void Bind(ClassBinder<Physics2DSettings>& b) {
+        b.Field("gravity", &Physics2DSettings::gravity);
+        b.Field("realTime", &Physics2DSettings::realTime);
+    }
 };
 
 class Physics2D : public EngineModule {
@@ -239,6 +248,9 @@ public:
     void SetGravity(Vec2 unitsPerSecond2);
     Vec2 gravity(Scene& scene);
     void SetGravity(Scene& scene, Vec2 unitsPerSecond2);
+    // Whether a scene's world steps on real time (false: on game time, the default).
+    bool realTime(Scene& scene);
+    void SetRealTime(Scene& scene, bool realTime);
 
     // Queries over every loaded scene's world, after bringing the bodies up to the objects.
     bool queriesHitTriggers = true;
@@ -250,6 +262,7 @@ public:
 
     // Engine hooks.
     void PhysicsStep(float dt) override;
+    void RealTimeStep(float dt) override;
     void ObjectDestroyed(GameObject& o) override;
     void SceneUnloading(Scene& s) override;
 
@@ -262,6 +275,9 @@ private:
     void Remove(Rigidbody2D& rb);
     void Add(Collider2D& c);
     void Remove(Collider2D& c);
+    // One step of the worlds of one clock: bodies brought up to their objects, the step, objects
+    // brought up to their bodies, then the contacts reported.
+    void Step(float dt, bool realClock);
 
     Vec2 gravity_{0, -981};
     std::unique_ptr<Impl> impl_;

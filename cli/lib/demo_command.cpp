@@ -352,7 +352,13 @@ private:
         const std::int64_t before = NumberAt("@Quilmora.FortuneWheel.Coins");
         Run("press /Canvas/LuckyWheelPanel/Spin");
         Say(fmt::format("lucky wheel: spin ({} free spins left)", session_.store().GetInt("TotalFreeSpins", 0)));
-        Run("wait-until interactable /Canvas/LuckyWheelPanel/Spin true timeout 20\nwait 1.5");
+        // The spin button comes back once the spin's prize is paid; a gift box is opened first.
+        Run("wait-until value @Quilmora.FortuneWheel.spinning false timeout 20\nwait 1.5");
+        for (int gifts = 0; gifts < 10 && Holds("active /Canvas/LuckyWheelPanel/FinishPanel/Gift true"); ++gifts) {
+            Say("lucky wheel: a gift box, opened");
+            Run("press /Canvas/LuckyWheelPanel/FinishPanel/Gift\nwait 2");
+        }
+        Run("wait-until interactable /Canvas/LuckyWheelPanel/Spin true timeout 5");
         wheelWon_ = NumberAt("@Quilmora.FortuneWheel.Coins") - before;
         Say(fmt::format("lucky wheel: {} wheel coins won ({} in all)", wheelWon_, NumberAt("@Quilmora.FortuneWheel.Coins")));
         if (Holds("active /Canvas/LuckyWheelPanel/FinishPanel true")) Run("call @Quilmora.FortuneWheel ClosePanel");

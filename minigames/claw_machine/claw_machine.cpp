@@ -139,7 +139,7 @@ void MiniGameController::GetPlayerProgress() {
 }
 
 void MiniGameController::UpdateRewardsAmount() {
-    StartCoroutine(MiniGameFrame::CountUp(Totals(), {MiniGameFrame::Clock::Game, false}));
+    MiniGameFrame::StoreAndCountUp(*this, Totals(), {MiniGameFrame::Clock::Game, false});
 }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {

@@ -160,7 +160,7 @@ void MiniGameController::GetPlayerProgress() {
     UpdateRewardsAmount();
 }
 
-void MiniGameController::UpdateRewardsAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+void MiniGameController::UpdateRewardsAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     BindTotals(b);

@@ -13,14 +13,9 @@ void LoadTotals(const Totals& totals) {
     for (const Total& t : totals) {
         if (t.key == nullptr || t.value == nullptr) continue;
         if (store.HasKey(*t.key)) {
+            // Read as stored, below 0 included (a fee charged from an edited save leaves one); a
+            // value that is not an integer reads as the default, which the next store replaces it with.
             *t.value = store.GetInt(*t.key, t.defaultValue);
-            // Costs are paid only from enough and rewards only add: no game leaves a total below 0.
-            // Such a one plays as the default; the count-up stores the total it ends with.
-            if (*t.value < 0) {
-                tq::Debug::LogError("MiniGameFrame: the stored total " + tq::QuotedForLog(*t.key) + " " +
-                                    std::to_string(*t.value) + " is negative; using " + std::to_string(t.defaultValue));
-                *t.value = t.defaultValue;
-            }
             continue;
         }
         *t.value = t.defaultValue;
@@ -56,6 +51,11 @@ void StoreTotals(const Totals& totals) {
     }
 }
 
+void StoreAndCountUp(tq::Component& owner, const Totals& totals, CountUpOptions options) {
+    StoreTotals(totals);
+    owner.StartCoroutine(CountUp(totals, options));
+}
+
 tq::Routine CountUp(Totals totals, CountUpOptions options) {
     double t = 0;
     for (;;) {
@@ -76,7 +76,6 @@ tq::Routine CountUp(Totals totals, CountUpOptions options) {
     for (const Total& x : totals)
         if (x.value != nullptr && x.previous != nullptr) *x.previous = *x.value;
     ShowTotals(totals);
-    StoreTotals(totals);
 }
 
 int DrawChance() { return tq::Random::Range(0, 100); }

@@ -11,9 +11,11 @@
 //                     purse's Totals() makes them
 //   LoadTotals        reads every total or writes its default (the main currency's default write
 //                     is flushed at once), then flushes the store once; the caller then starts...
-//   CountUp           the count-up routine: every label from its previous value to its total in
-//                     0.5 s (real time, or game time for games whose clock stops at time scale 0),
-//                     then previous = total, every total written under its key with one flush each
+//   StoreAndCountUp   what a load, a charged fee or a claim leaves in the totals: every total
+//                     written under its key at once (one flush each), then the count-up started
+//   CountUp           the count-up routine, which only animates: every label from its previous
+//                     value to its total in 0.5 s (real time, or game time for games whose clock
+//                     stops at time scale 0), then previous = total
 //   DrawChance,       the chance pick over cumulative rewardChance thresholds (first entry whose
 //   PickByChance      threshold is at least the draw 0..99; none qualifying keeps the previous pick)
 //   PayReward         a claim's payment: amount x multiplier into a total, held at the 32-bit limits
@@ -37,7 +39,7 @@
 // Example, a controller's start:
 //   MiniGameFrame::TakeInstanceSlot(_ins, this);
 //   GetPlayerProgress();   // { MiniGameFrame::LoadTotals(Totals()); UpdateRewardAmount(); }
-//   void UpdateRewardAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+//   void UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 //
 // The views point into the controller; routines that hold them are owned by the controller and
 // stop with it, so they never outlive the fields.
@@ -89,8 +91,12 @@ int CountUpValue(int previous, int total, double t);
 void ShowTotals(const Totals& totals);
 // Writes every total under its key, one flush per key.
 void StoreTotals(const Totals& totals);
-// The count-up routine; start it with the controller's StartCoroutine. Every start runs beside any
-// instance still running; all end with the same labels and stored values.
+// Stores every total now, then starts the count-up on `owner`. A game calls it wherever its totals
+// change (a claim, a fee stored at once, the load), so what was won or paid is stored from that
+// moment: leaving, unloading the scene or quitting mid-count-up loses nothing.
+void StoreAndCountUp(tq::Component& owner, const Totals& totals, CountUpOptions options = {});
+// The count-up routine: it animates the labels and stores nothing. Every start runs beside any
+// instance still running; all end with the same labels.
 tq::Routine CountUp(Totals totals, CountUpOptions options = {});
 
 // ---- chance pick

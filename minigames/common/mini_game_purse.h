@@ -8,8 +8,8 @@
 //
 // and so has goldString, totalGold, previousGold and totalGoldText (and the like for each currency)
 // as its own fields, plus:
-//   Totals()         the views LoadTotals and CountUp work on; the first currency is the purse's
-//                    main one (gold or coin), whose default write is flushed at once
+//   Totals()         the views LoadTotals and StoreAndCountUp work on; the first currency is the
+//                    purse's main one (gold or coin), whose default write is flushed at once
 //   TotalOf(c)       a claim's category to its in-memory total, matched by the category's name
 //                    ("Gold" -> totalGold); null for None and for a name the purse does not keep
 //   BindTotals(b)    registers the fields: every key, then every total, every previous value and

@@ -153,7 +153,7 @@ void MiniGameController::GetPlayerProgress() {
     UpdateRewardAmount();
 }
 
-void MiniGameController::UpdateRewardAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+void MiniGameController::UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     BindTotals(b);

@@ -98,7 +98,10 @@ void FortuneWheel::Awake() {
         for (std::size_t i = 0; i < 2 && i < c->illuminatiDots.size(); ++i) dots[i] = c->illuminatiDots[i];
     SetCoins(tq::PlayerPrefs::GetInt(GameCurrencyPlayerPref, cost));
     created_ = true;
-    if (timer4Spin) timer4Spin->gameObject().SetActive(true);
+    if (timer4Spin) {
+        timer4Spin->SetWheel(this);
+        timer4Spin->gameObject().SetActive(true);
+    }
     if (FreeSpins() <= 0) Show(VideoIcon, true);
 
     tq::Ref<FortuneWheel> self(this);
@@ -146,6 +149,12 @@ void FortuneWheel::Awake() {
     ClosePanel();
 }
 
+// A gift whose panel was closed before its button came up (the panel hidden while it opened) is
+// offered again when the wheel is back on show, or the spin button would stay off for good.
+void FortuneWheel::OnEnable() {
+    if (giftPending_ && !IsInvoking("GivePrize") && !(OpenGiftBtn && OpenGiftBtn->activeSelf())) StartCoroutine(OpenPanel(5));
+}
+
 void FortuneWheel::Start() {
     WriteFreeSpinLabel();
     Show(CollectBtn, false);
@@ -173,6 +182,10 @@ void FortuneWheel::SpinBtnPressed() {
 }
 
 void FortuneWheel::onClickSpinNow() {
+    if (SpinInProgress() || !gameObject().activeInHierarchy()) {
+        tq::Debug::Log("FortuneWheel: a spin is still to be paid, or the wheel is not on show; no spin started");
+        return;
+    }
     ClosePanel();
     TimerForSpin::isSpinActivated = false;
     if (FreeSpins() > 0) {
@@ -222,6 +235,7 @@ void FortuneWheel::GivePrize() {
     for (const auto& o : ObjectsToTurnOffOnSpin) Show(o, true);
     SwitchToIdleLights();
     spinning = false;
+    giftPending_ = n == 5;  // the panel offers slice 5 as a gift box, whatever it pays
     const int p = PrizeOf(n);
     if (p != 0) {
         SetCoins(NumberText::SaturatingAdd(_coins, p));
@@ -232,7 +246,8 @@ void FortuneWheel::GivePrize() {
         SetCoins(NumberText::SaturatingAdd(_coins, kBigPrize));
     }
     if (FreeSpins() <= 0) Show(VideoIcon, true);
-    if (spinButton) spinButton->SetInteractable(true);
+    // The spin's prize is paid, unless it is a gift box: then the button waits for the gift's own.
+    if (spinButton) spinButton->SetInteractable(!giftPending_);
     StartCoroutine(OpenPanel(n));
 }
 

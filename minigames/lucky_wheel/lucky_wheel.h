@@ -5,7 +5,9 @@
 // another slice, or nothing. A result can be multiplied; one free spin is granted each hour by the
 // TimerForSpin (timer_for_spin.h). Free spins and the timer are stored; the coin balance is held in
 // memory and stored under GameCurrencyPlayerPref at pause, quit, and whenever the wheel is disabled
-// or destroyed (so the winnings survive the menu scene being replaced).
+// or destroyed (so the winnings survive the menu scene being replaced). From a spin request until
+// that spin's prize is paid (a gift box's own prize included) the spin button stays off, whatever
+// grants a spin meanwhile, and a request from code starts nothing and spends nothing.
 //
 // Components: FortuneWheelConfig (tuning, one per scene), FortuneWheel (the controller), WheelPart
 // (one slice; its trigger area meets the pointer), DotForSound (a rim peg that ticks when it hits the
@@ -89,12 +91,18 @@ public:
     bool spinning = false;
     float anglePerReward = 0, anglePerLight = 0;
 
+    // A spin has been requested and its prize is not paid yet: the wheel turns, waits to pay, or
+    // holds a gift that is still to be opened. The spin button stays off and a further request
+    // starts nothing and spends nothing.
+    bool SpinInProgress() const { return spinning || giftPending_; }
+
     int SelectedReward() const { return _selectReward; }
     void SetSelectedReward(int index);  // held to the slices there are
     int Coins() const { return _coins; }
     void SetCoins(int value);  // also writes coinsText
 
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -139,6 +147,7 @@ private:
     void SetLight(int i, bool on);
     void StoreCoins();
     bool created_ = false;             // Awake ran: the balance in memory is the player's
+    bool giftPending_ = false;         // the gift slice was paid: its own prize is still to come
     std::array<double, kSoundSources> busyUntil_{};  // when each source's tick has played out (real time)
 };
 

@@ -66,12 +66,14 @@ void TimerForSpin::Update() {
     Grant(now);
 }
 
+void TimerForSpin::SetWheel(FortuneWheel* wheel) { wheel_ = wheel; }
+
 void TimerForSpin::Grant(double now) {
     FortuneWheel::SetFreeSpins(NumberText::SaturatingAdd(FortuneWheel::FreeSpins(), 1));
     if (PriceText) PriceText->SetText(FortuneWheel::FreeSpinLabel(FortuneWheel::FreeSpins()));
     isSpinActivated = true;
     timeStamp = now;
-    if (SpinButton) SpinButton->SetInteractable(true);
+    if (SpinButton && !(wheel_ && wheel_->SpinInProgress())) SpinButton->SetInteractable(true);
     gameObject().SetActive(false);
 }
 

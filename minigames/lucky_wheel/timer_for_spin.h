@@ -3,7 +3,9 @@
 // grant ("TIMER_KEY", the device's default date and time text); when the hour has passed it grants
 // one free spin and deactivates its own object, so at most one spin is granted per creation of the
 // wheel however long the player was away. A stored text that does not parse counts as long past.
-// The time is stored whenever the timer is disabled, the app pauses or quits.
+// The time is stored whenever the timer is disabled, the app pauses or quits. A spin granted while
+// the wheel's own spin is still to be paid leaves the spin button to the wheel, which turns it on
+// once that prize is paid.
 #include <limits>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "engine/ui/text.h"
 
 namespace Quilmora {
+
+class FortuneWheel;
 
 class TimerForSpin : public tq::Component {
 public:
@@ -25,6 +29,9 @@ public:
     tq::Ref<tq::Button> SpinButton;
     tq::Ref<tq::Text> PriceText;
     double timeStamp = 0;  // local clock seconds of the last grant
+
+    // The wheel whose spins it grants; set by the wheel at its creation.
+    void SetWheel(FortuneWheel* wheel);
 
     void OnEnable() override;
     void Update() override;
@@ -47,6 +54,7 @@ public:
 private:
     // The whole second the countdown text shows, so the text is made only when it changes.
     long long shownSecond_ = std::numeric_limits<long long>::min();
+    tq::Ref<FortuneWheel> wheel_;
 
     void Grant(double now);
     void StoreTime();

@@ -35,7 +35,7 @@ void MiniGameController::GetPlayerProgress() {
     UpdateRewardAmount();
 }
 
-void MiniGameController::UpdateRewardAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
+void MiniGameController::UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 
 void MiniGameController::CreateWheel() {
     if (!pieceTemplate || !wheelParent) {

@@ -108,7 +108,7 @@ public:
     void UnloadMiniGame();
     void UnloadMiniGameWithAd();
     void GetPlayerProgress();
-    void UpdateRewardAmount();  // starts the count-up routine
+    void UpdateRewardAmount();  // stores the totals and starts the count-up routine
 
     tq::Routine TurnRoutine();
     tq::Routine RewardPopup(int rewardIndex);

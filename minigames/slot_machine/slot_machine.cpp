@@ -50,7 +50,9 @@ void MiniGameController::GetPlayerProgress() {
     UpdatePlayerProgress();
 }
 
-void MiniGameController::UpdatePlayerProgress() { StartCoroutine(MiniGameFrame::CountUp(Totals(), {MiniGameFrame::Clock::Real, true})); }
+void MiniGameController::UpdatePlayerProgress() {
+    MiniGameFrame::StoreAndCountUp(*this, Totals(), {MiniGameFrame::Clock::Real, true});
+}
 
 void MiniGameController::CheckResults() {
     if (pullHandle) pullHandle->SetInteractable(false);

@@ -109,7 +109,7 @@ public:
     void UnloadMiniGameWithAd();
     tq::Routine UnloadActiveScene();
     void GetPlayerProgress();
-    void UpdatePlayerProgress();  // starts the count-up routine
+    void UpdatePlayerProgress();  // stores the totals and starts the count-up routine
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 };

@@ -53,23 +53,42 @@ TEST_F(FrameTest, FirstVisitWritesDefaultsFlushingTheMainCurrencyAtOnce) {
     EXPECT_EQ(purse->totalGem1, 3);
 }
 
-TEST_F(FrameTest, RealTimeCountUpReachesTheTotalsInHalfASecondWithTimeStopped) {
+TEST_F(FrameTest, AStoredTotalIsReadAsStoredAndOnlyAnUnreadableOneFallsBack) {
+    // A value that cannot be read as an integer plays as the default (the store warns of it).
+    const std::pair<StoredValue, int> cases[] = {
+        {StoredValue(std::int32_t{-30}), -30},
+        {StoredValue(std::int32_t{-2147483647 - 1}), -2147483647 - 1},
+        {StoredValue(std::int32_t{0}), 0},
+        {StoredValue(std::string("lots")), 100},
+        {StoredValue(2.5f), 100},
+    };
+    for (const auto& [stored, expected] : cases) {
+        store->Set("totalGold", stored);
+        MiniGameFrame::LoadTotals(purse->Totals());
+        EXPECT_EQ(purse->totalGold, expected) << StoredValueForLog(stored);
+        EXPECT_EQ(store->Get("totalGold"), std::optional<StoredValue>(stored)) << "the load leaves a stored value alone";
+    }
+    EXPECT_EQ(CountLog(engine, "totalGold", LogLevel::Error), 0);
+}
+
+TEST_F(FrameTest, TotalsAreStoredAtOnceAndTheRealTimeCountUpShowsThemInHalfASecondWithTimeStopped) {
     purse->totalGold = 100;
     purse->totalGem1 = 40;
     Time::SetTimeScale(0);
     engine.Frame(1.0 / 60);
-    purse->StartCoroutine(MiniGameFrame::CountUp(purse->Totals()));
+    MiniGameFrame::StoreAndCountUp(*purse, purse->Totals());
+    const std::vector<std::string> stored{"set totalGold=100", "save", "set totalGem1=40", "save"};
+    EXPECT_EQ(store->ops, stored);
     EXPECT_EQ(purse->goldText->text, "0");
     engine.RunFor(0.25, 1.0 / 60);
     const int midway = std::stoi(purse->goldText->text);
     EXPECT_GT(midway, 30);
     EXPECT_LT(midway, 70);
-    EXPECT_FALSE(store->HasKey("totalGold"));
     engine.RunFor(0.27, 1.0 / 60);
     EXPECT_EQ(purse->goldText->text, "100");
     EXPECT_EQ(purse->gemText->text, "40");
     EXPECT_EQ(purse->previousGold, 100);
-    EXPECT_EQ(store->ops, (std::vector<std::string>{"set totalGold=100", "save", "set totalGem1=40", "save"}));
+    EXPECT_EQ(store->ops, stored);  // the count-up itself stores nothing
 }
 
 TEST_F(FrameTest, GameTimeCountUpStandsStillAtTimeScaleZero) {
@@ -82,7 +101,6 @@ TEST_F(FrameTest, GameTimeCountUpStandsStillAtTimeScaleZero) {
     Time::SetTimeScale(1);
     engine.RunFor(0.55, 1.0 / 60);
     EXPECT_EQ(purse->goldText->text, "100");
-    EXPECT_EQ(store->GetInt("totalGold"), 100);
 }
 
 TEST_F(FrameTest, ChangedOnlyCountUpLeavesUnchangedLabelsAlone) {

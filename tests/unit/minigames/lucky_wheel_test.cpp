@@ -124,6 +124,15 @@ struct LuckyWheelTest : ::testing::Test {
         return static_cast<int>(std::lround(z / 45)) % 8;
     }
     bool Shown(const Ref<GameObject>& o) { return o->activeSelf(); }
+    // Seeds the generator so that its next draw from lo to below hi is `want`.
+    void NextDraw(int lo, int hi, int want) {
+        for (std::uint32_t seed = 1;; ++seed) {
+            engine.random().Seed(seed);
+            if (Random::Range(lo, hi) != want) continue;
+            engine.random().Seed(seed);
+            return;
+        }
+    }
 };
 
 TEST_F(LuckyWheelTest, FirstRunStoresTenFreeSpinsAndShowsTheDefaultBalance) {
@@ -304,6 +313,66 @@ TEST_F(LuckyWheelTest, AGiftDrawsAnotherSliceASecondLater) {
         EXPECT_TRUE(wheel->FinishPanel->transform().GetChild(0).gameObject().activeSelf());
     }
     EXPECT_TRUE(drawn.count(5) == 1 && drawn.count(7) == 1);  // a gift can give another gift, or nothing
+}
+
+TEST_F(LuckyWheelTest, TheSpinButtonStaysOffUntilTheGiftOfASpinIsPaid) {
+    Open();
+    NextDraw(0, FortuneWheel::kOutcomes, 5);  // the spin lands on the gift slice
+    ASSERT_TRUE(wheel->spinButton->Press());
+    const int spins = Spins();
+    Frames(12);
+    ASSERT_EQ(wheel->SelectedReward(), 5);
+    ASSERT_TRUE(Shown(wheel->OpenGiftBtn));
+    EXPECT_FALSE(wheel->spinButton->IsInteractable());
+
+    NextDraw(0, 8, 4);  // the gift holds slice 4: 500 coins
+    const int coins = wheel->Coins();
+    wheel->WatchVideoToOpenReward();
+    Frames(0.5);
+    EXPECT_FALSE(wheel->spinButton->Press());
+    wheel->SpinBtnPressed();  // a request from code while the gift is pending starts nothing and spends nothing
+    EXPECT_FALSE(wheel->spinning);
+    EXPECT_EQ(Spins(), spins);
+    Frames(0.55);
+    EXPECT_EQ(wheel->Coins(), coins + 500);
+    EXPECT_EQ(wheel->PanelPrizeText->text, "500");
+    EXPECT_TRUE(wheel->spinButton->IsInteractable());
+
+    // A gift that draws the gift again keeps the button off for the next one; hidden before that
+    // gift's button came up, the wheel offers it again when it is back on show.
+    wheel->_selectReward = 5;
+    wheel->GivePrize();
+    EXPECT_FALSE(wheel->spinButton->IsInteractable());
+    panel->SetActive(false);
+    panel->SetActive(true);
+    Frames(0.8);
+    EXPECT_TRUE(Shown(wheel->OpenGiftBtn));
+    EXPECT_FALSE(wheel->spinButton->IsInteractable());
+}
+
+TEST_F(LuckyWheelTest, AnHourlySpinGrantedMidSpinWaitsForThatSpinsPrize) {
+    engine.device().localClockSeconds = FromLocalDateTime({2026, 3, 1, 10, 0, 0});
+    PlayerPrefs::SetInt("TotalFreeSpins", 3);
+    PlayerPrefs::SetString("TIMER_KEY", "3/1/2026 9:00:05 AM");  // the hour is up in 5 s
+    Open();
+    NextDraw(0, FortuneWheel::kOutcomes, 0);  // slice 0: 100 coins
+    ASSERT_TRUE(wheel->spinButton->Press());
+    EXPECT_EQ(Spins(), 2);
+    Frames(5.5);
+    ASSERT_TRUE(wheel->spinning);
+    EXPECT_EQ(Spins(), 3);  // granted while the wheel turns
+    EXPECT_FALSE(timer->gameObject().activeSelf());
+    EXPECT_FALSE(wheel->spinButton->IsInteractable());
+    wheel->SpinBtnPressed();  // a request that cannot start spends nothing
+    wheel->onClickSpinNow();
+    EXPECT_EQ(Spins(), 3);
+    Frames(6);
+    EXPECT_FALSE(wheel->spinning);
+    EXPECT_EQ(wheel->PanelPrizeText->text, "100");
+    EXPECT_TRUE(wheel->spinButton->IsInteractable());
+    ASSERT_TRUE(wheel->spinButton->Press());  // the granted spin
+    EXPECT_EQ(Spins(), 2);
+    EXPECT_TRUE(wheel->spinning);
 }
 
 TEST_F(LuckyWheelTest, TicksUseTheFirstFreeOfFiveSources) {

@@ -7,6 +7,7 @@
 
 #include "minigames/prize_wheel/prize_wheel.h"
 #include "tests/unit/minigames/minigame_test_util.h"
+#include "tests/unit/minigames2/shipped_scene.h"
 
 using namespace tq;
 using namespace minigametest;
@@ -379,6 +380,24 @@ TEST_F(PrizeWheelTest, LeavingUnloadsAfterSixTenthsOfRealTimeAndRestoresTheTimeS
     // The next visit's controller takes over the slot of the destroyed one.
     Load();
     EXPECT_EQ(Wheel::ins(), game);
+}
+
+// The shipped scene with time stopped: the pointer still meets the pieces as the wheel turns on
+// real time, so the header follows it to the piece won.
+TEST(PrizeWheelShipped, TheHeaderFollowsThePointerWithTimeStopped) {
+    minigames2::ShippedScene s{"LuckyWheel"};
+    ASSERT_TRUE(s.loaded);
+    Wheel* game = Wheel::ins();
+    ASSERT_NE(game, nullptr);
+    s.engine.RunFor(0.6, minigames2::kFrame);
+    Time::SetTimeScale(0);
+    game->controlResultReward = true;
+    game->PiecesOfWheel[0].rewardChance = 100;  // every draw wins the first piece: 50 gold
+    ASSERT_TRUE(s.Press("/Canvas/Spin"));
+    EXPECT_EQ(s.TextOf("/Canvas/Header/Amount"), "1");  // the first spin shows piece 6
+    ASSERT_GE(s.RunUntil([&] { return s.Shown("/Popup"); }, 4), 0);
+    EXPECT_EQ(game->rewardIndex, 0);
+    EXPECT_EQ(s.TextOf("/Canvas/Header/Amount"), "50");
 }
 
 }  // namespace

@@ -122,6 +122,24 @@ TEST_F(KnifeHitTest, ThrowWithExactlyThePlayCostIsAcceptedAndTooLittleIsRefused)
     EXPECT_EQ(game->totalGold, 0);
 }
 
+TEST_F(KnifeHitTest, AThrowWithTimeStoppedSticksBrakesAndPays) {
+    tq::Time::SetTimeScale(0);
+    const int gold = game->totalGold;
+    ASSERT_TRUE(s.Press("/Canvas/Throw"));
+    tq::Ref<Knife> knife = CurrentKnife();
+    ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0) << "the knife never hit the wheel";
+    ASSERT_NE(knife->gameObject().GetComponentInParent<Piece>(), nullptr);
+    const double popup = s.RunUntil([&] { return s.Shown("/Popup"); }, 5);
+    EXPECT_NEAR(popup, 2.8, 3 * kFrame);
+    const auto& entry = game->Rewards[static_cast<std::size_t>(game->rewardIndex)];
+    ASSERT_TRUE(s.Press("/Popup/Claim"));
+    s.engine.RunFor(0.6, kFrame);
+    const int won = entry.rewardCategory == MiniGameController::RewardEnum::Gold ? entry.rewardAmount : 0;
+    EXPECT_EQ(s.engine.store().GetInt("totalGold"), gold - 10 + won);
+    ASSERT_NE(CurrentKnife(), nullptr);
+    EXPECT_TRUE(game->turnWheel);
+}
+
 TEST_F(KnifeHitTest, SecondContactOfTheStuckKnifeOnlyWritesItsLine) {
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
     Knife* knife = CurrentKnife();

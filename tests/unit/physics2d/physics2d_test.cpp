@@ -483,6 +483,54 @@ TEST_F(Physics2DTest, ShapesFollowEveryChangeThatCarriesThem) {
     }
 }
 
+// A scene whose world is set to real time steps it at any time scale; the game-time world of
+// another scene beside it waits for game time, as before.
+TEST_F(Physics2DTest, ARealTimeWorldStepsWhileTimeStandsStillAndAGameTimeWorldWaits) {
+    Scene& realScene = engine.CreateScene("RealTime");
+    physics.SetRealTime(realScene, true);  // as its Physics2DSettings with realTime set does
+    EXPECT_TRUE(physics.realTime(realScene));
+    EXPECT_FALSE(physics.realTime(scene));
+    struct Pair {
+        GameObject* ball;   // a dynamic body, falling
+        GameObject* knife;  // a kinematic trigger that game code moves into a static target
+    };
+    auto make = [&](Scene* in) {
+        auto object = [&](const char* name, Vec2 at) {
+            GameObject* g = engine.CreateObject(name, nullptr, in);
+            g->tag = name;
+            g->transform().SetPosition(Vec3(at, 0));
+            g->AddComponent<ContactLog>();
+            return g;
+        };
+        GameObject* ball = object("Ball", {-500, 0});
+        ball->AddComponent<Rigidbody2D>();
+        ball->AddComponent<CircleCollider2D>()->radius = 5;
+        GameObject* knife = object("Knife", {0, 0});
+        knife->AddComponent<Rigidbody2D>()->bodyType = kKinematic;
+        auto* blade = knife->AddComponent<BoxCollider2D>();
+        blade->size = Vec2(10, 40);
+        blade->isTrigger = true;
+        object("Target", {0, 200})->AddComponent<BoxCollider2D>()->size = Vec2(100, 100);
+        return Pair{ball, knife};
+    };
+    const Pair game = make(&scene), real = make(&realScene);
+    Steps(1);
+    Time::SetTimeScale(0);
+    const float gameBallY = game.ball->transform().position().y;
+    for (const Pair& p : {game, real}) p.knife->transform().SetPosition(Vec3(0, 160, 0));
+    Steps(10);
+    EXPECT_EQ(Log(real.knife).Count("TriggerEnter:Target"), 1);
+    EXPECT_LT(real.ball->transform().position().y, -1);
+    EXPECT_EQ(Log(game.knife).Count("TriggerEnter"), 0);
+    EXPECT_EQ(game.ball->transform().position().y, gameBallY);
+
+    Time::SetTimeScale(1);
+    Steps(1);
+    EXPECT_EQ(Log(game.knife).Count("TriggerEnter:Target"), 1);
+    EXPECT_LT(game.ball->transform().position().y, gameBallY);
+    EXPECT_EQ(Log(real.knife).Count("TriggerEnter:Target"), 1);  // one clock, one report
+}
+
 // A world without a dynamic body skips the Box2D step and moves its kinematic bodies itself: they
 // must end where a stepping world puts them (the per-step limits included), queries must see them
 // there, and a dynamic body that arrives later must meet them there too.

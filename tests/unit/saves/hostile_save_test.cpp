@@ -417,7 +417,7 @@ const std::vector<BadValue>& SessionValues() {
         {"DecalColor", tq::EncodeFloatList({0.5f, 0.5f}), {"\"DecalColor\"", "not a valid colour"}},
         {"DecalID", 99, {"DecalID 99"}},
         {"TotalFreeSpins", -5, {"\"TotalFreeSpins\" -5", "0 free spins"}},
-        {"totalGold", -50, {"\"totalGold\" -50", "using 100"}},
+        {"totalGold", -50, {}},  // read as stored: the mini-games refuse a play they cannot pay for
         {"Mode0UnlockLevels", -3, {"UnlockedLevels -3", "only level 0"}},
         {"Mode1UnlockLevels", INT32_MAX, {}},
         {"Notifications.Scheduled",
