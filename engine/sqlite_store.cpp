@@ -214,8 +214,10 @@ std::string SqliteStore::Reason(int rc) const {
         case SQLITE_LOCKED: return "it is in use by another running copy of the game (" + sqliteText + ")";
         case SQLITE_IOERR:
         case SQLITE_CANTOPEN:
+            // SQLite keeps the errno of some failures only; a file system remounted read-only
+            // under the open save is recognised by itself.
             if (sys == ENOSPC) return "no space left on device";
-            if (sys == EROFS) return "read-only file system";
+            if (sys == EROFS || (sys == 0 && ReadOnlyFileSystem(path_))) return "read-only file system";
             if (primary == SQLITE_IOERR) return sys == 0 || sys == EIO ? "disk I/O error" : "disk I/O error (" + LowerFirst(std::strerror(sys)) + ")";
             return sys != 0 ? sqliteText + " (" + LowerFirst(std::strerror(sys)) + ")" : sqliteText;
         default: return sqliteText;
