@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/sqlite_reason.h"
 #include "engine/sqlite_store.h"
 
 namespace tq {
@@ -111,17 +112,16 @@ SaveInspection InspectSqlite(const std::string& path) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     auto fail = [&](int code, const std::string& what) {
-        const std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         const int primary = code & 0xff;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
             out.verdict = SaveVerdict::Error;
-            out.reason = "it is in use by another running copy of the game (" + detail + ")";
+            out.reason = SqliteFailureReason(db, code, path);
         } else if (IsDamage(code)) {
             out.verdict = SaveVerdict::Unusable;
-            out.reason = (code & 0xff) == SQLITE_NOTADB ? "not an SQLite database" : "damaged: " + detail;
+            out.reason = primary == SQLITE_NOTADB ? "not an SQLite database" : "damaged: " + std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         } else {
             out.verdict = SaveVerdict::Error;
-            out.reason = what + ": " + detail;
+            out.reason = what + ": " + SqliteFailureReason(db, code, path);
         }
         return out;
     };
@@ -131,6 +131,13 @@ SaveInspection InspectSqlite(const std::string& path) {
         return r;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The save's lock is held: the look needs no shared-memory index beside the file, which a full
+    // or read-only disk could not make.
+    if (const int lockRc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr); lockRc != SQLITE_OK) {
+        SaveInspection r = fail(lockRc, "cannot read it");
+        sqlite3_close_v2(db);
+        return r;
+    }
     long long appId = 0, version = 0, tables = 0, ours = 0;
     if (!QueryInt(db, "PRAGMA application_id", appId, rc) || !QueryInt(db, "PRAGMA user_version", version, rc) ||
         !QueryInt(db, "SELECT count(*) FROM sqlite_master", tables, rc) ||

@@ -2,22 +2,19 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "engine/log.h"
 #include "engine/save_aside.h"
+#include "engine/sqlite_reason.h"
 
 namespace tq {
 
@@ -29,17 +26,6 @@ namespace {
 constexpr int kBusyTimeoutMs = 200;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string LowerFirst(std::string s) {
-    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-    return s;
-}
-
-bool ReadOnlyFileSystem(const std::string& path) {
-    struct statvfs st{};
-    const fs::path dir = fs::path(path).parent_path();
-    return ::statvfs(dir.empty() ? "." : dir.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
-}
 
 WriteJournal::Op JournalOp(StoreWrite::Kind kind) {
     switch (kind) {
@@ -202,27 +188,7 @@ bool SqliteStore::CloseAndDiscardIfEmpty() {
     return true;
 }
 
-std::string SqliteStore::Reason(int rc) const {
-    const int primary = rc & 0xff;
-    const int sys = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
-    const std::string sqliteText = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    switch (primary) {
-        case SQLITE_FULL: return "no space left on device";
-        case SQLITE_READONLY:
-            return ReadOnlyFileSystem(path_) ? "read-only file system" : "the file or its folder cannot be written (" + sqliteText + ")";
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED: return "it is in use by another running copy of the game (" + sqliteText + ")";
-        case SQLITE_IOERR:
-        case SQLITE_CANTOPEN:
-            // SQLite keeps the errno of some failures only; a file system remounted read-only
-            // under the open save is recognised by itself.
-            if (sys == ENOSPC) return "no space left on device";
-            if (sys == EROFS || (sys == 0 && ReadOnlyFileSystem(path_))) return "read-only file system";
-            if (primary == SQLITE_IOERR) return sys == 0 || sys == EIO ? "disk I/O error" : "disk I/O error (" + LowerFirst(std::strerror(sys)) + ")";
-            return sys != 0 ? sqliteText + " (" + LowerFirst(std::strerror(sys)) + ")" : sqliteText;
-        default: return sqliteText;
-    }
-}
+std::string SqliteStore::Reason(int rc) const { return SqliteFailureReason(db_, rc, path_); }
 
 int SqliteStore::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
