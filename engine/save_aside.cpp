@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -131,6 +132,8 @@ SaveInspection InspectSqlite(const std::string& path) {
         return r;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A look changes nothing: the log is not folded into the file when the connection closes.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // The save's lock is held: the look needs no shared-memory index beside the file, which a full
     // or read-only disk could not make.
     if (const int lockRc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr); lockRc != SQLITE_OK) {
@@ -227,7 +230,17 @@ SaveInspection InspectSave(const std::string& path) {
         out.verdict = SaveVerdict::Unusable;
         return out;
     }
-    return InspectSqlite(path);
+    // SQLite makes an empty log beside a database in WAL mode when it opens it: one the look made is
+    // removed again, so that the files are as they were found.
+    bool had[std::size(kSaveCompanions)];
+    for (std::size_t i = 0; i < std::size(kSaveCompanions); ++i) had[i] = Exists(path + kSaveCompanions[i]);
+    out = InspectSqlite(path);
+    for (std::size_t i = 0; i < std::size(kSaveCompanions); ++i) {
+        const std::string companion = path + kSaveCompanions[i];
+        std::error_code ec;
+        if (!had[i] && Exists(companion) && fs::file_size(companion, ec) == 0 && !ec) fs::remove(companion, ec);
+    }
+    return out;
 }
 
 bool SaveFileExists(const std::string& path) { return Exists(path); }
