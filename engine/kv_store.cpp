@@ -10,9 +10,12 @@ namespace tq {
 
 const char* StoredTypeName(const StoredValue& v) {
     switch (v.index()) {
-        case 0: return "int";
-        case 1: return "float";
-        default: return "string";
+        case 0:
+            return "int";
+        case 1:
+            return "float";
+        default:
+            return "string";
     }
 }
 
@@ -29,7 +32,9 @@ std::string StoredValueForLog(const StoredValue& v) {
 }
 
 namespace {
-bool ByKey(const std::pair<std::string, StoredValue>& a, const std::pair<std::string, StoredValue>& b) { return a.first < b.first; }
+bool ByKey(const std::pair<std::string, StoredValue>& a, const std::pair<std::string, StoredValue>& b) {
+    return a.first < b.first;
+}
 }  // namespace
 
 // ---- reads
@@ -161,7 +166,8 @@ WriteStatus KeyValueStore::FailedWrites(std::span<const StoreWrite> writes, cons
                 break;
             }
             if (key.empty() && w.key != nullptr) key = *w.key;
-            names += (named == 0 ? "" : ", ") + (w.kind == StoreWrite::Kind::Clear ? std::string("every value deleted") : QuotedForLog(*w.key));
+            names += (named == 0 ? "" : ", ") +
+                     (w.kind == StoreWrite::Kind::Clear ? std::string("every value deleted") : QuotedForLog(*w.key));
             ++named;
         }
         what = "store " + std::to_string(writes.size()) + " changes together (" + names + ")";
@@ -192,7 +198,8 @@ WriteStatus KeyValueStore::CommitPending() {
     writes.reserve(pending_.size() + 1);
     if (pendingClear_) writes.push_back({StoreWrite::Kind::Clear, nullptr, nullptr});
     for (const auto& [key, value] : pending_)
-        writes.push_back(value ? StoreWrite{StoreWrite::Kind::Set, &key, &*value} : StoreWrite{StoreWrite::Kind::Delete, &key, nullptr});
+        writes.push_back(value ? StoreWrite{StoreWrite::Kind::Set, &key, &*value}
+                               : StoreWrite{StoreWrite::Kind::Delete, &key, nullptr});
     WriteStatus s;
     if (!writes.empty()) {
         s = Commit(writes);
@@ -240,9 +247,15 @@ WriteStatus MemoryStore::Commit(std::span<const StoreWrite> writes) {
     if (!failReason_.empty()) return FailedWrites(writes, "in the store in memory", failReason_);
     for (const StoreWrite& w : writes) {
         switch (w.kind) {
-            case StoreWrite::Kind::Set: values_[*w.key] = *w.value; break;
-            case StoreWrite::Kind::Delete: values_.erase(*w.key); break;
-            case StoreWrite::Kind::Clear: values_.clear(); break;
+            case StoreWrite::Kind::Set:
+                values_[*w.key] = *w.value;
+                break;
+            case StoreWrite::Kind::Delete:
+                values_.erase(*w.key);
+                break;
+            case StoreWrite::Kind::Clear:
+                values_.clear();
+                break;
         }
     }
     return WriteStatus();
@@ -250,7 +263,8 @@ WriteStatus MemoryStore::Commit(std::span<const StoreWrite> writes) {
 
 WriteStatus MemoryStore::Flush() {
     if (!failReason_.empty())
-        return WriteStatus::Failed("", failReason_, "Cannot make the saved values durable in the store in memory: " + failReason_);
+        return WriteStatus::Failed("", failReason_,
+                                   "Cannot make the saved values durable in the store in memory: " + failReason_);
     return WriteStatus();
 }
 

@@ -119,7 +119,9 @@ SaveInspection InspectSqlite(const std::string& path) {
             out.reason = SqliteFailureReason(db, code, path);
         } else if (IsDamage(code)) {
             out.verdict = SaveVerdict::Unusable;
-            out.reason = primary == SQLITE_NOTADB ? "not an SQLite database" : "damaged: " + std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+            out.reason = primary == SQLITE_NOTADB
+                             ? "not an SQLite database"
+                             : "damaged: " + std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         } else {
             out.verdict = SaveVerdict::Error;
             out.reason = what + ": " + SqliteFailureReason(db, code, path);
@@ -162,8 +164,8 @@ SaveInspection InspectSqlite(const std::string& path) {
     if (version > SqliteStore::kSchemaVersion) {
         sqlite3_close_v2(db);
         out.verdict = SaveVerdict::Unusable;
-        out.reason = "written by a newer version of the game (save format " + std::to_string(version) + ", this version reads up to " +
-                     std::to_string(SqliteStore::kSchemaVersion) + ")";
+        out.reason = "written by a newer version of the game (save format " + std::to_string(version) +
+                     ", this version reads up to " + std::to_string(SqliteStore::kSchemaVersion) + ")";
         return out;
     }
     if (version >= 1 && ours == 0) {
@@ -194,7 +196,8 @@ SaveInspection InspectSqlite(const std::string& path) {
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            if (t != nullptr && std::string(t) != "ok" && check.size() < 200) check += (check.empty() ? "" : "; ") + std::string(t);
+            if (t != nullptr && std::string(t) != "ok" && check.size() < 200)
+                check += (check.empty() ? "" : "; ") + std::string(t);
         }
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
@@ -220,7 +223,6 @@ std::string TimeStamp() {
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
     return buf;
 }
-
 
 }  // namespace
 
@@ -277,7 +279,6 @@ std::string MoveSaveAside(const std::string& path, std::string& error) {
     return aside;
 }
 
-
 std::string MoveStrandedCompanions(const std::string& path, std::string& error) {
     error.clear();
     if (Exists(path)) return "";
@@ -326,8 +327,9 @@ std::string MoveStrandedCompanions(const std::string& path, std::string& error) 
     }
     SyncSaveDirectory(path);
     return "The save file " + Quoted(path) + " was missing but " + moved + " of it " + (stranded.size() == 1 ? "was" : "were") +
-           " still there (a move aside cut short, or a file deleted by hand); " + (stranded.size() == 1 ? "it was" : "they were") +
-           " moved beside " + Quoted(target) + (ownName ? "" : ", the file moved aside last") + ", so that a fresh save does not take " +
+           " still there (a move aside cut short, or a file deleted by hand); " +
+           (stranded.size() == 1 ? "it was" : "they were") + " moved beside " + Quoted(target) +
+           (ownName ? "" : ", the file moved aside last") + ", so that a fresh save does not take " +
            (stranded.size() == 1 ? "it" : "them") + " for its own";
 }
 

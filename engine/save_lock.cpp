@@ -45,8 +45,10 @@ std::unique_ptr<SaveLock> SaveLock::Take(const std::string& savePath, Outcome& o
         }
         // The lock holds the file this descriptor opened: it counts only while that file is still
         // the one at the path.
-        struct stat held{}, now{};
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+        struct stat held {};
+        struct stat now {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino) {
             outcome = Outcome::Taken;
             return std::unique_ptr<SaveLock>(new SaveLock(fd, path));
         }

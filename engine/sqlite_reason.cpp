@@ -18,7 +18,7 @@ std::string LowerFirst(std::string s) {
 }
 
 bool ReadOnlyFileSystem(const std::string& path) {
-    struct statvfs st{};
+    struct statvfs st {};
     const std::filesystem::path dir = std::filesystem::path(path).parent_path();
     return ::statvfs(dir.empty() ? "." : dir.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
 }
@@ -31,13 +31,15 @@ std::string SqliteFailureReason(sqlite3* db, int rc, const std::string& path) {
     const int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
     const std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (primary == SQLITE_FULL) return "no space left on device";
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "it is in use by another running copy of the game (" + text + ")";
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return "it is in use by another running copy of the game (" + text + ")";
     if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY) return text;
     if (sys == ENOSPC) return "no space left on device";
     if (sys == EDQUOT) return "disk quota exceeded";
     if (sys == EROFS || ReadOnlyFileSystem(path)) return "read-only file system";
     if (primary == SQLITE_READONLY) return "the file or its folder cannot be written (" + text + ")";
-    if (primary == SQLITE_IOERR) return sys == 0 || sys == EIO ? "disk I/O error" : "disk I/O error (" + LowerFirst(std::strerror(sys)) + ")";
+    if (primary == SQLITE_IOERR)
+        return sys == 0 || sys == EIO ? "disk I/O error" : "disk I/O error (" + LowerFirst(std::strerror(sys)) + ")";
     return sys != 0 ? text + " (" + LowerFirst(std::strerror(sys)) + ")" : text;
 }
 

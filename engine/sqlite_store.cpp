@@ -29,18 +29,24 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 WriteJournal::Op JournalOp(StoreWrite::Kind kind) {
     switch (kind) {
-        case StoreWrite::Kind::Set: return WriteJournal::Op::Set;
-        case StoreWrite::Kind::Delete: return WriteJournal::Op::Delete;
-        default: return WriteJournal::Op::Clear;
+        case StoreWrite::Kind::Set:
+            return WriteJournal::Op::Set;
+        case StoreWrite::Kind::Delete:
+            return WriteJournal::Op::Delete;
+        default:
+            return WriteJournal::Op::Clear;
     }
 }
 
 // A column of a row as a log message shows it: 12, 0.5, "text" or NULL.
 std::string ColumnForLog(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, i));
-        case SQLITE_FLOAT: return fmt::format("{}", sqlite3_column_double(st, i));
-        case SQLITE_NULL: return "NULL";
+        case SQLITE_INTEGER:
+            return std::to_string(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT:
+            return fmt::format("{}", sqlite3_column_double(st, i));
+        case SQLITE_NULL:
+            return "NULL";
         default: {
             const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
             return QuotedForLog(std::string(b != nullptr ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
@@ -56,7 +62,8 @@ bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string
     const int col = sqlite3_column_type(st, 2);
     if (type == "int") {
         const long long v = sqlite3_column_int64(st, 2);
-        if (col != SQLITE_INTEGER || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+        if (col != SQLITE_INTEGER || v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::int32_t>::max()) {
             problem = "not a 32-bit integer: " + ColumnForLog(st, 2);
             return false;
         }
@@ -126,8 +133,8 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         if (look.verdict == SaveVerdict::Unusable) {
             const std::string aside = MoveSaveAside(path, error);
             if (aside.empty()) return fail("The save file " + Quoted(path) + " is " + look.reason + " and " + error);
-            const std::string moved = "The save file " + Quoted(path) + " is " + look.reason + "; it was moved to " + Quoted(aside) +
-                                      " and a fresh save was started";
+            const std::string moved = "The save file " + Quoted(path) + " is " + look.reason + "; it was moved to " +
+                                      Quoted(aside) + " and a fresh save was started";
             warning = warning.empty() ? moved : warning + ". " + moved;
             Debug::LogWarning(moved);
             movedAside = true;
@@ -200,7 +207,8 @@ bool SqliteStore::Exec(const char* sql, std::string& error) {
 }
 
 bool SqliteStore::Init(std::string& error) {
-    if (const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (const int rc =
+            sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         rc != SQLITE_OK) {
         error = db_ != nullptr ? Reason(rc) : "out of memory";
         return false;
@@ -347,9 +355,15 @@ WriteStatus SqliteStore::Commit(std::span<const StoreWrite> writes) {
         // The copy follows the database: a write the database refused is not seen either.
         for (const StoreWrite& w : writes) {
             switch (w.kind) {
-                case StoreWrite::Kind::Set: values_[*w.key] = *w.value; break;
-                case StoreWrite::Kind::Delete: values_.erase(*w.key); break;
-                case StoreWrite::Kind::Clear: values_.clear(); break;
+                case StoreWrite::Kind::Set:
+                    values_[*w.key] = *w.value;
+                    break;
+                case StoreWrite::Kind::Delete:
+                    values_.erase(*w.key);
+                    break;
+                case StoreWrite::Kind::Clear:
+                    values_.clear();
+                    break;
             }
         }
         lastError_.clear();
@@ -363,11 +377,15 @@ WriteStatus SqliteStore::Commit(std::span<const StoreWrite> writes) {
 WriteStatus SqliteStore::Flush() {
     const auto failed = [this](int rc) {
         const std::string reason = Reason(rc);
-        WriteStatus s = WriteStatus::Failed("", reason, "Cannot make the saved values durable in the save file " + Quoted(path_) + ": " + reason);
+        WriteStatus s = WriteStatus::Failed(
+            "", reason, "Cannot make the saved values durable in the save file " + Quoted(path_) + ": " + reason);
         lastError_ = s.message();
         return s;
     };
-    if (db_ == nullptr) return WriteStatus::Failed("", "the save is closed", "Cannot make the saved values durable in the save file " + Quoted(path_) + ": the save is closed");
+    if (db_ == nullptr)
+        return WriteStatus::Failed(
+            "", "the save is closed",
+            "Cannot make the saved values durable in the save file " + Quoted(path_) + ": the save is closed");
     // A full checkpoint syncs the log, copies it into the database and syncs the database. When a
     // reader elsewhere keeps part of the log from being copied, the log itself is synced, which
     // makes every commit durable all the same.

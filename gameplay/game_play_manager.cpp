@@ -4,8 +4,8 @@
 #include "app/gameplay_sound_manager.h"
 #include "app/number_text.h"
 #include "engine/engine.h"
-#include "engine/save_transaction.h"
 #include "engine/render.h"
+#include "engine/save_transaction.h"
 #include "gameplay/level_controller.h"
 
 tq::Ref<GamePlayManager> GamePlayManager::Instance;

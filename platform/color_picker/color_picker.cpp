@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/kv_store.h"
-#include "engine/save_transaction.h"
 #include "engine/log.h"
+#include "engine/save_transaction.h"
 #include "platform/color_picker/color_codec.h"
 
 namespace tq {

@@ -35,7 +35,8 @@ protected:
         std::set<std::string> keys;
         for (const StoreWrite& w : writes) keys.insert(w.key != nullptr ? *w.key : std::string("(every value)"));
         commits.push_back(keys);
-        if (!failOn.empty() && keys.count(failOn) != 0) return FailedWrites(writes, "in the test's store", "no space left on device");
+        if (!failOn.empty() && keys.count(failOn) != 0)
+            return FailedWrites(writes, "in the test's store", "no space left on device");
         return MemoryStore::Commit(writes);
     }
 };
@@ -52,7 +53,7 @@ std::string Describe(const std::vector<std::set<std::string>>& commits) {
 struct Action {
     const char* name;
     std::vector<std::pair<std::string, StoredValue>> before;  // stored before the boot
-    bool gameplay;                                              // played in the gameplay scene
+    bool gameplay;                                            // played in the gameplay scene
     std::function<void()> run;
     std::set<std::string> changes;  // the keys the action must change (at least)
     std::string failOn;             // the value whose write the failing run refuses
@@ -60,41 +61,78 @@ struct Action {
 
 std::vector<Action> Actions() {
     return {
-        {"the daily claim of day 0 with its 200 coins", {}, false, [] { RewardTimer::Instance->ClaimReward(0); },
-         {"Day0", "LastClaimed", "Coins"}, "Coins"},
+        {"the daily claim of day 0 with its 200 coins",
+         {},
+         false,
+         [] { RewardTimer::Instance->ClaimReward(0); },
+         {"Day0", "LastClaimed", "Coins"},
+         "Coins"},
         {"the daily claim of day 1 with its car",
-         {{"Day0", 1}, {"lastClaimedDay", 1}, {"LastClaimed", std::string("1/2/2020 10:00:00 AM")}}, false,
-         [] { RewardTimer::Instance->ClaimReward(1); }, {"Day1", "LastClaimed", "UnlockCar9", "SelectedCar"}, "SelectedCar"},
+         {{"Day0", 1}, {"lastClaimedDay", 1}, {"LastClaimed", std::string("1/2/2020 10:00:00 AM")}},
+         false,
+         [] { RewardTimer::Instance->ClaimReward(1); },
+         {"Day1", "LastClaimed", "UnlockCar9", "SelectedCar"},
+         "SelectedCar"},
         {"the daily claim of day 6 that starts the calendar over",
-         {{"Day0", 1}, {"Day1", 1}, {"Day2", 1}, {"Day3", 1}, {"Day4", 1}, {"Day5", 1}, {"lastClaimedDay", 6},
+         {{"Day0", 1},
+          {"Day1", 1},
+          {"Day2", 1},
+          {"Day3", 1},
+          {"Day4", 1},
+          {"Day5", 1},
+          {"lastClaimedDay", 6},
           {"LastClaimed", std::string("1/2/2020 10:00:00 AM")}},
-         false, [] { RewardTimer::Instance->ClaimReward(6); }, {"Day0", "Day5", "lastClaimedDay", "UnlockCar8", "SelectedCar"}, "SelectedCar"},
-        {"a coin pack paid with its counter reset", {{"pack0", 2}}, false,
+         false,
+         [] { RewardTimer::Instance->ClaimReward(6); },
+         {"Day0", "Day5", "lastClaimedDay", "UnlockCar8", "SelectedCar"},
+         "SelectedCar"},
+        {"a coin pack paid with its counter reset",
+         {{"pack0", 2}},
+         false,
          [] {
              StoreHandler::GetInstance()->ClaimPack(0);
              StoreHandler::GetInstance()->GiveRewardAfterCompleteAds();
          },
-         {"pack0", "Coins"}, "Coins"},
-        {"a garage purchase with its price", {{"Coins", 100000}}, false,
+         {"pack0", "Coins"},
+         "Coins"},
+        {"a garage purchase with its price",
+         {{"Coins", 100000}},
+         false,
          [] {
              VehicleSelection* garage = VehicleSelection::GetInstance();
              garage->SelectCar(3);
              garage->BuyCurrentVehicle();
          },
-         {"UnlockCar3", "Coins"}, "UnlockCar3"},
-        {"a car unlocked by its last ad with the ad counted", {{"RewardCar4", 100}}, false,
+         {"UnlockCar3", "Coins"},
+         "UnlockCar3"},
+        {"a car unlocked by its last ad with the ad counted",
+         {{"RewardCar4", 100}},
+         false,
          [] {
              VehicleSelection* garage = VehicleSelection::GetInstance();
              garage->SelectCar(4);
              garage->AfterCarUnclockedbyRewarded_Ad();
          },
-         {"RewardCar4", "UnlockCar4"}, "UnlockCar4"},
-        {"every car unlocked by the last ad with the ad counted", {{"AdsCountForUnlockVehicles", 100}}, false,
-         [] { VehicleSelection::GetInstance()->UnlockAllVehiclesOnAds(); }, {"AdsCountForUnlockVehicles", "UnlockCar5", "UnlockCar9"}, "UnlockCar9"},
-        {"every level unlocked by the last ad with the ad counted", {{"Mode0AdsCountForUnlockLevels", 100}}, false,
-         [] { LevelSelectionManager::GetInstance()->UnlockAllLevelsOnAds(); }, {"Mode0AdsCountForUnlockLevels", "Mode0UnlockLevels"}, "Mode0UnlockLevels"},
-        {"a level's first win with its unlock", {{"FirstTime", 1}}, true, [] { GamePlayManager::Instance->OpenCompletePanel(); },
-         {"Mode0UnlockLevels", "Coins"}, "Coins"},
+         {"RewardCar4", "UnlockCar4"},
+         "UnlockCar4"},
+        {"every car unlocked by the last ad with the ad counted",
+         {{"AdsCountForUnlockVehicles", 100}},
+         false,
+         [] { VehicleSelection::GetInstance()->UnlockAllVehiclesOnAds(); },
+         {"AdsCountForUnlockVehicles", "UnlockCar5", "UnlockCar9"},
+         "UnlockCar9"},
+        {"every level unlocked by the last ad with the ad counted",
+         {{"Mode0AdsCountForUnlockLevels", 100}},
+         false,
+         [] { LevelSelectionManager::GetInstance()->UnlockAllLevelsOnAds(); },
+         {"Mode0AdsCountForUnlockLevels", "Mode0UnlockLevels"},
+         "Mode0UnlockLevels"},
+        {"a level's first win with its unlock",
+         {{"FirstTime", 1}},
+         true,
+         [] { GamePlayManager::Instance->OpenCompletePanel(); },
+         {"Mode0UnlockLevels", "Coins"},
+         "Coins"},
     };
 }
 
@@ -132,7 +170,8 @@ TEST_P(AtomicActions, EachMultiValueActionCommitsOnceOrNotAtAll) {
 
         const auto after = store->All();
         if (failing) {
-            EXPECT_TRUE(after == before) << "the action stored part of its changes when one of them failed:" << Describe(store->commits);
+            EXPECT_TRUE(after == before) << "the action stored part of its changes when one of them failed:"
+                                         << Describe(store->commits);
             int errors = 0;
             const auto& lines = session.engine().log().Lines();
             for (std::size_t i = logBefore; i < lines.size(); ++i)
@@ -162,7 +201,8 @@ TEST_P(AtomicActions, EachMultiValueActionCommitsOnceOrNotAtAll) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, AtomicActions, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("WhenOneOfItsWritesFails") : std::string("WhenItSucceeds"); });
+INSTANTIATE_TEST_SUITE_P(Store, AtomicActions, ::testing::Values(false, true), [](const auto& info) {
+    return info.param ? std::string("WhenOneOfItsWritesFails") : std::string("WhenItSucceeds");
+});
 
 }  // namespace

@@ -72,14 +72,16 @@ public:
         std::fclose(f);
     }
     void Free() { fs::remove(mount_ / "filler"); }
-    void MakeReadOnly() { ASSERT_EQ(mount(nullptr, mount_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno); }
+    void MakeReadOnly() {
+        ASSERT_EQ(mount(nullptr, mount_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    }
     void MakeWritable() { ASSERT_EQ(mount(nullptr, mount_.c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno); }
 
     // The torquelle binary on a data directory; its output kept off the small disk.
     Outcome Run(const fs::path& dataDir, const std::string& args) const {
         const std::string out = (base_ / "out.txt").string(), err = (base_ / "err.txt").string();
-        const std::string command = "cd '" + std::string(TQ_SOURCE_DIR) + "' && '" + TQ_TORQUELLE_BIN + "' --data-dir '" + dataDir.string() +
-                                    "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+        const std::string command = "cd '" + std::string(TQ_SOURCE_DIR) + "' && '" + TQ_TORQUELLE_BIN + "' --data-dir '" +
+                                    dataDir.string() + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadBytes(out), ReadBytes(err)};
     }

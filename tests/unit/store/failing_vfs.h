@@ -60,28 +60,40 @@ private:
         }
         file->methods = *file->real->pMethods;
         file->methods.xClose = &Close;
-        file->methods.xRead = [](sqlite3_file* x, void* b, int n, sqlite3_int64 o) { return Real(x)->pMethods->xRead(Real(x), b, n, o); };
+        file->methods.xRead = [](sqlite3_file* x, void* b, int n, sqlite3_int64 o) {
+            return Real(x)->pMethods->xRead(Real(x), b, n, o);
+        };
         file->methods.xWrite = &Write;
         file->methods.xTruncate = [](sqlite3_file* x, sqlite3_int64 n) { return Real(x)->pMethods->xTruncate(Real(x), n); };
         file->methods.xSync = [](sqlite3_file* x, int flags) { return Real(x)->pMethods->xSync(Real(x), flags); };
         file->methods.xFileSize = [](sqlite3_file* x, sqlite3_int64* n) { return Real(x)->pMethods->xFileSize(Real(x), n); };
         file->methods.xLock = [](sqlite3_file* x, int l) { return Real(x)->pMethods->xLock(Real(x), l); };
         file->methods.xUnlock = [](sqlite3_file* x, int l) { return Real(x)->pMethods->xUnlock(Real(x), l); };
-        file->methods.xCheckReservedLock = [](sqlite3_file* x, int* r) { return Real(x)->pMethods->xCheckReservedLock(Real(x), r); };
-        file->methods.xFileControl = [](sqlite3_file* x, int op, void* a) { return Real(x)->pMethods->xFileControl(Real(x), op, a); };
+        file->methods.xCheckReservedLock = [](sqlite3_file* x, int* r) {
+            return Real(x)->pMethods->xCheckReservedLock(Real(x), r);
+        };
+        file->methods.xFileControl = [](sqlite3_file* x, int op, void* a) {
+            return Real(x)->pMethods->xFileControl(Real(x), op, a);
+        };
         file->methods.xSectorSize = [](sqlite3_file* x) { return Real(x)->pMethods->xSectorSize(Real(x)); };
         file->methods.xDeviceCharacteristics = [](sqlite3_file* x) { return Real(x)->pMethods->xDeviceCharacteristics(Real(x)); };
         if (file->methods.iVersion >= 2) {
             file->methods.xShmMap = [](sqlite3_file* x, int r, int s, int e, void volatile** p) {
                 return Real(x)->pMethods->xShmMap(Real(x), r, s, e, p);
             };
-            file->methods.xShmLock = [](sqlite3_file* x, int o, int n, int fl) { return Real(x)->pMethods->xShmLock(Real(x), o, n, fl); };
+            file->methods.xShmLock = [](sqlite3_file* x, int o, int n, int fl) {
+                return Real(x)->pMethods->xShmLock(Real(x), o, n, fl);
+            };
             file->methods.xShmBarrier = [](sqlite3_file* x) { Real(x)->pMethods->xShmBarrier(Real(x)); };
             file->methods.xShmUnmap = [](sqlite3_file* x, int d) { return Real(x)->pMethods->xShmUnmap(Real(x), d); };
         }
         if (file->methods.iVersion >= 3) {
-            file->methods.xFetch = [](sqlite3_file* x, sqlite3_int64 o, int n, void** p) { return Real(x)->pMethods->xFetch(Real(x), o, n, p); };
-            file->methods.xUnfetch = [](sqlite3_file* x, sqlite3_int64 o, void* p) { return Real(x)->pMethods->xUnfetch(Real(x), o, p); };
+            file->methods.xFetch = [](sqlite3_file* x, sqlite3_int64 o, int n, void** p) {
+                return Real(x)->pMethods->xFetch(Real(x), o, n, p);
+            };
+            file->methods.xUnfetch = [](sqlite3_file* x, sqlite3_int64 o, void* p) {
+                return Real(x)->pMethods->xUnfetch(Real(x), o, p);
+            };
         }
         f->pMethods = &file->methods;
         return rc;

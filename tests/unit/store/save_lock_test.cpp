@@ -1,6 +1,8 @@
 // One process owns the save before it looks at it: a save whose lock is held is left alone, short
 // files are kept aside like any damaged save, the files a move aside cut short left behind follow
 // the file they belong to, and two processes starting together on a damaged save lose no write.
+#include "engine/save_lock.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,7 +16,6 @@
 #include <iterator>
 #include <random>
 
-#include "engine/save_lock.h"
 #include "engine/sqlite_store.h"
 
 using namespace tq;
@@ -122,9 +123,11 @@ struct WalDatabase {
 WalDatabase MakeForeignWalDatabase(const fs::path& path) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE scores (x); INSERT INTO scores VALUES (1);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(
+            db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE scores (x); INSERT INTO scores VALUES (1);",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
     WalDatabase out{ReadBytes(path), ReadBytes(path.string() + "-wal")};
     // Left as a killed program leaves it: the log is not folded into the file.
     const std::string shm = ReadBytes(path.string() + "-shm");
@@ -162,7 +165,8 @@ TEST_F(SaveLockTest, TheFilesAMoveAsideLeftBehindWhenItWasCutShortFollowTheirFil
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'scores'", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'scores'", -1, &st, nullptr),
+                  SQLITE_OK);
         ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the fresh save took in the table of the log left at its path";
         sqlite3_finalize(st);
@@ -256,9 +260,10 @@ TEST_F(SaveLockTest, TwoProcessesStartingTogetherOnADamagedSaveLoseNoWrite) {
         RunRace(dir_ / "race", t, f);
         if (HasFatalFailure()) return;
     }
-    std::printf("%d races: %d writes returned, %d lost; both opened in turn %d times, one found it in use %d times; "
-                "%d other failures, %d extra files moved aside, %d damaged saves not kept\n",
-                f.trials, f.writesReturned, f.lostWrites, f.bothOpened, f.oneInUse, f.otherFailures, f.extraAsides, f.damagedNotKept);
+    std::printf(
+        "%d races: %d writes returned, %d lost; both opened in turn %d times, one found it in use %d times; "
+        "%d other failures, %d extra files moved aside, %d damaged saves not kept\n",
+        f.trials, f.writesReturned, f.lostWrites, f.bothOpened, f.oneInUse, f.otherFailures, f.extraAsides, f.damagedNotKept);
     EXPECT_EQ(f.lostWrites, 0);
     EXPECT_EQ(f.otherFailures, 0);
     EXPECT_EQ(f.extraAsides, 0);

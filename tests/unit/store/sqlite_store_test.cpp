@@ -312,7 +312,8 @@ TEST_F(SqliteStoreTest, AFileAnotherProgramHasOpenIsLeftAlone) {
     fs::create_directories(path_.parent_path());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     std::string warning;
     EXPECT_EQ(SqliteStore::Open(path_.string(), warning), nullptr);
     EXPECT_NE(warning.find("in use"), std::string::npos) << warning;

@@ -191,7 +191,8 @@ TEST_P(Transactions, AScopeLeftOpenAtTheEndOfAFrameIsCommittedThereAndEndsNothin
     EXPECT_FALSE(store().InTransaction());
     int errors = 0;
     for (const auto& l : engine_.log().Lines())
-        errors += l.level == LogLevel::Error && l.text.find("save transaction was still open at the end of frame") != std::string::npos;
+        errors +=
+            l.level == LogLevel::Error && l.text.find("save transaction was still open at the end of frame") != std::string::npos;
     EXPECT_EQ(errors, 1);
     // Writes after it commit as they return; the old scope's end, and new scopes, work as ever.
     ASSERT_TRUE(store().SetInt("Day0", 2));
@@ -204,7 +205,8 @@ TEST_P(Transactions, AScopeLeftOpenAtTheEndOfAFrameIsCommittedThereAndEndsNothin
     EXPECT_EQ(backend_->Reopened(), (Values{{"Coins", 1}, {"Day0", 2}, {"Name", std::string("bo")}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, Transactions, ::testing::Values("Memory", "Sqlite"), [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Store, Transactions, ::testing::Values("Memory", "Sqlite"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // ---- SQLite only
 
@@ -256,8 +258,8 @@ TEST_F(SqliteFailures, ASaveAskedForInsideAScopeHappensAtItsCommit) {
         EXPECT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
         int n = -1;
-        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM prefs WHERE key = '" + std::string(key) + "'").c_str(), -1, &st, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM prefs WHERE key = '" + std::string(key) + "'").c_str(), -1, &st,
+                               nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             n = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
