@@ -72,6 +72,11 @@ public:
         std::fclose(f);
     }
     void Free() { fs::remove(mount_ / "filler"); }
+    // Frees this much of a full disk.
+    void Leave(std::uintmax_t bytes) {
+        const fs::path filler = mount_ / "filler";
+        fs::resize_file(filler, fs::file_size(filler) > bytes ? fs::file_size(filler) - bytes : 0);
+    }
     void MakeReadOnly() {
         ASSERT_EQ(mount(nullptr, mount_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
     }
@@ -129,10 +134,15 @@ TEST(FullDisk, PrefsAndScriptsFailWithTheReasonAndChangeNothing) {
     EXPECT_NE(run.out.find("FAIL"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("no space left on device"), std::string::npos) << run.out;
 
-    // A directory with no save gets none from a set that failed.
+    // A directory with no save gets none from a set that failed: on a disk with no room for the
+    // save at all, and on one with room for an empty save but not for the value.
     const fs::path empty = disk.root() / "fresh";
     fs::create_directories(empty);
     ExpectFailedWithReason(disk.Run(empty, "prefs set Coins int 5"), "no space left on device", "prefs set into a new save");
+    EXPECT_TRUE(fs::is_empty(empty)) << "left behind:" << Listing(empty);
+    disk.Leave(32 * 1024);
+    ExpectFailedWithReason(disk.Run(empty, "prefs set Note string '" + std::string(100000, 'n') + "'"), "no space left on device",
+                           "prefs set of a value too long for the room left");
     EXPECT_TRUE(fs::is_empty(empty)) << "left behind:" << Listing(empty);
 
     disk.Free();
