@@ -247,6 +247,12 @@ SaveInspection InspectSave(const std::string& path) {
 
 bool SaveFileExists(const std::string& path) { return Exists(path); }
 
+void RemoveFreshSave(const std::string& path) {
+    ::unlink(path.c_str());
+    for (const char* suffix : kSaveCompanions) ::unlink((path + suffix).c_str());
+    SyncSaveDirectory(path);
+}
+
 void SyncSaveDirectory(const std::string& path) {
     const fs::path dir = fs::path(path).parent_path();
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

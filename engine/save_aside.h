@@ -34,6 +34,9 @@ std::string MoveSaveAside(const std::string& path, std::string& error);
 // empty when nothing was; on failure `error` says why.
 std::string MoveStrandedCompanions(const std::string& path, std::string& error);
 
+// Removes a save this process has just made and is not keeping, with its companions.
+void RemoveFreshSave(const std::string& path);
+
 bool SaveFileExists(const std::string& path);
 void SyncSaveDirectory(const std::string& path);  // the directory that holds path
 

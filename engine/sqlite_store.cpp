@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -145,11 +144,7 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     if (!store->Init(error)) {
         store.reset();
         // A save this open began and could not finish is not left half made at the path.
-        if (!existed || movedAside) {
-            for (const std::string& suffix : {std::string(), std::string("-wal"), std::string("-shm"), std::string("-journal")})
-                ::unlink((path + suffix).c_str());
-            SyncSaveDirectory(path);
-        }
+        if (!existed || movedAside) RemoveFreshSave(path);
         if (!existed) lock->RemoveAndRelease();
         return fail("Cannot open the save file " + Quoted(path) + ": " + error);
     }
@@ -188,9 +183,7 @@ bool SqliteStore::CloseAndDiscardIfEmpty() {
     }
     std::unique_ptr<SaveLock> lock = std::move(lock_);
     Close();
-    for (const std::string& suffix : {std::string(), std::string("-wal"), std::string("-shm"), std::string("-journal")})
-        ::unlink((path_ + suffix).c_str());
-    SyncSaveDirectory(path_);
+    RemoveFreshSave(path_);
     if (lock) lock->RemoveAndRelease();
     return true;
 }
