@@ -8,11 +8,20 @@
 // Per-mode keys are composed at each access from the stored "selectedMode" ("Mode"+m+"Level"),
 // the pack counter from the coin store's packIndex ("pack"+p) and the car flag from the garage's
 // vehicleIndex ("UnlockCar"+v).
+//
+// A write that fails is logged once per key and the game plays on (KeyValueStore::Report). The
+// writes of one player's action belong in one tq::SaveTransaction scope, so that they are stored
+// all together or not at all:
+//
+//     const tq::SaveTransaction tx;
+//     data->SetAdsCountForUnlockVehicles(count);
+//     data->SetUnlockedCar(1);
 #include <optional>
 #include <string>
 
 #include "engine/component.h"
 #include "engine/event.h"
+#include "engine/save_transaction.h"
 
 class DataManager : public tq::Component {
 public:

@@ -755,6 +755,13 @@ void Engine::EndOfFrame() {
         for (const auto& l : loads) ApplyLoad(l);
     }
     CompactLists();
+    // A player's action stores its changes within its frame: a transaction still open now is a
+    // scope held past its frame (a routine waiting inside one, say). Its writes are committed here.
+    if (store_ && store_->InTransaction()) {
+        Debug::LogError("A save transaction was still open at the end of frame " + std::to_string(time_.frameCount) +
+                        "; its writes are committed now (a transaction must not outlive its frame)");
+        store_->Report(store_->CloseTransaction());
+    }
 }
 
 void Engine::Frame(double realDt) {

@@ -10,9 +10,12 @@ namespace tq {
 
 const char* StoredTypeName(const StoredValue& v) {
     switch (v.index()) {
-        case 0: return "int";
-        case 1: return "float";
-        default: return "string";
+        case 0:
+            return "int";
+        case 1:
+            return "float";
+        default:
+            return "string";
     }
 }
 
@@ -26,6 +29,42 @@ std::string StoredValueForLog(const StoredValue& v) {
     if (const auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
     if (const auto* f = std::get_if<float>(&v)) return fmt::format("{}", *f);
     return QuotedForLog(std::get<std::string>(v));
+}
+
+namespace {
+bool ByKey(const std::pair<std::string, StoredValue>& a, const std::pair<std::string, StoredValue>& b) {
+    return a.first < b.first;
+}
+}  // namespace
+
+// ---- reads
+
+std::optional<StoredValue> KeyValueStore::Get(const std::string& key) const {
+    if (depth_ > 0) {
+        if (auto it = pendingIndex_.find(key); it != pendingIndex_.end()) return pending_[it->second].second;
+        if (pendingClear_) return std::nullopt;
+    }
+    return ReadCommitted(key);
+}
+
+bool KeyValueStore::HasKey(const std::string& key) const {
+    if (depth_ > 0) {
+        if (auto it = pendingIndex_.find(key); it != pendingIndex_.end()) return pending_[it->second].second.has_value();
+        if (pendingClear_) return false;
+    }
+    return HasCommitted(key);
+}
+
+std::vector<std::pair<std::string, StoredValue>> KeyValueStore::All() const {
+    std::vector<std::pair<std::string, StoredValue>> out;
+    if (!(depth_ > 0 && pendingClear_)) out = AllCommitted();
+    if (depth_ > 0 && !pending_.empty()) {
+        std::erase_if(out, [this](const auto& kv) { return pendingIndex_.count(kv.first) != 0; });
+        for (const auto& [key, value] : pending_)
+            if (value) out.emplace_back(key, *value);
+    }
+    std::sort(out.begin(), out.end(), ByKey);
+    return out;
 }
 
 void KeyValueStore::WrongType(const std::string& key, const char* wanted, const StoredValue& found) const {
@@ -59,34 +98,190 @@ std::string KeyValueStore::GetString(const std::string& key, const std::string& 
     return def;
 }
 
-std::optional<StoredValue> MemoryStore::Get(const std::string& key) const {
+// ---- writes
+
+WriteStatus KeyValueStore::CommitOne(const StoreWrite& write) {
+    WriteStatus s = Commit(std::span<const StoreWrite>(&write, 1));
+    if (s) Committed(std::span<const StoreWrite>(&write, 1));
+    return s;
+}
+
+WriteStatus KeyValueStore::Set(const std::string& key, const StoredValue& value) {
+    if (depth_ == 0) return CommitOne({StoreWrite::Kind::Set, &key, &value});
+    if (auto it = pendingIndex_.find(key); it != pendingIndex_.end()) {
+        pending_[it->second].second = value;
+    } else {
+        pendingIndex_.emplace(key, pending_.size());
+        pending_.emplace_back(key, value);
+    }
+    return WriteStatus();
+}
+
+WriteStatus KeyValueStore::DeleteKey(const std::string& key) {
+    if (depth_ == 0) return CommitOne({StoreWrite::Kind::Delete, &key, nullptr});
+    if (auto it = pendingIndex_.find(key); it != pendingIndex_.end()) {
+        pending_[it->second].second.reset();
+    } else {
+        pendingIndex_.emplace(key, pending_.size());
+        pending_.emplace_back(key, std::nullopt);
+    }
+    return WriteStatus();
+}
+
+WriteStatus KeyValueStore::DeleteAll() {
+    if (depth_ == 0) return CommitOne({StoreWrite::Kind::Clear, nullptr, nullptr});
+    pending_.clear();
+    pendingIndex_.clear();
+    pendingClear_ = true;
+    return WriteStatus();
+}
+
+WriteStatus KeyValueStore::Save() {
+    if (depth_ > 0) {
+        pendingFlush_ = true;
+        return WriteStatus();
+    }
+    return Flush();
+}
+
+WriteStatus KeyValueStore::FailedWrites(std::span<const StoreWrite> writes, const std::string& where, const std::string& reason) {
+    std::string what;
+    std::string key;
+    if (writes.size() == 1) {
+        const StoreWrite& w = writes[0];
+        if (w.kind == StoreWrite::Kind::Clear) {
+            what = "delete every value";
+        } else {
+            key = *w.key;
+            what = (w.kind == StoreWrite::Kind::Set ? "store " : "delete ") + QuotedForLog(key);
+        }
+    } else {
+        // A transaction: its changes are named, the first few by key.
+        constexpr std::size_t kNamed = 6;
+        std::string names;
+        std::size_t named = 0;
+        for (const StoreWrite& w : writes) {
+            if (named == kNamed) {
+                names += ", ...";
+                break;
+            }
+            if (key.empty() && w.key != nullptr) key = *w.key;
+            names += (named == 0 ? "" : ", ") +
+                     (w.kind == StoreWrite::Kind::Clear ? std::string("every value deleted") : QuotedForLog(*w.key));
+            ++named;
+        }
+        what = "store " + std::to_string(writes.size()) + " changes together (" + names + ")";
+    }
+    return WriteStatus::Failed(key, reason, "Cannot " + what + " " + where + ": " + reason);
+}
+
+// ---- transactions
+
+void KeyValueStore::BeginTransaction() {
+    if (depth_++ == 0) ++transactionNumber_;
+}
+
+WriteStatus KeyValueStore::EndTransaction() {
+    if (depth_ == 0) return WriteStatus();
+    if (--depth_ > 0) return WriteStatus();
+    return CommitPending();
+}
+
+WriteStatus KeyValueStore::CloseTransaction() {
+    if (depth_ == 0) return WriteStatus();
+    depth_ = 0;
+    return CommitPending();
+}
+
+WriteStatus KeyValueStore::CommitPending() {
+    std::vector<StoreWrite> writes;
+    writes.reserve(pending_.size() + 1);
+    if (pendingClear_) writes.push_back({StoreWrite::Kind::Clear, nullptr, nullptr});
+    for (const auto& [key, value] : pending_)
+        writes.push_back(value ? StoreWrite{StoreWrite::Kind::Set, &key, &*value}
+                               : StoreWrite{StoreWrite::Kind::Delete, &key, nullptr});
+    WriteStatus s;
+    if (!writes.empty()) {
+        s = Commit(writes);
+        if (s) Committed(writes);
+    }
+    const bool flush = pendingFlush_;
+    pending_.clear();
+    pendingIndex_.clear();
+    pendingClear_ = false;
+    pendingFlush_ = false;
+    if (s && flush) s = Flush();
+    return s;
+}
+
+void KeyValueStore::Committed(std::span<const StoreWrite> writes) {
+    if (reported_.empty()) return;
+    for (const StoreWrite& w : writes) {
+        if (w.kind == StoreWrite::Kind::Clear)
+            reported_.clear();
+        else
+            reported_.erase(*w.key);
+    }
+}
+
+void KeyValueStore::Report(const WriteStatus& status) {
+    if (status) return;
+    auto [it, added] = reported_.try_emplace(status.key(), status.reason());
+    if (!added && it->second == status.reason()) return;
+    it->second = status.reason();
+    Debug::LogError(status.message() + "; the game plays on (further failures of the same kind for " +
+                    (status.key().empty() ? std::string("this store") : QuotedForLog(status.key())) + " are not logged)");
+}
+
+// ---- in memory
+
+std::optional<StoredValue> MemoryStore::ReadCommitted(const std::string& key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
-void MemoryStore::Set(const std::string& key, const StoredValue& value) { values_[key] = value; }
-bool MemoryStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
-void MemoryStore::DeleteKey(const std::string& key) { values_.erase(key); }
-void MemoryStore::DeleteAll() { values_.clear(); }
-std::vector<std::pair<std::string, StoredValue>> MemoryStore::All() const {
-    std::vector<std::pair<std::string, StoredValue>> out(values_.begin(), values_.end());
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return out;
+std::vector<std::pair<std::string, StoredValue>> MemoryStore::AllCommitted() const { return {values_.begin(), values_.end()}; }
+
+WriteStatus MemoryStore::Commit(std::span<const StoreWrite> writes) {
+    if (!failReason_.empty()) return FailedWrites(writes, "in the store in memory", failReason_);
+    for (const StoreWrite& w : writes) {
+        switch (w.kind) {
+            case StoreWrite::Kind::Set:
+                values_[*w.key] = *w.value;
+                break;
+            case StoreWrite::Kind::Delete:
+                values_.erase(*w.key);
+                break;
+            case StoreWrite::Kind::Clear:
+                values_.clear();
+                break;
+        }
+    }
+    return WriteStatus();
 }
+
+WriteStatus MemoryStore::Flush() {
+    if (!failReason_.empty())
+        return WriteStatus::Failed("", failReason_,
+                                   "Cannot make the saved values durable in the store in memory: " + failReason_);
+    return WriteStatus();
+}
+
+// ---- the facade
 
 namespace PlayerPrefs {
 static KeyValueStore& S() { return Engine::Current().store(); }
 std::int32_t GetInt(const std::string& key, std::int32_t def) { return S().GetInt(key, def); }
 float GetFloat(const std::string& key, float def) { return S().GetFloat(key, def); }
 std::string GetString(const std::string& key, const std::string& def) { return S().GetString(key, def); }
-void SetInt(const std::string& key, std::int32_t v) { S().SetInt(key, v); }
-void SetFloat(const std::string& key, float v) { S().SetFloat(key, v); }
-void SetString(const std::string& key, const std::string& v) { S().SetString(key, v); }
+void SetInt(const std::string& key, std::int32_t v) { S().Report(S().SetInt(key, v)); }
+void SetFloat(const std::string& key, float v) { S().Report(S().SetFloat(key, v)); }
+void SetString(const std::string& key, const std::string& v) { S().Report(S().SetString(key, v)); }
 bool HasKey(const std::string& key) { return S().HasKey(key); }
-void DeleteKey(const std::string& key) { S().DeleteKey(key); }
-void DeleteAll() { S().DeleteAll(); }
-void Save() { S().Save(); }
+void DeleteKey(const std::string& key) { S().Report(S().DeleteKey(key)); }
+void DeleteAll() { S().Report(S().DeleteAll()); }
+void Save() { S().Report(S().Save()); }
 }  // namespace PlayerPrefs
 
 }  // namespace tq

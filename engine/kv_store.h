@@ -1,13 +1,20 @@
 #pragma once
 // The persistent key-value store: int, float and string values under string keys, read with a
 // default when absent. A value stored under another type reads as the default (logged once per key).
+//
+// Every write returns its WriteStatus: outside a transaction it has committed (or failed, changing
+// nothing) when it returns. Inside a transaction (engine/save_transaction.h) writes wait for the
+// transaction's commit, which stores all of them or none; reads inside see them meanwhile.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <variant>
 #include <vector>
+
+#include "engine/write_status.h"
 
 namespace tq {
 
@@ -19,44 +26,107 @@ std::string QuotedForLog(const std::string& text);
 // A stored value as log messages show it: 12, 0.5 or a text as QuotedForLog quotes it.
 std::string StoredValueForLog(const StoredValue& v);
 
+// One change of a commit, as a backend receives it; key and value point into the caller's storage.
+struct StoreWrite {
+    enum class Kind { Set, Delete, Clear };
+    Kind kind = Kind::Set;
+    const std::string* key = nullptr;    // Set and Delete
+    const StoredValue* value = nullptr;  // Set
+};
+
 class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
-    virtual std::optional<StoredValue> Get(const std::string& key) const = 0;
-    virtual void Set(const std::string& key, const StoredValue& value) = 0;  // committed when it returns
-    virtual bool HasKey(const std::string& key) const = 0;
-    virtual void DeleteKey(const std::string& key) = 0;
-    virtual void DeleteAll() = 0;
-    virtual void Save() = 0;  // durable against power loss
-    virtual std::vector<std::pair<std::string, StoredValue>> All() const = 0;
+
+    std::optional<StoredValue> Get(const std::string& key) const;
+    bool HasKey(const std::string& key) const;
+    std::vector<std::pair<std::string, StoredValue>> All() const;  // sorted by key
 
     std::int32_t GetInt(const std::string& key, std::int32_t def = 0) const;
     float GetFloat(const std::string& key, float def = 0.0f) const;
     std::string GetString(const std::string& key, const std::string& def = "") const;
-    void SetInt(const std::string& key, std::int32_t v) { Set(key, v); }
-    void SetFloat(const std::string& key, float v) { Set(key, v); }
-    void SetString(const std::string& key, const std::string& v) { Set(key, v); }
+
+    WriteStatus Set(const std::string& key, const StoredValue& value);
+    WriteStatus SetInt(const std::string& key, std::int32_t v) { return Set(key, v); }
+    WriteStatus SetFloat(const std::string& key, float v) { return Set(key, v); }
+    WriteStatus SetString(const std::string& key, const std::string& v) { return Set(key, v); }
+    WriteStatus DeleteKey(const std::string& key);
+    WriteStatus DeleteAll();
+    // Makes every committed write durable against power loss. Inside a transaction it happens
+    // right after the commit, and the commit's status includes it.
+    WriteStatus Save();
+
+    // ---- transactions; game code uses the SaveTransaction scope rather than these.
+    // Opens a transaction, or joins the one open (a nested scope).
+    void BeginTransaction();
+    // Ends one scope; the end of the outermost commits every write of the transaction at once, or
+    // none of them, and returns the outcome. Inner ends return ok (their writes wait for the outer).
+    WriteStatus EndTransaction();
+    bool InTransaction() const { return depth_ > 0; }
+    // Counts the outermost transactions begun, so that a scope can tell whether the transaction it
+    // joined is still the open one.
+    std::uint64_t TransactionNumber() const { return transactionNumber_; }
+    // Ends every scope of the open transaction at once and commits it (the frame loop does this when
+    // a scope outlived its frame). Ok when none is open.
+    WriteStatus CloseTransaction();
+
+    // For game code that plays on after a failed write: logs the failure as an error, once per key
+    // and reason, until a write of that key commits again; an ok status does nothing.
+    void Report(const WriteStatus& status);
+
+protected:
+    // What the backend holds, without the writes of an open transaction.
+    virtual std::optional<StoredValue> ReadCommitted(const std::string& key) const = 0;
+    virtual bool HasCommitted(const std::string& key) const { return ReadCommitted(key).has_value(); }
+    virtual std::vector<std::pair<std::string, StoredValue>> AllCommitted() const = 0;
+    // Stores the writes, in order, all or none. A Clear comes first when there is one.
+    virtual WriteStatus Commit(std::span<const StoreWrite> writes) = 0;
+    virtual WriteStatus Flush() = 0;
+
+    // The status of failed writes: their first key, the reason and a message naming the change(s)
+    // and `where` ("in the save file \"...\"").
+    static WriteStatus FailedWrites(std::span<const StoreWrite> writes, const std::string& where, const std::string& reason);
 
 private:
+    WriteStatus CommitOne(const StoreWrite& write);
+    WriteStatus CommitPending();
+    void Committed(std::span<const StoreWrite> writes);
     void WrongType(const std::string& key, const char* wanted, const StoredValue& found) const;
+
+    int depth_ = 0;
+    std::uint64_t transactionNumber_ = 0;
+    // The open transaction's changes, one per key (the last one made), in the order first made;
+    // nullopt is a deletion. A clear drops those before it and comes first.
+    std::vector<std::pair<std::string, std::optional<StoredValue>>> pending_;
+    std::unordered_map<std::string, std::size_t> pendingIndex_;
+    bool pendingClear_ = false;
+    bool pendingFlush_ = false;
+
     mutable std::vector<std::string> warnedKeys_;
+    std::unordered_map<std::string, std::string> reported_;  // key -> reason of the failure logged
 };
 
 class MemoryStore : public KeyValueStore {
 public:
-    std::optional<StoredValue> Get(const std::string& key) const override;
-    void Set(const std::string& key, const StoredValue& value) override;
-    bool HasKey(const std::string& key) const override;
-    void DeleteKey(const std::string& key) override;
-    void DeleteAll() override;
-    void Save() override {}
-    std::vector<std::pair<std::string, StoredValue>> All() const override;
+    // From now on every commit and flush fails with this reason and changes nothing (a test's full
+    // disk); an empty reason lets writes commit again.
+    void FailWrites(std::string reason) { failReason_ = std::move(reason); }
+
+protected:
+    std::optional<StoredValue> ReadCommitted(const std::string& key) const override;
+    bool HasCommitted(const std::string& key) const override { return values_.count(key) != 0; }
+    std::vector<std::pair<std::string, StoredValue>> AllCommitted() const override;
+    WriteStatus Commit(std::span<const StoreWrite> writes) override;
+    WriteStatus Flush() override;
 
 private:
     std::unordered_map<std::string, StoredValue> values_;
+    std::string failReason_;
 };
 
-// The stored-settings facade on the current engine's store.
+// The stored-settings facade on the current engine's store, for game code: a write that fails is
+// logged (KeyValueStore::Report) and the game plays on. Writes that belong together go in one
+// tq::SaveTransaction scope (engine/save_transaction.h).
 namespace PlayerPrefs {
 std::int32_t GetInt(const std::string& key, std::int32_t def = 0);
 float GetFloat(const std::string& key, float def = 0.0f);

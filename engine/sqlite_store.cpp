@@ -1,20 +1,19 @@
 #include "engine/sqlite_store.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "engine/log.h"
+#include "engine/save_aside.h"
+#include "engine/sqlite_reason.h"
 
 namespace tq {
 
@@ -22,213 +21,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files SQLite keeps next to a database; they belong to it and move with it.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
-
-// How long an open waits for another process to let go of the file.
+// How long an open waits for another connection to let go of the file.
 constexpr int kBusyTimeoutMs = 200;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-void SyncDirectory(const fs::path& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-bool Exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
-// What a look at an existing file found.
-enum class Verdict { Usable, Unusable, Error };
-
-struct Inspection {
-    Verdict verdict = Verdict::Usable;
-    std::string reason;
-};
-
-bool IsDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-// Runs a query of one integer column on a connection used only for inspection.
-bool QueryInt(sqlite3* db, const char* sql, long long& out, int& rc) {
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    if (rc != SQLITE_OK) return false;
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        out = sqlite3_column_int64(st, 0);
-        rc = SQLITE_OK;
-    } else if (rc == SQLITE_DONE) {
-        out = 0;
-        rc = SQLITE_OK;
+WriteJournal::Op JournalOp(StoreWrite::Kind kind) {
+    switch (kind) {
+        case StoreWrite::Kind::Set:
+            return WriteJournal::Op::Set;
+        case StoreWrite::Kind::Delete:
+            return WriteJournal::Op::Delete;
+        default:
+            return WriteJournal::Op::Clear;
     }
-    sqlite3_finalize(st);
-    return rc == SQLITE_OK;
-}
-
-// The columns of the table of values as the store makes it, each "name" with " key" for the
-// primary key, in order.
-constexpr const char* kOurColumns = "key key, type, value";
-
-// The columns of the table "prefs" in the form of kOurColumns.
-int TableColumns(sqlite3* db, std::string& out) {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid", -1, &st, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    out.clear();
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        out +=
-            (out.empty() ? "" : ", ") + std::string(name != nullptr ? name : "") + (sqlite3_column_int(st, 1) != 0 ? " key" : "");
-    }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-// Decides whether the file at path is a save this version can use. Damage and foreign content make
-// it Unusable (moved aside); a file we cannot open or that is locked is an Error (left alone).
-Inspection Inspect(const std::string& path) {
-    Inspection out;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    auto fail = [&](int code, const std::string& what) {
-        const std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-        const int primary = code & 0xff;
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
-            out.verdict = Verdict::Error;
-            out.reason = "it is in use by another running copy of the game (" + detail + ")";
-        } else if (IsDamage(code)) {
-            out.verdict = Verdict::Unusable;
-            out.reason = (code & 0xff) == SQLITE_NOTADB ? "not an SQLite database" : "damaged: " + detail;
-        } else {
-            out.verdict = Verdict::Error;
-            out.reason = what + ": " + detail;
-        }
-        return out;
-    };
-    if (rc != SQLITE_OK) {
-        Inspection r = fail(rc, "cannot open it");
-        sqlite3_close_v2(db);
-        return r;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    long long appId = 0, version = 0, tables = 0, ours = 0;
-    if (!QueryInt(db, "PRAGMA application_id", appId, rc) || !QueryInt(db, "PRAGMA user_version", version, rc) ||
-        !QueryInt(db, "SELECT count(*) FROM sqlite_master", tables, rc) ||
-        !QueryInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", ours, rc)) {
-        Inspection r = fail(rc, "cannot read it");
-        sqlite3_close_v2(db);
-        return r;
-    }
-    if (appId == 0 && version == 0 && tables == 0) {
-        sqlite3_close_v2(db);
-        return out;  // an empty database (or an empty file): a fresh save starts in it
-    }
-    if (appId != SqliteStore::kApplicationId) {
-        sqlite3_close_v2(db);
-        out.verdict = Verdict::Unusable;
-        out.reason = "not a Torquelle save";
-        return out;
-    }
-    if (version > SqliteStore::kSchemaVersion) {
-        sqlite3_close_v2(db);
-        out.verdict = Verdict::Unusable;
-        out.reason = "written by a newer version of the game (save format " + std::to_string(version) + ", this version reads up to " +
-                     std::to_string(SqliteStore::kSchemaVersion) + ")";
-        return out;
-    }
-    if (version >= 1 && ours == 0) {
-        sqlite3_close_v2(db);
-        out.verdict = Verdict::Unusable;
-        out.reason = "damaged: its table of values is missing";
-        return out;
-    }
-    if (version >= 1) {
-        std::string columns;
-        rc = TableColumns(db, columns);
-        if (rc != SQLITE_OK) {
-            Inspection r = fail(rc, "cannot read it");
-            sqlite3_close_v2(db);
-            return r;
-        }
-        // Reads and writes name these columns and upsert on the key: any other table is not ours.
-        if (columns != kOurColumns) {
-            sqlite3_close_v2(db);
-            out.verdict = Verdict::Unusable;
-            out.reason = "damaged: its table of values has the columns (" + columns + "), not (" + kOurColumns + ")";
-            return out;
-        }
-    }
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
-    std::string check;
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            if (t != nullptr && std::string(t) != "ok" && check.size() < 200) check += (check.empty() ? "" : "; ") + std::string(t);
-        }
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_OK) {
-        Inspection r = fail(rc, "cannot check it");
-        sqlite3_close_v2(db);
-        return r;
-    }
-    sqlite3_close_v2(db);
-    if (!check.empty()) {
-        out.verdict = Verdict::Unusable;
-        out.reason = "damaged: " + check;
-    }
-    return out;
-}
-
-std::string TimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
-// Moves the file and its companions to a free name carrying the time. Empty on failure.
-std::string MoveAside(const std::string& path, std::string& error) {
-    const std::string base = path + ".corrupt-" + TimeStamp();
-    std::string aside = base;
-    for (int n = 2; Exists(aside) || Exists(aside + "-wal") || Exists(aside + "-shm"); ++n) aside = base + "-" + std::to_string(n);
-    std::error_code ec;
-    fs::rename(path, aside, ec);
-    if (ec) {
-        error = "cannot move it to " + Quoted(aside) + ": " + ec.message();
-        return "";
-    }
-    for (const char* suffix : kCompanions) {
-        const std::string from = path + suffix;
-        if (!Exists(from)) continue;
-        fs::rename(from, aside + suffix, ec);
-        if (ec) {
-            // A stale log left at the path would be replayed into the fresh save: stop instead.
-            error = "moved it to " + Quoted(aside) + " but cannot move " + Quoted(from) + ": " + ec.message();
-            return "";
-        }
-    }
-    SyncDirectory(fs::path(path).parent_path());
-    return aside;
 }
 
 // A column of a row as a log message shows it: 12, 0.5, "text" or NULL.
 std::string ColumnForLog(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, i));
-        case SQLITE_FLOAT: return fmt::format("{}", sqlite3_column_double(st, i));
-        case SQLITE_NULL: return "NULL";
+        case SQLITE_INTEGER:
+            return std::to_string(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT:
+            return fmt::format("{}", sqlite3_column_double(st, i));
+        case SQLITE_NULL:
+            return "NULL";
         default: {
             const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
             return QuotedForLog(std::string(b != nullptr ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
@@ -244,7 +61,8 @@ bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string
     const int col = sqlite3_column_type(st, 2);
     if (type == "int") {
         const long long v = sqlite3_column_int64(st, 2);
-        if (col != SQLITE_INTEGER || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+        if (col != SQLITE_INTEGER || v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::int32_t>::max()) {
             problem = "not a 32-bit integer: " + ColumnForLog(st, 2);
             return false;
         }
@@ -282,46 +100,56 @@ bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string
 
 std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string& warning) {
     warning.clear();
+    auto fail = [&](const std::string& msg) {
+        warning = warning.empty() ? msg : warning + ". " + msg;
+        Debug::LogError(msg);
+        return nullptr;
+    };
     const fs::path dir = fs::path(path).parent_path();
     if (!dir.empty()) {
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec) {
-            warning = "Cannot create the save directory " + Quoted(dir.string()) + ": " + ec.message();
-            Debug::LogError(warning);
-            return nullptr;
-        }
+        if (ec) return fail("Cannot create the save directory " + Quoted(dir.string()) + ": " + ec.message());
     }
-    const bool existed = Exists(path);
+    // Nothing is looked at, opened or moved before this process owns the save.
+    SaveLock::Outcome outcome = SaveLock::Outcome::Failed;
+    std::string lockError;
+    std::unique_ptr<SaveLock> lock = SaveLock::Take(path, outcome, lockError);
+    if (!lock) return fail("Cannot use the save file " + Quoted(path) + ": " + lockError);
+
+    std::string error;
+    const std::string stranded = MoveStrandedCompanions(path, error);
+    if (!error.empty()) return fail("Cannot use the save file " + Quoted(path) + ": " + error);
+    if (!stranded.empty()) {
+        warning = stranded;
+        Debug::LogWarning(stranded);
+    }
+    const bool existed = SaveFileExists(path);
+    bool movedAside = false;
     if (existed) {
-        const Inspection look = Inspect(path);
-        if (look.verdict == Verdict::Error) {
-            warning = "Cannot use the save file " + Quoted(path) + ": " + look.reason;
-            Debug::LogError(warning);
-            return nullptr;
-        }
-        if (look.verdict == Verdict::Unusable) {
-            std::string error;
-            const std::string aside = MoveAside(path, error);
-            if (aside.empty()) {
-                warning = "The save file " + Quoted(path) + " is " + look.reason + " and " + error;
-                Debug::LogError(warning);
-                return nullptr;
-            }
-            warning = "The save file " + Quoted(path) + " is " + look.reason + "; it was moved to " + Quoted(aside) +
-                      " and a fresh save was started";
-            Debug::LogWarning(warning);
+        const SaveInspection look = InspectSave(path);
+        if (look.verdict == SaveVerdict::Error) return fail("Cannot use the save file " + Quoted(path) + ": " + look.reason);
+        if (look.verdict == SaveVerdict::Unusable) {
+            const std::string aside = MoveSaveAside(path, error);
+            if (aside.empty()) return fail("The save file " + Quoted(path) + " is " + look.reason + " and " + error);
+            const std::string moved = "The save file " + Quoted(path) + " is " + look.reason + "; it was moved to " +
+                                      Quoted(aside) + " and a fresh save was started";
+            warning = warning.empty() ? moved : warning + ". " + moved;
+            Debug::LogWarning(moved);
+            movedAside = true;
         }
     }
     std::shared_ptr<SqliteStore> store(new SqliteStore(path));
-    std::string error;
+    store->startedTheSave_ = !existed;
     if (!store->Init(error)) {
-        const std::string msg = "Cannot open the save file " + Quoted(path) + ": " + error;
-        warning = warning.empty() ? msg : warning + ". " + msg;
-        Debug::LogError(msg);
-        return nullptr;
+        store.reset();
+        // A save this open began and could not finish is not left half made at the path.
+        if (!existed || movedAside) RemoveFreshSave(path);
+        if (!existed) lock->RemoveAndRelease();
+        return fail("Cannot open the save file " + Quoted(path) + ": " + error);
     }
-    if (!existed || !warning.empty()) SyncDirectory(dir);
+    store->lock_ = std::move(lock);
+    if (!existed || movedAside || !stranded.empty()) SyncSaveDirectory(path);
     std::string journalError;
     store->journal_ = WriteJournal::FromEnvironment(journalError);
     if (!journalError.empty()) {
@@ -335,24 +163,47 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
 
 SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {}
 
-SqliteStore::~SqliteStore() {
+SqliteStore::~SqliteStore() { Close(); }
+
+void SqliteStore::Close() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(delete_);
     sqlite3_finalize(deleteAll_);
+    upsert_ = delete_ = deleteAll_ = nullptr;
     sqlite3_close_v2(db_);
+    db_ = nullptr;
+    lock_.reset();  // after the database is closed: the next owner finds the files at rest
 }
 
+bool SqliteStore::CloseAndDiscardIfEmpty() {
+    const bool discard = db_ != nullptr && startedTheSave_ && values_.empty();
+    if (!discard) {
+        Close();
+        return false;
+    }
+    std::unique_ptr<SaveLock> lock = std::move(lock_);
+    Close();
+    RemoveFreshSave(path_);
+    if (lock) lock->RemoveAndRelease();
+    return true;
+}
+
+std::string SqliteStore::Reason(int rc) const { return SqliteFailureReason(db_, rc, path_); }
+
+int SqliteStore::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
 bool SqliteStore::Exec(const char* sql, std::string& error) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
-    error = msg != nullptr ? msg : sqlite3_errmsg(db_);
-    sqlite3_free(msg);
+    const int rc = Exec(sql);
+    if (rc == SQLITE_OK) return true;
+    error = Reason(rc);
     return false;
 }
 
 bool SqliteStore::Init(std::string& error) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        error = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    if (const int rc =
+            sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        rc != SQLITE_OK) {
+        error = db_ != nullptr ? Reason(rc) : "out of memory";
         return false;
     }
     sqlite3_extended_result_codes(db_, 1);
@@ -363,8 +214,8 @@ bool SqliteStore::Init(std::string& error) {
     if (!Exec("PRAGMA locking_mode=EXCLUSIVE", error) || !Exec("PRAGMA page_size=1024", error)) return false;
 
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db_);
+    if (const int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr); rc != SQLITE_OK) {
+        error = Reason(rc);
         return false;
     }
     std::string mode;
@@ -383,10 +234,16 @@ bool SqliteStore::Init(std::string& error) {
     // Create or migrate the schema in one transaction, so a crash leaves the old form or the new.
     if (!Exec("BEGIN IMMEDIATE", error)) return false;
     long long version = 0;
-    int rc = SQLITE_OK;
-    if (!QueryInt(db_, "PRAGMA user_version", version, rc)) {
-        error = sqlite3_errmsg(db_);
-        Exec("ROLLBACK", error);
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        version = sqlite3_column_int64(st, 0);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) {
+        error = Reason(rc);
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
         return false;
     }
     bool ok = true;
@@ -410,12 +267,12 @@ bool SqliteStore::Init(std::string& error) {
                            -1, persistent, &upsert_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, persistent, &delete_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v3(db_, "DELETE FROM prefs", -1, persistent, &deleteAll_, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db_);
+        error = Reason(sqlite3_errcode(db_));
         return false;
     }
 
     if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db_);
+        error = Reason(sqlite3_errcode(db_));
         return false;
     }
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -429,70 +286,99 @@ bool SqliteStore::Init(std::string& error) {
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(db_);
+        error = Reason(rc);
         return false;
     }
     for (const auto& w : openWarnings_) Debug::LogWarning(w);
     return true;
 }
 
-void SqliteStore::Fail(const std::string& what) {
-    lastError_ = "Cannot " + what + " in the save file " + Quoted(path_) + ": " + sqlite3_errmsg(db_);
-    Debug::LogError(lastError_);
+int SqliteStore::Step(const StoreWrite& w) {
+    sqlite3_stmt* st = deleteAll_;
+    if (w.kind == StoreWrite::Kind::Set) {
+        st = upsert_;
+        const std::string& key = *w.key;
+        const StoredValue& value = *w.value;
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, StoredTypeName(value), -1, SQLITE_STATIC);
+        if (const auto* i = std::get_if<std::int32_t>(&value)) {
+            sqlite3_bind_int(st, 3, *i);
+        } else if (const auto* f = std::get_if<float>(&value)) {
+            sqlite3_bind_double(st, 3, static_cast<double>(*f));
+        } else {
+            const auto& s = std::get<std::string>(value);
+            sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+        }
+    } else if (w.kind == StoreWrite::Kind::Delete) {
+        st = delete_;
+        sqlite3_bind_text(st, 1, w.key->data(), static_cast<int>(w.key->size()), SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-bool SqliteStore::Step(sqlite3_stmt* stmt, const std::string& what) {
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) Fail(what);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (rc != SQLITE_DONE) return false;
-    lastError_.clear();
-    return true;
-}
-
-std::optional<StoredValue> SqliteStore::Get(const std::string& key) const {
+std::optional<StoredValue> SqliteStore::ReadCommitted(const std::string& key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
-void SqliteStore::Set(const std::string& key, const StoredValue& value) {
-    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_text(upsert_, 2, StoredTypeName(value), -1, SQLITE_STATIC);
-    if (const auto* i = std::get_if<std::int32_t>(&value)) {
-        sqlite3_bind_int(upsert_, 3, *i);
-    } else if (const auto* f = std::get_if<float>(&value)) {
-        sqlite3_bind_double(upsert_, 3, static_cast<double>(*f));
+std::vector<std::pair<std::string, StoredValue>> SqliteStore::AllCommitted() const { return {values_.begin(), values_.end()}; }
+
+WriteStatus SqliteStore::Commit(std::span<const StoreWrite> writes) {
+    const std::string where = "in the save file " + Quoted(path_);
+    if (db_ == nullptr) return FailedWrites(writes, where, "the save is closed");
+    std::vector<std::uint64_t> seqs;
+    if (journal_)
+        for (const StoreWrite& w : writes) seqs.push_back(journal_->Begin(JournalOp(w.kind), w.key, w.value));
+    // One write commits on its own; several commit in one database transaction, all or none.
+    const bool together = writes.size() > 1;
+    int rc = together ? Exec("BEGIN IMMEDIATE") : SQLITE_OK;
+    for (std::size_t i = 0; i < writes.size() && rc == SQLITE_OK; ++i) rc = Step(writes[i]);
+    if (together && rc == SQLITE_OK) rc = Exec("COMMIT");
+    WriteStatus status;
+    if (rc != SQLITE_OK) {
+        const std::string reason = Reason(rc);
+        if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+        status = FailedWrites(writes, where, reason);
+        lastError_ = status.message();
     } else {
-        const auto& s = std::get<std::string>(value);
-        sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+        // The copy follows the database: a write the database refused is not seen either.
+        for (const StoreWrite& w : writes) {
+            switch (w.kind) {
+                case StoreWrite::Kind::Set:
+                    values_[*w.key] = *w.value;
+                    break;
+                case StoreWrite::Kind::Delete:
+                    values_.erase(*w.key);
+                    break;
+                case StoreWrite::Kind::Clear:
+                    values_.clear();
+                    break;
+            }
+        }
+        lastError_.clear();
     }
-    const std::uint64_t seq = journal_ ? journal_->Begin(WriteJournal::Op::Set, &key, &value) : 0;
-    // The copy follows the database: a write the database refused is not seen either.
-    const bool ok = Step(upsert_, "store " + Quoted(key));
-    if (ok) values_[key] = value;
-    if (journal_) journal_->End(seq, ok, WriteJournal::Op::Set, &key, &value);
+    if (journal_)
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            journal_->End(seqs[i], status.ok(), JournalOp(writes[i].kind), writes[i].key, writes[i].value);
+    return status;
 }
 
-bool SqliteStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
-
-void SqliteStore::DeleteKey(const std::string& key) {
-    sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const std::uint64_t seq = journal_ ? journal_->Begin(WriteJournal::Op::Delete, &key) : 0;
-    const bool ok = Step(delete_, "delete " + Quoted(key));
-    if (ok) values_.erase(key);
-    if (journal_) journal_->End(seq, ok, WriteJournal::Op::Delete, &key);
-}
-
-void SqliteStore::DeleteAll() {
-    const std::uint64_t seq = journal_ ? journal_->Begin(WriteJournal::Op::Clear) : 0;
-    const bool ok = Step(deleteAll_, "delete every value");
-    if (ok) values_.clear();
-    if (journal_) journal_->End(seq, ok, WriteJournal::Op::Clear);
-}
-
-void SqliteStore::Save() {
+WriteStatus SqliteStore::Flush() {
+    const auto failed = [this](int rc) {
+        const std::string reason = Reason(rc);
+        WriteStatus s = WriteStatus::Failed(
+            "", reason, "Cannot make the saved values durable in the save file " + Quoted(path_) + ": " + reason);
+        lastError_ = s.message();
+        return s;
+    };
+    if (db_ == nullptr)
+        return WriteStatus::Failed(
+            "", "the save is closed",
+            "Cannot make the saved values durable in the save file " + Quoted(path_) + ": the save is closed");
     // A full checkpoint syncs the log, copies it into the database and syncs the database. When a
     // reader elsewhere keeps part of the log from being copied, the log itself is synced, which
     // makes every commit durable all the same.
@@ -502,23 +388,14 @@ void SqliteStore::Save() {
         sqlite3_file* wal = nullptr;
         if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal != nullptr &&
             wal->pMethods != nullptr) {
-            if (wal->pMethods->xSync(wal, SQLITE_SYNC_FULL) != SQLITE_OK) {
-                Fail("make the saved values durable");
-                return;
-            }
+            if (const int sync = wal->pMethods->xSync(wal, SQLITE_SYNC_FULL); sync != SQLITE_OK) return failed(sync);
         } else if (rc != SQLITE_OK) {
-            Fail("make the saved values durable");
-            return;
+            return failed(rc);
         }
     }
-    SyncDirectory(fs::path(path_).parent_path());
+    SyncSaveDirectory(path_);
     lastError_.clear();
-}
-
-std::vector<std::pair<std::string, StoredValue>> SqliteStore::All() const {
-    std::vector<std::pair<std::string, StoredValue>> out(values_.begin(), values_.end());
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return out;
+    return WriteStatus();
 }
 
 }  // namespace tq

@@ -1,18 +1,20 @@
 #pragma once
 // The persistent key-value store on SQLite: one row per key in a WAL-mode database.
 //
-// Every Set is its own committed transaction when it returns (synchronous=NORMAL: a crash of the
-// process loses nothing that returned; a power cut may lose the last commits). Save() makes all of
-// it durable against power loss. Reads come from an in-memory copy of the table that every write
-// updates after the database accepted it, so the copy and the database stay in step.
+// Every write outside a transaction is its own committed database transaction when it returns; a
+// transaction's writes are one database transaction (synchronous=NORMAL: a crash of the process
+// loses nothing that returned; a power cut may lose the last commits). Save() makes all of it
+// durable against power loss. Reads come from an in-memory copy of the table that every commit
+// updates after the database accepted it, so the copy and the database stay in step. A write the
+// database refuses (a full disk, a read-only file system, an I/O error) changes neither, and its
+// status says why in plain words ("no space left on device").
 //
-// A file at the path that is not a save of ours, is corrupt, or was written by a newer version is
-// never overwritten or deleted: it is moved aside under a name that carries the time
-// ("save.db.corrupt-20261223-141500") and a fresh save is started.
-//
-// The store holds the file exclusively while it is open: another process (a second copy of the
-// game, the prefs command) cannot open the same save meanwhile and gets an "in use" error, so the
-// in-memory copy is never stale.
+// Open first takes the save's lock (engine/save_lock.h): another process (a second copy of the
+// game, the prefs command) that finds it held gets an "in use" error and touches nothing. Only then
+// is the file looked at: one that is not a save of ours, is corrupt, or was written by a newer
+// version is never overwritten or deleted, but moved aside under a name that carries the time
+// ("save.db.corrupt-20261223-141500") and a fresh save is started (engine/save_aside.h). The store
+// also holds the database file exclusively while it is open, so the in-memory copy is never stale.
 //
 // With TQ_WRITE_JOURNAL set, every write is also recorded before it starts and after it committed
 // (engine/write_journal.h), for tests that kill the process and check the file afterwards.
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "engine/kv_store.h"
+#include "engine/save_lock.h"
 #include "engine/write_journal.h"
 
 struct sqlite3;
@@ -45,29 +48,40 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    std::optional<StoredValue> Get(const std::string& key) const override;
-    void Set(const std::string& key, const StoredValue& value) override;
-    bool HasKey(const std::string& key) const override;
-    void DeleteKey(const std::string& key) override;
-    void DeleteAll() override;
-    void Save() override;
-    std::vector<std::pair<std::string, StoredValue>> All() const override;
-
     const std::string& path() const { return path_; }
-    // The last database error of a write or Save, empty when the last one succeeded.
+    // The message of the last failed commit or Save, empty when the last one succeeded.
     const std::string& lastError() const { return lastError_; }
     // What Open found wrong in single values (a row that is not of its type), one message each. They
     // are logged too, but a store often opens before any log exists.
     const std::vector<std::string>& openWarnings() const { return openWarnings_; }
+    // Whether there was no file at the path when this store opened, so that it started the save.
+    bool startedTheSave() const { return startedTheSave_; }
+
+    // Closes the store. When it started the save and the save holds no value, its files and its
+    // lock file are removed too, so that a command whose writes all failed leaves no save behind;
+    // true then. Every later write fails.
+    bool CloseAndDiscardIfEmpty();
+
+protected:
+    std::optional<StoredValue> ReadCommitted(const std::string& key) const override;
+    bool HasCommitted(const std::string& key) const override { return values_.count(key) != 0; }
+    std::vector<std::pair<std::string, StoredValue>> AllCommitted() const override;
+    WriteStatus Commit(std::span<const StoreWrite> writes) override;
+    WriteStatus Flush() override;
 
 private:
     explicit SqliteStore(std::string path);
     bool Init(std::string& error);
+    int Exec(const char* sql);
     bool Exec(const char* sql, std::string& error);
-    bool Step(sqlite3_stmt* stmt, const std::string& what);
-    void Fail(const std::string& what);
+    int Step(const StoreWrite& w);
+    void Close();
+    // The reason of a failed database call in a few words ("no space left on device").
+    std::string Reason(int rc) const;
 
     std::string path_;
+    std::unique_ptr<SaveLock> lock_;
+    bool startedTheSave_ = false;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;

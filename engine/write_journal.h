@@ -17,6 +17,8 @@
 //   failed SEQ set KEY TYPE VALUE      the database refused it
 //   begin|done|failed SEQ delete KEY
 //   begin|done|failed SEQ clear
+// The writes of one transaction (engine/save_transaction.h) commit together: their "begin" lines
+// come one after another just before the commit, their "done" (or "failed") lines after it.
 // SEQ counts the writes of the process from 1; PATH, KEY and string VALUEs are quoted with \\, \"
 // and \xHH escapes (every byte below 0x20 and 0x7f), so a line never holds a raw line break; TYPE is
 // int, float or string; a float is written in its shortest form that reads back the same bits

@@ -5,6 +5,7 @@
 #include "app/number_text.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "engine/save_transaction.h"
 #include "gameplay/level_controller.h"
 
 tq::Ref<GamePlayManager> GamePlayManager::Instance;
@@ -232,6 +233,7 @@ void GamePlayManager::OpenCompletePanel() {
     DataManager* d = Data();
     Reward reward;
     if (d != nullptr) {
+        const tq::SaveTransaction tx;  // the unlock and the coins are stored together, or neither
         std::int32_t unlocked = d->UnlockedLevels();
         if (unlocked < 0) {
             // Level 0 is always open: a negative count is taken as 0, and the unlock below writes anew.

@@ -2,6 +2,7 @@
 
 #include "app/number_text.h"
 #include "engine/engine.h"
+#include "engine/save_transaction.h"
 #include "engine/ui/text.h"
 #include "gameplay/count_down_timer.h"
 #include "gameplay/game_play_manager.h"
@@ -159,6 +160,7 @@ void LevelController::WriteCounter() {
 void LevelController::FirstStart() {
     if (tq::PlayerPrefs::HasKey("FirstTime")) return;
     tq::Debug::Log("Enter");
+    const tq::SaveTransaction tx;  // the first-start reset is stored whole, with its mark
     dataManager->SetSelectedCar(0);
     tq::PlayerPrefs::SetInt("UnlockCar" + std::to_string(kFirstTimeCar), 0);
     tq::PlayerPrefs::SetInt("FirstTime", 1);

@@ -4,6 +4,7 @@
 
 #include "engine/kv_store.h"
 #include "engine/log.h"
+#include "engine/save_transaction.h"
 #include "menu/color_codec.h"
 
 namespace tq {
@@ -41,6 +42,7 @@ void ColorPicker::Awake() {
 }
 
 void ColorPicker::SaveKnobs() const {
+    const SaveTransaction tx;  // the knobs and the colour they make are stored together
     PlayerPrefs::SetFloat("hueKnobUI" + keySuffix, hue);
     PlayerPrefs::SetString("satvalKnob" + keySuffix, EncodeFloatList({saturation, value}));
     SaveStoredColor("UIPickerColor" + keySuffix, CurrentColor());

@@ -4,6 +4,7 @@
 #include "app/graphics_quality.h"
 #include "app/menu_sound_manager.h"
 #include "engine/engine.h"
+#include "engine/save_transaction.h"
 
 tq::Ref<GameSetting> GameSetting::instance;
 
@@ -75,6 +76,7 @@ void GameSetting::SoundOnOffInGame() {
 void GameSetting::SoundOn() {
     DataManager* d = Data();
     if (d == nullptr) return;
+    const tq::SaveTransaction tx;  // the switch and both volumes together
     d->SetSoundOnOff(1);
     if (musicSlider) musicSlider->SetValue(kDefaultMusic);
     if (soundSlider) soundSlider->SetValue(kDefaultSfx);
@@ -84,6 +86,7 @@ void GameSetting::SoundOn() {
 void GameSetting::SoundOff() {
     DataManager* d = Data();
     if (d == nullptr) return;
+    const tq::SaveTransaction tx;  // the switch and both volumes together
     d->SetSoundOnOff(0);
     if (musicSlider) musicSlider->SetValue(0);
     if (soundSlider) soundSlider->SetValue(0);
@@ -105,6 +108,7 @@ void GameSetting::RederiveSwitch(float changed) {
 void GameSetting::ChangeMusicVolume() {
     DataManager* d = Data();
     if (d == nullptr) return;
+    const tq::SaveTransaction tx;  // the volume and the switch it re-derives together
     if (musicSlider) d->SetMusicVolume(musicSlider->GetValue());
     RederiveSwitch(d->MusicVolume());
 }
@@ -112,6 +116,7 @@ void GameSetting::ChangeMusicVolume() {
 void GameSetting::ChangeSoundVolume() {
     DataManager* d = Data();
     if (d == nullptr) return;
+    const tq::SaveTransaction tx;  // the volume and the switch it re-derives together
     if (soundSlider) d->SetSFXVolume(soundSlider->GetValue());
     RederiveSwitch(d->SFXVolume());
 }

@@ -5,6 +5,7 @@
 #include "app/data_manager.h"
 #include "app/number_text.h"
 #include "engine/engine.h"
+#include "engine/save_transaction.h"
 #include "menu/list_manager.h"
 #include "menu/message_typing.h"
 #include "menu/ui_panel_manager.h"
@@ -81,6 +82,7 @@ void LevelSelectionManager::BuyAllLevels() {
 void LevelSelectionManager::UnlockAllLevelsOnAds() {
     DataManager* data = Data();
     if (data == nullptr) return;
+    const tq::SaveTransaction tx;  // the ad counted and the levels it unlocks are stored together
     const int count = NumberText::SaturatingAdd(data->AdsCountForUnlockLevels(), 1);
     data->SetAdsCountForUnlockLevels(count);
     if (count >= noOfAdsToUnlockLvls) {

@@ -8,6 +8,7 @@
 #include "app/menu_sound_manager.h"
 #include "app/number_text.h"
 #include "engine/engine.h"
+#include "engine/save_transaction.h"
 #include "menu/ui_panel_manager.h"
 #include "menu/vehicle_selection.h"
 #include "services/ads_manager.h"
@@ -111,6 +112,7 @@ void RewardTimer::Check() {
     if (newDayDue && tq::PlayerPrefs::GetInt(kDay0) == 1) {
         timeRemaining = 0;
         if (tq::PlayerPrefs::GetInt(kClicked) != 1) {
+            const tq::SaveTransaction tx;  // the new day and its once-per-claim mark together
             const int next = lastDay + 1;
             tq::PlayerPrefs::SetInt("lastClaimedDay", next);
             if (next <= 6) {
@@ -155,6 +157,7 @@ void RewardTimer::LoadAD() {
 }
 
 void RewardTimer::ClaimReward(int i) {
+    const tq::SaveTransaction tx;  // the claimed day and its reward are stored together, or neither
     tq::PlayerPrefs::SetInt(DayKey(i), 1);
     SetShown(aCTIVATEDrEWARDiMG, i, false);
     SetShown(Claimed, i, true);

@@ -5,6 +5,7 @@
 #include "app/data_manager.h"
 #include "app/number_text.h"
 #include "engine/engine.h"
+#include "engine/save_transaction.h"
 #include "menu/message_typing.h"
 
 tq::Ref<StoreHandler> StoreHandler::Instance;
@@ -56,6 +57,7 @@ void StoreHandler::GiveRewardAfterCompleteAds() {
     const StorePack* pack = CurrentPack();
     if (!dataManager) dataManager = DataManager::Instance();
     if (pack == nullptr || !dataManager) return;
+    const tq::SaveTransaction tx;  // the pack's counter and its coins are stored together
     const int count = NumberText::SaturatingAdd(dataManager->NoOfAdsSelectedStorPack(), 1);
     dataManager->SetNoOfAdsSelectedStorPack(count);
     if (count >= pack->noOfAdsToSeeForReward) {

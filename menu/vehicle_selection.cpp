@@ -6,6 +6,7 @@
 #include "app/data_manager.h"
 #include "app/number_text.h"
 #include "engine/engine.h"
+#include "engine/save_transaction.h"
 #include "menu/custom_camera.h"
 #include "menu/level_selection_manager.h"
 #include "menu/message_typing.h"
@@ -281,14 +282,15 @@ void VehicleSelection::UnlockCurrentVehicle() {
     DataManager* data = Data();
     if (data == nullptr) return;
     const int price = At(carPrice, vehicleIndex);
-    // The car is stored before its price is taken: each write commits on its own, and a game
-    // killed between the two must not have taken the coins without giving the car.
-    data->SetUnlockedCar(1);
-    if (UiPanelManager* panels = Panels()) {
-        panels->RemoveCoins(price);
-    } else {
-        data->SetCoins(
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{data->Coins()} - price, INT32_MIN, INT32_MAX)));
+    {
+        const tq::SaveTransaction tx;  // the price and the car are stored together, or neither
+        if (UiPanelManager* panels = Panels()) {
+            panels->RemoveCoins(price);
+        } else {
+            data->SetCoins(
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{data->Coins()} - price, INT32_MIN, INT32_MAX)));
+        }
+        data->SetUnlockedCar(1);
     }
     SetActive(buyBtn, false);
     SetActive(WatchWithadButton, false);
@@ -306,6 +308,7 @@ void VehicleSelection::ShowAdToUnlockCar() {
 void VehicleSelection::AfterCarUnclockedbyRewarded_Ad() {
     DataManager* data = Data();
     if (data == nullptr) return;
+    const tq::SaveTransaction tx;  // the ad counted and the car it unlocks are stored together
     const int count = NumberText::SaturatingAdd(tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0), 1);
     tq::PlayerPrefs::SetInt(RewardCarKey(vehicleIndex), count);
     const int needed = At(CarVideo, vehicleIndex);
@@ -347,6 +350,7 @@ void VehicleSelection::BuyAllVehicles() {
 void VehicleSelection::UnlockAllVehiclesOnAds() {
     DataManager* data = Data();
     if (data == nullptr) return;
+    const tq::SaveTransaction tx;  // the ad counted and the cars it unlocks are stored together
     const int count = NumberText::SaturatingAdd(data->AdsCountForUnlockVehicles(), 1);
     data->SetAdsCountForUnlockVehicles(count);
     if (count >= noOfAdsToUnlockAll) {

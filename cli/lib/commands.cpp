@@ -13,6 +13,7 @@
 #include "cli/lib/play.h"
 #include "cli/lib/prefs_command.h"
 #include "cli/lib/scenario_runner.h"
+#include "engine/sqlite_store.h"
 #include "platform/notifications/notifications.h"
 
 namespace tq::cli {
@@ -147,9 +148,17 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
         if (!store) return 1;
         if (prefsList->parsed()) return PrefsList(*store, std::cout);
         if (prefsGet->parsed()) return PrefsGet(*store, key, std::cout, std::cerr);
-        if (prefsSet->parsed()) return PrefsSet(*store, key, type, value, std::cout, std::cerr);
-        if (prefsDelete->parsed()) return PrefsDelete(*store, key, std::cout, std::cerr);
-        return PrefsReset(*store, yes, common.Data(), std::cin, std::cout, std::cerr);
+        int status = 0;
+        if (prefsSet->parsed())
+            status = PrefsSet(*store, key, type, value, std::cout, std::cerr);
+        else if (prefsDelete->parsed())
+            status = PrefsDelete(*store, key, std::cout, std::cerr);
+        else
+            status = PrefsReset(*store, yes, common.Data(), std::cin, std::cout, std::cerr);
+        // A command that failed where there was no save leaves none behind.
+        if (status != 0)
+            if (auto* sqlite = dynamic_cast<SqliteStore*>(store.get())) sqlite->CloseAndDiscardIfEmpty();
+        return status;
     }
     (void)play;
     return Play(common);

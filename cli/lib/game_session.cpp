@@ -122,7 +122,7 @@ bool GameSession::Boot(std::string& error) {
 
 void GameSession::Quit() {
     if (!engine_->HasQuit()) engine_->Quit();
-    store_->Save();
+    store_->Report(store_->Save());
 }
 
 void GameSession::Frame() {

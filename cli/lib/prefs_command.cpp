@@ -13,6 +13,16 @@
 
 namespace tq::cli {
 
+namespace {
+// A write that did not commit (or a save that is not durable) is the command's failure, said with
+// the reason; nothing after it claims success.
+bool Written(const WriteStatus& status, std::ostream& err) {
+    if (status) return true;
+    err << status.message() << "\n";
+    return false;
+}
+}  // namespace
+
 std::string FormatStored(const StoredValue& v, bool quoteStrings) {
     if (const auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
     if (const auto* f = std::get_if<float>(&v)) return fmt::format("{}", *f);
@@ -64,8 +74,7 @@ int PrefsSet(KeyValueStore& store, const std::string& key, const std::string& ty
         err << "unknown type \"" << type << "\": use int, float or string\n";
         return 1;
     }
-    store.Set(key, v);
-    store.Save();
+    if (!Written(store.Set(key, v), err) || !Written(store.Save(), err)) return 1;
     out << key << " " << StoredTypeName(v) << " " << FormatStored(v, true) << "\n";
     return 0;
 }
@@ -75,8 +84,7 @@ int PrefsDelete(KeyValueStore& store, const std::string& key, std::ostream& out,
         err << "no saved value under \"" << key << "\"\n";
         return 1;
     }
-    store.DeleteKey(key);
-    store.Save();
+    if (!Written(store.DeleteKey(key), err) || !Written(store.Save(), err)) return 1;
     out << "deleted " << key << "\n";
     return 0;
 }
@@ -93,8 +101,7 @@ int PrefsReset(KeyValueStore& store, bool yes, const std::string& where, std::is
             return 1;
         }
     }
-    store.DeleteAll();
-    store.Save();
+    if (!Written(store.DeleteAll(), err) || !Written(store.Save(), err)) return 1;
     out << "deleted " << n << " saved values\n";
     return 0;
 }

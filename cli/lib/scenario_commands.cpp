@@ -339,20 +339,20 @@ const bool registered = [] {
             value = a.Text("VALUE");
         }
         return [key, value](Runtime& rt) {
-            rt.session().store().Set(key, value);
+            if (const WriteStatus s = rt.session().store().Set(key, value); !s) return Outcome::Fail(s.message());
             return Outcome::Pass();
         };
     });
     RegisterCommand("pref delete", "pref delete KEY", [](Args& a) -> Step {
         const std::string key = a.Text("KEY");
         return [key](Runtime& rt) {
-            rt.session().store().DeleteKey(key);
+            if (const WriteStatus s = rt.session().store().DeleteKey(key); !s) return Outcome::Fail(s.message());
             return Outcome::Pass();
         };
     });
     RegisterCommand("pref clear", "pref clear", [](Args&) -> Step {
         return [](Runtime& rt) {
-            rt.session().store().DeleteAll();
+            if (const WriteStatus s = rt.session().store().DeleteAll(); !s) return Outcome::Fail(s.message());
             return Outcome::Pass();
         };
     });

@@ -19,10 +19,10 @@ void LoadTotals(const Totals& totals) {
             continue;
         }
         *t.value = t.defaultValue;
-        store.SetInt(*t.key, t.defaultValue);
-        if (t.flushDefault) store.Save();
+        store.Report(store.SetInt(*t.key, t.defaultValue));
+        if (t.flushDefault) store.Report(store.Save());
     }
-    store.Save();
+    store.Report(store.Save());
 }
 
 int CountUpValue(int previous, int total, double t) {
@@ -46,8 +46,8 @@ void StoreTotals(const Totals& totals) {
     tq::KeyValueStore& store = tq::Engine::Current().store();
     for (const Total& t : totals) {
         if (t.key == nullptr || t.value == nullptr) continue;
-        store.SetInt(*t.key, *t.value);
-        store.Save();
+        store.Report(store.SetInt(*t.key, *t.value));
+        store.Report(store.Save());
     }
 }
 

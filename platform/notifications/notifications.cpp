@@ -9,6 +9,7 @@
 
 #include "engine/device.h"
 #include "engine/engine.h"
+#include "engine/save_transaction.h"
 #include "engine/sqlite_store.h"
 
 namespace tq::notifications {
@@ -34,8 +35,11 @@ nlohmann::json ReadListForChange(KeyValueStore& store, const char* key) {
     std::string problem;
     nlohmann::json list = ReadList(store, key, &problem);
     if (!problem.empty()) {
-        store.SetString(std::string(key) + ".unreadable", store.GetString(key));
-        store.DeleteKey(key);
+        // The copy and the removal are stored together: the unreadable text is never lost.
+        SaveTransaction tx(store);
+        store.Report(store.SetString(std::string(key) + ".unreadable", store.GetString(key)));
+        store.Report(store.DeleteKey(key));
+        store.Report(tx.Commit());
         Report(problem + "; kept as \"" + key + ".unreadable\" and started anew");
     }
     return list;
@@ -112,7 +116,7 @@ void NotificationCenter::RegisterNotificationChannel(const Channel& channel) {
             replaced = true;
         }
     if (!replaced) list.push_back(c);
-    store_.SetString(kChannelsKey, list.dump());
+    store_.Report(store_.SetString(kChannelsKey, list.dump()));
 }
 
 int NotificationCenter::SendNotification(Notification n, const std::string& channelId) {
@@ -129,7 +133,7 @@ int NotificationCenter::SendNotification(Notification n, const std::string& chan
                     {"largeIcon", n.LargeIcon},
                     {"fireTime", n.FireTime},
                     {"channel", n.ChannelId}});
-    store_.SetString(kScheduledKey, list.dump());
+    store_.Report(store_.SetString(kScheduledKey, list.dump()));
     return n.Id;
 }
 
@@ -149,7 +153,7 @@ std::vector<Channel> NotificationCenter::Channels() const {
 
 void NotificationCenter::CancelAll() {
     ReadListForChange(store_, kScheduledKey);  // an unreadable list is kept aside, not dropped
-    store_.DeleteKey(kScheduledKey);
+    store_.Report(store_.DeleteKey(kScheduledKey));
 }
 
 NotificationCenter Center() { return NotificationCenter(Engine::Current().store()); }

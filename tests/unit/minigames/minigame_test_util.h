@@ -15,16 +15,24 @@ namespace minigametest {
 class RecordingStore : public tq::MemoryStore {
 public:
     std::vector<std::string> ops;
-    void Set(const std::string& key, const tq::StoredValue& value) override {
-        if (const auto* i = std::get_if<std::int32_t>(&value)) ops.push_back("set " + key + "=" + std::to_string(*i));
-        else ops.push_back("set " + key);
-        tq::MemoryStore::Set(key, value);
-    }
-    void Save() override { ops.push_back("save"); }
     int Saves() const {
         int n = 0;
         for (const auto& o : ops) n += o == "save" ? 1 : 0;
         return n;
+    }
+
+protected:
+    tq::WriteStatus Commit(std::span<const tq::StoreWrite> writes) override {
+        for (const tq::StoreWrite& w : writes) {
+            if (w.kind != tq::StoreWrite::Kind::Set) continue;
+            if (const auto* i = std::get_if<std::int32_t>(w.value)) ops.push_back("set " + *w.key + "=" + std::to_string(*i));
+            else ops.push_back("set " + *w.key);
+        }
+        return tq::MemoryStore::Commit(writes);
+    }
+    tq::WriteStatus Flush() override {
+        ops.push_back("save");
+        return tq::WriteStatus();
     }
 };
 

@@ -292,16 +292,33 @@ TEST_F(SqliteStoreTest, TheWriteAheadLogOfAMovedFileMovesWithIt) {
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
-    const std::string wal = ReadBytes(path_.string() + "-wal");
+    const std::string file = ReadBytes(path_), wal = ReadBytes(path_.string() + "-wal");
     ASSERT_FALSE(wal.empty());
+    // As the program leaves it when it is killed: the log not folded into the file.
+    sqlite3_close(db);
+    WriteBytes(path_, file);
+    WriteBytes(path_.string() + "-wal", wal);
     std::string warning;
     auto s = SqliteStore::Open(path_.string(), warning);
-    sqlite3_close(db);
     ASSERT_NE(s, nullptr) << warning;
     auto aside = AsideFiles(dir_ / "save");
     ASSERT_FALSE(aside.empty());
-    EXPECT_TRUE(fs::exists(aside[0].string() + "-wal"));
+    EXPECT_EQ(ReadBytes(aside[0].string() + "-wal"), wal);
     EXPECT_TRUE(s->All().empty());
+}
+
+// Another program that has a database open at the save's path is left to it.
+TEST_F(SqliteStoreTest, AFileAnotherProgramHasOpenIsLeftAlone) {
+    fs::create_directories(path_.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::string warning;
+    EXPECT_EQ(SqliteStore::Open(path_.string(), warning), nullptr);
+    EXPECT_NE(warning.find("in use"), std::string::npos) << warning;
+    EXPECT_TRUE(AsideFiles(dir_ / "save").empty());
+    sqlite3_close(db);
 }
 
 TEST_F(SqliteStoreTest, AnEmptyFileIsTakenAsAFreshSave) {
