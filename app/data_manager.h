@@ -86,6 +86,7 @@ public:
     void Awake() override;
 
     static void Bind(tq::ClassBinder<DataManager>& b) {
+        b.OnePerObject();
         b.Field("BeautifyCheck", &DataManager::BeautifyCheck);
         b.Property("AdsCountForRemoveAds", &DataManager::AdsCountForRemoveAds, &DataManager::SetAdsCountForRemoveAds);
         b.Property("Coins", &DataManager::Coins, &DataManager::SetCoins);

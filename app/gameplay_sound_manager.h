@@ -24,6 +24,7 @@ public:
     void PlayCheckPointSound();
 
     static void Bind(tq::ClassBinder<GamePlaySoundManager>& b) {
+        b.OnePerObject();
         b.Field("bgMusicAudioSource", &GamePlaySoundManager::bgMusicAudioSource);
         b.Field("sfxAudioSource", &GamePlaySoundManager::sfxAudioSource);
         b.Field("allAudioSourceList", &GamePlaySoundManager::allAudioSourceList);

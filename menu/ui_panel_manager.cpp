@@ -283,6 +283,7 @@ void UiPanelManager::RateUs() { tq::Engine::Current().device().OpenURL(StorePage
 void UiPanelManager::AnalyticsLog(std::string log) { MenuAds::Log_Analytics_Event(adshandler.get(), log); }
 
 void UiPanelManager::Bind(tq::ClassBinder<UiPanelManager>& b) {
+    b.OnePerObject();
     b.Field("uiPanels", &UiPanelManager::uiPanels);
     b.Field("modeSelectedEffect", &UiPanelManager::modeSelectedEffect);
     b.Field("coinsUiText", &UiPanelManager::coinsUiText);

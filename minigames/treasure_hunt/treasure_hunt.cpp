@@ -235,6 +235,7 @@ void MiniGameController::GetPlayerProgress() {
 void MiniGameController::UpdateRewardsAmount() { StartCoroutine(MiniGameFrame::CountUp(Totals())); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.OnePerObject();
     BindTotals(b);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
     b.Field("popupPanel", &MiniGameController::popupPanel);
