@@ -117,7 +117,6 @@ public:
 
     // An object and its subtree. False when the node cannot be used at all.
     bool Object(const Json& j, const std::string& parentPath, std::size_t index, ObjectNode& out) {
-        if (objects_ > kMaxContentObjects) return false;  // reported once, where the count ran over
         const std::string unnamed = parentPath + "/[" + std::to_string(index) + "]";
         if (!j.is_object()) {
             Error(unnamed, "", "", "expected an object {\"name\": ...}, " + Found(j));
@@ -146,10 +145,7 @@ public:
         }
         out.path = parentPath + "/" + (out.name.empty() ? out.prefab : out.name);
         const std::string& path = out.path;
-        if (++objects_ > kMaxContentObjects) {
-            Error(path, "", "", "the file holds more than " + std::to_string(kMaxContentObjects) + " objects");
-            return false;
-        }
+
         for (const auto& [k, v] : j.items())
             if (kKeys.count(k) == 0) Error(path, "", k, "unknown key \"" + k + "\" of an object");
 
@@ -261,17 +257,19 @@ public:
 private:
     const std::string& file_;
     std::vector<ContentError>& errors_;
-    std::size_t objects_ = 0;  // read so far
 };
 
-// Builds the document from the parser's events, refusing documents nested too deep and noting keys
-// written twice (the first is kept). Members are appended without the ordered object's lookup, and
-// nothing is rescanned when a value ends, so the work grows with the text's length only.
+// Builds the document from the parser's events, refusing documents nested too deep or holding more
+// objects than a file may, and noting keys written twice (the first is kept). Members are appended
+// without the ordered object's lookup, and nothing is rescanned when a value ends, so the work
+// grows with the text's length only; a file past the object bound is not read further.
 class DocumentBuilder {
 public:
-    DocumentBuilder(Json& root, std::set<std::string>& duplicates) : root_(root), duplicates_(duplicates) {}
+    DocumentBuilder(Json& root, bool isPrefab, std::set<std::string>& duplicates)
+        : root_(root), isPrefab_(isPrefab), duplicates_(duplicates) {}
 
     bool tooDeep = false;
+    bool tooMany = false;
     std::string error;
 
     bool null() { return Add(Json()); }
@@ -302,10 +300,23 @@ public:
     }
 
 private:
+    // What an open value is to the file: a scene file's top, a list of scene objects ("objects"
+    // at the top, "children" of an object), or a scene object.
+    enum class Role { Other, SceneTop, ObjectList, SceneObject };
     struct Frame {
         Json* value;
+        Role role = Role::Other;
         std::set<std::string> keys;  // objects: the keys met so far
     };
+
+    Role RoleOfNext(bool isObject) const {
+        if (open_.empty()) return !isObject ? Role::Other : isPrefab_ ? Role::SceneObject : Role::SceneTop;
+        const Role parent = open_.back().role;
+        if (parent == Role::ObjectList) return isObject ? Role::SceneObject : Role::Other;
+        if (!isObject && ((parent == Role::SceneTop && key_ == "objects") || (parent == Role::SceneObject && key_ == "children")))
+            return Role::ObjectList;
+        return Role::Other;
+    }
 
     // Where the next value goes: the root, the end of the open list, or the open object's key.
     Json* Place(Json&& v) {
@@ -346,7 +357,12 @@ private:
             ++skipping_;
             return true;
         }
-        open_.push_back({Place(std::move(v)), {}});
+        const Role role = RoleOfNext(v.is_object());
+        if (role == Role::SceneObject && ++objects_ > kMaxContentObjects) {
+            tooMany = true;
+            return false;
+        }
+        open_.push_back({Place(std::move(v)), role, {}});
         return true;
     }
 
@@ -359,15 +375,17 @@ private:
     }
 
     Json& root_;
+    bool isPrefab_;
     std::set<std::string>& duplicates_;
+    std::size_t objects_ = 0;
     std::vector<Frame> open_;
     std::string key_;
     bool skipNext_ = false;
     int skipping_ = 0;  // depth inside a dropped value
 };
 
-bool ParseJson(const std::string& text, Json& out, std::string& error, std::set<std::string>& duplicates) {
-    DocumentBuilder builder(out, duplicates);
+bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& error, std::set<std::string>& duplicates) {
+    DocumentBuilder builder(out, isPrefab, duplicates);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/true);
@@ -376,6 +394,10 @@ bool ParseJson(const std::string& text, Json& out, std::string& error, std::set<
     }
     if (builder.tooDeep) {
         error = "the JSON is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    if (builder.tooMany) {
+        error = "the file holds more than " + std::to_string(kMaxContentObjects) + " objects";
         return false;
     }
     if (!ok) {
@@ -395,7 +417,7 @@ std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& s
     Json j;
     std::string error;
     std::set<std::string> duplicates;
-    if (!ParseJson(text, j, error, duplicates)) {
+    if (!ParseJson(text, isPrefab, j, error, duplicates)) {
         p.Error("", "", "", error);
         return nullptr;
     }

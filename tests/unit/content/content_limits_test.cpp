@@ -125,7 +125,7 @@ TEST(ContentLimits, TreesPastTheObjectLimitAreRefusedBeforeTheyAreBuilt) {
     std::string objects;
     for (int i = 0; i <= 100000; ++i) objects += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
     EXPECT_EQ(Lines(CheckContentFiles({{"scenes/S.json", R"({"scene": "S", "objects": [)" + objects + "]}"}})),
-              std::vector<std::string>{"scenes/S.json: /O100000: the file holds more than 100000 objects"});
+              std::vector<std::string>{"scenes/S.json: the file holds more than 100000 objects"});
 }
 
 }  // namespace
