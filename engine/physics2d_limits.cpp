@@ -128,13 +128,14 @@ bool Physics2DLimits::CheckOutline(const std::vector<Vec2>& points, std::string&
                 // Neighbours share a corner; they meet elsewhere only when one doubles back along the other.
                 const Point corner = j == i + 1 ? b : a;
                 const Point u = j == i + 1 ? a : b, w = j == i + 1 ? d : c;
-                meet = Cross(u, corner, w) == 0 && ((corner.x - u.x) * (w.x - corner.x) + (corner.y - u.y) * (w.y - corner.y)) < 0;
+                meet =
+                    Cross(u, corner, w) == 0 && ((corner.x - u.x) * (w.x - corner.x) + (corner.y - u.y) * (w.y - corner.y)) < 0;
             } else {
                 meet = Touch(a, b, c, d);
             }
             if (meet) {
-                e = "the outline crosses itself: the edge from " + Num(p[i]) + " to " + Num(p[(i + 1) % n]) + " meets the edge from " +
-                    Num(p[j]) + " to " + Num(p[(j + 1) % n]);
+                e = "the outline crosses itself: the edge from " + Num(p[i]) + " to " + Num(p[(i + 1) % n]) +
+                    " meets the edge from " + Num(p[j]) + " to " + Num(p[(j + 1) % n]);
                 return false;
             }
         }

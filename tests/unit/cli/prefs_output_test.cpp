@@ -14,7 +14,8 @@ TEST(PrefsOutput, ControlCharactersAreEscapedAndKeysWithSpacesQuoted) {
     store.Set("my key", std::string("plain"));
     store.Set("clear\x1b[2Jscreen", std::string("x"));
     store.Set("Name", std::string("Ann \"A\" Lee, caf\xc3\xa9"));
-    store.Set("Tricks", std::string("bell\a tab\t cr\r nl\n del\x7f csi\xc2\x9b" "31m bad\xff\xc3 back\\slash"));
+    store.Set("Tricks", std::string("bell\a tab\t cr\r nl\n del\x7f csi\xc2\x9b"
+                                    "31m bad\xff\xc3 back\\slash"));
     std::ostringstream list;
     EXPECT_EQ(tq::cli::PrefsList(store, list), 0);
     EXPECT_EQ(list.str(),

@@ -22,8 +22,8 @@ struct Board {
     Scene& scene = engine.CreateScene("Board", 0);
     Physics2D& physics = engine.RequireModule<Physics2D>();
     GameObject* floor = nullptr;
-    GameObject* ball = nullptr;    // a sound body that falls onto the floor and onto the prize
-    GameObject* prize = nullptr;   // the body the case spoils
+    GameObject* ball = nullptr;   // a sound body that falls onto the floor and onto the prize
+    GameObject* prize = nullptr;  // the body the case spoils
 
     Board() {
         floor = engine.CreateObject("Floor");
