@@ -104,6 +104,7 @@ public:
     static IndexSource chosenPackIndex;
 
     static void Bind(tq::ClassBinder<DataManager>& b) {
+        b.OnePerObject();
         b.Field("BeautifyCheck", &DataManager::BeautifyCheck);
         b.Property("AdsCountForRemoveAds", &DataManager::AdsCountForRemoveAds, &DataManager::SetAdsCountForRemoveAds);
         b.Property("Coins", &DataManager::Coins, &DataManager::SetCoins);

@@ -27,6 +27,7 @@ public:
     void PlayCheckPointSound();
 
     static void Bind(tq::ClassBinder<GamePlaySoundManager>& b) {
+        b.OnePerObject();
         b.Field("bgMusicAudioSource", &GamePlaySoundManager::bgMusicAudioSource);
         b.Field("sfxAudioSource", &GamePlaySoundManager::sfxAudioSource);
         b.Field("allAudioSourceList", &GamePlaySoundManager::allAudioSourceList);

@@ -22,6 +22,7 @@ public:
     void ShowRandomInstruction();
 
     static void Bind(tq::ClassBinder<LoadingScreen>& b) {
+        b.OnePerObject();
         b.Field("isInstructionsOn", &LoadingScreen::isInstructionsOn);
         b.Field("InstructiosText", &LoadingScreen::InstructiosText);
         b.Field("LoadingInstrucitons", &LoadingScreen::LoadingInstrucitons);

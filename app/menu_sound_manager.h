@@ -16,6 +16,7 @@ public:
     void PlaySfxSounds(tq::AudioClipRef clip);
 
     static void Bind(tq::ClassBinder<MenuSoundManager>& b) {
+        b.OnePerObject();
         b.Field("buttonClickAudioClip", &MenuSoundManager::buttonClickAudioClip);
         b.Field("bgMusicAudioSource", &MenuSoundManager::bgMusicAudioSource);
         b.Field("sfxAudioSource", &MenuSoundManager::sfxAudioSource);

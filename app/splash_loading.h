@@ -25,6 +25,7 @@ public:
     static std::string MemoryEventName(int memoryMB);
 
     static void Bind(tq::ClassBinder<SplashLoading>& b) {
+        b.OnePerObject();
         b.Field("loading", &SplashLoading::loading);
         b.Field("loadingTimeDelay", &SplashLoading::loadingTimeDelay);
         b.Field("minRAMRequiredGB", &SplashLoading::minRAMRequiredGB);

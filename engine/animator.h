@@ -27,6 +27,7 @@ public:
     std::string CurrentState() const { return played.empty() ? std::string() : played.back(); }
 
     static void Bind(ClassBinder<Animator>& b) {
+        b.OnePerObject();
         b.Field("bools", &Animator::bools);
         b.Field("played", &Animator::played);
         b.Field("speed", &Animator::speed);

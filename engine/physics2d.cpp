@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kScale = Physics2D::kUnitsPerMetre;
 constexpr float kPi = 3.14159265358979323846f;
+constexpr double kPiD = 3.14159265358979323846;
 constexpr float kPoseEpsilon = 1e-5f;   // metres: smaller moves of an object are not synced
 constexpr float kAngleEpsilon = 1e-5f;  // radians
 constexpr float kKeyEpsilon = 1e-6f;    // shape changes smaller than this keep the fixtures
@@ -41,6 +42,18 @@ float ZAngle(const Quat& q) {
 }
 
 bool Finite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// ---------------------------------------------------------------- values held within the limits
+
+using Limits = Physics2DLimits;
+constexpr float kMaxMetres = Limits::kMaxCoordinate / kScale;  // where bodies and shapes may lie
+
+// A value held within [lo, hi]; `fallback` when it is not a finite number.
+float Held(float x, float lo, float hi, float fallback) { return std::isfinite(x) ? std::clamp(x, lo, hi) : fallback; }
+b2Vec2 Held(b2Vec2 v, float limit) { return {Held(v.x, -limit, limit, 0), Held(v.y, -limit, limit, 0)}; }
+Vec2 Held(Vec2 v, float limit) { return {Held(v.x, -limit, limit, 0), Held(v.y, -limit, limit, 0)}; }
+float HeldMass(float kg) { return kg > 0 ? Held(kg, Limits::kMinMass, Limits::kMaxMass, 1) : 1.0f; }
+bool InWorld(b2Vec2 v) { return Finite(v) && std::fabs(v.x) <= kMaxMetres && std::fabs(v.y) <= kMaxMetres; }
 
 b2BodyType ToB2(RigidbodyType2D t) {
     switch (t) {
@@ -93,7 +106,7 @@ bool InTriangle(b2Vec2 p, b2Vec2 a, b2Vec2 b, b2Vec2 c) {
 std::vector<Outline> ConvexPieces(const Outline& in) {
     Outline p;
     for (const b2Vec2& v : in) {
-        if (!Finite(v)) return {};
+        if (!InWorld(v)) return {};
         if (p.empty() || b2DistanceSquared(p.back(), v) > kWeldDistance * kWeldDistance) p.push_back(v);
     }
     while (p.size() > 1 && b2DistanceSquared(p.front(), p.back()) <= kWeldDistance * kWeldDistance) p.pop_back();
@@ -134,6 +147,56 @@ std::vector<Outline> ConvexPieces(const Outline& in) {
     if (idx.size() == 3) out.push_back({p[idx[0]], p[idx[1]], p[idx[2]]});
     std::erase_if(out, [](const Outline& t) { return std::fabs(SignedArea(t)) < kMinArea; });
     return out;
+}
+
+// Whether the physics library takes a piece as a polygon without tripping its assertions: it welds
+// corners closer than half its slop, wraps the rest in their hull and needs from 3 to its maximum
+// of corners, edges of some length and an area it can divide by. The same steps as its own, in the
+// same float arithmetic, so that what passes here passes there.
+bool PolygonTakes(const Outline& in) {
+    const int n0 = static_cast<int>(in.size());
+    if (n0 < 3 || n0 > b2_maxPolygonVertices) return false;
+    b2Vec2 ps[b2_maxPolygonVertices];
+    int n = 0;
+    const float weld = (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
+    for (const b2Vec2& v : in) {
+        bool unique = true;
+        for (int j = 0; j < n && unique; ++j) unique = b2DistanceSquared(v, ps[j]) >= weld;
+        if (unique) ps[n++] = v;
+    }
+    if (n < 3) return false;
+    int i0 = 0;
+    for (int i = 1; i < n; ++i)
+        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
+    int hull[b2_maxPolygonVertices];
+    int m = 0;
+    for (int ih = i0;;) {
+        if (m >= b2_maxPolygonVertices) return false;
+        hull[m] = ih;
+        int ie = 0;
+        for (int j = 1; j < n; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            const b2Vec2 r = ps[ie] - ps[hull[m]], v = ps[j] - ps[hull[m]];
+            const float c = b2Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared())) ie = j;
+        }
+        ++m;
+        ih = ie;
+        if (ie == i0) break;
+    }
+    if (m < 3) return false;
+    for (int i = 0; i < m; ++i)
+        if (!((ps[hull[(i + 1) % m]] - ps[hull[i]]).LengthSquared() > b2_epsilon * b2_epsilon)) return false;
+    const b2Vec2 s = ps[hull[0]];
+    float area = 0;
+    for (int i = 0; i < m; ++i) {
+        const b2Vec2 e1 = ps[hull[i]] - s, e2 = ps[hull[(i + 1) % m]] - s;
+        area += 0.5f * b2Cross(e1, e2);
+    }
+    return area > b2_epsilon;
 }
 
 // One convex piece of a collider in its body's frame, in metres.
@@ -403,10 +466,10 @@ struct Physics2D::Impl {
         Settings s;
         if (const Rigidbody2D* rb = b.rb.get()) {
             s.type = rb->bodyType;
-            s.gravityScale = rb->gravityScale;
-            s.drag = rb->drag;
-            s.angularDrag = rb->angularDrag;
-            s.mass = rb->mass;
+            s.gravityScale = Held(rb->gravityScale, -Limits::kMaxGravityScale, Limits::kMaxGravityScale, 1);
+            s.drag = Held(rb->drag, 0, Limits::kMaxDamping, 0);
+            s.angularDrag = Held(rb->angularDrag, 0, Limits::kMaxDamping, 0);
+            s.mass = HeldMass(rb->mass);
             s.freezeRotation = rb->freezeRotation;
             s.simulated = rb->simulated;
         }
@@ -429,8 +492,7 @@ struct Physics2D::Impl {
             const float angle = ZAngle(o->transform().rotation());
             b2BodyDef def;
             def.type = ToB2(s.type);
-            def.position = ToB2(Vec2(p.x, p.y));
-            if (!Finite(def.position)) def.position.SetZero();
+            def.position = Held(ToB2(Vec2(p.x, p.y)), kMaxMetres);
             def.angle = std::isfinite(angle) ? angle : 0.0f;
             def.fixedRotation = s.freezeRotation;
             def.gravityScale = s.gravityScale;
@@ -439,8 +501,8 @@ struct Physics2D::Impl {
             def.enabled = s.simulated;
             def.allowSleep = false;
             if (rb != nullptr && s.type != RigidbodyType2D::Static) {
-                def.linearVelocity = ToB2(rb->velocity_);
-                def.angularVelocity = rb->angularVelocity_ * math::kDeg2Rad;
+                def.linearVelocity = ToB2(Held(rb->velocity_, Limits::kMaxSpeed));
+                def.angularVelocity = Held(rb->angularVelocity_, -Limits::kMaxSpeed, Limits::kMaxSpeed, 0) * math::kDeg2Rad;
             }
             def.userData.pointer = reinterpret_cast<std::uintptr_t>(&b);
             b.body = w.world->CreateBody(&def);
@@ -477,22 +539,54 @@ struct Physics2D::Impl {
         }
     }
 
-    // A dynamic body weighs what its Rigidbody2D says, spread as its colliders are.
+    // A dynamic body weighs what its Rigidbody2D says, spread as its colliders are. The spread is
+    // worked out here, in double precision, rather than by the physics library from densities: its
+    // own sum loses the inertia of shapes far from the body's origin and then stops the program.
     static void ApplyMass(Body2DRecord& b) {
         if (b.body == nullptr || !b.massDirty) return;
         b.massDirty = false;
         if (b.body->GetType() != b2_dynamicBody) return;
-        b.body->ResetMassData();
-        b2MassData md;
-        b.body->GetMassData(&md);
-        const float target = b.mass > 0 ? b.mass : 1.0f;
-        if (md.mass > 0) {
-            md.I *= target / md.mass;
-        } else {
-            md.center.SetZero();
-            md.I = 0;
+        double area = 0, cx = 0, cy = 0, inertia = 0;  // inertia about the body's origin, per unit density
+        for (const b2Fixture* f = b.body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+            if (f->GetType() == b2Shape::e_circle) {
+                const auto* c = static_cast<const b2CircleShape*>(f->GetShape());
+                const double r = c->m_radius, a = kPiD * r * r, x = c->m_p.x, y = c->m_p.y;
+                area += a;
+                cx += a * x;
+                cy += a * y;
+                inertia += a * (0.5 * r * r + x * x + y * y);
+            } else if (f->GetType() == b2Shape::e_polygon) {
+                const auto* p = static_cast<const b2PolygonShape*>(f->GetShape());
+                // Triangles fanned from the first corner.
+                const double sx = p->m_vertices[0].x, sy = p->m_vertices[0].y;
+                for (int i = 1; i + 1 < p->m_count; ++i) {
+                    const double ax = p->m_vertices[i].x - sx, ay = p->m_vertices[i].y - sy;
+                    const double bx = p->m_vertices[i + 1].x - sx, by = p->m_vertices[i + 1].y - sy;
+                    const double d = ax * by - ay * bx, a = 0.5 * d;
+                    const double gx = sx + (ax + bx) / 3, gy = sy + (ay + by) / 3;
+                    // About the triangle's centroid, then moved to the origin.
+                    const double about = d / 12 * (ax * ax + ax * bx + bx * bx + ay * ay + ay * by + by * by) -
+                                         a * ((ax + bx) * (ax + bx) + (ay + by) * (ay + by)) / 9;
+                    area += a;
+                    cx += a * gx;
+                    cy += a * gy;
+                    inertia += about + a * (gx * gx + gy * gy);
+                }
+            }
         }
-        md.mass = target;
+        b2MassData md;
+        md.mass = b.mass;  // held within the limits
+        md.center.SetZero();
+        md.I = 0;
+        if (area > 0 && std::isfinite(area) && std::isfinite(inertia)) {
+            const double k = b.mass / area;
+            md.center.Set(static_cast<float>(cx / area), static_cast<float>(cy / area));
+            md.I = static_cast<float>(inertia * k);
+            // The library takes the inertia about the origin and subtracts the centre's share in
+            // floats; where that leaves too little (or the sum made no sense) the body does not turn.
+            const float aboutCentre = md.I - md.mass * b2Dot(md.center, md.center);
+            if (!Finite(md.center) || !std::isfinite(md.I) || !(aboutCentre > 1e-4f * md.I) || !(aboutCentre > 1e-30f)) md.I = 0;
+        }
         b.body->SetMassData(&md);
     }
 
@@ -557,7 +651,7 @@ struct Physics2D::Impl {
                 p.circle = true;
                 p.center = toBody(shape.center);
                 p.radius = std::fabs(shape.radius) * std::max(std::fabs(s.x), std::fabs(s.y)) / kScale;
-                if (p.radius > 0 && std::isfinite(p.radius) && Finite(p.center)) pieces.push_back(std::move(p));
+                if (p.radius > 0 && p.radius <= kMaxMetres && InWorld(p.center)) pieces.push_back(std::move(p));
                 break;
             }
             case ColliderShape2D::Kind::Box: {
@@ -754,12 +848,13 @@ struct Physics2D::Impl {
                 circle.m_radius = p.radius;
                 def.shape = &circle;
             } else {
+                if (!PolygonTakes(p.points)) continue;
                 polygon.Set(p.points.data(), static_cast<int32>(p.points.size()));
                 def.shape = &polygon;
             }
-            def.density = 1;
-            def.friction = std::max(0.0f, col->friction);
-            def.restitution = std::max(0.0f, col->bounciness);
+            def.density = 0;  // ApplyMass spreads the body's mass
+            def.friction = Held(col->friction, 0, Limits::kMaxFriction, 0);
+            def.restitution = Held(col->bounciness, 0, Limits::kMaxBounciness, 0);
             def.isSensor = col->isTrigger;
             def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
             c.fixtures.push_back(target.body->CreateFixture(&def));
@@ -817,11 +912,12 @@ struct Physics2D::Impl {
             CaptureChain(b.syncPoses, *b.object);
             const Transform& t = b.object->transform();
             const Vec3 p = t.position();
-            const b2Vec2 target = ToB2(Vec2(p.x, p.y));
+            const b2Vec2 seen = ToB2(Vec2(p.x, p.y));
             const float angle = ZAngle(t.rotation());
-            if (!Finite(target) || !std::isfinite(angle)) continue;
+            if (!Finite(seen) || !std::isfinite(angle)) continue;
+            const b2Vec2 target = Held(seen, kMaxMetres);  // an object placed out of the world stops at its edge
             const bool moved =
-                (target - b.lastPos).Length() > kPoseEpsilon || std::fabs(WrapAngle(angle - b.lastAngle)) > kAngleEpsilon;
+                (seen - b.lastPos).Length() > kPoseEpsilon || std::fabs(WrapAngle(angle - b.lastAngle)) > kAngleEpsilon;
             if (!moved) continue;
             const b2Vec2 from = PositionOf(b);
             const float fromAngle = AngleOf(b);
@@ -843,7 +939,7 @@ struct Physics2D::Impl {
                 body->SetTransform(target, continuous);
             }
             if (defer) Defer(b, target, continuous);
-            b.lastPos = target;
+            b.lastPos = seen;
             b.lastAngle = angle;
         }
     }
@@ -1299,13 +1395,14 @@ Physics2D::~Physics2D() {
 Physics2D& Physics2D::Get() { return Engine::Current().RequireModule<Physics2D>(); }
 
 void Physics2D::SetGravity(Vec2 g) {
+    g = Held(g, Limits::kMaxGravity);
     gravity_ = g;
     for (auto& w : impl_->worlds) w->world->SetGravity(ToB2(g));
 }
 
 Vec2 Physics2D::gravity(Scene& scene) { return FromB2(impl_->WorldFor(&scene).world->GetGravity()); }
 
-void Physics2D::SetGravity(Scene& scene, Vec2 g) { impl_->WorldFor(&scene).world->SetGravity(ToB2(g)); }
+void Physics2D::SetGravity(Scene& scene, Vec2 g) { impl_->WorldFor(&scene).world->SetGravity(ToB2(Held(g, Limits::kMaxGravity))); }
 
 void Physics2D::Add(Rigidbody2D& rb) {
     if (rb.record_.p != nullptr) return;
@@ -1494,6 +1591,7 @@ Vec2 Rigidbody2D::velocity() const {
 }
 
 void Rigidbody2D::SetVelocity(Vec2 v) {
+    v = Held(v, Limits::kMaxSpeed);
     velocity_ = v;
     if (record_.p != nullptr && module_.p != nullptr) {
         module_.p->impl_->Refresh(*record_.p);
@@ -1507,6 +1605,7 @@ float Rigidbody2D::angularVelocity() const {
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+    degreesPerSecond = Held(degreesPerSecond, -Limits::kMaxSpeed, Limits::kMaxSpeed, 0);
     angularVelocity_ = degreesPerSecond;
     if (record_.p != nullptr && module_.p != nullptr) {
         module_.p->impl_->Refresh(*record_.p);
@@ -1516,6 +1615,7 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (!std::isfinite(force.x) || !std::isfinite(force.y)) return;
+    force = Held(force, Limits::kMaxForce);
     b2Body* b = nullptr;
     if (record_.p != nullptr && module_.p != nullptr) {
         module_.p->impl_->Refresh(*record_.p);
@@ -1525,9 +1625,9 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
         // No body yet (the object was made this frame): keep the effect for its creation.
         if (bodyType != RigidbodyType2D::Dynamic) return;
         if (mode == ForceMode2D::Force)
-            pendingForce_ += force;
+            pendingForce_ = Held(pendingForce_ + force, Limits::kMaxForce);
         else
-            velocity_ += force / (mass > 0 ? mass : 1.0f);
+            velocity_ = Held(velocity_ + force / HeldMass(mass), Limits::kMaxSpeed);
         return;
     }
     if (b->GetType() != b2_dynamicBody) return;

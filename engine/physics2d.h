@@ -99,6 +99,41 @@ struct ColliderShape2D {
     bool operator==(const ColliderShape2D&) const = default;
 };
 
+// The values the 2D simulation can take. A scene file or a script that sets a field beyond them is
+// refused with the reason (so `torquelle check` names it); values that game code sets directly are
+// held within them where the module hands them to the simulation, so nothing reaches the physics
+// library that it cannot take.
+struct Physics2DLimits {
+    static constexpr float kMinMass = 1e-6f, kMaxMass = 1e9f;  // kg
+    static constexpr float kMaxDamping = 1000;                // drag and angularDrag, per second
+    static constexpr float kMaxGravityScale = 1000;           // either sign
+    static constexpr float kMaxFriction = 100, kMaxBounciness = 100;
+    static constexpr float kMaxExtent = 1e6f;   // sizes, radii, offsets and outline points, scene units
+    static constexpr float kMaxGravity = 1e6f;  // each axis, units per second²
+    static constexpr std::size_t kMaxOutlinePoints = 256;
+    static constexpr float kWeldUnits = 0.5f;  // outline points closer than this count as one
+    // Held at run time: where bodies may be placed (scene units, each axis), how fast they may be
+    // set moving (units or degrees per second) and how hard pushed (each axis, kg·units/s² for a
+    // force, kg·units/s for an impulse).
+    static constexpr float kMaxCoordinate = 1e8f;
+    static constexpr float kMaxSpeed = 1e8f;
+    static constexpr float kMaxForce = 1e15f;
+
+    // The fields' checks: true when the value is sound, else false with what was expected.
+    static bool CheckMass(const float& kg, std::string& error);
+    static bool CheckDamping(const float& perSecond, std::string& error);
+    static bool CheckGravityScale(const float& scale, std::string& error);
+    static bool CheckFriction(const float& friction, std::string& error);
+    static bool CheckBounciness(const float& bounciness, std::string& error);
+    static bool CheckRadius(const float& units, std::string& error);
+    static bool CheckSize(const Vec2& units, std::string& error);
+    static bool CheckOffset(const Vec2& units, std::string& error);
+    static bool CheckGravity(const Vec2& unitsPerSecond2, std::string& error);
+    // An outline: at most kMaxOutlinePoints points within kMaxExtent, at least 3 distinct ones, an
+    // area, and no edge that meets another (concave outlines are fine).
+    static bool CheckOutline(const std::vector<Vec2>& points, std::string& error);
+};
+
 class Rigidbody2D : public Component {
 public:
     TQ_TYPE_NAME("Rigidbody2D")
@@ -128,10 +163,11 @@ public:
 
     static void Bind(ClassBinder<Rigidbody2D>& b) {
         b.Field("bodyType", &Rigidbody2D::bodyType);
-        b.Field("mass", &Rigidbody2D::mass);
-        b.Field("gravityScale", &Rigidbody2D::gravityScale);
-        b.Field("drag", &Rigidbody2D::drag);
-        b.Field("angularDrag", &Rigidbody2D::angularDrag);
+        b.OnePerObject();
+        b.Field("mass", &Rigidbody2D::mass, Physics2DLimits::CheckMass);
+        b.Field("gravityScale", &Rigidbody2D::gravityScale, Physics2DLimits::CheckGravityScale);
+        b.Field("drag", &Rigidbody2D::drag, Physics2DLimits::CheckDamping);
+        b.Field("angularDrag", &Rigidbody2D::angularDrag, Physics2DLimits::CheckDamping);
         b.Field("freezeRotation", &Rigidbody2D::freezeRotation);
         b.Field("simulated", &Rigidbody2D::simulated);
         b.Property("velocity", &Rigidbody2D::velocity, &Rigidbody2D::SetVelocity);
@@ -169,9 +205,9 @@ public:
 
     static void Bind(ClassBinder<Collider2D>& b) {
         b.Field("isTrigger", &Collider2D::isTrigger);
-        b.Field("offset", &Collider2D::offset);
-        b.Field("friction", &Collider2D::friction);
-        b.Field("bounciness", &Collider2D::bounciness);
+        b.Field("offset", &Collider2D::offset, Physics2DLimits::CheckOffset);
+        b.Field("friction", &Collider2D::friction, Physics2DLimits::CheckFriction);
+        b.Field("bounciness", &Collider2D::bounciness, Physics2DLimits::CheckBounciness);
     }
 
 private:
@@ -188,7 +224,7 @@ public:
     bool HasShape(const ColliderShape2D& shape) const override;
     static void Bind(ClassBinder<BoxCollider2D>& b) {
         b.Base<Collider2D>();
-        b.Field("size", &BoxCollider2D::size);
+        b.Field("size", &BoxCollider2D::size, Physics2DLimits::CheckSize);
     }
 };
 
@@ -200,7 +236,7 @@ public:
     bool HasShape(const ColliderShape2D& shape) const override;
     static void Bind(ClassBinder<CircleCollider2D>& b) {
         b.Base<Collider2D>();
-        b.Field("radius", &CircleCollider2D::radius);
+        b.Field("radius", &CircleCollider2D::radius, Physics2DLimits::CheckRadius);
     }
 };
 
@@ -212,7 +248,7 @@ public:
     bool HasShape(const ColliderShape2D& shape) const override;
     static void Bind(ClassBinder<PolygonCollider2D>& b) {
         b.Base<Collider2D>();
-        b.Field("points", &PolygonCollider2D::points);
+        b.Field("points", &PolygonCollider2D::points, Physics2DLimits::CheckOutline);
     }
 };
 
@@ -224,7 +260,8 @@ public:
     bool realTime = false;  // step on real time, so that contacts come at any time scale
     void OnEnable() override;
     static void Bind(ClassBinder<Physics2DSettings>& b) {
-        b.Field("gravity", &Physics2DSettings::gravity);
+        b.OnePerObject();
+        b.Field("gravity", &Physics2DSettings::gravity, Physics2DLimits::CheckGravity);
         b.Field("realTime", &Physics2DSettings::realTime);
     }
 };

@@ -316,6 +316,7 @@ void Rigidbody::OnDisable() {
 }
 
 void Rigidbody::Bind(ClassBinder<Rigidbody>& b) {
+    b.OnePerObject();
     b.Field("velocity", &Rigidbody::velocity);
     b.Field("angularVelocity", &Rigidbody::angularVelocity);
     b.Field("mass", &Rigidbody::mass);

@@ -106,9 +106,15 @@ bool AssignInt(long long lo, long long hi, long long& out, const Value& v, std::
     return true;
 }
 
-bool AssignFloat(double& out, const Value& v, std::string& e) {
+bool AssignFloat(double& out, const Value& v, bool single, std::string& e) {
     if (!v.IsNumber()) {
         e = TypeMismatch("a number", v);
+        return false;
+    }
+    // A float cannot hold more; converting a larger double to it is undefined.
+    const double limit = single ? static_cast<double>(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+    if (!(std::fabs(v.AsDouble()) <= limit)) {
+        e = TypeMismatch(single ? "a number within the float range (±3.4e38)" : "a finite number", v);
         return false;
     }
     out = v.AsDouble();
@@ -121,12 +127,9 @@ bool AssignVector(float* out, int n, const Value& v, std::string& e) {
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        const Value& x = v.AsList()[static_cast<std::size_t>(i)];
-        if (!x.IsNumber()) {
-            e = TypeMismatch("a number", x);
-            return false;
-        }
-        out[i] = static_cast<float>(x.AsDouble());
+        double x = 0;
+        if (!AssignFloat(x, v.AsList()[static_cast<std::size_t>(i)], true, e)) return false;
+        out[i] = static_cast<float>(x);
     }
     return true;
 }

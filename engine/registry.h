@@ -94,6 +94,7 @@ struct TypeInfo {
     bool hasPostRender = false;  // a camera calls only the components that have the hook
     // Which 2D contact callbacks it overrides (Contact2DHook bits): contacts go only to those.
     unsigned contact2DHooks = 0;
+    bool onePerObject = false;  // see ClassBinder::OnePerObject
 
     const FieldInfo* FindField(const std::string& n) const;
     const OperationInfo* FindOperation(const std::string& n) const;
@@ -129,7 +130,8 @@ concept Bindable = requires(T* t) { T::Bind; };
 
 namespace detail {
 bool AssignInt(long long lo, long long hi, long long& out, const Value& v, std::string& error);
-bool AssignFloat(double& out, const Value& v, std::string& error);
+// A number for a float (single) or double field; refuses what the type cannot hold.
+bool AssignFloat(double& out, const Value& v, bool single, std::string& error);
 bool AssignVector(float* out, int n, const Value& v, std::string& error);
 std::string TypeMismatch(const char* expected, const Value& v);
 TypeDesc MakeDesc(TypeDesc::Kind kind, std::string name);
@@ -164,7 +166,7 @@ struct TypeDescFor<T> {
             TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Float, "float");
             t.assign = [](void* p, const Value& v, const AssignContext&, std::string& e) {
                 double x = 0;
-                if (!detail::AssignFloat(x, v, e)) return false;
+                if (!detail::AssignFloat(x, v, std::is_same_v<T, float>, e)) return false;
                 *static_cast<T*>(p) = static_cast<T>(x);
                 return true;
             };
@@ -491,6 +493,29 @@ public:
             return desc->assign(&(static_cast<T*>(obj)->*member), v, ctx, e);
         };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // A field whose values must also pass `check(value, error)`: a value it refuses (saying why in
+    // error) leaves the field as it was, in scene files and scripts alike.
+    template <typename C, typename F, typename Check>
+        requires(std::is_base_of_v<C, T> && std::is_invocable_r_v<bool, Check, const F&, std::string&>)
+    ClassBinder& Field(std::string name, F C::*member, Check check) {
+        Field(std::move(name), member);
+        FieldInfo& f = info_.fields.back();
+        const TypeDesc* desc = f.type;
+        f.set = [member, desc, check](void* obj, const Value& v, const AssignContext& ctx, std::string& e) {
+            F x{};
+            if (!desc->assign(&x, v, ctx, e) || !check(static_cast<const F&>(x), e)) return false;
+            static_cast<T*>(obj)->*member = std::move(x);
+            return true;
+        };
+        return *this;
+    }
+
+    // The type makes no sense twice on one object (a body, a game's controller): scene files that
+    // put two on one object are refused. Derived types count as the type.
+    ClassBinder& OnePerObject() {
+        info_.onePerObject = true;
         return *this;
     }
 

@@ -95,6 +95,7 @@ public:
     static Camera* main();
 
     static void Bind(ClassBinder<Camera>& b) {
+        b.OnePerObject();
         b.Field("fieldOfView", &Camera::fieldOfView);
         b.Field("orthographic", &Camera::orthographic);
         b.Field("orthographicSize", &Camera::orthographicSize);

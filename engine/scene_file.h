@@ -1,6 +1,7 @@
 #pragma once
 // Scene files: JSON descriptions of scenes and templates (see content/README.md). The loader checks
 // a whole file first and reports every problem at once; a broken file loads nothing.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,13 @@ struct ContentError {
     std::string ToString() const;  // "file: /Canvas/MainPanel: Text.text: expected a string, found 3"
     bool operator==(const ContentError&) const = default;
 };
+
+// Bounds on what content may ask of the loader. A file holds at most kMaxContentObjects objects; a
+// scene, and the prefabs together, at most as many once every prefab instance is expanded, and
+// objects nest at most kMaxContentDepth levels deep. The count is kept while the tree is built, so
+// nothing is built past a bound.
+constexpr std::size_t kMaxContentObjects = 100000;
+constexpr int kMaxContentDepth = 1000;
 
 // What a check went through.
 struct ContentSummary {

@@ -111,7 +111,8 @@ public:
             if (doc->objects.empty()) continue;
             Scope& s = NewScope(doc.get());
             stack_ = {name};
-            Expand(doc->objects.front(), nullptr, &prefabScene, s, true);
+            top_ = doc.get();
+            Expand(doc->objects.front(), nullptr, &prefabScene, s, true, 0);
             stack_.clear();
         }
         RunJobs();
@@ -125,7 +126,8 @@ public:
         Scope& s = NewScope(&doc);
         s.scene = &scene;
         s.assets = &table;
-        for (const auto& n : doc.objects) Expand(n, nullptr, &scene, s, false);
+        top_ = &doc;
+        for (const auto& n : doc.objects) Expand(n, nullptr, &scene, s, false, 0);
         RunJobs();
         // Assets no field named are still made (and checked): code may look them up by name.
         for (const auto& a : doc.assets)
@@ -168,7 +170,43 @@ private:
         return scopes_.back();
     }
 
-    GameObject* Expand(const ObjectNode& node, Transform* parent, Scene* target, Scope& scope, bool scopeRoot) {
+    // Whether one more object, `depth` levels down, stays within the bounds; reports the first
+    // one that does not (and from then on nothing more is built).
+    bool Room(const ObjectNode& node, const Scope& scope, int depth) {
+        if (overLimit_) return false;
+        if (depth >= kMaxContentDepth) {
+            Error(scope.doc->file, node.path, "", "",
+                  "objects nest deeper than " + std::to_string(kMaxContentDepth) + " levels after expanding prefabs: nothing past them is built");
+            overLimit_ = true;
+        } else if (!node.prefab.empty() && content_.prefabs.count(node.prefab) != 0) {
+            return true;  // the prefab's root is counted where its own node is expanded
+        } else if (++objects_ > kMaxContentObjects) {
+            Error(top_->file, "", "", "",
+                  "more than " + std::to_string(kMaxContentObjects) + " objects after expanding prefabs" +
+                      (top_->isPrefab ? " (the prefabs together)" : "") + ": nothing past them is built");
+            overLimit_ = true;
+        }
+        return !overLimit_;
+    }
+
+    // Components of a type that makes no sense twice on one object, when node added a second.
+    void CheckOnePerObject(const ObjectNode& node, const GameObject& g, const Scope& scope) {
+        std::vector<const TypeInfo*> reported;
+        for (const auto& c : node.components) {
+            const TypeInfo* single = c.type;
+            while (single != nullptr && !single->onePerObject) single = single->base;
+            if (single == nullptr || std::find(reported.begin(), reported.end(), single) != reported.end()) continue;
+            const auto count = std::count_if(g.components().begin(), g.components().end(),
+                                             [&](const auto& have) { return have->typeInfo().IsA(*single); });
+            if (count < 2) continue;
+            reported.push_back(single);
+            Error(scope.doc->file, node.path, single->name, "",
+                  "an object holds at most one " + single->name + ", found " + std::to_string(count));
+        }
+    }
+
+    GameObject* Expand(const ObjectNode& node, Transform* parent, Scene* target, Scope& scope, bool scopeRoot, int depth) {
+        if (!Room(node, scope, depth)) return nullptr;
         GameObject* g = nullptr;
         bool copied = false;  // a prefab instance whose prefab could be copied
         if (!node.prefab.empty()) {
@@ -182,8 +220,9 @@ private:
             } else if (!it->second->objects.empty()) {
                 stack_.push_back(node.prefab);
                 Scope& inner = NewScope(it->second.get());
-                g = Expand(it->second->objects.front(), parent, target, inner, true);
+                g = Expand(it->second->objects.front(), parent, target, inner, true, depth);
                 stack_.pop_back();
+                if (g == nullptr) return nullptr;  // past a bound
                 copied = true;
             }
             // A missing prefab still leaves an object, so the rest of the file can be checked.
@@ -208,9 +247,10 @@ private:
             }
             jobs_.push_back({&scope, &node, comp, nullptr, &c});
         }
+        CheckOnePerObject(node, *g, scope);
         if (copied)
             for (const auto& o : node.overrides) jobs_.push_back({&scope, &node, nullptr, g, &o});
-        for (const auto& ch : node.children) Expand(ch, &g->transform(), target, scope, false);
+        for (const auto& ch : node.children) Expand(ch, &g->transform(), target, scope, false, depth + 1);
         return g;
     }
 
@@ -355,6 +395,9 @@ private:
     std::vector<Job> jobs_;
     std::vector<std::string> stack_;  // prefabs being expanded, to find cycles
     std::vector<std::string_view> segments_;  // the parts of the path being resolved
+    const FileDoc* top_ = nullptr;            // the file being built (a scene, or the prefab begun)
+    std::size_t objects_ = 0;                 // built so far
+    bool overLimit_ = false;                  // a bound was passed: nothing more is built
 };
 
 }  // namespace

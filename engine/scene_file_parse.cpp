@@ -145,6 +145,7 @@ public:
         }
         out.path = parentPath + "/" + (out.name.empty() ? out.prefab : out.name);
         const std::string& path = out.path;
+
         for (const auto& [k, v] : j.items())
             if (kKeys.count(k) == 0) Error(path, "", k, "unknown key \"" + k + "\" of an object");
 
@@ -258,46 +259,151 @@ private:
     std::vector<ContentError>& errors_;
 };
 
-// Parses the text, refusing documents nested too deep and reporting keys written twice.
-bool ParseJson(const std::string& text, Json& out, std::string& error, std::set<std::string>& duplicates) {
+// Builds the document from the parser's events, refusing documents nested too deep or holding more
+// objects than a file may, and noting keys written twice (the first is kept). Members are appended
+// without the ordered object's lookup, and nothing is rescanned when a value ends, so the work
+// grows with the text's length only; a file past the object bound is not read further.
+class DocumentBuilder {
+public:
+    DocumentBuilder(Json& root, bool isPrefab, std::set<std::string>& duplicates)
+        : root_(root), isPrefab_(isPrefab), duplicates_(duplicates) {}
+
     bool tooDeep = false;
-    std::vector<std::set<std::string>> keys;
-    Json::parser_callback_t cb = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        using E = Json::parse_event_t;
-        if (tooDeep) return false;
-        switch (event) {
-            case E::object_start:
-            case E::array_start:
-                if (depth >= kMaxDepth) {
-                    tooDeep = true;
-                    return false;
-                }
-                if (event == E::object_start) keys.emplace_back();
-                break;
-            case E::object_end:
-                if (!keys.empty()) keys.pop_back();
-                break;
-            case E::key:
-                if (!keys.empty() && parsed.is_string() && !keys.back().insert(parsed.get<std::string>()).second)
-                    duplicates.insert(parsed.get<std::string>());
-                break;
-            default: break;
+    bool tooMany = false;
+    std::string error;
+
+    bool null() { return Add(Json()); }
+    bool boolean(bool v) { return Add(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return Add(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Add(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return Add(Json(v)); }
+    bool string(Json::string_t& v) { return Add(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return Add(Json()); }
+    bool start_object(std::size_t) { return Open(Json::object()); }
+    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(Json::string_t& k) {
+        if (skipping_ == 0) {
+            Frame& f = open_.back();
+            if (!f.keys.insert(k).second) {
+                duplicates_.insert(k);
+                skipNext_ = true;
+            }
+            key_ = std::move(k);
         }
         return true;
-    };
-    try {
-        out = Json::parse(text, cb, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
-        error = "malformed JSON: " + what;
-        return false;
-    } catch (const std::exception& e) {
-        error = std::string("malformed JSON: ") + e.what();
+    }
+    bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
+        error = e.what();
         return false;
     }
-    if (tooDeep) {
+
+private:
+    // What an open value is to the file: a scene file's top, a list of scene objects ("objects"
+    // at the top, "children" of an object), or a scene object.
+    enum class Role { Other, SceneTop, ObjectList, SceneObject };
+    struct Frame {
+        Json* value;
+        Role role = Role::Other;
+        std::set<std::string> keys;  // objects: the keys met so far
+    };
+
+    Role RoleOfNext(bool isObject) const {
+        if (open_.empty()) return !isObject ? Role::Other : isPrefab_ ? Role::SceneObject : Role::SceneTop;
+        const Role parent = open_.back().role;
+        if (parent == Role::ObjectList) return isObject ? Role::SceneObject : Role::Other;
+        if (!isObject && ((parent == Role::SceneTop && key_ == "objects") || (parent == Role::SceneObject && key_ == "children")))
+            return Role::ObjectList;
+        return Role::Other;
+    }
+
+    // Where the next value goes: the root, the end of the open list, or the open object's key.
+    Json* Place(Json&& v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Json& parent = *open_.back().value;
+        if (parent.is_array()) {
+            auto& list = parent.get_ref<Json::array_t&>();
+            list.push_back(std::move(v));
+            return &list.back();
+        }
+        auto& members = parent.get_ref<Json::object_t&>();
+        members.Container::emplace_back(std::move(key_), std::move(v));
+        return &members.back().second;
+    }
+
+    // A value written under a key already used is dropped, with all it holds.
+    bool Skipped() {
+        if (skipping_ > 0) return true;
+        if (!skipNext_ || open_.empty() || !open_.back().value->is_object()) return false;
+        skipNext_ = false;
+        return true;
+    }
+
+    bool Add(Json&& v) {
+        if (!Skipped()) Place(std::move(v));
+        return true;
+    }
+
+    bool Open(Json&& v) {
+        if (static_cast<int>(open_.size()) + skipping_ >= kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        if (skipping_ > 0 || Skipped()) {
+            ++skipping_;
+            return true;
+        }
+        const Role role = RoleOfNext(v.is_object());
+        if (role == Role::SceneObject && ++objects_ > kMaxContentObjects) {
+            tooMany = true;
+            return false;
+        }
+        open_.push_back({Place(std::move(v)), role, {}});
+        return true;
+    }
+
+    bool Close() {
+        if (skipping_ > 0)
+            --skipping_;
+        else
+            open_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    bool isPrefab_;
+    std::set<std::string>& duplicates_;
+    std::size_t objects_ = 0;
+    std::vector<Frame> open_;
+    std::string key_;
+    bool skipNext_ = false;
+    int skipping_ = 0;  // depth inside a dropped value
+};
+
+bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& error, std::set<std::string>& duplicates) {
+    DocumentBuilder builder(out, isPrefab, duplicates);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/true);
+    } catch (const std::exception& e) {
+        builder.error = e.what();
+    }
+    if (builder.tooDeep) {
         error = "the JSON is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    if (builder.tooMany) {
+        error = "the file holds more than " + std::to_string(kMaxContentObjects) + " objects";
+        return false;
+    }
+    if (!ok) {
+        std::string what = builder.error.empty() ? "the text ends too soon" : builder.error;
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
+        error = "malformed JSON: " + what;
         return false;
     }
     return true;
@@ -311,7 +417,7 @@ std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& s
     Json j;
     std::string error;
     std::set<std::string> duplicates;
-    if (!ParseJson(text, j, error, duplicates)) {
+    if (!ParseJson(text, isPrefab, j, error, duplicates)) {
         p.Error("", "", "", error);
         return nullptr;
     }

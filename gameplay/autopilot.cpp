@@ -196,6 +196,7 @@ void Autopilot::Drift(CarController& c) {
 }
 
 void Autopilot::Bind(ClassBinder<Autopilot>& b) {
+    b.OnePerObject();
     b.Field("mode", &Autopilot::mode);
     b.Field("engaged", &Autopilot::engaged);
     b.Field("car", &Autopilot::car);

@@ -164,6 +164,7 @@ void CarController::FixedUpdate() {
 }
 
 void CarController::Bind(ClassBinder<CarController>& b) {
+    b.OnePerObject();
     b.Field("topSpeedKmh", &CarController::topSpeedKmh);
     b.Field("acceleration", &CarController::acceleration);
     b.Field("brakeForce", &CarController::brakeForce);

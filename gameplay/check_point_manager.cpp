@@ -7,7 +7,7 @@
 
 TQ_REGISTER(CheckPointManager);
 
-void CheckPointManager::Bind(tq::ClassBinder<CheckPointManager>& b) { b.Field("levelController", &CheckPointManager::levelController); }
+void CheckPointManager::Bind(tq::ClassBinder<CheckPointManager>& b) { b.OnePerObject(); b.Field("levelController", &CheckPointManager::levelController); }
 
 void CheckPointManager::Start() { levelController = tq::FindObjectOfType<LevelController>(false); }
 

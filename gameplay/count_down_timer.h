@@ -29,6 +29,7 @@ public:
     static std::string ClockText(float timeToDisplay);
 
     static void Bind(tq::ClassBinder<CountDownTimer>& b) {
+        b.OnePerObject();
         b.Field("timeRemaining", &CountDownTimer::timeRemaining);
         b.Field("timerIsRunning", &CountDownTimer::timerIsRunning);
         b.Field("timeText", &CountDownTimer::timeText);

@@ -20,6 +20,7 @@ GamePlayManager* GamePlayManager::Shared() {
 }
 
 void GamePlayManager::Bind(tq::ClassBinder<GamePlayManager>& b) {
+    b.OnePerObject();
     b.Field("environment", &GamePlayManager::environment);
     b.Field("gamePanels", &GamePlayManager::gamePanels);
     b.Field("objectiveText", &GamePlayManager::objectiveText);

@@ -34,6 +34,7 @@ void CollectPositions(const tq::GameObject& o, std::vector<tq::Vec3>& out) {
 std::vector<std::string> EnumNamesOf(LevelAutopilot::Plan*) { return {"None", "Gates", "Drift", "Bank", "Lap", "Done"}; }
 
 void LevelAutopilot::Bind(tq::ClassBinder<LevelAutopilot>& b) {
+    b.OnePerObject();
     b.Field("engaged", &LevelAutopilot::engaged);
     b.Field("driftRadius", &LevelAutopilot::driftRadius);
     b.Field("driftSpeedKmh", &LevelAutopilot::driftSpeedKmh);

@@ -28,6 +28,7 @@ const LevelSoftData kNoRules{};
 }  // namespace
 
 void LevelController::Bind(tq::ClassBinder<LevelController>& b) {
+    b.OnePerObject();
     b.Field("levels", &LevelController::levels);
     b.Field("currentLvl", &LevelController::currentLvl);
     b.Field("crossedCheckPoints", &LevelController::crossedCheckPoints);

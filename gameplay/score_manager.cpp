@@ -37,6 +37,7 @@ void Write(const tq::Ref<tq::Text>& text, std::string value) {
 }  // namespace
 
 void ScoreManager::Bind(tq::ClassBinder<ScoreManager>& b) {
+    b.OnePerObject();
     b.Field("PlayerCar", &ScoreManager::PlayerCar);
     b.Field("DriftAngleOffset", &ScoreManager::DriftAngleOffset);
     b.Field("DriftSpeed", &ScoreManager::DriftSpeed);

@@ -53,6 +53,7 @@ public:
     void ChangeSoundVolume();
 
     static void Bind(tq::ClassBinder<GameSetting>& b) {
+        b.OnePerObject();
         b.Field("soundSlider", &GameSetting::soundSlider);
         b.Field("musicSlider", &GameSetting::musicSlider);
         b.Field("soundButtons", &GameSetting::soundButtons);

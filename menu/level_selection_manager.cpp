@@ -100,6 +100,7 @@ void LevelSelectionManager::UnlockAllLevelsOnAds() {
 }
 
 void LevelSelectionManager::Bind(tq::ClassBinder<LevelSelectionManager>& b) {
+    b.OnePerObject();
     b.Field("parentLevels", &LevelSelectionManager::parentLevels);
     b.Field("unlockLvlsPanel", &LevelSelectionManager::unlockLvlsPanel);
     b.Field("modeLevels", &LevelSelectionManager::modeLevels);

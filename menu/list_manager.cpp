@@ -154,6 +154,7 @@ int ListManager::LevelShownBy(int k) const {
 }
 
 void ListManager::Bind(tq::ClassBinder<ListManager>& b) {
+    b.OnePerObject();
     b.Field("Container", &ListManager::Container);
     b.Field("Mask", &ListManager::Mask);
     b.Field("ItemTemplate", &ListManager::ItemTemplate);

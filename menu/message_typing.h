@@ -50,6 +50,7 @@ public:
     bool RewardItemSet() const { return rewardItem.has_value(); }
 
     static void Bind(tq::ClassBinder<MessageTyping>& b) {
+        b.OnePerObject();
         b.Field("panel", &MessageTyping::panel);
         b.Field("TypingText", &MessageTyping::TypingText);
         b.Field("watchAdBtn", &MessageTyping::watchAdBtn);

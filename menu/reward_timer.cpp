@@ -19,6 +19,7 @@ TQ_REGISTER(RewardTimer);
 tq::Ref<RewardTimer> RewardTimer::Instance;
 
 void RewardTimer::Bind(tq::ClassBinder<RewardTimer>& b) {
+    b.OnePerObject();
     b.Field("rewardPanel", &RewardTimer::rewardPanel);
     b.Field("congratesPanel", &RewardTimer::congratesPanel);
     b.Field("claimSoundClip", &RewardTimer::claimSoundClip);

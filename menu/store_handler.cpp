@@ -73,6 +73,7 @@ void StoreHandler::GiveRewardAfterCompleteAds() {
 }
 
 void StoreHandler::Bind(tq::ClassBinder<StoreHandler>& b) {
+    b.OnePerObject();
     b.Field("packs", &StoreHandler::packs);
     b.Field("packIndex", &StoreHandler::packIndex);
     b.Field("useRewardedVideo", &StoreHandler::useRewardedVideo);

@@ -286,6 +286,7 @@ void UiPanelManager::AnalyticsLog(std::string log) {
 }
 
 void UiPanelManager::Bind(tq::ClassBinder<UiPanelManager>& b) {
+    b.OnePerObject();
     b.Field("uiPanels", &UiPanelManager::uiPanels);
     b.Field("modeSelectedEffect", &UiPanelManager::modeSelectedEffect);
     b.Field("coinsUiText", &UiPanelManager::coinsUiText);

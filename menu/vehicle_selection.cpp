@@ -371,6 +371,7 @@ void VehicleSelection::UnlockAllVehiclesOnAds() {
 }
 
 void VehicleSelection::Bind(tq::ClassBinder<VehicleSelection>& b) {
+    b.OnePerObject();
     b.Field("garage", &VehicleSelection::garage);
     b.Field("cars", &VehicleSelection::cars);
     b.Field("vehicleSpecs", &VehicleSelection::vehicleSpecs);

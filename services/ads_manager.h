@@ -177,6 +177,7 @@ public:
     static std::function<void()> BoundToScene(std::function<void()> f, const char* what);
 
     static void Bind(tq::ClassBinder<AdsManager>& b) {
+        b.OnePerObject();
         b.Field("EnableTestAds", &AdsManager::EnableTestAds);
         b.Field("LoggingEnabled", &AdsManager::LoggingEnabled);
         b.Field("AdsSwitch", &AdsManager::AdsSwitch);

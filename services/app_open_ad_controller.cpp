@@ -12,6 +12,7 @@ TQ_REGISTER(AppOpenAdController);
 tq::Ref<AppOpenAdController> AppOpenAdController::Instance;
 
 void AppOpenAdController::Bind(tq::ClassBinder<AppOpenAdController>& b) {
+    b.OnePerObject();
     b.Field("_adUnitId", &AppOpenAdController::_adUnitId);
     b.Field("_expireTime", &AppOpenAdController::_expireTime);
     b.Field("handler", &AppOpenAdController::handler);

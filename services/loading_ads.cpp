@@ -8,6 +8,7 @@ TQ_REGISTER(LoadingAds);
 std::function<void()> LoadingAds::Notify;
 
 void LoadingAds::Bind(tq::ClassBinder<LoadingAds>& b) {
+    b.OnePerObject();
     b.Field("handler", &LoadingAds::handler);
     b.Field("IsTimeScaled", &LoadingAds::IsTimeScaled);
     b.Operation("ShowInt", &LoadingAds::ShowInt);

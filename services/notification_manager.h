@@ -15,5 +15,5 @@ public:
 
     void Start() override;
 
-    static void Bind(tq::ClassBinder<NotificationManager>& b) { b.Field("messages", &NotificationManager::messages); }
+    static void Bind(tq::ClassBinder<NotificationManager>& b) { b.OnePerObject(); b.Field("messages", &NotificationManager::messages); }
 };

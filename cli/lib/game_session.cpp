@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 
 namespace tq {
 
@@ -42,6 +43,13 @@ std::string DefaultContentDir(const std::string& builtInDir) {
     }
     if (!builtInDir.empty() && IsDir(builtInDir)) return builtInDir;
     return "";
+}
+
+void GameSession::Notice(const std::string& message) {
+    if (options_.notice)
+        options_.notice(message);
+    else
+        std::cerr << message << "\n";
 }
 
 void GameSession::AddStartHook(std::string name, Hook hook) { Hooks().push_back({std::move(name), std::move(hook)}); }

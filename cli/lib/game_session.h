@@ -45,6 +45,9 @@ struct SessionOptions {
     // Registers the content of a folder with an engine; the scene-file loader unless set (tests
     // build scenes in code through it).
     std::function<std::vector<ContentError>(Engine&, const std::string& dir)> registerContent;
+    // Tells the person running the command what the session could not use (a settings file); one
+    // message a call. Standard error unless set.
+    std::function<void(const std::string&)> notice;
 };
 
 // The user's data directory: $XDG_DATA_HOME/torquelle, else ~/.local/share/torquelle.
@@ -75,6 +78,9 @@ public:
     // length at once).
     SessionOptions& options() { return options_; }
     const std::string& dataDir() const { return options_.dataDir; }
+    // Says `message` through options().notice (start hooks run before any log listener is added,
+    // so what the person must hear goes here).
+    void Notice(const std::string& message);
 
     // Starts (or restarts) the app at scene 0. False with every problem in `error`.
     bool Boot(std::string& error);

@@ -1,10 +1,12 @@
 // The terminal side of `torquelle play`: ncurses, the frame loop on the wall clock, the keys and
 // the signals. Everything shown comes from BuildView; everything pressed goes to PlayController.
 #include <curses.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "cli/lib/game_session.h"
@@ -19,7 +21,47 @@ namespace {
 
 volatile std::sig_atomic_t gSignal = 0;
 
+// What puts the terminal back from inside a signal handler, where curses cannot be called: the
+// terminal's modes from before the game took it, and the terminal's own sequences that leave the
+// game's screen (normal screen, cursor shown, attributes off, cursor keys back in normal mode).
+// Filled while curses runs; only async-signal-safe calls read them.
+struct TerminalRestore {
+    volatile std::sig_atomic_t active = 0;
+    termios modes{};
+    char sequences[256] = {};
+    std::size_t length = 0;
+};
+TerminalRestore gRestore;
+
+void RestoreTerminalNow() {
+    if (gRestore.active == 0) return;
+    gRestore.active = 0;
+    if (gRestore.length > 0) {
+        const ssize_t written = write(STDOUT_FILENO, gRestore.sequences, gRestore.length);
+        (void)written;  // nothing more can be done about a terminal that is gone
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.modes);
+}
+
+// A signal that ends the session: the frame loop ends it as a quit does (the save flushed, the
+// terminal restored) and play exits with 128 + the signal.
 extern "C" void OnSignal(int signal) { gSignal = signal; }
+
+// A fault (a bad address, an arithmetic trap) or an abort cannot go back to the frame loop: the
+// terminal is put back here and the signal is taken again with its default action, so the process
+// ends as it would have (with its core dump, where those are kept). Every write was already
+// committed to the save when it returned. The same signal sent by another process ends the session
+// as a quit does.
+extern "C" void OnFatalSignal(int signal, siginfo_t* info, void*) {
+    const bool sent = info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE) && info->si_pid != getpid();
+    if (sent) {
+        gSignal = signal;
+        return;
+    }
+    RestoreTerminalNow();
+    std::signal(signal, SIG_DFL);
+    raise(signal);  // blocked until this handler returns, then delivered with the default action
+}
 
 // Catches the signals that end a session for as long as it lives, and puts the old handlers back.
 class SignalGuard {
@@ -30,7 +72,11 @@ public:
         sa.sa_handler = OnSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = 0;
-        for (std::size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+        struct sigaction fatal {};
+        fatal.sa_sigaction = OnFatalSignal;
+        sigemptyset(&fatal.sa_mask);
+        fatal.sa_flags = SA_SIGINFO;
+        for (std::size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], i < kEnding ? &sa : &fatal, &old_[i]);
     }
     ~SignalGuard() {
         for (std::size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);
@@ -39,15 +85,20 @@ public:
     SignalGuard& operator=(const SignalGuard&) = delete;
 
 private:
-    static constexpr std::size_t kCount = 3;
-    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+    // The first kEnding end the session; the others are faults and aborts.
+    static constexpr std::size_t kEnding = 6, kCount = 10;
+    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE,
+                                             SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
     struct sigaction old_[kCount] {};
 };
 
-// The terminal in the game's mode for as long as it lives; restored by End or the destructor.
+// The terminal in the game's mode for as long as it lives; restored by End or the destructor (or,
+// on a fault, by the signal handler).
 class Curses {
 public:
     Curses() {
+        termios modes{};
+        const bool haveModes = tcgetattr(STDIN_FILENO, &modes) == 0;
         initscr();
         raw();  // Ctrl-C arrives as a key; Ctrl-Z and Ctrl-\ do nothing
         noecho();
@@ -57,6 +108,7 @@ public:
         set_escdelay(25);
         curs_set(0);
         leaveok(stdscr, TRUE);
+        if (haveModes) Prepare(modes);
     }
     ~Curses() { End(); }
     Curses(const Curses&) = delete;
@@ -64,10 +116,24 @@ public:
     void End() {
         if (ended_) return;
         ended_ = true;
+        gRestore.active = 0;
         endwin();
     }
 
 private:
+    static void Prepare(const termios& modes) {
+        gRestore.modes = modes;
+        gRestore.length = 0;
+        for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+            const char* seq = tigetstr(cap);
+            if (seq == nullptr || seq == reinterpret_cast<const char*>(-1)) continue;
+            const std::size_t n = std::strlen(seq);
+            if (gRestore.length + n >= sizeof gRestore.sequences) break;
+            std::memcpy(gRestore.sequences + gRestore.length, seq, n);
+            gRestore.length += n;
+        }
+        gRestore.active = 1;
+    }
     bool ended_ = false;
 };
 

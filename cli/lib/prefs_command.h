@@ -8,9 +8,12 @@
 
 namespace tq::cli {
 
-// Every key, sorted: "KEY TYPE VALUE", strings in double quotes.
+// Every key, sorted: "KEY TYPE VALUE", strings in double quotes; a key in double quotes when it
+// holds a space. Control characters, and bytes that are no UTF-8 character, are written escaped
+// (\n, \u001b, \xff; a backslash doubled), in keys and values alike, by list and get.
 int PrefsList(const KeyValueStore& store, std::ostream& out);
-// The value alone (a string unquoted), or a message and 1 when the key is absent.
+// The value alone (a string unquoted, escaped as list escapes it), or a message and 1 when the key
+// is absent.
 int PrefsGet(const KeyValueStore& store, const std::string& key, std::ostream& out, std::ostream& err);
 // TYPE is int (32-bit), float or string; the value must read as that type in full.
 int PrefsSet(KeyValueStore& store, const std::string& key, const std::string& type, const std::string& value,
@@ -20,7 +23,7 @@ int PrefsDelete(KeyValueStore& store, const std::string& key, std::ostream& out,
 int PrefsReset(KeyValueStore& store, bool yes, const std::string& where, std::istream& in, std::ostream& out,
                std::ostream& err);
 
-// A stored value as the prefs command shows it: 150, 0.5, "text" (quoted when quoteStrings).
+// A stored value as the prefs command shows it: 150, 0.5, "text" (quoted when quoteStrings), escaped.
 std::string FormatStored(const StoredValue& v, bool quoteStrings);
 
 }  // namespace tq::cli

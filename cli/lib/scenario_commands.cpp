@@ -1,5 +1,6 @@
 // The runner's own commands: setting up the device and the save, running the app, acting as the
 // player does, and looking at the object tree. The `expect` conditions are in scenario_expects.cpp.
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 
@@ -10,6 +11,11 @@
 namespace tq::scenario {
 
 namespace {
+
+// The longest a script may wait (a day of game time) or move the clock (ten years, either way), so
+// that no script can run for ever while days and weeks stay easy to play through.
+constexpr double kMaxWait = 86400;
+constexpr double kMaxClockAdvance = 10 * 365.25 * 86400;
 
 std::string Quoted(const std::string& s) { return Value(s).ToText(); }
 
@@ -320,6 +326,8 @@ const bool registered = [] {
     });
     RegisterCommand("clock advance", "clock advance SECONDS", [](Args& a) -> Step {
         const double s = a.Number("SECONDS");
+        if (std::abs(s) > kMaxClockAdvance)
+            a.Fail("SECONDS must be within ±" + FormatNumber(kMaxClockAdvance) + " (ten years), got " + FormatNumber(s));
         return [s](Runtime& rt) {
             rt.engine().device().localClockSeconds += s;
             return Outcome::Pass();
@@ -377,7 +385,7 @@ const bool registered = [] {
     });
     RegisterCommand("wait", "wait SECONDS", [](Args& a) -> Step {
         const double s = a.Number("SECONDS");
-        if (s < 0) a.Fail("SECONDS must not be negative");
+        if (s < 0 || s > kMaxWait) a.Fail("SECONDS must be from 0 to " + FormatNumber(kMaxWait) + " (one day), got " + FormatNumber(s));
         return [s](Runtime& rt) {
             rt.session().RunFor(s);
             return Outcome::Pass();
@@ -389,6 +397,8 @@ const bool registered = [] {
             const auto last = a.TakeLast(2);
             if (last[1].quoted || !ParseNumber(last[1].text, timeout) || timeout < 0)
                 a.Fail("expected a number of seconds after timeout, got " + Quoted(last[1].text));
+            if (timeout > kMaxWait)
+                a.Fail("the timeout must be at most " + FormatNumber(kMaxWait) + " seconds (one day), got " + FormatNumber(timeout));
         }
         const Condition c = ParseCondition(a);
         return [c, timeout](Runtime& rt) {

@@ -50,6 +50,15 @@ std::string Indent(const std::string& message) {
     return out;
 }
 
+// A script line as a result line quotes it: a long one is cut (on a character's boundary).
+std::string Shown(const std::string& line) {
+    constexpr std::size_t kMax = 120;
+    if (line.size() <= kMax) return line;
+    std::size_t cut = kMax - 3;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return line.substr(0, cut) + "...";
+}
+
 }  // namespace
 
 bool RunScript(const std::string& file, const RunnerOptions& options, std::ostream& out) {
@@ -64,7 +73,7 @@ bool RunScript(const std::string& file, const RunnerOptions& options, std::ostre
     int line = 0;
     std::string text, error;
     if (!ParseScript(file, source.str(), script, line, text, error)) {
-        out << "FAIL " << file << ":" << line << ": " << text << ": " << Indent(error) << "\n";
+        out << "FAIL " << file << ":" << line << ": " << Shown(text) << ": " << Indent(error) << "\n";
         return false;
     }
 
@@ -92,7 +101,7 @@ bool RunScript(const std::string& file, const RunnerOptions& options, std::ostre
             o = Outcome::Fail(std::string("internal error: ") + e.what());
         }
         if (!o.ok) {
-            out << "FAIL " << file << ":" << s.line << ": " << s.text << ": " << Indent(o.message) << "\n";
+            out << "FAIL " << file << ":" << s.line << ": " << Shown(s.text) << ": " << Indent(o.message) << "\n";
             return false;
         }
     }

@@ -239,6 +239,8 @@ bool ReadNumberFromText(const std::string& text, double& out) {
 
 std::string FormatNumber(double d) {
     if (d == std::floor(d) && std::abs(d) < 1e15) return fmt::format("{}", static_cast<long long>(d));
+    // Beyond a float's range the conversion below is undefined.
+    if (!(std::abs(d) <= std::numeric_limits<float>::max())) return fmt::format("{}", d);
     const float f = static_cast<float>(d);
     if (static_cast<double>(f) == d) return fmt::format("{}", f);
     return fmt::format("{}", d);

@@ -15,13 +15,18 @@ void ReadSettings(tq::GameSession& session, ServicesSessionState& state) {
     if (dir.empty()) return;
     std::error_code ec;
     std::string error;
+    // A file that cannot be used is not used at all: the defaults stand, and the person is told.
     const std::string ads = dir + "/ads.json";
-    if (std::filesystem::exists(ads, ec) && !state.ads->LoadSettings(ads, error))
+    if (std::filesystem::exists(ads, ec) && !state.ads->LoadSettings(ads, error)) {
+        session.Notice(error + " (the file is not used: the default ad settings apply)");
         tq::Debug::LogError("Ad settings not used: " + error);
+    }
     const std::string remote = dir + "/remote_config.json";
     error.clear();
-    if (std::filesystem::exists(remote, ec) && !state.remote->LoadServerFile(remote, error))
+    if (std::filesystem::exists(remote, ec) && !state.remote->LoadServerFile(remote, error)) {
+        session.Notice(error + " (the file is not used: the remote configuration's defaults apply)");
         tq::Debug::LogError("Remote configuration file not used: " + error);
+    }
 }
 
 const bool registered = [] {

@@ -9,7 +9,7 @@ class Canvas : public Component {
 public:
     TQ_TYPE_NAME("Canvas")
     int sortingOrder = 0;  // higher draws over lower
-    static void Bind(ClassBinder<Canvas>& b) { b.Field("sortingOrder", &Canvas::sortingOrder); }
+    static void Bind(ClassBinder<Canvas>& b) { b.OnePerObject(); b.Field("sortingOrder", &Canvas::sortingOrder); }
 };
 
 // Shows a panel (object active, canvas enabled) or hides it (the reverse). Null is ignored.
@@ -30,6 +30,7 @@ public:
     void SetAnchoredPosition(Vec2 p) { anchoredPosition = p; }
 
     static void Bind(ClassBinder<RectTransform>& b) {
+        b.OnePerObject();
         b.Field("sizeDelta", &RectTransform::sizeDelta);
         b.Field("anchoredPosition", &RectTransform::anchoredPosition);
         b.Field("anchorMin", &RectTransform::anchorMin);

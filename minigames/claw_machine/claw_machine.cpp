@@ -143,6 +143,7 @@ void MiniGameController::UpdateRewardsAmount() {
 }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.OnePerObject();
     BindTotals(b);
     b.Field("pullCostText", &MiniGameController::pullCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
@@ -253,6 +254,7 @@ void ClawController::ClawPositionReset() {
 }
 
 void ClawController::Bind(tq::ClassBinder<ClawController>& b) {
+    b.OnePerObject();
     b.Field("pullButton", &ClawController::pullButton);
     b.Field("clawMoveButtonL", &ClawController::clawMoveButtonL);
     b.Field("clawMoveButtonR", &ClawController::clawMoveButtonR);

@@ -163,6 +163,7 @@ void MiniGameController::GetPlayerProgress() {
 void MiniGameController::UpdateRewardsAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.OnePerObject();
     BindTotals(b);
     b.Field("dropCostText", &MiniGameController::dropCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);

@@ -156,6 +156,7 @@ void MiniGameController::GetPlayerProgress() {
 void MiniGameController::UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.OnePerObject();
     BindTotals(b);
     b.Field("turnCostText", &MiniGameController::turnCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);

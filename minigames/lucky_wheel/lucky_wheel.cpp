@@ -409,6 +409,7 @@ tq::Routine FortuneWheel::LightAnimDuringSpinning(int i) {
 }
 
 void FortuneWheel::Bind(tq::ClassBinder<FortuneWheel>& b) {
+    b.OnePerObject();
     b.Field("ObjectsToTurnOffOnSpin", &FortuneWheel::ObjectsToTurnOffOnSpin);
     b.Field("spinButton", &FortuneWheel::spinButton);
     b.Field("coinsText", &FortuneWheel::coinsText);

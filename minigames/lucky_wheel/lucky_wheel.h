@@ -51,6 +51,7 @@ public:
     static std::string GetValueFormated(int value);
 
     static void Bind(tq::ClassBinder<FortuneWheelConfig>& b) {
+        b.OnePerObject();
         b.Field("prizes", &FortuneWheelConfig::prizes);
         b.Field("tingSound", &FortuneWheelConfig::tingSound);
         b.Field("speedMultiplier", &FortuneWheelConfig::speedMultiplier);

@@ -184,6 +184,7 @@ void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(UnloadActiveSce
 tq::Routine MiniGameController::UnloadActiveScene() { return MiniGameFrame::LeaveRoutine(kSceneName); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.OnePerObject();
     BindTotals(b);
     b.Field("turnCostText", &MiniGameController::turnCostText);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);

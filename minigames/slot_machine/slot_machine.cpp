@@ -170,6 +170,7 @@ tq::Routine MiniGameController::UnloadActiveScene() {
 }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.OnePerObject();
     b.Field("SlotTypes", &MiniGameController::SlotTypes);
     b.Field("showRewardListTable", &MiniGameController::showRewardListTable);
     b.Field("rewardTablePanel", &MiniGameController::rewardTablePanel);

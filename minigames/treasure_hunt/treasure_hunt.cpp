@@ -251,6 +251,7 @@ void MiniGameController::GetPlayerProgress() {
 void MiniGameController::UpdateRewardsAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
+    b.OnePerObject();
     BindTotals(b);
     b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
     b.Field("popupPanel", &MiniGameController::popupPanel);

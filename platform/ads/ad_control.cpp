@@ -120,6 +120,15 @@ int AdControl::ShownCount(Format f) const {
     return shown_[Index(f)];
 }
 
+namespace {
+// The JSON parser's message without its "[json.exception...] " tag.
+std::string JsonProblem(const nlohmann::json::exception& e) {
+    const std::string what = e.what();
+    const auto close = what.find("] ");
+    return what.rfind("[json.exception", 0) == 0 && close != std::string::npos ? what.substr(close + 2) : what;
+}
+}  // namespace
+
 bool AdControl::LoadSettings(const std::string& path, std::string& error) {
     std::ifstream in(path);
     if (!in) {
@@ -130,7 +139,7 @@ bool AdControl::LoadSettings(const std::string& path, std::string& error) {
     try {
         j = nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception& e) {
-        error = path + ": not valid JSON: " + e.what();
+        error = path + ": not valid JSON: " + JsonProblem(e);
         return false;
     }
     if (!j.is_object()) {

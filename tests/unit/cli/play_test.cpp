@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,12 +82,14 @@ protected:
 
     Result Tmux(const std::string& args) { return Shell("tmux -S '" + socket_ + "' -f /dev/null " + args + " 2>&1"); }
 
-    // Runs play in a new terminal of the given size; afterwards the shell reports the exit status
-    // and whether the terminal is back in its ordinary (line-editing, echoing) mode.
-    void Start(const fs::path& data, int width, int height) {
+    // Runs play in a new terminal of the given size (with `env`, "NAME=value ...", in its
+    // environment); afterwards the shell reports the exit status and whether the terminal is back
+    // in its ordinary (line-editing, echoing) mode. No core files are written.
+    void Start(const fs::path& data, int width, int height, const std::string& env = "") {
         const fs::path script = root_ / "play.sh";
-        std::ofstream(script) << "cd '" << TQ_SOURCE_DIR << "' && '" << TQ_TORQUELLE_BIN << "' play --data-dir '" << data.string()
-                              << "' --content content\n"
+        std::ofstream(script) << "ulimit -c 0\n"
+                              << "cd '" << TQ_SOURCE_DIR << "' && " << (env.empty() ? "" : "env " + env + " ") << "'"
+                              << TQ_TORQUELLE_BIN << "' play --data-dir '" << data.string() << "' --content content\n"
                               << "echo EXIT=$?\n"
                               << "if stty -a | grep -q -- -icanon; then echo TTY=raw; else echo TTY=cooked; fi\n"
                               << "if stty -a | grep -qE -- '(^| )-echo( |;|$)'; then echo ECHO=off; else echo ECHO=on; fi\n"
@@ -394,6 +397,64 @@ TEST_F(PlayTerminal, SignalsEndTheSessionWithTheSaveFlushedAndTheTerminalRestore
         ASSERT_TRUE(save);
         EXPECT_EQ(save->GetInt("selectedMode", -1), 1);
     }
+}
+
+// The other signals that end a process: sent by another process, each ends the session as a quit
+// does; met in the frame loop (a fault, an abort), each ends the process by the signal once the
+// terminal is put back. Either way the shell gets its terminal back as it was, and what the game
+// stored before is in the save.
+class PlaySignals : public PlayTerminal {
+protected:
+    struct Case {
+        int signal;
+        const char* fault;  // null: sent with kill; else what the frame loop meets (tests/shims)
+        bool choose;        // a mode chosen (and so stored) first
+    };
+    void Check(const Case& c) {
+        const std::string name = std::string(strsignal(c.signal)) + (c.fault != nullptr ? " (a fault)" : " (sent)");
+        SCOPED_TRACE(name);
+        const fs::path data = DataDir("sig" + std::to_string(c.signal));
+        const fs::path trigger = data / "fault-now";
+        std::string env;
+        if (c.fault != nullptr)
+            env = "ASAN_OPTIONS=verify_asan_link_order=0:handle_abort=0 LD_PRELOAD='" + std::string(TQ_FAULT_SHIM) + "' TQ_FAULT=" + c.fault +
+                  " TQ_FAULT_TRIGGER='" + trigger.string() + "'";
+        Start(data, 80, 24, env);
+        if (c.choose) {
+            ASSERT_TRUE(Choose("Modes", "Choose a mode"));
+            ASSERT_TRUE(Choose("Drift", R"(Loading\.\.\.|ADVERTISEMENT|\[.\] Next)"));
+        } else {
+            ASSERT_TRUE(WaitUntil(OnMainMenu, "the main menu"));
+        }
+        if (c.fault != nullptr) {
+            std::ofstream(trigger) << "now\n";
+        } else {
+            const int pid = PlayPid();
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(kill(pid, c.signal), 0);
+        }
+        ASSERT_TRUE(WaitFor("ECHO=o"));
+        const std::string screen = Screen();
+        EXPECT_NE(screen.find("EXIT=" + std::to_string(128 + c.signal)), std::string::npos) << screen;
+        EXPECT_NE(screen.find("TTY=cooked"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("ECHO=on"), std::string::npos) << screen;
+        auto save = Save(data);
+        ASSERT_TRUE(save);
+        if (c.choose) {
+            EXPECT_EQ(save->GetInt("selectedMode", -1), 1);
+        }
+    }
+};
+
+TEST_F(PlaySignals, SentByAnotherProcessEachEndsThePlayAsAQuitDoes) {
+    for (const Case& c : {Case{SIGQUIT, nullptr, true}, Case{SIGUSR1, nullptr, false}, Case{SIGPIPE, nullptr, false},
+                          Case{SIGABRT, nullptr, false}, Case{SIGSEGV, nullptr, false}})
+        Check(c);
+}
+
+TEST_F(PlaySignals, AFaultInTheFrameLoopPutsTheTerminalBackBeforeTheProcessEnds) {
+    for (const Case& c : {Case{SIGABRT, "abort", true}, Case{SIGSEGV, "segv", true}, Case{SIGBUS, "bus", true}, Case{SIGFPE, "fpe", true}})
+        Check(c);
 }
 
 }  // namespace

@@ -260,6 +260,16 @@ TEST_F(ScriptDir, ParseErrorsNameTheLineAndNothingRuns) {
          "FAIL t.tqs:2: wait-until scene Main timeout soon: expected a number of seconds after timeout, got \"soon\" "
          "(usage: wait-until CONDITION [timeout SECONDS])\n"},
         {"boot\nframes 1 2\n", "FAIL t.tqs:2: frames 1 2: unexpected \"2\" (usage: frames N)\n"},
+        // Waits and clock moves that would run for ever, or as good as.
+        {"boot\nwait 1e308\n", "FAIL t.tqs:2: wait 1e308: SECONDS must be from 0 to 86400 (one day), got 1e+308 (usage: wait SECONDS)\n"},
+        {"boot\nwait-until scene Main timeout 1e300\n",
+         "FAIL t.tqs:2: wait-until scene Main timeout 1e300: the timeout must be at most 86400 seconds (one day), got 1e+300 "
+         "(usage: wait-until CONDITION [timeout SECONDS])\n"},
+        {"clock advance 3.2e8\n",
+         "FAIL t.tqs:1: clock advance 3.2e8: SECONDS must be within ±315576000 (ten years), got 320000000 (usage: clock advance SECONDS)\n"},
+        {"clock advance -1e400\n", "FAIL t.tqs:1: clock advance -1e400: expected a number for SECONDS, got \"-1e400\" (usage: clock advance SECONDS)\n"},
+        // A long line is quoted cut.
+        {"boot\nfly " + std::string(200, 'x') + "\n", "FAIL t.tqs:2: fly " + std::string(113, 'x') + "...: unknown command \"fly\"\n"},
         {"boot\nsay \"open\n", "FAIL t.tqs:2: say \"open: unterminated string: a \" is missing\n"},
     };
     for (const auto& [script, want] : cases) EXPECT_EQ(Run(script), want) << script;

@@ -1,0 +1,84 @@
+// The data directory's settings files (ads.json, remote_config.json): a file that cannot be used
+// is named with the reason, to the person running the command, and the defaults stand.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/lib/game_session.h"
+#include "cli/lib/services_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFiles : public ::testing::Test {
+protected:
+    SettingsFiles()
+        : dir(fs::temp_directory_path() /
+              ("tq_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~SettingsFiles() override { fs::remove_all(dir); }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    fs::path dir;
+};
+
+TEST_F(SettingsFiles, AFileThatCannotBeUsedIsNamedWithTheReasonAndTheDefaultsStand) {
+    const tq::ads::AdControl defaults;
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"ads.json", R"({"latency": )", "ads.json: not valid JSON: parse error at line 1, column 13"},
+        {"ads.json", R"({"latency": "fast", "display": 1})",
+         R"(ads.json: latency: expected a number of seconds, 0 or more, got "fast")"},
+        {"ads.json", R"([1, 2])", "ads.json: expected an object at the top"},
+        {"remote_config.json", R"({"ads_enabled": [false]})",
+         "remote_config.json: ads_enabled: expected true/false, a number or a text, got [false]"},
+        {"remote_config.json", "{,}", "remote_config.json: not valid JSON: parse error at line 1, column 2"},
+    };
+    for (const auto& [file, text, reason] : cases) {
+        SCOPED_TRACE(text);
+        fs::remove(dir / "ads.json");
+        fs::remove(dir / "remote_config.json");
+        Write(file, text);
+        std::vector<std::string> notices;
+        tq::SessionOptions options;
+        options.dataDir = dir.string();
+        options.notice = [&](const std::string& m) { notices.push_back(m); };
+        tq::GameSession session(options, std::make_shared<tq::MemoryStore>());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].rfind((dir / "").string() + reason, 0), 0u) << notices[0];
+        EXPECT_NE(
+            notices[0].find(file == "ads.json" ? "the default ad settings apply" : "the remote configuration's defaults apply"),
+            std::string::npos)
+            << notices[0];
+        const ServicesSessionState& state = ServicesOf(session);
+        EXPECT_EQ(state.ads->Latency(), defaults.Latency());
+        EXPECT_EQ(state.ads->Display(), defaults.Display());
+        EXPECT_TRUE(state.remote->ServerValues().empty());
+    }
+}
+
+TEST_F(SettingsFiles, TheCommandSaysSoOnStandardError) {
+    Write("ads.json", R"({"latency": 1, "formats": {"rewarded": {"fill": "sometimes"}}})");
+    Write("t.tqs", "boot\nwait-until scene Menu timeout 20\n");
+    const std::string command = "cd '" + std::string(TQ_SOURCE_DIR) + "' && '" + TQ_TORQUELLE_BIN + "' run '" +
+                                (dir / "t.tqs").string() + "' --content content --data-dir '" + dir.string() +
+                                "' 2>&1 >/dev/null";
+    std::string err;
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) err.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    EXPECT_EQ(
+        err,
+        (dir / "ads.json").string() +
+            ": formats.rewarded.fill: expected fill|no-fill|error|empty, got \"sometimes\" (the file is not used: the default "
+            "ad settings apply)\n");
+}
+
+}  // namespace
