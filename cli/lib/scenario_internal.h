@@ -19,6 +19,8 @@ struct AddressStep {
 // Reads ".a[1].b"; throws ParseError when malformed.
 std::vector<AddressStep> ParseSteps(const std::string& steps);
 Address ParseAddress(const std::string& text);
+// The live components of a type in the loaded scenes: those on active objects, then the others.
+std::vector<Component*> LiveComponents(Engine& e, const TypeInfo& type);
 
 // A numeric token: true with the value when the whole text is a number.
 bool ParseNumber(const std::string& text, double& out);
@@ -34,6 +36,11 @@ struct ScriptStep {
     int line = 0;
     std::string text;  // the command as written, without its comment
     Step step;
+    // `repeat N` opens a block that `end` closes; each names the other's index in the steps.
+    enum class Flow { Step, Repeat, End };
+    Flow flow = Flow::Step;
+    long long count = 0;      // Repeat: how many rounds
+    std::size_t partner = 0;  // Repeat: its End; End: its Repeat
 };
 
 struct Script {
@@ -41,6 +48,10 @@ struct Script {
     std::string dir;
     std::vector<ScriptStep> steps;
 };
+
+// Every registered command and condition, by name, with its usage ("frames N").
+std::vector<std::pair<std::string, std::string>> RegisteredCommands();
+std::vector<std::pair<std::string, std::string>> RegisteredConditions();
 
 // Reads a whole script. On a malformed line: false, with its number, text and the message.
 bool ParseScript(const std::string& file, const std::string& source, Script& out, int& errorLine,
