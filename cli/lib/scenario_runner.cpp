@@ -145,6 +145,24 @@ bool RunScript(const std::string& file, const RunnerOptions& options, std::ostre
     return true;
 }
 
+std::string ScriptHelp() {
+    std::string out =
+        "Scripts (the README's \"Scenario scripts\" section has the details):\n"
+        "  one command a line; # starts a comment; \"double quotes\" hold blanks; ~\"REGEX\" is a pattern.\n"
+        "  Addresses: /Path/To/Object, Scene:/Path, @Type (first live component), @Type#k, Name#k (the k-th of\n"
+        "  same-named objects, from 0), a \"quoted address\" with blanks; then .field and [i] steps. Objects and\n"
+        "  components have position, localPosition, angles, localAngles (degrees, z then x then y) and scale.\n"
+        "  Values: numbers, \"texts\", JSON, LOW..HIGH ranges, and $NAME, $NAME+N, $NAME-N, $NAME*N (see let).\n"
+        "  The screen is 1920 x 1080 pixels unless set, origin at the bottom left, y up.\n"
+        "\nCommands:\n"
+        "  repeat N ... end   (the lines between, N times; blocks may nest)\n";
+    for (const auto& [name, usage] : RegisteredCommands())
+        if (name != "expect") out += "  " + usage + "\n";
+    out += "\nConditions, after expect or wait-until (wait-until CONDITION [timeout SECONDS]):\n";
+    for (const auto& [name, usage] : RegisteredConditions()) out += "  " + usage + "\n";
+    return out;
+}
+
 int RunScripts(const std::vector<std::string>& files, const RunnerOptions& options, std::ostream& out) {
     int passed = 0, failed = 0;
     for (const auto& f : files) {
