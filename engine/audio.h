@@ -53,6 +53,8 @@ public:
         b.Property("isPlaying", &AudioSource::isPlaying);
         b.Field("playCount", &AudioSource::playCount);
         b.Field("plays", &AudioSource::plays);
+        b.Operation("Play", &AudioSource::Play);
+        b.Operation("Stop", &AudioSource::Stop);
     }
 
 private:

@@ -324,7 +324,7 @@ TEST_F(ScriptDir, AFailingStepStopsTheScriptWithExpectedAndActual) {
          "FAIL t.tqs:2: set @ScenarioProbe.count \"many\": cannot set @ScenarioProbe.count: expected an integer, found string \"many\"\n"},
         {"boot\ncall @ScenarioProbe Fly\n",
          "FAIL t.tqs:2: call @ScenarioProbe Fly: no operation \"Fly\" at @ScenarioProbe (ScenarioProbe: Increment, Add, Log, Warn, "
-         "Error, Event, OpenUrl, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
+         "Error, Event, EventWith, OpenUrl, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
          "LogMemory, Amount)\n"},
         {"boot\nload Third\n", "FAIL t.tqs:2: load Third: no scene Third in the content (scenes: 0 Main, 1 Second)\n"},
         // A number beyond an int's range is no build index, so it is a scene's name.
