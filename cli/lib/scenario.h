@@ -122,6 +122,7 @@ struct Expected {
     double low = 0, high = 0;
     std::string text;  // as written, for messages
     std::optional<VarRef> var;  // $NAME: the value is the variable's when compared
+    std::optional<VarRef> lowVar, highVar;  // a range's ends written as $NAME
     bool numberFromText = false;  // a number is compared with a text read as a number ("1,500")
 
     bool Matches(const Value& actual) const;

@@ -24,6 +24,18 @@ Outcome CheckBool(bool want, bool got) {
 Expected ReadExpectedText(Args& a) {
     Expected e;
     const Token t = a.Next("TEXT");
+    // A number kept with let compares with the text read as a number.
+    e.numberFromText = true;
+    try {
+        if (!t.quoted && ReadVarRange(t.text, e)) return e;
+        if (!t.quoted && !t.text.empty() && t.text[0] == '$') {
+            e.var = ParseVarRef(t.text);
+            e.text = t.text;
+            return e;
+        }
+    } catch (const ParseError& err) {
+        a.Fail(std::string("TEXT: ") + err.what());
+    }
     if (ParseRange(t.text, e.low, e.high)) {
         if (e.low > e.high) a.Fail("the range " + t.text + " is empty: LOW is above HIGH");
         e.isRange = true;

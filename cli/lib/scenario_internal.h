@@ -28,6 +28,9 @@ bool ParseNumber(const std::string& text, double& out);
 bool ParseIndex(const std::string& text, int& out);
 // A LOW..HIGH range: true with both ends when the whole text is one.
 bool ParseRange(const std::string& text, double& low, double& high);
+// A range with a $NAME at either end ("$coins..$coins+50"): true with it read into e; throws
+// ParseError when an end is neither. False when the text is no such range.
+bool ReadVarRange(const std::string& text, Expected& e);
 // A number as text shows it: "12", "0.5", "1,234.5" is read as 1234.5.
 bool ReadNumberFromText(const std::string& text, double& out);
 std::string FormatNumber(double d);

@@ -57,8 +57,19 @@ Number ReadNumber(Args& a, const std::string& what) {
     return n;
 }
 
-std::string VecText(const glm::dvec3& v) {
-    return "(" + FormatNumber(v.x) + ", " + FormatNumber(v.y) + ", " + FormatNumber(v.z) + ")";
+// A number shown to a few decimals more than the tolerance asks for, so float noise reads as the
+// value it stands for (-1.9999999 as -2).
+std::string Shown(double d, double within) {
+    int decimals = 4;
+    if (within > 0 && within < 1e-3) decimals = std::min(12, static_cast<int>(std::ceil(-std::log10(within))) + 1);
+    const double scale = std::pow(10.0, decimals);
+    double r = std::round(d * scale) / scale;
+    if (r == 0) r = 0;  // no "-0"
+    return FormatNumber(r);
+}
+
+std::string VecText(const glm::dvec3& v, double within) {
+    return "(" + Shown(v.x, within) + ", " + Shown(v.y, within) + ", " + Shown(v.z, within) + ")";
 }
 
 // The angle between two rotations in degrees, worked out in double precision so that small
@@ -118,8 +129,9 @@ Outcome CheckPosition(Runtime& rt, const PoseCheck& c) {
     const glm::dvec3 got(p.x, p.y, p.z);
     const double away = glm::length(got - want);
     if (away <= c.within) return Outcome::Pass();
-    return Outcome::Mismatch(std::string(c.local ? "local " : "") + "position " + VecText(want) + " within " + FormatNumber(c.within),
-                             VecText(got) + ", " + FormatNumber(static_cast<float>(away)) + " away");
+    return Outcome::Mismatch(std::string(c.local ? "local " : "") + "position " + VecText(want, c.within) + " within " +
+                                 FormatNumber(c.within),
+                             VecText(got, c.within) + ", " + Shown(away, c.within) + " away");
 }
 
 Outcome CheckRotation(Runtime& rt, const PoseCheck& c) {
@@ -131,9 +143,9 @@ Outcome CheckRotation(Runtime& rt, const PoseCheck& c) {
     const double apart = AngleBetween(math::FromEuler(Vec3(want)), q);
     if (apart <= c.within) return Outcome::Pass();
     const Vec3 e = math::ToEuler(q);
-    return Outcome::Mismatch(std::string(c.local ? "local " : "") + "angles " + VecText(want) + " within " + FormatNumber(c.within) +
-                                 " degrees",
-                             "angles " + VecText(glm::dvec3(e)) + ", " + FormatNumber(static_cast<float>(apart)) + " degrees apart");
+    return Outcome::Mismatch(std::string(c.local ? "local " : "") + "angles " + VecText(want, c.within) + " within " +
+                                 FormatNumber(c.within) + " degrees",
+                             "angles " + VecText(glm::dvec3(e), c.within) + ", " + Shown(apart, c.within) + " degrees apart");
 }
 
 // How many of what an address names: an object's children, a list's or a map's entries, or the

@@ -62,6 +62,11 @@ void ScenarioProbe::ShowClock() {
     if (output) output->text = FormatDeviceDateTime(Engine::Current().device().localClockSeconds);
 }
 
+void ScenarioProbe::Roll(int sides) {
+    const int n = Random::Range(0, sides);
+    if (output) output->text = std::to_string(n);
+}
+
 void ScenarioProbe::LogMemory() { Debug::Log("memory " + std::to_string(Engine::Current().device().memoryMB) + " MB"); }
 
 TQ_REGISTER(ScenarioProbe);

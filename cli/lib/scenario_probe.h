@@ -2,7 +2,8 @@
 // A probe component for scenario fixtures: scene files wire its operations to buttons and sliders,
 // and scripts check what it did. It writes the log, sends analytics events, opens links, changes
 // the time scale, the quality level and the listener volume, counts, keeps a save value across
-// starts, takes pointer events, counts the frames a key is held and rings after a delay of game time. It exists so that the runner
+// starts, takes pointer events, counts the frames a key is held, draws random numbers and rings after a
+// delay of game time. It exists so that the runner
 // and QA fixtures can exercise every command without depending on the game's own components.
 #include <memory>
 #include <string>
@@ -82,6 +83,7 @@ public:
     void ShowClock();               // the device's local time on the output
     void LogMemory();               // "memory N MB"
     void Amount(float v) { amount = v; }  // a slider's value
+    void Roll(int sides);                 // draws from 0 to sides (excluded) and shows it on the output
 
     static void Bind(ClassBinder<ScenarioProbe>& b) {
         b.Field("label", &ScenarioProbe::label);
@@ -117,6 +119,7 @@ public:
         b.Operation("ShowClock", &ScenarioProbe::ShowClock);
         b.Operation("LogMemory", &ScenarioProbe::LogMemory);
         b.Operation("Amount", &ScenarioProbe::Amount);
+        b.Operation("Roll", &ScenarioProbe::Roll);
     }
 
 private:

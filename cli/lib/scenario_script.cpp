@@ -325,17 +325,57 @@ bool VarRef::Evaluate(Value& out, std::string& error) const {
 
 // ------------------------------------------------------------------ expected values
 
+bool ReadVarRange(const std::string& text, Expected& e) {
+    const std::size_t dots = text.find("..");
+    if (dots == std::string::npos || dots == 0 || text.find('$') == std::string::npos) return false;
+    auto end = [](const std::string& part, double& number, std::optional<VarRef>& var) {
+        if (!part.empty() && part[0] == '$') {
+            var = ParseVarRef(part);
+            return;
+        }
+        if (!ParseNumber(part, number)) throw ParseError("a range's end is a number or a $NAME, got " + Quoted(part));
+    };
+    end(text.substr(0, dots), e.low, e.lowVar);
+    end(text.substr(dots + 2), e.high, e.highVar);
+    e.isRange = true;
+    e.text = text;
+    return true;
+}
+
+namespace {
+
+bool RangeEnd(const VarRef& v, double& out, std::string& error) {
+    Value x;
+    if (!v.Evaluate(x, error)) return false;
+    if (x.IsNumber()) {
+        out = x.AsDouble();
+        return true;
+    }
+    if (x.IsString() && ReadNumberFromText(x.AsString(), out)) return true;
+    error = v.text + " is " + Describe(x) + ": a range needs numbers";
+    return false;
+}
+
+}  // namespace
+
 bool Expected::Now(Expected& out, std::string& error) const {
     out = *this;
-    if (!var) return true;
+    if (!var && !lowVar && !highVar) return true;
     out.var.reset();
-    if (!var->Evaluate(out.value, error)) return false;
-    out.text = text + " (" + Describe(out.value) + ")";
+    out.lowVar.reset();
+    out.highVar.reset();
+    if (var) {
+        if (!var->Evaluate(out.value, error)) return false;
+        out.text = text + " (" + Describe(out.value) + ")";
+        return true;
+    }
+    if ((lowVar && !RangeEnd(*lowVar, out.low, error)) || (highVar && !RangeEnd(*highVar, out.high, error))) return false;
+    out.text = text + " (" + FormatNumber(out.low) + ".." + FormatNumber(out.high) + ")";
     return true;
 }
 
 bool Expected::Matches(const Value& actual) const {
-    if (var) {
+    if (var || lowVar || highVar) {
         Expected now;
         std::string error;
         return Now(now, error) && now.Matches(actual);
@@ -353,7 +393,7 @@ bool Expected::Matches(const Value& actual) const {
 }
 
 Outcome Expected::Check(const Value& actual) const {
-    if (var) {
+    if (var || lowVar || highVar) {
         Expected now;
         std::string error;
         if (!Now(now, error)) return Outcome::Fail(error);
@@ -481,6 +521,16 @@ Expected Args::ExpectedValue(const std::string& what) {
     if (Empty()) Fail(what + " is missing");
     const Token& t = Peek();
     e.text = t.quoted ? Quoted(t.text) : t.text;
+    bool varRange = false;
+    try {
+        varRange = !t.quoted && ReadVarRange(t.text, e);
+    } catch (const ParseError& err) {
+        Fail(what + ": " + err.what());
+    }
+    if (varRange) {
+        ++pos_;
+        return e;
+    }
     if (PeekVar()) {
         try {
             e.var = ParseVarRef(t.text);

@@ -325,7 +325,7 @@ TEST_F(ScriptDir, AFailingStepStopsTheScriptWithExpectedAndActual) {
         {"boot\ncall @ScenarioProbe Fly\n",
          "FAIL t.tqs:2: call @ScenarioProbe Fly: no operation \"Fly\" at @ScenarioProbe (ScenarioProbe: Increment, Add, Log, Warn, "
          "Error, Event, EventWith, OpenUrl, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
-         "LogMemory, Amount)\n"},
+         "LogMemory, Amount, Roll)\n"},
         {"boot\nload Third\n", "FAIL t.tqs:2: load Third: no scene Third in the content (scenes: 0 Main, 1 Second)\n"},
         // A number beyond an int's range is no build index, so it is a scene's name.
         {"boot\nload 1e300\n", "FAIL t.tqs:2: load 1e300: no scene 1e300 in the content (scenes: 0 Main, 1 Second)\n"},
