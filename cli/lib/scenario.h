@@ -86,18 +86,19 @@ struct Token {
     std::size_t begin = 0, end = 0;  // where it stands in the line
 };
 
-// A value the script keeps (`let NAME = ...`), used as $NAME, $NAME+N, $NAME-N or $NAME*N. It is
-// read when the step that uses it runs.
+// A value the script keeps (`let NAME = ...`), used as $NAME, $NAME+N, $NAME-N or $NAME*N, where N
+// is a number or another $NAME. It is read when the step that uses it runs.
 struct VarRef {
     std::string name;
     char op = 0;     // '+', '-', '*', or 0 for the value as it is
     Value operand;   // an integer or a float
+    std::string operandName;  // N written as $NAME: that value, read with this one
     std::string text;  // as written
 
     // The value now; false with `error` when the name has no value or the arithmetic needs a number.
     bool Evaluate(Value& out, std::string& error) const;
 };
-// Reads "$NAME", "$NAME+N", "$NAME-N", "$NAME*N"; throws ParseError when malformed.
+// Reads "$NAME", "$NAME+N", "$NAME-N", "$NAME*N" (N a number or $NAME); throws ParseError when malformed.
 VarRef ParseVarRef(const std::string& text);
 
 // An address: an object path ("/Canvas/MainPanel", "Menu:/Canvas"), or "@Type" (the first

@@ -280,8 +280,16 @@ VarRef ParseVarRef(const std::string& text) {
     r.op = text[i];
     const std::string number = text.substr(i + 1);
     double d = 0;
+    if (r.op == '+' || r.op == '-' || r.op == '*') {
+        std::size_t j = 1;
+        while (j < number.size() && nameChar(number[j])) ++j;
+        if (number.size() > 1 && number[0] == '$' && j == number.size() && std::isdigit(static_cast<unsigned char>(number[1])) == 0) {
+            r.operandName = number.substr(1);
+            return r;
+        }
+    }
     if ((r.op != '+' && r.op != '-' && r.op != '*') || !ParseNumber(number, d))
-        throw ParseError("expected $NAME, $NAME+N, $NAME-N or $NAME*N with a number N, got " + Quoted(text));
+        throw ParseError("expected $NAME, $NAME+N, $NAME-N or $NAME*N with a number or a $NAME for N, got " + Quoted(text));
     const bool whole = number.find_first_of(".eE") == std::string::npos && std::abs(d) < 9e15;
     r.operand = whole ? Value(static_cast<std::int64_t>(d)) : Value(d);
     return r;
@@ -314,9 +322,23 @@ bool VarRef::Evaluate(Value& out, std::string& error) const {
         error = "$" + name + " is " + Describe(v) + ": " + text + " needs a number";
         return false;
     }
-    const double n = operand.AsDouble();
+    Value by = operand;
+    if (!operandName.empty()) {
+        VarRef other;
+        other.name = operandName;
+        other.text = "$" + operandName;
+        if (!other.Evaluate(by, error)) return false;
+        double y = 0;
+        if (by.IsString() && ReadNumberFromText(by.AsString(), y))
+            by = y == std::floor(y) && std::abs(y) < 9e15 ? Value(static_cast<std::int64_t>(y)) : Value(y);
+        if (!by.IsNumber()) {
+            error = other.text + " is " + Describe(by) + ": " + text + " needs a number";
+            return false;
+        }
+    }
+    const double n = by.AsDouble();
     const double r = op == '+' ? x + n : op == '-' ? x - n : x * n;
-    if (isInt && operand.IsInt() && std::abs(r) < 9e15)
+    if (isInt && by.IsInt() && std::abs(r) < 9e15)
         out = Value(static_cast<std::int64_t>(r));
     else
         out = Value(r);

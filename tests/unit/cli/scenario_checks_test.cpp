@@ -59,7 +59,7 @@ TEST_F(Checks, MalformedLinesNameTheLineAndWhatWasExpected) {
          "$NAME[+N|-N|*N] | VALUE)\n"},
         {"expect value @ScenarioProbe.count $x/2\n",
          "FAIL t.tqs:3: expect value @ScenarioProbe.count $x/2: VALUE: expected $NAME, $NAME+N, $NAME-N or $NAME*N with a number "
-         "N, got \"$x/2\" (usage: expect value ADDRESS VALUE)\n"},
+         "or a $NAME for N, got \"$x/2\" (usage: expect value ADDRESS VALUE)\n"},
         {"expect log ~\"(unclosed\"\n",
          "FAIL t.tqs:3: expect log ~\"(unclosed\": the pattern \"(unclosed\" does not read: Mismatched '(' and ')' in regular "
          "expression (usage: expect log [debug|warning|error] \"TEXT\"|~REGEX [count N])\n"},
@@ -188,6 +188,12 @@ expect value @ScenarioProbe.count 12..$twice+12
 pref set Ratio float 0.5
 let ratio = pref Ratio
 expect value @ScenarioProbe.count $ratio*24
+let step = @ScenarioProbe.entries[1].reward
+expect value @ScenarioProbe.count 0..$step
+expect value @ScenarioProbe.count $step-8
+let twelve = @ScenarioProbe.count
+expect value @ScenarioProbe.entries[1].reward $twelve+8
+expect value @ScenarioProbe.count $coins+$twelve
 set @ScenarioProbe.count $coins-1
 expect value @ScenarioProbe.count -1
 )");
