@@ -1,5 +1,6 @@
 // Scenario conditions about what is drawn and heard:
-//   expect material ADDRESS|sky PROPERTY VALUE     a float, colour, texture, matrix or NAME.offset
+//   expect material ADDRESS|sky PROPERTY VALUE     a float, colour, texture, matrix or NAME.offset,
+//                                                  or a part of one (NAME.offset.x, _Color.a)
 //   expect played ADDRESS CLIP [count N]           a clip an audio source played (one-shots included)
 //   expect sprite ADDRESS NAME                     an image's or sprite renderer's sprite
 //   expect particles ADDRESS playing|stopped
@@ -54,8 +55,24 @@ std::string Keys(const Map& m) {
     return out.empty() ? "none" : out;
 }
 
-// The property's value as a script compares it; false when the material has no such property.
+bool WholeProperty(const Material& m, const std::string& name, Value& out, bool& isColor);
+
+// The property's value as a script compares it, or one part of a vector or a colour ("_MainTex.offset.x",
+// "_Color.a"); false when the material has no such property.
 bool MaterialProperty(const Material& m, const std::string& name, Value& out, bool& isColor) {
+    if (WholeProperty(m, name, out, isColor)) return true;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 2 != name.size() || !WholeProperty(m, name.substr(0, dot), out, isColor) || !out.IsList())
+        return false;
+    const std::string parts = isColor ? "rgba" : "xyzw";
+    const std::size_t i = parts.find(name.back());
+    if (i == std::string::npos || i >= out.AsList().size()) return false;
+    out = Value(out.AsList()[i]);
+    isColor = false;
+    return true;
+}
+
+bool WholeProperty(const Material& m, const std::string& name, Value& out, bool& isColor) {
     isColor = false;
     const std::string suffix = ".offset";
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {

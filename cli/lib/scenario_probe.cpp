@@ -65,6 +65,7 @@ void ScenarioProbe::ShowClock() {
 void ScenarioProbe::Roll(int sides) {
     const int n = Random::Range(0, sides);
     if (output) output->text = std::to_string(n);
+    Debug::Log("rolled " + std::to_string(n));
 }
 
 void ScenarioProbe::LogMemory() { Debug::Log("memory " + std::to_string(Engine::Current().device().memoryMB) + " MB"); }
