@@ -370,6 +370,7 @@ const bool registered = [] {
         return [](Runtime& rt) {
             std::string error;
             if (!rt.session().Boot(error)) return Outcome::Fail("the app did not start: " + error);
+            rt.session().Service<ScriptQuit>().byScript = false;
             return Outcome::Pass();
         };
     });
@@ -476,6 +477,7 @@ const bool registered = [] {
     });
     RegisterCommand("app quit", "app quit", [](Args&) -> Step {
         return [](Runtime& rt) {
+            if (!rt.session().HasQuit()) rt.session().Service<ScriptQuit>().byScript = true;
             rt.session().Quit();
             return Outcome::Pass();
         };

@@ -406,11 +406,14 @@ const bool registered = [] {
     RegisterExpect("quit", "expect quit [true|false]", [](Args& a) -> Condition {
         const bool want = a.Empty() ? true : a.Bool("true|false");
         return [want](Runtime& rt) {
-            const bool asked = rt.engine().device().quitRequested;
+            // The game quits through the engine, or asks the device to end the app after the frame.
+            const bool byScript = rt.session().Service<ScriptQuit>().byScript;
+            const bool asked = (rt.session().HasQuit() || rt.engine().device().quitRequested) && !byScript;
             if (asked == want) return Outcome::Pass();
             return Outcome::Mismatch(want ? "the app asked to quit" : "no quit asked",
-                                     asked ? "the app asked to quit"
-                                           : rt.session().HasQuit() ? "no quit asked (the script's app quit ended the app)" : "no quit asked");
+                                     asked      ? "the app asked to quit"
+                                     : byScript ? "no quit asked (the script's app quit ended the app)"
+                                                : "no quit asked");
         };
     });
     RegisterExpect("flushed", "expect flushed KEY", [](Args& a) -> Condition {

@@ -35,6 +35,12 @@ bool ReadVarRange(const std::string& text, Expected& e);
 bool ReadNumberFromText(const std::string& text, double& out);
 std::string FormatNumber(double d);
 
+// Kept by the session: whether the running app was ended by the script's `app quit` rather than
+// by the game (`expect quit` tells them apart).
+struct ScriptQuit {
+    bool byScript = false;
+};
+
 struct ScriptStep {
     int line = 0;
     std::string text;  // the command as written, without its comment
