@@ -1,5 +1,6 @@
 // Scenario conditions about what is drawn and heard:
-//   expect material ADDRESS|sky PROPERTY VALUE     a float, colour, texture, matrix or NAME.offset,
+//   expect material ADDRESS|sky [float|colour|texture|matrix] PROPERTY VALUE
+//                                                  a float, colour, texture, matrix (rows) or NAME.offset,
 //                                                  or a part of one (NAME.offset.x, _Color.a)
 //   expect played ADDRESS CLIP [count N]           a clip an audio source played (one-shots included)
 //   expect sprite ADDRESS NAME                     an image's or sprite renderer's sprite
@@ -55,14 +56,19 @@ std::string Keys(const Map& m) {
     return out.empty() ? "none" : out;
 }
 
-bool WholeProperty(const Material& m, const std::string& name, Value& out, bool& isColor);
+// Which of the material's tables a property is looked up in: any (floats, colours, textures, then
+// matrices), or one that the script names because two tables hold the same name.
+enum class PropertyKind { Any, Float, Colour, Texture, Matrix };
+
+bool WholeProperty(const Material& m, PropertyKind kind, const std::string& name, Value& out, bool& isColor);
 
 // The property's value as a script compares it, or one part of a vector or a colour ("_MainTex.offset.x",
 // "_Color.a"); false when the material has no such property.
-bool MaterialProperty(const Material& m, const std::string& name, Value& out, bool& isColor) {
-    if (WholeProperty(m, name, out, isColor)) return true;
+bool MaterialProperty(const Material& m, PropertyKind kind, const std::string& name, Value& out, bool& isColor) {
+    if (WholeProperty(m, kind, name, out, isColor)) return true;
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot + 2 != name.size() || !WholeProperty(m, name.substr(0, dot), out, isColor) || !out.IsList())
+    if (dot == std::string::npos || dot + 2 != name.size() || !WholeProperty(m, kind, name.substr(0, dot), out, isColor) ||
+        !out.IsList())
         return false;
     const std::string parts = isColor ? "rgba" : "xyzw";
     const std::size_t i = parts.find(name.back());
@@ -72,38 +78,40 @@ bool MaterialProperty(const Material& m, const std::string& name, Value& out, bo
     return true;
 }
 
-bool WholeProperty(const Material& m, const std::string& name, Value& out, bool& isColor) {
+bool WholeProperty(const Material& m, PropertyKind kind, const std::string& name, Value& out, bool& isColor) {
     isColor = false;
+    const auto is = [kind](PropertyKind k) { return kind == PropertyKind::Any || kind == k; };
     const std::string suffix = ".offset";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (kind == PropertyKind::Any && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
         auto it = m.textureOffsets.find(name.substr(0, name.size() - suffix.size()));
         if (it == m.textureOffsets.end()) return false;
         out = Value(ValueList{it->second.x, it->second.y});
         return true;
     }
-    if (name == "color") {
+    if (name == "color" && is(PropertyKind::Colour)) {
         isColor = true;
         out = ColorValue(m.color);
         return true;
     }
-    if (name == "mainTexture") {
+    if (name == "mainTexture" && is(PropertyKind::Texture)) {
         out = Value(m.mainTexture);
         return true;
     }
-    if (auto it = m.floats.find(name); it != m.floats.end()) {
+    if (auto it = m.floats.find(name); it != m.floats.end() && is(PropertyKind::Float)) {
         out = Value(it->second);
         return true;
     }
-    if (auto it = m.colors.find(name); it != m.colors.end()) {
+    if (auto it = m.colors.find(name); it != m.colors.end() && is(PropertyKind::Colour)) {
         isColor = true;
         out = ColorValue(it->second);
         return true;
     }
-    if (auto it = m.textures.find(name); it != m.textures.end()) {
+    if (auto it = m.textures.find(name); it != m.textures.end() && is(PropertyKind::Texture)) {
         out = Value(it->second);
         return true;
     }
-    if (auto it = m.matrices.find(name); it != m.matrices.end()) {
+    if (auto it = m.matrices.find(name); it != m.matrices.end() && is(PropertyKind::Matrix)) {
         ValueList rows;
         for (int r = 0; r < 4; ++r) rows.push_back(ValueList{it->second[0][r], it->second[1][r], it->second[2][r], it->second[3][r]});
         out = Value(std::move(rows));
@@ -128,21 +136,27 @@ std::vector<const AudioSource*> SourcesAt(const Place& p, std::string& error) {
 }
 
 const bool registered = [] {
-    RegisterExpect("material", "expect material ADDRESS|sky PROPERTY VALUE", [](Args& a) -> Condition {
+    RegisterExpect("material", "expect material ADDRESS|sky [float|colour|texture|matrix] PROPERTY VALUE", [](Args& a) -> Condition {
         MaterialSource src;
         if (a.PeekWord("sky"))
             src.sky = a.Accept("sky");
         else
             src.address = a.Addr("ADDRESS");
+        PropertyKind kind = PropertyKind::Any;
+        if (a.Left() > 2) {
+            const std::string k = a.OneOf("float|colour|texture|matrix", {"float", "colour", "texture", "matrix"});
+            kind = k == "float" ? PropertyKind::Float : k == "colour" ? PropertyKind::Colour : k == "texture" ? PropertyKind::Texture
+                                                                                                                : PropertyKind::Matrix;
+        }
         const std::string property = a.Text("PROPERTY");
         const Expected want = a.ExpectedValue("VALUE");
-        return [src, property, want](Runtime& rt) {
+        return [src, kind, property, want](Runtime& rt) {
             std::string what, error;
             const Material* m = MaterialAt(rt, src, what, error);
             if (m == nullptr) return Outcome::Fail(error);
             Value got;
             bool isColor = false;
-            if (!MaterialProperty(*m, property, got, isColor))
+            if (!MaterialProperty(*m, kind, property, got, isColor))
                 return Outcome::Fail(what + " (" + Quoted(m->name) + ") has no property " + Quoted(property) + " (floats: " +
                                      Keys(m->floats) + "; colours: color, " + Keys(m->colors) + "; textures: mainTexture, " +
                                      Keys(m->textures) + "; matrices: " + Keys(m->matrices) + "; offsets: " + Keys(m->textureOffsets) +

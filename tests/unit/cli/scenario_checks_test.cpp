@@ -85,7 +85,12 @@ TEST_F(Checks, MalformedLinesNameTheLineAndWhatWasExpected) {
         {"repeat many\nend\n",
          "FAIL t.tqs:3: repeat many: expected an integer for N, got \"many\" (usage: repeat N ... end)\n"},
         {"expect material /Car _Gloss\n",
-         "FAIL t.tqs:3: expect material /Car _Gloss: VALUE is missing (usage: expect material ADDRESS|sky PROPERTY VALUE)\n"},
+         "FAIL t.tqs:3: expect material /Car _Gloss: VALUE is missing (usage: expect material ADDRESS|sky "
+         "[float|colour|texture|matrix] PROPERTY VALUE)\n"},
+        {"expect material /Car shiny _Gloss 1\n",
+         "FAIL t.tqs:3: expect material /Car shiny _Gloss 1: expected one of float, colour, texture, matrix for "
+         "float|colour|texture|matrix, got \"shiny\" (usage: expect material ADDRESS|sky [float|colour|texture|matrix] PROPERTY "
+         "VALUE)\n"},
         {"expect particles /Car running\n",
          "FAIL t.tqs:3: expect particles /Car running: expected one of playing, stopped for playing|stopped, got \"running\" "
          "(usage: expect particles ADDRESS playing|stopped)\n"},
