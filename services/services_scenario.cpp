@@ -272,7 +272,8 @@ const bool registered = [] {
                 const auto scheduled = tq::notifications::NotificationCenter(rt.engine().store()).Scheduled();
                 std::string seen;
                 for (const auto& n : scheduled) {
-                    const bool match = what == "at"        ? std::abs(n.FireTime - when) < 0.5
+                    // "at" names a second, as a clock shows it: any fire time within it.
+                    const bool match = what == "at"        ? n.FireTime >= when && n.FireTime < when + 1
                                        : what == "channel" ? n.ChannelId == want
                                                            : n.Title == want;
                     if (match) return Outcome::Pass();
