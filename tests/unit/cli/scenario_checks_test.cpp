@@ -205,6 +205,37 @@ expect value @ScenarioProbe.count -1
     EXPECT_EQ(out, "ok t.tqs\n");
 }
 
+TEST_F(Checks, WhatIsDrawnAndHeardPasses) {
+    const std::string out = Run(R"(expect material /Car _Gloss 0.5
+expect material /Car float _Gloss 0..1
+expect material /Car.MeshRenderer _Trim [0, 0, 1, 1]
+expect material /Car colour _Trim "#0000FF"
+expect material /Car _Trim.b 1
+expect material /Car color "#FF0000"
+expect material /Car texture _Decal "stripes"
+expect material /Car mainTexture "body"
+expect material /Car _MainTex.offset [0.25, 0]
+expect material /Car _MainTex.offset.x 0.25
+expect material @MeshRenderer.sharedMaterials[0] _Gloss 0.5
+expect material sky _Gloss 0.5
+let gloss = /Car.MeshRenderer.sharedMaterials[0].floats._Gloss
+expect material /Car _Gloss $gloss
+call /Car.AudioSource Play
+call /Car.AudioSource Play
+expect played /Car beep
+expect played /Car.AudioSource beep count 2
+expect played /Car beep count 1..3
+call /Car.ParticleSystem Play
+expect particles /Car playing
+call /Car.ParticleSystem Stop
+expect particles /Car.ParticleSystem stopped
+activate /Canvas/Panel true
+expect sprite /Canvas/Panel "backdrop"
+expect sprite /Canvas/Panel.Image ~nothing
+)");
+    EXPECT_EQ(out, "FAIL t.tqs:28: expect sprite /Canvas/Panel.Image ~nothing: expected ~nothing, got \"backdrop\"\n");
+}
+
 TEST_F(Checks, RepeatsRunTheirBlockAndSayTheRoundOfAFailure) {
     EXPECT_EQ(Run(R"(repeat 3
   repeat 2
