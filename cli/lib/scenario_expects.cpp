@@ -1,5 +1,6 @@
 // The runner's own `expect` conditions (also usable after `wait-until`).
 #include <algorithm>
+#include <cctype>
 #include <regex>
 
 #include "cli/lib/scenario_internal.h"
@@ -98,7 +99,13 @@ struct LineMatch {
     std::string text;
     std::shared_ptr<const std::regex> pattern;
 
-    bool Matches(const std::string& line) const { return pattern ? std::regex_search(line, *pattern) : line == text; }
+    bool Matches(const std::string& line) const {
+        if (!pattern) return line == text;
+        // The pattern matcher recurses once a character: a line is searched in its first part.
+        if (line.size() > kMaxSearched) return std::regex_search(line.begin(), line.begin() + kMaxSearched, *pattern);
+        return std::regex_search(line, *pattern);
+    }
+    static constexpr std::size_t kMaxSearched = 4096;
     std::string Written() const { return pattern ? "~" + Quoted(text) : Quoted(text); }
 };
 
@@ -112,10 +119,27 @@ LineMatch ReadLineMatch(Args& a) {
         return m;
     }
     m.text = t.text.substr(1);
-    // Deep nesting makes the pattern compiler recurse once a level.
-    int depth = 0, deepest = 0;
-    for (char c : m.text) deepest = std::max(deepest, depth += c == '(' ? 1 : c == ')' ? -1 : 0);
-    if (m.text.size() > kMaxPattern || deepest > 32) a.Fail("the pattern is too long or nested too deep (at most 1000 characters and 32 groups deep)");
+    // Deep nesting makes the pattern compiler recurse once a level, and counted repeats ({n}) copy
+    // what they repeat, nested ones multiplying: both are kept small.
+    int depth = 0, deepest = 0, counted = 0;
+    bool bigCount = false;
+    for (std::size_t i = 0; i < m.text.size(); ++i) {
+        const char c = m.text[i];
+        deepest = std::max(deepest, depth += c == '(' ? 1 : c == ')' ? -1 : 0);
+        if (c == '{' && i + 1 < m.text.size() && std::isdigit(static_cast<unsigned char>(m.text[i + 1])) != 0) {
+            ++counted;
+            for (std::size_t j = i + 1; j < m.text.size() && (std::isdigit(static_cast<unsigned char>(m.text[j])) != 0 || m.text[j] == ',');) {
+                std::size_t k = j;
+                while (k < m.text.size() && std::isdigit(static_cast<unsigned char>(m.text[k])) != 0) ++k;
+                if (k - j > 3 || (k > j && std::stoi(m.text.substr(j, k - j)) > 100)) bigCount = true;
+                j = k < m.text.size() && m.text[k] == ',' ? k + 1 : k;
+                if (k == j) break;
+            }
+        }
+    }
+    if (m.text.size() > kMaxPattern || deepest > 32)
+        a.Fail("the pattern is too long or nested too deep (at most 1000 characters and 32 groups deep)");
+    if (bigCount || counted > 2) a.Fail("the pattern counts too much: at most two counted repeats {n,m}, each at most 100");
     try {
         m.pattern = std::make_shared<const std::regex>(m.text, std::regex::ECMAScript);
     } catch (const std::regex_error& e) {

@@ -64,6 +64,10 @@ TEST_F(Checks, MalformedLinesNameTheLineAndWhatWasExpected) {
          "FAIL t.tqs:3: expect log ~\"(unclosed\": the pattern \"(unclosed\" does not read: Mismatched '(' and ')' in regular "
          "expression (usage: expect log [debug|warning|error] \"TEXT\"|~REGEX [count N])\n"},
         {"expect log ~\"open\n", "FAIL t.tqs:3: expect log ~\"open: unterminated pattern: a \" is missing after ~\"\n"},
+        // Counted repeats copy what they repeat: nested ones would build millions of states.
+        {"expect no-log ~\"((a{100}){100}){100}\"\n",
+         "FAIL t.tqs:3: expect no-log ~\"((a{100}){100}){100}\": the pattern counts too much: at most two counted repeats {n,m}, "
+         "each at most 100 (usage: expect no-log [debug|warning|error] \"TEXT\"|~REGEX)\n"},
         {"expect event Start level 3\n",
          "FAIL t.tqs:3: expect event Start level 3: expected PARAM=VALUE or count N, got \"level\" (usage: expect event NAME "
          "[PARAM=VALUE ...] [count N])\n"},
