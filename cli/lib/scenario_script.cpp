@@ -270,11 +270,12 @@ std::string FormatNumber(double d) {
 VarRef ParseVarRef(const std::string& text) {
     VarRef r;
     r.text = text;
+    if (text.empty() || text[0] != '$') throw ParseError("expected $NAME, got " + Quoted(text));
     std::size_t i = 1;
     auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
     while (i < text.size() && nameChar(text[i])) ++i;
     r.name = text.substr(1, i - 1);
-    if (text.empty() || text[0] != '$' || r.name.empty() || std::isdigit(static_cast<unsigned char>(r.name[0])) != 0)
+    if (r.name.empty() || std::isdigit(static_cast<unsigned char>(r.name[0])) != 0)
         throw ParseError("expected $NAME (letters, digits and _, not starting with a digit), got " + Quoted(text));
     if (i == text.size()) return r;
     r.op = text[i];
@@ -653,6 +654,12 @@ bool ReadBlockLine(const std::string& line, const std::vector<Token>& tokens, in
         s.flow = ScriptStep::Flow::Repeat;
         s.count = args.Int("N", 0, kMaxRounds);
         args.End();
+        // Nested blocks multiply their rounds: the whole nest is bounded, so no script runs away.
+        long long rounds = s.count;
+        for (std::size_t at : open) rounds *= std::max(1LL, out.steps[at].count);
+        if (rounds > kMaxRounds)
+            throw ParseError("with the repeats around it this block would run " + std::to_string(rounds) +
+                             " rounds (at most " + std::to_string(kMaxRounds) + ")");
         open.push_back(out.steps.size());
     } else {
         Args args(line, std::vector<Token>(tokens.begin() + 1, tokens.end()), out.dir, "end");

@@ -86,6 +86,8 @@ TEST_F(Checks, MalformedLinesNameTheLineAndWhatWasExpected) {
         {"random next\n", "FAIL t.tqs:3: random next: N is missing (usage: random next N [N ...])\n"},
         {"repeat 2\nframes 1\n", "FAIL t.tqs:3: repeat 2: this repeat has no end: close the block with a line \"end\"\n"},
         {"frames 1\nend\n", "FAIL t.tqs:4: end: end without a repeat to close\n"},
+        {"repeat 1000\nrepeat 1001\nend\nend\n",
+         "FAIL t.tqs:4: repeat 1001: with the repeats around it this block would run 1001000 rounds (at most 1000000)\n"},
         {"repeat many\nend\n",
          "FAIL t.tqs:3: repeat many: expected an integer for N, got \"many\" (usage: repeat N ... end)\n"},
         {"expect material /Car _Gloss\n",
