@@ -102,7 +102,8 @@ struct LineMatch {
     bool Matches(const std::string& line) const {
         if (!pattern) return line == text;
         // The pattern matcher recurses once a character: a line is searched in its first part.
-        if (line.size() > kMaxSearched) return std::regex_search(line.begin(), line.begin() + kMaxSearched, *pattern);
+        if (line.size() > kMaxSearched)
+            return std::regex_search(line.begin(), line.begin() + kMaxSearched, *pattern, std::regex_constants::match_not_eol);
         return std::regex_search(line, *pattern);
     }
     static constexpr std::size_t kMaxSearched = 4096;
