@@ -123,21 +123,19 @@ LineMatch ReadLineMatch(Args& a) {
     // Deep nesting makes the pattern compiler recurse once a level, and counted repeats ({n}) copy
     // what they repeat, nested ones multiplying: both are kept small.
     int depth = 0, deepest = 0, counted = 0;
-    bool bigCount = false;
+    long long largest = 0;
     for (std::size_t i = 0; i < m.text.size(); ++i) {
         const char c = m.text[i];
         deepest = std::max(deepest, depth += c == '(' ? 1 : c == ')' ? -1 : 0);
-        if (c == '{' && i + 1 < m.text.size() && std::isdigit(static_cast<unsigned char>(m.text[i + 1])) != 0) {
-            ++counted;
-            for (std::size_t j = i + 1; j < m.text.size() && (std::isdigit(static_cast<unsigned char>(m.text[j])) != 0 || m.text[j] == ',');) {
-                std::size_t k = j;
-                while (k < m.text.size() && std::isdigit(static_cast<unsigned char>(m.text[k])) != 0) ++k;
-                if (k - j > 3 || (k > j && std::stoi(m.text.substr(j, k - j)) > 100)) bigCount = true;
-                j = k < m.text.size() && m.text[k] == ',' ? k + 1 : k;
-                if (k == j) break;
-            }
+        if (c != '{' || i + 1 >= m.text.size() || std::isdigit(static_cast<unsigned char>(m.text[i + 1])) == 0) continue;
+        ++counted;
+        long long bound = 0;  // "{2,5}": 2, then 5
+        for (std::size_t j = i + 1; j < m.text.size() && (std::isdigit(static_cast<unsigned char>(m.text[j])) != 0 || m.text[j] == ','); ++j) {
+            bound = m.text[j] == ',' ? 0 : std::min(1000000LL, bound * 10 + (m.text[j] - '0'));
+            largest = std::max(largest, bound);
         }
     }
+    const bool bigCount = largest > 100;
     if (m.text.size() > kMaxPattern || deepest > 32)
         a.Fail("the pattern is too long or nested too deep (at most 1000 characters and 32 groups deep)");
     if (bigCount || counted > 2) a.Fail("the pattern counts too much: at most two counted repeats {n,m}, each at most 100");
