@@ -7,6 +7,7 @@ namespace tq {
 void AudioSource::Play() {
     playing_ = true;
     ++playCount;
+    if (clip) ++plays[clip->name];
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& c, float /*volumeScale*/) {
@@ -14,6 +15,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& c, float /*volumeScale*/) {
     oneShots.push_back(c->name);
     if (oneShots.size() > 64) oneShots.erase(oneShots.begin());
     ++playCount;
+    ++plays[c->name];
 }
 
 namespace AudioListener {

@@ -1,5 +1,6 @@
 #pragma once
 // Audio stand-ins: clips, sources and the listener. They record what a player would hear.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     bool mute = false;
     std::vector<std::string> oneShots;  // names of the clips played once, in order
     int playCount = 0;
+    // How many times each clip was played, by its name: the clip that Play started and the one-shots.
+    std::map<std::string, int> plays;
 
     void Awake() override {
         if (playOnAwake) Play();
@@ -49,6 +52,9 @@ public:
         b.Field("mute", &AudioSource::mute);
         b.Property("isPlaying", &AudioSource::isPlaying);
         b.Field("playCount", &AudioSource::playCount);
+        b.Field("plays", &AudioSource::plays);
+        b.Operation("Play", &AudioSource::Play);
+        b.Operation("Stop", &AudioSource::Stop);
     }
 
 private:

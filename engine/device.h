@@ -38,6 +38,8 @@ struct Device {
     std::vector<std::string> openedUrls;  // recorded, never opened by tests
     bool quitRequested = false;
     float listenerVolume = 1;  // the master audio listener volume
+    // The screen the canvases are drawn on, in pixels: a phone held sideways unless set.
+    int screenWidth = 1920, screenHeight = 1080;
     // Local wall clock, as seconds since 1970-01-01 00:00:00 local time. Runs with real time.
     double localClockSeconds = 0;
     int utcOffsetMinutes = 0;

@@ -91,6 +91,7 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
     CLI::App* run = app.add_subcommand("run", "play scenario scripts and check what they expect");
     std::vector<std::string> files;
     run->add_option("FILE", files, "scenario scripts (.tqs)")->required();
+    run->footer(scenario::ScriptHelp());
 
     CLI::App* prefs = app.add_subcommand("prefs", "inspect and edit the player's save");
     prefs->require_subcommand(1);

@@ -100,6 +100,8 @@ void GameSession::NewEngine() {
     d.packageId = old.packageId;
     d.localClockSeconds = old.localClockSeconds;
     d.utcOffsetMinutes = old.utcOffsetMinutes;
+    d.screenWidth = old.screenWidth;
+    d.screenHeight = old.screenHeight;
     AttachEngine();
 }
 

@@ -4,7 +4,8 @@
 // by name in two tables that any linked source file can add to.
 //
 // A script line is split into tokens: blanks separate them; "double quotes" make one token, with
-// \" \\ and \n escapes; a JSON list or object, [..] or {..}, is one token; # starts a comment.
+// \" \\ and \n escapes; ~"..." is one token "~..." that keeps its backslashes (a pattern, where
+// only \" stands for a quote); a JSON list or object, [..] or {..}, is one token; # starts a comment.
 // The runner takes the longest registered command name that the leading words spell ("clock set",
 // "app pause", "frames"), hands the remaining tokens to that command's parser when the script is
 // read, and runs the step the parser returned when the script plays. `expect KIND ...` and
@@ -43,7 +44,9 @@
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,13 +86,33 @@ struct Token {
     std::size_t begin = 0, end = 0;  // where it stands in the line
 };
 
+// A value the script keeps (`let NAME = ...`), used as $NAME, $NAME+N, $NAME-N or $NAME*N, where N
+// is a number or another $NAME. It is read when the step that uses it runs.
+struct VarRef {
+    std::string name;
+    char op = 0;     // '+', '-', '*', or 0 for the value as it is
+    Value operand;   // an integer or a float
+    std::string operandName;  // N written as $NAME: that value, read with this one
+    std::string text;  // as written
+
+    // The value now; false with `error` when the name has no value or the arithmetic needs a number.
+    bool Evaluate(Value& out, std::string& error) const;
+};
+// Reads "$NAME", "$NAME+N", "$NAME-N", "$NAME*N" (N a number or $NAME); throws ParseError when malformed.
+VarRef ParseVarRef(const std::string& text);
+
 // An address: an object path ("/Canvas/MainPanel", "Menu:/Canvas"), or "@Type" (the first
 // component of that type, preferring active objects), followed by ".field" and "[index]" steps.
+// "Name#k" in a path picks the k-th (from 0) of several same-named objects, and "@Type#k" the k-th
+// live component of the type (those on active objects first, in scene order). A quoted address
+// may hold blanks ("/-Reflection Camera-"). Objects and components also have the transform's
+// fields: position, localPosition, angles, localAngles (Euler angles, z then x then y) and scale.
 struct Address {
     std::string text;              // as written
     std::string scene;             // the scene of "Scene:/path", else empty
     std::string path;              // the object path with any steps after it, split when resolved
     const TypeInfo* type = nullptr;  // @Type
+    std::size_t pick = 0;          // @Type#k
     std::string steps;             // the steps after @Type (".levels[0].reward")
 };
 
@@ -99,9 +122,14 @@ struct Expected {
     bool isRange = false;
     double low = 0, high = 0;
     std::string text;  // as written, for messages
+    std::optional<VarRef> var;  // $NAME: the value is the variable's when compared
+    std::optional<VarRef> lowVar, highVar;  // a range's ends written as $NAME
+    bool numberFromText = false;  // a number is compared with a text read as a number ("1,500")
 
     bool Matches(const Value& actual) const;
     Outcome Check(const Value& actual) const;  // Mismatch(text, actual) when it does not match
+    // The expectation with its variable read now (text "$x+1 (5)"); false with `error` when it cannot be read.
+    bool Now(Expected& out, std::string& error) const;
 };
 
 // The tokens after a command's name, read in order. Each reader throws ParseError naming `what`.
@@ -128,8 +156,11 @@ public:
         Value value;
         bool isAddress = false;
         Address address;
+        std::optional<VarRef> var;  // $NAME, read when the step runs
     };
     ValueArg JsonOrAddress(const std::string& what);
+    // A token that starts a variable use ($NAME...).
+    bool PeekVar() const { return !Empty() && !Peek().quoted && !Peek().text.empty() && Peek().text[0] == '$'; }
     // A number, a LOW..HIGH range, or any JSON value (a bare word is a string).
     Expected ExpectedValue(const std::string& what);
     void End();  // throws when tokens are left over
@@ -212,9 +243,15 @@ public:
 
     // The log lines written since the script started or the last `log clear`.
     const std::vector<LogLine>& logLines() const;
+    // Also starts anew the store's record of writes and flushes (`expect flushed`).
     void ClearLog();
     // The analytics events sent since the script started, by every app start.
     std::vector<AnalyticsEvent> Events();
+
+    // The values the script keeps with `let`.
+    std::map<std::string, Value>& variables() { return variables_; }
+    // The runtime of the script playing now (the newest that exists), or null.
+    static Runtime* Active();
 
 private:
     struct Seen;  // shared with the session's listeners, which may outlive the runtime
@@ -222,6 +259,8 @@ private:
     std::ostream& out_;
     std::string scriptDir_;
     std::shared_ptr<Seen> seen_;
+    std::map<std::string, Value> variables_;
+    Runtime* previous_ = nullptr;
 };
 
 }  // namespace tq::scenario

@@ -31,6 +31,98 @@ std::string ChildNames(const std::vector<std::unique_ptr<GameObject>>& children)
     return out.empty() ? "none" : out;
 }
 
+// The transform's places and turns, read and written as fields of the object (and of its
+// components): world space, or the local ones.
+const FieldInfo* TransformField(const std::string& name) {
+    using Get = Vec3 (*)(const Transform&);
+    using Put = void (*)(Transform&, const Vec3&);
+    auto make = [](const char* n, Get get, Put put) {
+        FieldInfo f;
+        f.name = n;
+        f.type = &DescOf<Vec3>();
+        f.get = [get](void* obj) {
+            const Vec3 v = get(static_cast<GameObject*>(obj)->transform());
+            return DescOf<Vec3>().read(&v);
+        };
+        f.set = [put](void* obj, const Value& v, const AssignContext& ctx, std::string& error) {
+            Vec3 x;
+            if (!DescOf<Vec3>().assign(&x, v, ctx, error)) return false;
+            put(static_cast<GameObject*>(obj)->transform(), x);
+            return true;
+        };
+        return f;
+    };
+    static const std::vector<FieldInfo> fields = {
+        make("position", [](const Transform& t) { return t.position(); }, [](Transform& t, const Vec3& v) { t.SetPosition(v); }),
+        make("localPosition", [](const Transform& t) { return t.localPosition(); },
+             [](Transform& t, const Vec3& v) { t.SetLocalPosition(v); }),
+        make("angles", [](const Transform& t) { return t.eulerAngles(); }, [](Transform& t, const Vec3& v) { t.SetEulerAngles(v); }),
+        make("localAngles", [](const Transform& t) { return t.localEulerAngles(); },
+             [](Transform& t, const Vec3& v) { t.SetLocalEulerAngles(v); }),
+        make("scale", [](const Transform& t) { return t.localScale(); }, [](Transform& t, const Vec3& v) { t.SetLocalScale(v); }),
+    };
+    for (const auto& f : fields)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+// "Item#2": the name and the pick (2); false when the segment picks nothing.
+bool SplitPick(const std::string& segment, std::string& name, std::size_t& pick) {
+    const std::size_t hash = segment.rfind('#');
+    if (hash == std::string::npos || hash == 0 || hash + 1 >= segment.size() || segment.size() - hash > 10) return false;
+    for (std::size_t i = hash + 1; i < segment.size(); ++i)
+        if (segment[i] < '0' || segment[i] > '9') return false;
+    name = segment.substr(0, hash);
+    pick = std::stoul(segment.substr(hash + 1));
+    return true;
+}
+
+// The object among `objects` that a path segment names: the first with that exact name, else the
+// k-th (from 0) of the same-named ones for "Name#k".
+template <typename List>
+GameObject* PickNamed(const List& objects, const std::string& segment) {
+    for (const auto& o : objects)
+        if (o->name == segment) return &*o;
+    std::string name;
+    std::size_t pick = 0;
+    if (!SplitPick(segment, name, pick)) return nullptr;
+    for (const auto& o : objects)
+        if (o->name == name && pick-- == 0) return &*o;
+    return nullptr;
+}
+
+std::vector<std::string> PathSegments(const std::string& path) {
+    std::vector<std::string> segs;
+    for (std::size_t start = path.empty() || path[0] != '/' ? 0 : 1;;) {
+        const std::size_t next = path.find('/', start);
+        segs.push_back(path.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        if (next == std::string::npos) break;
+        start = next + 1;
+    }
+    return segs;
+}
+
+GameObject* FindInScene(const Scene& scene, const std::string& path) {
+    GameObject* at = nullptr;
+    for (const std::string& seg : PathSegments(path)) {
+        at = at == nullptr ? PickNamed(scene.roots(), seg) : PickNamed(at->children(), seg);
+        if (at == nullptr) return nullptr;
+    }
+    return at;
+}
+
+// Why "Name#k" picks nothing among objects: how many of that name there are.
+template <typename List>
+std::string PickReason(const List& objects, const std::string& segment) {
+    std::string name;
+    std::size_t pick = 0;
+    if (!SplitPick(segment, name, pick)) return "";
+    std::size_t n = 0;
+    for (const auto& o : objects) n += o->name == name ? 1 : 0;
+    return n == 0 ? "" : ": there " + std::string(n == 1 ? "is " : "are ") + std::to_string(n) + " named " + Quoted(name) +
+                             " (#0" + (n > 1 ? " to #" + std::to_string(n - 1) : std::string()) + ")";
+}
+
 Place ObjectPlace(GameObject* g) {
     Place p;
     p.kind = Place::Kind::Object;
@@ -99,6 +191,10 @@ bool StepObject(Place& p, const AddressStep& s, const std::string& where, std::s
         error = where + " is the object " + g.Path() + ": an index needs a list";
         return false;
     }
+    if (const FieldInfo* t = TransformField(s.name)) {
+        p = FieldPlace(&g, *t, p);
+        return true;
+    }
     for (const auto& c : g.components())
         if (TypeNameMatches(c->typeInfo(), s.name)) {
             p = ComponentPlace(c.get());
@@ -109,9 +205,9 @@ bool StepObject(Place& p, const AddressStep& s, const std::string& where, std::s
             p = FieldPlace(c.get(), *f, p);
             return true;
         }
-    std::string known;
-    for (const auto& c : g.components()) known += (known.empty() ? "" : "; ") + c->typeInfo().name + ": " + FieldNames(c->typeInfo());
-    error = "no component or field " + Quoted(s.name) + " on " + g.Path() + " (" + (known.empty() ? "no components" : known) + ")";
+    std::string known = "transform: position, localPosition, angles, localAngles, scale";
+    for (const auto& c : g.components()) known += "; " + c->typeInfo().name + ": " + FieldNames(c->typeInfo());
+    error = "no component or field " + Quoted(s.name) + " on " + g.Path() + " (" + known + ")";
     return false;
 }
 
@@ -123,6 +219,12 @@ bool StepRecord(Place& p, void* record, const TypeInfo& info, const AddressStep&
         return false;
     }
     const FieldInfo* f = info.FindField(s.name);
+    if (f == nullptr && p.kind == Place::Kind::Component && p.component == record) {
+        if (const FieldInfo* t = TransformField(s.name)) {
+            p = FieldPlace(&p.component->gameObject(), *t, p);
+            return true;
+        }
+    }
     if (f == nullptr) {
         error = info.name + " at " + where + " has no field " + Quoted(s.name) + " (fields: " + FieldNames(info) + ")";
         return false;
@@ -145,6 +247,17 @@ bool StepValue(Place& p, const AddressStep& s, const std::string& where, std::st
         }
         p = DetachedValue(v.AsList()[s.index], reason);
         return true;
+    }
+    if (v.IsList() && v.AsList().size() >= 2 && v.AsList().size() <= 4 && s.name.size() == 1) {
+        // A vector's or a colour's parts by name.
+        const std::string parts = v.AsList().size() == 4 && (s.name == "r" || s.name == "g" || s.name == "b" || s.name == "a")
+                                      ? "rgba"
+                                      : "xyzw";
+        const std::size_t i = parts.find(s.name[0]);
+        if (i != std::string::npos && i < v.AsList().size() && v.AsList()[i].IsNumber()) {
+            p = DetachedValue(v.AsList()[i], reason);
+            return true;
+        }
     }
     if (!v.IsMap()) {
         error = where + " is " + Describe(v) + ": it has no field " + Quoted(s.name);
@@ -229,23 +342,26 @@ std::vector<Scene*> ScenesOf(Engine& e, const Address& a, std::string& error) {
 // Why a path does not lead to an object: the first segment that is missing, and what is there.
 std::string MissingPath(const std::vector<Scene*>& scenes, const std::vector<std::string>& segs, const Address& a) {
     GameObject* at = nullptr;
-    for (Scene* s : scenes)
-        for (const auto& r : s->roots())
-            if (at == nullptr && r->name == segs[0]) at = r.get();
+    std::string pickReason;
+    for (Scene* s : scenes) {
+        if (at == nullptr) at = PickNamed(s->roots(), segs[0]);
+        if (pickReason.empty()) pickReason = PickReason(s->roots(), segs[0]);
+    }
     if (at == nullptr) {
         std::string roots;
         for (Scene* s : scenes)
             for (const auto& r : s->roots()) roots += (roots.empty() ? "" : ", ") + r->name;
         return "no object " + Quoted(segs[0]) + " at the root of " +
                (a.scene.empty() ? std::string("the loaded scenes") : "scene " + a.scene) +
-               " (roots: " + (roots.empty() ? "none" : roots) + ")";
+               (pickReason.empty() ? " (roots: " + (roots.empty() ? "none" : roots) + ")" : pickReason);
     }
     for (std::size_t i = 1; i < segs.size(); ++i) {
-        GameObject* next = nullptr;
-        for (const auto& c : at->children())
-            if (next == nullptr && c->name == segs[i]) next = c.get();
-        if (next == nullptr)
-            return "no object " + Quoted(segs[i]) + " under " + at->Path() + " (children: " + ChildNames(at->children()) + ")";
+        GameObject* next = PickNamed(at->children(), segs[i]);
+        if (next == nullptr) {
+            const std::string why = PickReason(at->children(), segs[i]);
+            return "no object " + Quoted(segs[i]) + " under " + at->Path() +
+                   (why.empty() ? " (children: " + ChildNames(at->children()) + ")" : why);
+        }
         at = next;
     }
     return "no object at " + a.text;
@@ -285,10 +401,21 @@ Address ParseAddress(const std::string& text) {
     Address a;
     a.text = text;
     if (!text.empty() && text[0] == '@') {
+        // "@Type#k.steps": the k-th live component of the type.
+        std::string body = text.substr(1);
+        const std::size_t hash = body.find('#');
+        if (hash != std::string::npos) {
+            std::size_t digits = hash + 1;
+            while (digits < body.size() && body[digits] >= '0' && body[digits] <= '9') ++digits;
+            if (digits == hash + 1 || digits - hash > 10 || (digits < body.size() && !IsStepStart(body[digits])))
+                throw ParseError("a component is picked as @Type#k with a number k, in " + Quoted(text));
+            a.pick = std::stoul(body.substr(hash + 1, digits - hash - 1));
+            body = body.substr(0, hash) + body.substr(digits);
+        }
         // The longest run of dotted names that is a registered type: "@SlotMachine.MiniGameController.x".
-        std::size_t end = 1;
-        while (end < text.size() && text[end] != '[') ++end;
-        const std::string head = text.substr(1, end - 1);
+        std::size_t end = 0;
+        while (end < body.size() && body[end] != '[') ++end;
+        const std::string head = body.substr(0, end);
         std::vector<std::size_t> cuts{head.size()};
         for (std::size_t i = head.size(); i-- > 0;)
             if (head[i] == '.') cuts.push_back(i);
@@ -296,7 +423,7 @@ Address ParseAddress(const std::string& text) {
             const TypeInfo* t = Registry::Find(head.substr(0, cut));
             if (t != nullptr && t->isComponent) {
                 a.type = t;
-                a.steps = text.substr(1 + cut);
+                a.steps = body.substr(cut);
                 break;
             }
         }
@@ -329,18 +456,30 @@ Address ParseAddress(const std::string& text) {
 
 // ------------------------------------------------------------------ resolution
 
+std::vector<Component*> LiveComponents(Engine& e, const TypeInfo& type) {
+    std::vector<Component*> all = e.FindComponents(type, false);
+    for (Component* c : e.FindComponents(type, true))
+        if (!c->gameObject().activeInHierarchy()) all.push_back(c);
+    return all;
+}
+
 bool Runtime::Resolve(const Address& a, Place& place, std::string& error) {
     Engine& e = engine();
     error.clear();
     if (a.type != nullptr) {
-        auto found = e.FindComponents(*a.type, false);
-        if (found.empty()) found = e.FindComponents(*a.type, true);
+        const std::vector<Component*> found = LiveComponents(e, *a.type);
         if (found.empty()) {
             error = "no " + a.type->name + " in the loaded scenes";
             return false;
         }
-        place = ComponentPlace(found.front());
-        return WalkSteps(place, ParseSteps(a.steps), "@" + a.type->name, error);
+        if (a.pick >= found.size()) {
+            error = "no @" + a.type->name + "#" + std::to_string(a.pick) + ": there " + (found.size() == 1 ? "is " : "are ") +
+                    std::to_string(found.size()) + " (#0" + (found.size() > 1 ? " to #" + std::to_string(found.size() - 1) : "") + ")";
+            return false;
+        }
+        place = ComponentPlace(found[a.pick]);
+        const std::string where = "@" + a.type->name + (a.pick > 0 ? "#" + std::to_string(a.pick) : "");
+        return WalkSteps(place, ParseSteps(a.steps), where, error);
     }
     const std::vector<Scene*> scenes = ScenesOf(e, a, error);
     if (!error.empty()) return false;
@@ -354,7 +493,7 @@ bool Runtime::Resolve(const Address& a, Place& place, std::string& error) {
     for (std::size_t cut : cuts) {
         const std::string objectPath = dir + lastSeg.substr(0, cut);
         for (Scene* s : scenes) {
-            if (GameObject* g = s->Find(objectPath)) {
+            if (GameObject* g = FindInScene(*s, objectPath)) {
                 std::vector<AddressStep> steps;
                 try {
                     steps = ParseSteps(lastSeg.substr(cut));
@@ -367,19 +506,12 @@ bool Runtime::Resolve(const Address& a, Place& place, std::string& error) {
             }
         }
     }
-    std::vector<std::string> segs;
-    std::string shortest = dir.substr(1) + lastSeg.substr(0, cuts.back());
-    for (std::size_t start = 0;;) {
-        const std::size_t next = shortest.find('/', start);
-        segs.push_back(shortest.substr(start, next == std::string::npos ? std::string::npos : next - start));
-        if (next == std::string::npos) break;
-        start = next + 1;
-    }
-    error = MissingPath(scenes, segs, a);
+    error = MissingPath(scenes, PathSegments(dir.substr(1) + lastSeg.substr(0, cuts.back())), a);
     return false;
 }
 
 bool Runtime::ValueOf(const Args::ValueArg& arg, Value& out, std::string& error) {
+    if (arg.var) return arg.var->Evaluate(out, error);
     if (!arg.isAddress) {
         out = arg.value;
         return true;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/lib/scenario_internal.h"
+#include "engine/ui/hit_test.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 
@@ -268,6 +269,13 @@ void Print(Runtime& rt, const Address& addr) {
         std::string children;
         for (const auto& c : g.children()) children += (children.empty() ? "" : ", ") + c->name;
         out << (children.empty() ? "none" : children) << "\n";
+        const Vec3 position = g.transform().position(), angles = g.transform().eulerAngles(), scale = g.transform().localScale();
+        out << "    position " << Describe(DescOf<Vec3>().read(&position)) << ", angles " << Describe(DescOf<Vec3>().read(&angles))
+            << ", scale " << Describe(DescOf<Vec3>().read(&scale)) << "\n";
+        ScreenRect r;
+        if (WidgetScreenRect(g, r))
+            out << "    on the screen from (" << FormatNumber(r.min.x) << ", " << FormatNumber(r.min.y) << ") to ("
+                << FormatNumber(r.max.x) << ", " << FormatNumber(r.max.y) << ")\n";
         return;
     }
     if (p.kind == Place::Kind::Component) {
@@ -370,6 +378,7 @@ const bool registered = [] {
         return [](Runtime& rt) {
             std::string error;
             if (!rt.session().Boot(error)) return Outcome::Fail("the app did not start: " + error);
+            rt.session().Service<ScriptQuit>().byScript = false;
             return Outcome::Pass();
         };
     });
@@ -478,6 +487,7 @@ const bool registered = [] {
     });
     RegisterCommand("app quit", "app quit", [](Args&) -> Step {
         return [](Runtime& rt) {
+            if (!rt.session().HasQuit()) rt.session().Service<ScriptQuit>().byScript = true;
             rt.session().Quit();
             return Outcome::Pass();
         };

@@ -1,5 +1,10 @@
 // The runner's own `expect` conditions (also usable after `wait-until`).
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
 #include "cli/lib/scenario_internal.h"
+#include "cli/lib/store_watch.h"
 #include "engine/audio.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
@@ -20,6 +25,18 @@ Outcome CheckBool(bool want, bool got) {
 Expected ReadExpectedText(Args& a) {
     Expected e;
     const Token t = a.Next("TEXT");
+    // A number kept with let compares with the text read as a number.
+    e.numberFromText = true;
+    try {
+        if (!t.quoted && ReadVarRange(t.text, e)) return e;
+        if (!t.quoted && !t.text.empty() && t.text[0] == '$') {
+            e.var = ParseVarRef(t.text);
+            e.text = t.text;
+            return e;
+        }
+    } catch (const ParseError& err) {
+        a.Fail(std::string("TEXT: ") + err.what());
+    }
     if (ParseRange(t.text, e.low, e.high)) {
         if (e.low > e.high) a.Fail("the range " + t.text + " is empty: LOW is above HIGH");
         e.isRange = true;
@@ -77,10 +94,70 @@ std::string SceneText(const Scene* s) {
     return s == nullptr ? "no scene" : Quoted(s->name()) + " (index " + std::to_string(s->buildIndex()) + ")";
 }
 
-// Log lines equal to text, at a level or at any.
-int CountLines(Runtime& rt, const std::optional<LogLevel>& level, const std::string& text) {
+// A log line as a script names it: its exact text, or a pattern (~REGEX) found anywhere in it.
+struct LineMatch {
+    std::string text;
+    std::shared_ptr<const std::regex> pattern;
+
+    bool Matches(const std::string& line) const {
+        if (!pattern) return line == text;
+        // The pattern matcher recurses once a character: a line is searched in its first part.
+        if (line.size() > kMaxSearched)
+            return std::regex_search(line.begin(), line.begin() + kMaxSearched, *pattern, std::regex_constants::match_not_eol);
+        return std::regex_search(line, *pattern);
+    }
+    static constexpr std::size_t kMaxSearched = 4096;
+    std::string Written() const { return pattern ? "~" + Quoted(text) : Quoted(text); }
+};
+
+constexpr std::size_t kMaxPattern = 1000;
+
+LineMatch ReadLineMatch(Args& a) {
+    LineMatch m;
+    const Token t = a.Next("TEXT or ~REGEX");
+    if (t.quoted || t.text.empty() || t.text[0] != '~') {
+        m.text = t.text;
+        return m;
+    }
+    m.text = t.text.substr(1);
+    // Deep nesting makes the pattern compiler recurse once a level, and counted repeats ({n}) copy
+    // what they repeat, nested ones multiplying: both are kept small.
+    int depth = 0, deepest = 0, counted = 0;
+    long long largest = 0;
+    for (std::size_t i = 0; i < m.text.size(); ++i) {
+        const char c = m.text[i];
+        deepest = std::max(deepest, depth += c == '(' ? 1 : c == ')' ? -1 : 0);
+        if (c != '{' || i + 1 >= m.text.size() || std::isdigit(static_cast<unsigned char>(m.text[i + 1])) == 0) continue;
+        ++counted;
+        long long bound = 0;  // "{2,5}": 2, then 5
+        for (std::size_t j = i + 1; j < m.text.size() && (std::isdigit(static_cast<unsigned char>(m.text[j])) != 0 || m.text[j] == ','); ++j) {
+            bound = m.text[j] == ',' ? 0 : std::min(1000000LL, bound * 10 + (m.text[j] - '0'));
+            largest = std::max(largest, bound);
+        }
+    }
+    const bool bigCount = largest > 100;
+    if (m.text.size() > kMaxPattern || deepest > 32)
+        a.Fail("the pattern is too long or nested too deep (at most 1000 characters and 32 groups deep)");
+    if (bigCount || counted > 2) a.Fail("the pattern counts too much: at most two counted repeats {n,m}, each at most 100");
+    try {
+        m.pattern = std::make_shared<const std::regex>(m.text, std::regex::ECMAScript);
+    } catch (const std::regex_error& e) {
+        a.Fail("the pattern " + Quoted(m.text) + " does not read: " + e.what());
+    }
+    return m;
+}
+
+std::optional<LogLevel> ReadLevel(Args& a) {
+    if (a.Accept("debug")) return LogLevel::Debug;
+    if (a.Accept("warning")) return LogLevel::Warning;
+    if (a.Accept("error")) return LogLevel::Error;
+    return std::nullopt;
+}
+
+// Log lines that match, at a level or at any.
+int CountLines(Runtime& rt, const std::optional<LogLevel>& level, const LineMatch& match) {
     int n = 0;
-    for (const auto& l : rt.logLines()) n += l.text == text && (!level || l.level == *level) ? 1 : 0;
+    for (const auto& l : rt.logLines()) n += (!level || l.level == *level) && match.Matches(l.text) ? 1 : 0;
     return n;
 }
 
@@ -93,15 +170,99 @@ std::string RecentLines(Runtime& rt) {
     return out;
 }
 
-int CountEvents(Runtime& rt, const std::string& name) {
+// An event as a script names it: its name and some of its parameters (KEY=VALUE, the value a
+// text, a LOW..HIGH range or a $NAME).
+struct EventMatch {
+    std::string name;
+    std::vector<std::pair<std::string, Expected>> parameters;
+
+    bool Matches(const AnalyticsEvent& e) const {
+        if (e.name != name) return false;
+        for (const auto& [key, want] : parameters) {
+            auto it = e.parameters.find(key);
+            if (it == e.parameters.end() || !want.Matches(Value(it->second))) return false;
+        }
+        return true;
+    }
+    std::string Written() const {
+        std::string out = Quoted(name);
+        for (const auto& [key, want] : parameters) out += " " + key + "=" + want.text;
+        return out;
+    }
+};
+
+EventMatch ReadEventMatch(Args& a) {
+    EventMatch m;
+    m.name = a.Text("NAME");
+    while (!a.Empty() && !a.PeekWord("count")) {
+        const Token t = a.Next("PARAM=VALUE");
+        const std::size_t eq = t.text.find('=');
+        if (eq == std::string::npos || eq == 0) a.Fail("expected PARAM=VALUE or count N, got " + Quoted(t.text));
+        Expected want;
+        const std::string value = t.text.substr(eq + 1);
+        want.text = Quoted(value);
+        want.numberFromText = true;
+        if (!t.quoted && !value.empty() && value[0] == '$') {
+            try {
+                want.var = ParseVarRef(value);
+            } catch (const ParseError& e) {
+                a.Fail(e.what());
+            }
+            want.text = value;
+        } else if (!t.quoted && ParseRange(value, want.low, want.high)) {
+            if (want.low > want.high) a.Fail("the range " + value + " is empty: LOW is above HIGH");
+            want.isRange = true;
+            want.text = value;
+        } else {
+            want.value = Value(value);
+        }
+        m.parameters.emplace_back(t.text.substr(0, eq), want);
+    }
+    return m;
+}
+
+int CountEvents(Runtime& rt, const EventMatch& m) {
     int n = 0;
-    for (const auto& e : rt.Events()) n += e.name == name ? 1 : 0;
+    for (const auto& e : rt.Events()) n += m.Matches(e) ? 1 : 0;
     return n;
 }
 
-std::optional<int> ReadCount(Args& a) {
+// The parameters of the events of that name, for a message.
+std::string EventsNamed(Runtime& rt, const std::string& name) {
+    std::string out;
+    int shown = 0, all = 0;
+    for (const auto& e : rt.Events()) {
+        if (e.name != name) continue;
+        ++all;
+        if (++shown > 3) continue;
+        std::string params;
+        for (const auto& [k, v] : e.parameters) params += (params.empty() ? "" : " ") + k + "=" + Quoted(v);
+        out += (out.empty() ? "" : "; ") + (params.empty() ? std::string("no parameters") : params);
+    }
+    if (all == 0) return "no event " + Quoted(name);
+    return std::to_string(all) + " event(s) " + Quoted(name) + " with " + out + (all > 3 ? "; ..." : "");
+}
+
+// count N: a number, a LOW..HIGH range or a $NAME.
+std::optional<Expected> ReadCount(Args& a) {
     if (!a.Accept("count")) return std::nullopt;
-    return static_cast<int>(a.Int("N", 0, 1 << 30));
+    Expected e = a.ExpectedValue("N");
+    if (!e.var && !e.isRange && !(e.value.IsInt() && e.value.AsInt() >= 0))
+        a.Fail("expected a count (a whole number, a LOW..HIGH range or a $NAME), got " + e.text);
+    return e;
+}
+
+// Checks a count against count N; false with the outcome when it does not match.
+bool CountMatches(const Expected& want, int n, Outcome& out, const std::string& what) {
+    Expected now;
+    std::string error;
+    if (!want.Now(now, error)) {
+        out = Outcome::Fail(error);
+        return false;
+    }
+    if (now.Matches(Value(n))) return true;
+    out = Outcome::Mismatch(now.text + " " + what, std::to_string(n));
+    return false;
 }
 
 Value StoredAsValue(const StoredValue& v) {
@@ -221,45 +382,75 @@ const bool registered = [] {
             return want.Check(got);
         };
     });
-    RegisterExpect("log", "expect log [debug|warning|error] \"TEXT\" [count N]", [](Args& a) -> Condition {
-        std::optional<LogLevel> level;
-        if (a.Accept("debug")) level = LogLevel::Debug;
-        else if (a.Accept("warning")) level = LogLevel::Warning;
-        else if (a.Accept("error")) level = LogLevel::Error;
-        const std::string text = a.Text("TEXT");
-        const std::optional<int> count = ReadCount(a);
-        return [level, text, count](Runtime& rt) {
-            const int n = CountLines(rt, level, text);
-            const std::string what = std::string(level ? LogLevelName(*level) : "log") + " line " + Quoted(text);
+    RegisterExpect("log", "expect log [debug|warning|error] \"TEXT\"|~REGEX [count N]", [](Args& a) -> Condition {
+        const std::optional<LogLevel> level = ReadLevel(a);
+        const LineMatch match = ReadLineMatch(a);
+        const std::optional<Expected> count = ReadCount(a);
+        return [level, match, count](Runtime& rt) {
+            const int n = CountLines(rt, level, match);
+            const std::string what = std::string(level ? LogLevelName(*level) : "log") + " line " + match.Written();
             if (count) {
-                if (n == *count) return Outcome::Pass();
-                return Outcome::Mismatch(std::to_string(*count) + " " + what, std::to_string(n));
+                Outcome o;
+                return CountMatches(*count, n, o, what) ? Outcome::Pass() : o;
             }
             if (n > 0) return Outcome::Pass();
             return Outcome::Mismatch("a " + what, "none; " + RecentLines(rt));
         };
     });
-    RegisterExpect("no-log", "expect no-log \"TEXT\"", [](Args& a) -> Condition {
-        const std::string text = a.Text("TEXT");
-        return [text](Runtime& rt) {
-            const int n = CountLines(rt, std::nullopt, text);
-            return n == 0 ? Outcome::Pass() : Outcome::Mismatch("no line " + Quoted(text), std::to_string(n));
+    RegisterExpect("no-log", "expect no-log [debug|warning|error] \"TEXT\"|~REGEX", [](Args& a) -> Condition {
+        const std::optional<LogLevel> level = ReadLevel(a);
+        const LineMatch match = ReadLineMatch(a);
+        return [level, match](Runtime& rt) {
+            const int n = CountLines(rt, level, match);
+            const std::string what = std::string(level ? std::string(LogLevelName(*level)) + " " : "") + "line " + match.Written();
+            return n == 0 ? Outcome::Pass() : Outcome::Mismatch("no " + what, std::to_string(n));
         };
     });
-    RegisterExpect("event", "expect event NAME [count N]", [](Args& a) -> Condition {
-        const std::string name = a.Text("NAME");
-        const std::optional<int> count = ReadCount(a);
-        return [name, count](Runtime& rt) {
-            const int n = CountEvents(rt, name);
-            if (count) return n == *count ? Outcome::Pass() : Outcome::Mismatch(std::to_string(*count) + " event(s) " + Quoted(name), std::to_string(n));
-            return n > 0 ? Outcome::Pass() : Outcome::Mismatch("an event " + Quoted(name), "none");
+    RegisterExpect("event", "expect event NAME [PARAM=VALUE ...] [count N]", [](Args& a) -> Condition {
+        const EventMatch match = ReadEventMatch(a);
+        const std::optional<Expected> count = ReadCount(a);
+        return [match, count](Runtime& rt) {
+            const int n = CountEvents(rt, match);
+            if (count) {
+                Outcome o;
+                return CountMatches(*count, n, o, "event(s) " + match.Written()) ? Outcome::Pass() : o;
+            }
+            if (n > 0) return Outcome::Pass();
+            return Outcome::Mismatch("an event " + match.Written(), match.parameters.empty() ? "none" : EventsNamed(rt, match.name));
         };
     });
-    RegisterExpect("no-event", "expect no-event NAME", [](Args& a) -> Condition {
-        const std::string name = a.Text("NAME");
-        return [name](Runtime& rt) {
-            const int n = CountEvents(rt, name);
-            return n == 0 ? Outcome::Pass() : Outcome::Mismatch("no event " + Quoted(name), std::to_string(n));
+    RegisterExpect("no-event", "expect no-event NAME [PARAM=VALUE ...]", [](Args& a) -> Condition {
+        const EventMatch match = ReadEventMatch(a);
+        return [match](Runtime& rt) {
+            const int n = CountEvents(rt, match);
+            return n == 0 ? Outcome::Pass() : Outcome::Mismatch("no event " + match.Written(), std::to_string(n));
+        };
+    });
+    RegisterExpect("quit", "expect quit [true|false]", [](Args& a) -> Condition {
+        const bool want = a.Empty() ? true : a.Bool("true|false");
+        return [want](Runtime& rt) {
+            // The game quits through the engine, or asks the device to end the app after the frame.
+            const bool byScript = rt.session().Service<ScriptQuit>().byScript;
+            const bool asked = (rt.session().HasQuit() || rt.engine().device().quitRequested) && !byScript;
+            if (asked == want) return Outcome::Pass();
+            return Outcome::Mismatch(want ? "the app asked to quit" : "no quit asked",
+                                     asked      ? "the app asked to quit"
+                                     : byScript ? "no quit asked (the script's app quit ended the app)"
+                                                : "no quit asked");
+        };
+    });
+    RegisterExpect("flushed", "expect flushed KEY", [](Args& a) -> Condition {
+        const std::string key = a.Text("KEY");
+        return [key](Runtime& rt) {
+            auto* watch = dynamic_cast<const StoreWatch*>(&rt.session().store());
+            if (watch == nullptr) return Outcome::Fail("this session's store keeps no record of its flushes");
+            const std::uint64_t written = watch->LastWrite(key), flushed = watch->LastFlush();
+            if (written == 0) return Outcome::Mismatch(Quoted(key) + " written and flushed", "not written since the last log clear");
+            if (flushed < written)
+                return Outcome::Mismatch(Quoted(key) + " written and flushed",
+                                         flushed == 0 ? "written, but the store was not flushed since the last log clear"
+                                                      : "written after the store's last flush");
+            return Outcome::Pass();
         };
     });
     RegisterExpect("scene", "expect scene NAME|INDEX", [](Args& a) -> Condition {

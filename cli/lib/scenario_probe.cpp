@@ -2,6 +2,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "platform/analytics/analytics.h"
 
 namespace tq {
@@ -12,6 +13,11 @@ void ScenarioProbe::Start() {
     if (!saveKey.empty()) count_ = PlayerPrefs::GetInt(saveKey, count_);
     if (output) output->text = std::to_string(count_);
     Debug::Log(label + " started");
+}
+
+void ScenarioProbe::Update() {
+    ++frames;
+    if (!watchKey.empty() && Input::GetKey(watchKey)) ++keyFrames;
 }
 
 void ScenarioProbe::OnApplicationPause(bool paused) { Debug::Log(label + (paused ? " paused" : " resumed")); }
@@ -27,6 +33,9 @@ void ScenarioProbe::Log(std::string text) { Debug::Log(text); }
 void ScenarioProbe::Warn(std::string text) { Debug::LogWarning(text); }
 void ScenarioProbe::Error(std::string text) { Debug::LogError(text); }
 void ScenarioProbe::Event(std::string name) { Analytics::Get().LogEvent(name); }
+void ScenarioProbe::EventWith(std::string name, std::string key, std::string value) {
+    Analytics::Get().LogEvent(name, {{std::move(key), std::move(value)}});
+}
 void ScenarioProbe::OpenUrl(std::string url) { Engine::Current().device().OpenURL(url); }
 void ScenarioProbe::SetTimeScale(float s) { Time::SetTimeScale(s); }
 void ScenarioProbe::SetQuality(int level) { Engine::Current().device().qualityLevel = level; }
@@ -51,6 +60,12 @@ void ScenarioProbe::Quit() { Engine::Current().device().quitRequested = true; }
 
 void ScenarioProbe::ShowClock() {
     if (output) output->text = FormatDeviceDateTime(Engine::Current().device().localClockSeconds);
+}
+
+void ScenarioProbe::Roll(int sides) {
+    const int n = Random::Range(0, sides);
+    if (output) output->text = std::to_string(n);
+    Debug::Log("rolled " + std::to_string(n));
 }
 
 void ScenarioProbe::LogMemory() { Debug::Log("memory " + std::to_string(Engine::Current().device().memoryMB) + " MB"); }

@@ -2,7 +2,8 @@
 // A probe component for scenario fixtures: scene files wire its operations to buttons and sliders,
 // and scripts check what it did. It writes the log, sends analytics events, opens links, changes
 // the time scale, the quality level and the listener volume, counts, keeps a save value across
-// starts, takes pointer events and rings after a delay of game time. It exists so that the runner
+// starts, takes pointer events, counts the frames a key is held, draws random numbers and rings after a
+// delay of game time. It exists so that the runner
 // and QA fixtures can exercise every command without depending on the game's own components.
 #include <memory>
 #include <string>
@@ -51,9 +52,11 @@ public:
     Vec2 dragged{0, 0};     // the sum of the drags received
     int pointerDowns = 0, pointerUps = 0;
     int frames = 0;
+    std::string watchKey;  // a key the probe looks at each frame
+    int keyFrames = 0;     // the frames in which it was held
 
     void Start() override;
-    void Update() override { ++frames; }
+    void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
     void OnPointerDown(PointerEventData&) override { ++pointerDowns; }
@@ -68,6 +71,7 @@ public:
     void Warn(std::string text);
     void Error(std::string text);
     void Event(std::string name);
+    void EventWith(std::string name, std::string key, std::string value);  // an event with one parameter
     void OpenUrl(std::string url);
     void SetTimeScale(float s);
     void SetQuality(int level);
@@ -79,6 +83,7 @@ public:
     void ShowClock();               // the device's local time on the output
     void LogMemory();               // "memory N MB"
     void Amount(float v) { amount = v; }  // a slider's value
+    void Roll(int sides);                 // draws from 0 to sides (excluded) and shows it on the output
 
     static void Bind(ClassBinder<ScenarioProbe>& b) {
         b.Field("label", &ScenarioProbe::label);
@@ -93,6 +98,8 @@ public:
         b.Field("pointerDowns", &ScenarioProbe::pointerDowns);
         b.Field("pointerUps", &ScenarioProbe::pointerUps);
         b.Field("frames", &ScenarioProbe::frames);
+        b.Field("watchKey", &ScenarioProbe::watchKey);
+        b.Field("keyFrames", &ScenarioProbe::keyFrames);
         b.Property("count", &ScenarioProbe::Count, &ScenarioProbe::SetCount);
         b.Operation("Increment", &ScenarioProbe::Increment);
         b.Operation("Add", &ScenarioProbe::Add);
@@ -100,6 +107,7 @@ public:
         b.Operation("Warn", &ScenarioProbe::Warn);
         b.Operation("Error", &ScenarioProbe::Error);
         b.Operation("Event", &ScenarioProbe::Event);
+        b.Operation("EventWith", &ScenarioProbe::EventWith);
         b.Operation("OpenUrl", &ScenarioProbe::OpenUrl);
         b.Operation("SetTimeScale", &ScenarioProbe::SetTimeScale);
         b.Operation("SetQuality", &ScenarioProbe::SetQuality);
@@ -111,6 +119,7 @@ public:
         b.Operation("ShowClock", &ScenarioProbe::ShowClock);
         b.Operation("LogMemory", &ScenarioProbe::LogMemory);
         b.Operation("Amount", &ScenarioProbe::Amount);
+        b.Operation("Roll", &ScenarioProbe::Roll);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/lib/scenario_internal.h"
+#include "cli/lib/store_watch.h"
 
 namespace tq::scenario {
 
@@ -14,8 +15,15 @@ struct Runtime::Seen {
     std::vector<AnalyticsEvent> pastEvents;  // of the apps that ended
 };
 
+namespace {
+Runtime* activeRuntime = nullptr;  // scripts play on the main thread, one at a time
+}  // namespace
+
+Runtime* Runtime::Active() { return activeRuntime; }
+
 Runtime::Runtime(GameSession& session, std::ostream& out, std::string scriptDir)
-    : session_(session), out_(out), scriptDir_(std::move(scriptDir)), seen_(std::make_shared<Seen>()) {
+    : session_(session), out_(out), scriptDir_(std::move(scriptDir)), seen_(std::make_shared<Seen>()), previous_(activeRuntime) {
+    activeRuntime = this;
     std::weak_ptr<Seen> seen = seen_;
     session.AddLogListener([seen](const LogLine& line) {
         if (auto s = seen.lock()) s->lines.push_back(line);
@@ -27,10 +35,13 @@ Runtime::Runtime(GameSession& session, std::ostream& out, std::string scriptDir)
     });
 }
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() { activeRuntime = previous_; }
 
 const std::vector<LogLine>& Runtime::logLines() const { return seen_->lines; }
-void Runtime::ClearLog() { seen_->lines.clear(); }
+void Runtime::ClearLog() {
+    seen_->lines.clear();
+    if (auto* watch = dynamic_cast<StoreWatch*>(&session_.store())) watch->Mark();
+}
 
 std::vector<AnalyticsEvent> Runtime::Events() {
     std::vector<AnalyticsEvent> all = seen_->pastEvents;
@@ -90,9 +101,36 @@ bool RunScript(const std::string& file, const RunnerOptions& options, std::ostre
     so.dataDir = options.dataDir;
     so.seed = options.seed;
     so.registerContent = options.registerContent;
-    GameSession session(std::move(so), store);
+    GameSession session(std::move(so), std::make_shared<StoreWatch>(store));
     Runtime rt(session, out, script.dir);
-    for (const ScriptStep& s : script.steps) {
+    // The repeats under way: where each started, its rounds and the round now playing.
+    struct Round {
+        std::size_t start;
+        long long count, round;
+    };
+    std::vector<Round> rounds;
+    for (std::size_t pc = 0; pc < script.steps.size();) {
+        const ScriptStep& s = script.steps[pc];
+        if (s.flow == ScriptStep::Flow::Repeat) {
+            if (s.count == 0) {
+                pc = s.partner + 1;
+            } else {
+                rounds.push_back({pc, s.count, 1});
+                ++pc;
+            }
+            continue;
+        }
+        if (s.flow == ScriptStep::Flow::End) {
+            Round& r = rounds.back();
+            if (r.round < r.count) {
+                ++r.round;
+                pc = r.start + 1;
+            } else {
+                rounds.pop_back();
+                ++pc;
+            }
+            continue;
+        }
         rt.location = file + ":" + std::to_string(s.line);
         Outcome o;
         try {
@@ -100,13 +138,38 @@ bool RunScript(const std::string& file, const RunnerOptions& options, std::ostre
         } catch (const std::exception& e) {
             o = Outcome::Fail(std::string("internal error: ") + e.what());
         }
+        // A decided random value that did not fit its draw fails the step that ran the draw.
+        if (auto fault = rt.engine().random().TakeDecidedFault(); fault && o.ok) o = Outcome::Fail("random next: " + *fault);
         if (!o.ok) {
-            out << "FAIL " << file << ":" << s.line << ": " << Shown(s.text) << ": " << Indent(o.message) << "\n";
+            std::string where;
+            for (const Round& r : rounds)
+                where += " (round " + std::to_string(r.round) + " of " + std::to_string(r.count) + " of the repeat on line " +
+                         std::to_string(script.steps[r.start].line) + ")";
+            out << "FAIL " << file << ":" << s.line << ": " << Shown(s.text) << ": " << Indent(o.message + where) << "\n";
             return false;
         }
+        ++pc;
     }
     out << "ok " << file << "\n";
     return true;
+}
+
+std::string ScriptHelp() {
+    std::string out =
+        "Scripts (the README's \"Scenario scripts\" section has the details):\n"
+        "  one command a line; # starts a comment; \"double quotes\" hold blanks; ~\"REGEX\" is a pattern.\n"
+        "  Addresses: /Path/To/Object, Scene:/Path, @Type (first live component), @Type#k, Name#k (the k-th of\n"
+        "  same-named objects, from 0), a \"quoted address\" with blanks; then .field and [i] steps. Objects and\n"
+        "  components have position, localPosition, angles, localAngles (degrees, z then x then y) and scale.\n"
+        "  Values: numbers, \"texts\", JSON, LOW..HIGH ranges, and $NAME, $NAME+N, $NAME-N, $NAME*N (see let).\n"
+        "  The screen is 1920 x 1080 pixels unless set, origin at the bottom left, y up.\n"
+        "\nCommands:\n"
+        "  repeat N ... end   (the lines between, N times; blocks may nest)\n";
+    for (const auto& [name, usage] : RegisteredCommands())
+        if (name != "expect") out += "  " + usage + "\n";
+    out += "\nConditions, after expect or wait-until (wait-until CONDITION [timeout SECONDS]):\n";
+    for (const auto& [name, usage] : RegisteredConditions()) out += "  " + usage + "\n";
+    return out;
 }
 
 int RunScripts(const std::vector<std::string>& files, const RunnerOptions& options, std::ostream& out) {

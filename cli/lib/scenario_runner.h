@@ -19,6 +19,10 @@ struct RunnerOptions {
     std::function<std::vector<ContentError>(Engine&, const std::string& dir)> registerContent;
 };
 
+// What `torquelle run --help` says of scripts: the forms of addresses and values, and every
+// registered command and condition with its usage.
+std::string ScriptHelp();
+
 // Plays one script; prints its result line. True when it passed.
 bool RunScript(const std::string& file, const RunnerOptions& options, std::ostream& out);
 // Plays every script and prints the summary line. The exit status: 0 when all passed.

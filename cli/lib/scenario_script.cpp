@@ -146,7 +146,28 @@ std::vector<Token> Tokenize(const std::string& line) {
         if (line[i] == '#') break;
         Token t;
         t.begin = i;
-        if (line[i] == '"') {
+        if (line[i] == '~' && i + 1 < n && line[i + 1] == '"') {
+            // A pattern keeps its backslashes for the pattern's own escapes; \" is a quote.
+            t.text = "~";
+            i += 2;
+            bool closed = false;
+            while (i < n) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < n && line[i] == '"') {
+                    t.text += line[i++];
+                    continue;
+                }
+                t.text += c;
+                if (c == '\\' && i < n) t.text += line[i++];
+            }
+            if (!closed) throw ParseError("unterminated pattern: a \" is missing after ~\"");
+            if (i < n && !blank(line[i]) && line[i] != '#')
+                throw ParseError("a blank must follow the closing \" of the pattern " + Quoted(t.text));
+        } else if (line[i] == '"') {
             t.quoted = true;
             ++i;
             bool closed = false;
@@ -246,9 +267,147 @@ std::string FormatNumber(double d) {
     return fmt::format("{}", d);
 }
 
+// ------------------------------------------------------------------ variables
+
+VarRef ParseVarRef(const std::string& text) {
+    VarRef r;
+    r.text = text;
+    if (text.empty() || text[0] != '$') throw ParseError("expected $NAME, got " + Quoted(text));
+    std::size_t i = 1;
+    auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    while (i < text.size() && nameChar(text[i])) ++i;
+    r.name = text.substr(1, i - 1);
+    if (r.name.empty() || std::isdigit(static_cast<unsigned char>(r.name[0])) != 0)
+        throw ParseError("expected $NAME (letters, digits and _, not starting with a digit), got " + Quoted(text));
+    if (i == text.size()) return r;
+    r.op = text[i];
+    const std::string number = text.substr(i + 1);
+    double d = 0;
+    if (r.op == '+' || r.op == '-' || r.op == '*') {
+        std::size_t j = 1;
+        while (j < number.size() && nameChar(number[j])) ++j;
+        if (number.size() > 1 && number[0] == '$' && j == number.size() && std::isdigit(static_cast<unsigned char>(number[1])) == 0) {
+            r.operandName = number.substr(1);
+            return r;
+        }
+    }
+    if ((r.op != '+' && r.op != '-' && r.op != '*') || !ParseNumber(number, d))
+        throw ParseError("expected $NAME, $NAME+N, $NAME-N or $NAME*N with a number or a $NAME for N, got " + Quoted(text));
+    const bool whole = number.find_first_of(".eE") == std::string::npos && std::abs(d) < 9e15;
+    r.operand = whole ? Value(static_cast<std::int64_t>(d)) : Value(d);
+    return r;
+}
+
+bool VarRef::Evaluate(Value& out, std::string& error) const {
+    static const std::map<std::string, Value> none;  // outside a script nothing has a value
+    Runtime* rt = Runtime::Active();
+    const auto& vars = rt != nullptr ? rt->variables() : none;
+    auto it = vars.find(name);
+    if (it == vars.end()) {
+        std::string known;
+        for (const auto& [k, v] : vars) known += (known.empty() ? "$" : ", $") + k;
+        error = "$" + name + " has no value: set it with let " + name + " = ... first (" +
+                (known.empty() ? std::string("no values yet") : "values: " + known) + ")";
+        return false;
+    }
+    if (op == 0) {
+        out = it->second;
+        return true;
+    }
+    const Value& v = it->second;
+    double x = 0;
+    bool isInt = v.IsInt();
+    if (v.IsNumber()) {
+        x = v.AsDouble();
+    } else if (v.IsString() && ReadNumberFromText(v.AsString(), x)) {
+        isInt = x == std::floor(x) && std::abs(x) < 9e15;
+    } else {
+        error = "$" + name + " is " + Describe(v) + ": " + text + " needs a number";
+        return false;
+    }
+    Value by = operand;
+    if (!operandName.empty()) {
+        VarRef other;
+        other.name = operandName;
+        other.text = "$" + operandName;
+        if (!other.Evaluate(by, error)) return false;
+        double y = 0;
+        if (by.IsString() && ReadNumberFromText(by.AsString(), y))
+            by = y == std::floor(y) && std::abs(y) < 9e15 ? Value(static_cast<std::int64_t>(y)) : Value(y);
+        if (!by.IsNumber()) {
+            error = other.text + " is " + Describe(by) + ": " + text + " needs a number";
+            return false;
+        }
+    }
+    const double n = by.AsDouble();
+    const double r = op == '+' ? x + n : op == '-' ? x - n : x * n;
+    if (isInt && by.IsInt() && std::abs(r) < 9e15)
+        out = Value(static_cast<std::int64_t>(r));
+    else
+        out = Value(r);
+    return true;
+}
+
 // ------------------------------------------------------------------ expected values
 
+bool ReadVarRange(const std::string& text, Expected& e) {
+    const std::size_t dots = text.find("..");
+    if (dots == std::string::npos || dots == 0 || text.find('$') == std::string::npos) return false;
+    auto end = [](const std::string& part, double& number, std::optional<VarRef>& var) {
+        if (!part.empty() && part[0] == '$') {
+            var = ParseVarRef(part);
+            return;
+        }
+        if (!ParseNumber(part, number)) throw ParseError("a range's end is a number or a $NAME, got " + Quoted(part));
+    };
+    end(text.substr(0, dots), e.low, e.lowVar);
+    end(text.substr(dots + 2), e.high, e.highVar);
+    e.isRange = true;
+    e.text = text;
+    return true;
+}
+
+namespace {
+
+bool RangeEnd(const VarRef& v, double& out, std::string& error) {
+    Value x;
+    if (!v.Evaluate(x, error)) return false;
+    if (x.IsNumber()) {
+        out = x.AsDouble();
+        return true;
+    }
+    if (x.IsString() && ReadNumberFromText(x.AsString(), out)) return true;
+    error = v.text + " is " + Describe(x) + ": a range needs numbers";
+    return false;
+}
+
+}  // namespace
+
+bool Expected::Now(Expected& out, std::string& error) const {
+    out = *this;
+    if (!var && !lowVar && !highVar) return true;
+    out.var.reset();
+    out.lowVar.reset();
+    out.highVar.reset();
+    if (var) {
+        if (!var->Evaluate(out.value, error)) return false;
+        out.text = text + " (" + Describe(out.value) + ")";
+        return true;
+    }
+    if ((lowVar && !RangeEnd(*lowVar, out.low, error)) || (highVar && !RangeEnd(*highVar, out.high, error))) return false;
+    out.text = text + " (" + FormatNumber(out.low) + ".." + FormatNumber(out.high) + ")";
+    return true;
+}
+
 bool Expected::Matches(const Value& actual) const {
+    if (var || lowVar || highVar) {
+        Expected now;
+        std::string error;
+        return Now(now, error) && now.Matches(actual);
+    }
+    double fromText = 0;
+    if (numberFromText && value.IsNumber() && actual.IsString() && ReadNumberFromText(actual.AsString(), fromText))
+        return Near(fromText, value.AsDouble());
     if (!isRange) return ValueMatches(value, actual);
     double x = 0;
     if (actual.IsNumber())
@@ -259,6 +418,12 @@ bool Expected::Matches(const Value& actual) const {
 }
 
 Outcome Expected::Check(const Value& actual) const {
+    if (var || lowVar || highVar) {
+        Expected now;
+        std::string error;
+        if (!Now(now, error)) return Outcome::Fail(error);
+        return now.Check(actual);
+    }
     if (Matches(actual)) return Outcome::Pass();
     return Outcome::Mismatch(text, Describe(actual));
 }
@@ -358,6 +523,15 @@ Address Args::Addr(const std::string& what) {
 
 Args::ValueArg Args::JsonOrAddress(const std::string& what) {
     ValueArg a;
+    if (PeekVar()) {
+        const Token t = Next(what);
+        try {
+            a.var = ParseVarRef(t.text);
+        } catch (const ParseError& e) {
+            Fail(what + ": " + e.what());
+        }
+        return a;
+    }
     if (!Empty() && LooksLikeAddress(Peek())) {
         a.isAddress = true;
         a.address = Addr(what);
@@ -369,8 +543,28 @@ Args::ValueArg Args::JsonOrAddress(const std::string& what) {
 
 Expected Args::ExpectedValue(const std::string& what) {
     Expected e;
+    if (Empty()) Fail(what + " is missing");
     const Token& t = Peek();
     e.text = t.quoted ? Quoted(t.text) : t.text;
+    bool varRange = false;
+    try {
+        varRange = !t.quoted && ReadVarRange(t.text, e);
+    } catch (const ParseError& err) {
+        Fail(what + ": " + err.what());
+    }
+    if (varRange) {
+        ++pos_;
+        return e;
+    }
+    if (PeekVar()) {
+        try {
+            e.var = ParseVarRef(t.text);
+        } catch (const ParseError& err) {
+            Fail(what + ": " + err.what());
+        }
+        ++pos_;
+        return e;
+    }
     if (!t.quoted && ParseRange(t.text, e.low, e.high)) {
         if (e.low > e.high) Fail("the range " + t.text + " is empty: LOW is above HIGH");
         e.isRange = true;
@@ -434,6 +628,56 @@ Condition ParseCondition(Args& args) {
     return c;
 }
 
+std::vector<std::pair<std::string, std::string>> RegisteredCommands() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [name, e] : Commands()) out.emplace_back(name, e.usage);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> RegisteredConditions() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [name, e] : Conditions()) out.emplace_back(name, e.usage);
+    return out;
+}
+
+namespace {
+
+constexpr long long kMaxRounds = 1000000;
+
+// `repeat N` and `end`: true when the line is one of them (then it is added to the script).
+bool ReadBlockLine(const std::string& line, const std::vector<Token>& tokens, int number, const std::string& text, Script& out,
+                   std::vector<std::size_t>& open) {
+    if (tokens[0].quoted || (tokens[0].text != "repeat" && tokens[0].text != "end")) return false;
+    ScriptStep s;
+    s.line = number;
+    s.text = text;
+    if (tokens[0].text == "repeat") {
+        Args args(line, std::vector<Token>(tokens.begin() + 1, tokens.end()), out.dir, "repeat N ... end");
+        s.flow = ScriptStep::Flow::Repeat;
+        s.count = args.Int("N", 0, kMaxRounds);
+        args.End();
+        // Nested blocks multiply their rounds: the whole nest is bounded, so no script runs away.
+        long long rounds = s.count;
+        for (std::size_t at : open) rounds *= std::max(1LL, out.steps[at].count);
+        if (rounds > kMaxRounds)
+            throw ParseError("with the repeats around it this block would run " + std::to_string(rounds) +
+                             " rounds (at most " + std::to_string(kMaxRounds) + ")");
+        open.push_back(out.steps.size());
+    } else {
+        Args args(line, std::vector<Token>(tokens.begin() + 1, tokens.end()), out.dir, "end");
+        args.End();
+        if (open.empty()) throw ParseError("end without a repeat to close");
+        s.flow = ScriptStep::Flow::End;
+        s.partner = open.back();
+        out.steps[open.back()].partner = out.steps.size();
+        open.pop_back();
+    }
+    out.steps.push_back(std::move(s));
+    return true;
+}
+
+}  // namespace
+
 bool ParseScript(const std::string& file, const std::string& source, Script& out, int& errorLine, std::string& errorText,
                  std::string& error) {
     out.file = file;
@@ -442,6 +686,7 @@ bool ParseScript(const std::string& file, const std::string& source, Script& out
     std::istringstream in(source);
     std::string line;
     int number = 0;
+    std::vector<std::size_t> open;  // the repeats not yet closed
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -449,6 +694,10 @@ bool ParseScript(const std::string& file, const std::string& source, Script& out
             std::vector<Token> tokens = Tokenize(line);
             if (tokens.empty()) continue;
             errorText = line.substr(tokens.front().begin, tokens.back().end - tokens.front().begin);
+            if (ReadBlockLine(line, tokens, number, errorText, out, open)) {
+                errorText.clear();
+                continue;
+            }
             std::size_t words = 0;
             Entry* entry = Lookup(Commands(), tokens, 0, words);
             if (entry == nullptr) throw ParseError("unknown command " + Quoted(tokens[0].text));
@@ -463,6 +712,13 @@ bool ParseScript(const std::string& file, const std::string& source, Script& out
             return false;
         }
         errorText.clear();
+    }
+    if (!open.empty()) {
+        const ScriptStep& s = out.steps[open.back()];
+        errorLine = s.line;
+        errorText = s.text;
+        error = "this repeat has no end: close the block with a line \"end\"";
+        return false;
     }
     return true;
 }

@@ -9,9 +9,12 @@
 //   remote fetch-task completed|cancelled|faulted
 //   remote fetch-status success|failure-error|failure-throttled|failure-other|pending|other
 //   remote value KEY VALUE           remote push KEY VALUE            remote push-error CODE
+//   remote network                   fetches end as the network has them again, after a forced one
 //   network online|offline
+//   ads reward-after-close on|off    a rewarded ad pays when its screen has closed, not before
 //   expect ad FORMAT shown [count N]     expect ad FORMAT visible true|false
 //   expect notification count N          expect notification "TEXT"
+//   expect notification at "DATE TIME"   expect notification channel ID     expect notification title TEXT
 #include "cli/lib/scenario.h"
 #include "platform/ads/ad_network.h"
 #include "platform/ads/video_network.h"
@@ -198,6 +201,21 @@ const bool registered = [] {
             return Outcome::Pass();
         };
     });
+    RegisterCommand("remote network", "remote network", [](Args& a) -> Step {
+        a.End();
+        return [](Runtime& rt) {
+            ServicesOf(rt.session()).remote->ClearForcedFetch();
+            return Outcome::Pass();
+        };
+    });
+    RegisterCommand("ads reward-after-close", "ads reward-after-close on|off", [](Args& a) -> Step {
+        const bool after = a.OneOf("on|off", {"on", "off"}) == "on";
+        a.End();
+        return [after](Runtime& rt) {
+            ServicesOf(rt.session()).ads->SetRewardAfterClose(after);
+            return Outcome::Pass();
+        };
+    });
     RegisterCommand("network", "network online|offline", [](Args& a) -> Step {
         const bool online = a.OneOf("online|offline", {"online", "offline"}) == "online";
         a.End();
@@ -241,7 +259,32 @@ const bool registered = [] {
             return Outcome::Mismatch(std::string(ads::FormatName(f)) + (want ? " visible" : " not visible"), actual);
         };
     });
-    RegisterExpect("notification", "expect notification count N | expect notification \"TEXT\"", [](Args& a) -> Condition {
+    RegisterExpect("notification",
+                   "expect notification count N | \"TEXT\" | at \"DATE TIME\" | channel ID | title TEXT", [](Args& a) -> Condition {
+        if (a.PeekWord("at") || a.PeekWord("channel") || a.PeekWord("title")) {
+            const std::string what = a.Word("at|channel|title");
+            const std::string want = a.Text(what == "at" ? "DATE TIME" : what == "channel" ? "ID" : "TEXT");
+            double when = 0;
+            if (what == "at" && !tq::ParseDeviceDateTime(want, when))
+                a.Fail("expected a time \"M/d/yyyy h:mm:ss AM|PM\" or \"YYYY-MM-DD HH:MM:SS\", got \"" + want + "\"");
+            a.End();
+            return [what, want, when](Runtime& rt) {
+                const auto scheduled = tq::notifications::NotificationCenter(rt.engine().store()).Scheduled();
+                std::string seen;
+                for (const auto& n : scheduled) {
+                    // "at" names a second, as a clock shows it: any fire time within it.
+                    const bool match = what == "at"        ? n.FireTime >= when && n.FireTime < when + 1
+                                       : what == "channel" ? n.ChannelId == want
+                                                           : n.Title == want;
+                    if (match) return Outcome::Pass();
+                    seen += (seen.empty() ? "" : "; ") + ("\"" + n.Title + "\" at " + tq::FormatDeviceDateTime(n.FireTime) +
+                                                          " on channel \"" + n.ChannelId + "\"");
+                }
+                const std::string shown = what == "at" ? tq::FormatDeviceDateTime(when) : want;
+                return Outcome::Mismatch("a notification " + (what == "at" ? std::string("at ") : what + " ") + "\"" + shown + "\"",
+                                         seen.empty() ? "none scheduled" : seen);
+            };
+        }
         if (a.Accept("count")) {
             const long long n = a.Int("N", 0);
             a.End();

@@ -9,7 +9,15 @@ class Canvas : public Component {
 public:
     TQ_TYPE_NAME("Canvas")
     int sortingOrder = 0;  // higher draws over lower
-    static void Bind(ClassBinder<Canvas>& b) { b.OnePerObject(); b.Field("sortingOrder", &Canvas::sortingOrder); }
+    // The screen size the canvas was laid out for. A canvas on no other canvas is scaled evenly so
+    // that this size just fits the screen, and covers the whole screen; (0, 0) lays it out in screen
+    // pixels. A canvas inside another is laid out as a widget of it and does not use this.
+    Vec2 referenceResolution{0, 0};
+    static void Bind(ClassBinder<Canvas>& b) {
+        b.OnePerObject();
+        b.Field("sortingOrder", &Canvas::sortingOrder);
+        b.Field("referenceResolution", &Canvas::referenceResolution);
+    }
 };
 
 // Shows a panel (object active, canvas enabled) or hides it (the reverse). Null is ignored.

@@ -221,11 +221,14 @@ TEST_F(ScenarioResolve, SaysWhichStepFailedAndWhatIsThere) {
         {"/Canvas/Pnael/Inner", "error: no object \"Pnael\" under /Canvas (children: Count, Plus, Panel, Level.001)"},
         {"/Canvs", "error: no object \"Canvs\" at the root of the loaded scenes (roots: Sleeper, Canvas, Probe)"},
         {"Menu:/Canvas", "error: no loaded scene \"Menu\" (loaded: Main, DontDestroyOnLoad)"},
-        {"/Canvas/Count.txt", "error: no component or field \"txt\" on /Canvas/Count (Text: enabled, text, color, fontSize)"},
+        {"/Canvas/Count.txt",
+         "error: no component or field \"txt\" on /Canvas/Count (transform: position, localPosition, angles, localAngles, scale; "
+         "Text: enabled, text, color, fontSize)"},
         {"@ScenarioProbe.entries[2]", "error: @ScenarioProbe.entries has 2 element(s): no index 2"},
         {"@ScenarioProbe.entries[0].gold",
          "error: ScenarioProbe.Entry at @ScenarioProbe.entries[0] has no field \"gold\" (fields: name, reward)"},
-        {"@ScenarioProbe.panel.nothing", "error: no component or field \"nothing\" on /Canvas/Panel (no components)"},
+        {"@ScenarioProbe.panel.nothing",
+         "error: no component or field \"nothing\" on /Canvas/Panel (transform: position, localPosition, angles, localAngles, scale)"},
         {"@Button.onClick[3]", "error: @Button.onClick has 1 element(s): no index 3"},
         {"@Slider", "error: no Slider in the loaded scenes"},
     };
@@ -248,9 +251,9 @@ TEST_F(ScriptDir, ParseErrorsNameTheLineAndNothingRuns) {
         {"boot\n\nfly away\n", "FAIL t.tqs:3: fly away: unknown command \"fly\"\n"},
         {"boot\nframes many\n", "FAIL t.tqs:2: frames many: expected an integer for N, got \"many\" (usage: frames N)\n"},
         {"boot\nexpect glow /A true\n",
-         "FAIL t.tqs:2: expect glow /A true: unknown condition \"glow\" (known: active, ad, enabled, event, interactable, "
-         "listener-volume, loaded, log, no-event, no-log, notification, pref, quality, scene, text, timescale, url, "
-         "value)\n"},
+         "FAIL t.tqs:2: expect glow /A true: unknown condition \"glow\" (known: active, ad, count, enabled, event, flushed, "
+         "interactable, listener-volume, loaded, log, material, no-event, no-log, notification, particles, played, position, pref, "
+         "quality, quit, rotation, scene, sprite, tappable, text, timescale, url, value)\n"},
         {"boot # start\nexpect text @Nope.text \"1\" # check\n",
          "FAIL t.tqs:2: expect text @Nope.text \"1\": ADDRESS: no component type \"Nope\" in \"@Nope.text\" "
          "(usage: expect text ADDRESS \"TEXT\")\n"},
@@ -331,8 +334,8 @@ TEST_F(ScriptDir, AFailingStepStopsTheScriptWithExpectedAndActual) {
          "FAIL t.tqs:2: set @ScenarioProbe.count \"many\": cannot set @ScenarioProbe.count: expected an integer, found string \"many\"\n"},
         {"boot\ncall @ScenarioProbe Fly\n",
          "FAIL t.tqs:2: call @ScenarioProbe Fly: no operation \"Fly\" at @ScenarioProbe (ScenarioProbe: Increment, Add, Log, Warn, "
-         "Error, Event, OpenUrl, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
-         "LogMemory, Amount)\n"},
+         "Error, Event, EventWith, OpenUrl, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
+         "LogMemory, Amount, Roll)\n"},
         {"boot\nload Third\n", "FAIL t.tqs:2: load Third: no scene Third in the content (scenes: 0 Main, 1 Second)\n"},
         // A number beyond an int's range is no build index, so it is a scene's name.
         {"boot\nload 1e300\n", "FAIL t.tqs:2: load 1e300: no scene 1e300 in the content (scenes: 0 Main, 1 Second)\n"},
