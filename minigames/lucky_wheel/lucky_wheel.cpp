@@ -5,6 +5,7 @@
 #include "app/number_text.h"
 #include "engine/engine.h"
 #include "engine/kv_store.h"
+#include "engine/save_transaction.h"
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/lucky_wheel/timer_for_spin.h"
 
@@ -162,8 +163,8 @@ void FortuneWheel::Start() {
     Show(OpenGiftBtn, false);
 }
 
-// The balance is stored whenever the wheel goes away, not only at pause and quit: leaving the menu
-// for a level unloads the wheel with its scene.
+// The balance is stored when a prize is paid, and again whenever the wheel goes away (pause, quit,
+// and leaving the menu for a level, which unloads the wheel with its scene).
 void FortuneWheel::StoreCoins() {
     if (!created_) return;
     tq::PlayerPrefs::SetInt(GameCurrencyPlayerPref, _coins);
@@ -237,13 +238,19 @@ void FortuneWheel::GivePrize() {
     spinning = false;
     giftPending_ = n == 5;  // the panel offers slice 5 as a gift box, whatever it pays
     const int p = PrizeOf(n);
-    if (p != 0) {
-        SetCoins(NumberText::SaturatingAdd(_coins, p));
-    } else if (n == 1) {
-        SetFreeSpins(NumberText::SaturatingAdd(FreeSpins(), 1));
-        WriteFreeSpinLabel();
-    } else if (n == 3) {
-        SetCoins(NumberText::SaturatingAdd(_coins, kBigPrize));
+    {
+        // What the spin pays is stored when it pays, the balance with the prize in one commit, so
+        // that no kill or crash between the spin and leaving the wheel loses a win.
+        const tq::SaveTransaction paid;
+        if (p != 0) {
+            SetCoins(NumberText::SaturatingAdd(_coins, p));
+        } else if (n == 1) {
+            SetFreeSpins(NumberText::SaturatingAdd(FreeSpins(), 1));
+            WriteFreeSpinLabel();
+        } else if (n == 3) {
+            SetCoins(NumberText::SaturatingAdd(_coins, kBigPrize));
+        }
+        StoreCoins();
     }
     if (FreeSpins() <= 0) Show(VideoIcon, true);
     // The spin's prize is paid, unless it is a gift box: then the button waits for the gift's own.
@@ -273,6 +280,7 @@ tq::Routine FortuneWheel::OpenPanel(int n) {
 
 void FortuneWheel::WatchVideoToMultiplyReward() {
     const int n = _selectReward;
+    const tq::SaveTransaction paid;  // the multiplied prize is stored with the balance, as a spin's
     if (n == 3) {
         SetCoins(NumberText::SaturatingAdd(_coins, 4 * kBigPrize));
         StartCoroutine(IncrementCounter(PanelPrizeText, 5 * kBigPrize, 1, kBigPrize));
@@ -286,6 +294,7 @@ void FortuneWheel::WatchVideoToMultiplyReward() {
         StartCoroutine(IncrementCounter(PanelPrizeText, five, 1, p));
         SetCoins(NumberText::SaturatingAdd(_coins, five));
     }
+    StoreCoins();
     Show(ConfettiObj, false);
     Show(RewardMultiplyBtn, false);
     Show(OpenGiftBtn, false);

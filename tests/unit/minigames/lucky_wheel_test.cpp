@@ -509,6 +509,21 @@ TEST_F(LuckyWheelTest, TheBalanceIsStoredAtPauseDisableAndDestroy) {
     EXPECT_FALSE(PlayerPrefs::HasKey("Coins"));  // the menu's balance is another key
 }
 
+TEST_F(LuckyWheelTest, WhatASpinPaysIsStoredWhenItPays) {
+    Open();
+    const int coins = wheel->Coins();
+    wheel->_selectReward = 4;  // 500
+    wheel->GivePrize();
+    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT", -1), coins + 500);
+    Frames(0.8);
+    wheel->WatchVideoToMultiplyReward();
+    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT", -1), coins + 500 + 2500);
+    Frames(2.5);
+    wheel->_selectReward = 3;  // the big prize
+    wheel->GivePrize();
+    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT", -1), coins + 3000 + 2000);
+}
+
 TEST_F(LuckyWheelTest, TheBalanceIsStoredAtQuit) {
     PlayerPrefs::SetInt("COINS_COUNT", 700);
     Open();
