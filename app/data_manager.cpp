@@ -26,7 +26,7 @@ T* SharedOrFind(tq::Ref<T>& slot) {
 
 }  // namespace
 
-DataManager* DataManager::Instance() { return SharedOrFind(instance); }
+DataManager* DataManager::GetInstance() { return SharedOrFind(instance); }
 
 void DataManager::Awake() {
     instance = this;

@@ -34,7 +34,7 @@ public:
     static tq::Ref<DataManager> instance;
     // The shared instance; when the slot is empty or destroyed, searches the loaded scenes and
     // fills it. Null when there is none.
-    static DataManager* Instance();
+    static DataManager* GetInstance();
 
     // For this run only, not stored: whether the post-processing effect may run. Set by the
     // start-up memory check.

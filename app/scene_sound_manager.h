@@ -33,7 +33,7 @@ public:
     tq::Ref<DataManager> dataManager;  // taken when enabled
 
     void OnEnable() override {
-        dataManager = DataManager::Instance();
+        dataManager = DataManager::GetInstance();
         tq::Ref<Self> self(static_cast<Self*>(this));
         volumes_.Subscribe(
             dataManager.get(), [self](float v) { if (self) self->UpdateMusicVolume(v); },
@@ -63,7 +63,7 @@ protected:
     bool silenced_ = false;  // the listener is held at 0 until the hold is lifted
 
     DataManager* Data() {
-        if (!dataManager) dataManager = DataManager::Instance();
+        if (!dataManager) dataManager = DataManager::GetInstance();
         return dataManager.get();
     }
     // The first frame's part: the stored music and effects volumes, then the sound switch.

@@ -16,7 +16,7 @@ std::string SplashLoading::MemoryEventName(int memoryMB) {
 
 void SplashLoading::Start() {
     tq::Engine& engine = tq::Engine::Current();
-    DataManager* data = DataManager::Instance();
+    DataManager* data = DataManager::GetInstance();
     if (data == nullptr) tq::Debug::LogError("SplashLoading on " + gameObject().Path() + ": no DataManager in the scene; graphics level not stored");
 
     // The level chosen on the previous run first; the one the memory earns is applied by the

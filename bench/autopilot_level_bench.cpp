@@ -50,7 +50,7 @@ void BM_AutopilotLevel(benchmark::State& state) {
             return;
         }
         const double start = engine.time().time;
-        const GamePlayManager* flow = GamePlayManager::Shared();
+        const GamePlayManager* flow = GamePlayManager::GetInstance();
         const tq::Canvas* complete = flow != nullptr && flow->gamePanels.size() > 1 ? flow->gamePanels[1].get() : nullptr;
         if (complete == nullptr) {
             state.SkipWithError("the gameplay scene has no complete panel");

@@ -23,8 +23,8 @@ void BM_GameplayFrame(benchmark::State& state) {
     // The data store comes with the splash scene and stays; the gameplay scene replaces the rest.
     if (!tqbench::LoadAfterSplash(state, engine, 2)) return;
     engine.RunFor(3.5, 1.0 / 60);  // the start sequence hands the car over
-    LevelController* levels = LevelController::Shared();
-    CountDownTimer* clock = CountDownTimer::Shared();
+    LevelController* levels = LevelController::GetInstance();
+    CountDownTimer* clock = CountDownTimer::GetInstance();
     tq::CarController* car = levels != nullptr && levels->currentVehicle ? levels->currentVehicle->GetComponent<tq::CarController>() : nullptr;
     if (car == nullptr || clock == nullptr || !clock->StartGame) {
         state.SkipWithError("the gameplay scene did not start its level");

@@ -10,7 +10,7 @@ tq::Ref<CountDownTimer> CountDownTimer::Instance;
 
 TQ_REGISTER(CountDownTimer);
 
-CountDownTimer* CountDownTimer::Shared() {
+CountDownTimer* CountDownTimer::GetInstance() {
     if (!Instance) Instance = tq::FindObjectOfType<CountDownTimer>(true);
     return Instance.get();
 }
@@ -29,7 +29,7 @@ void CountDownTimer::Update() {
     tq::Debug::Log("Time has run out!");
     timeRemaining = 0;
     timerIsRunning = false;
-    if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelFail();
+    if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }
 
 namespace {

@@ -12,7 +12,7 @@ public:
 
     static tq::Ref<CountDownTimer> Instance;  // set at creation
     // The slot, or the scene's clock (inactive too) when the slot is empty.
-    static CountDownTimer* Shared();
+    static CountDownTimer* GetInstance();
 
     float timeRemaining = 60;
     bool timerIsRunning = false;

@@ -7,5 +7,5 @@ TQ_REGISTER(FailTrigger);
 
 void FailTrigger::OnTriggerEnter(tq::Collider& other) {
     if (!other.CompareTag("Player")) return;
-    if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelFail();
+    if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }

@@ -8,5 +8,5 @@ TQ_REGISTER(GameFail);
 void GameFail::OnTriggerEnter(tq::Collider& other) {
     if (!other.CompareTag("Player") || enter) return;
     enter = true;
-    if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelFail();
+    if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }

@@ -14,7 +14,7 @@ TQ_REGISTER(GamePlayManager);
 
 using NumberText::SaturatingAdd;
 
-GamePlayManager* GamePlayManager::Shared() {
+GamePlayManager* GamePlayManager::GetInstance() {
     if (!Instance) Instance = tq::FindObjectOfType<GamePlayManager>(true);
     return Instance.get();
 }
@@ -78,7 +78,7 @@ std::string GamePlayManager::LevelEventName(int mode, int level, const char* wha
 }
 
 DataManager* GamePlayManager::Data() {
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     return dataManager.get();
 }
 
@@ -123,9 +123,9 @@ void GamePlayManager::Awake() {
 }
 
 void GamePlayManager::Start() {
-    if (!Instance) Instance = Shared();
+    if (!Instance) Instance = GetInstance();
     adHandler = tq::FindObjectOfType<AdsManager>(true);
-    dataManager = DataManager::Instance();
+    dataManager = DataManager::GetInstance();
     DataManager* d = dataManager.get();
     if (d == nullptr) tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": no DataManager in the loaded scenes");
 
@@ -224,7 +224,7 @@ void GamePlayManager::OpenCompletePanel() {
     tq::ShowPanel(Panel(kCompletePanel));
 
     std::int32_t rewardCoins = 0;
-    if (LevelController* levels = LevelController::Shared()) {
+    if (LevelController* levels = LevelController::GetInstance()) {
         rewardCoins = levels->CurrentRules().rewardCoins;
     } else {
         tq::Debug::LogError("GamePlayManager: no level controller; the level pays no reward");
@@ -331,7 +331,7 @@ void GamePlayManager::NextLevel() {
     BeginLeaving();
     tq::Time::SetTimeScale(1);
     if (DataManager* d = Data()) {
-        const LevelController* levels = LevelController::Shared();
+        const LevelController* levels = LevelController::GetInstance();
         const std::int64_t count = levels != nullptr ? static_cast<std::int64_t>(levels->levels.size()) : 0;
         std::int32_t next = SaturatingAdd(d->SelectedLevel(), 1);
         if (next >= count) next = 0;
@@ -380,7 +380,7 @@ void GamePlayManager::AfterRewardedAdSkipLvl() {
     BeginLeaving();
     tq::Time::SetTimeScale(1);
     if (DataManager* d = Data()) {
-        const LevelController* levels = LevelController::Shared();
+        const LevelController* levels = LevelController::GetInstance();
         const std::int64_t count = levels != nullptr ? static_cast<std::int64_t>(levels->levels.size()) : 0;
         std::int32_t next = SaturatingAdd(d->SelectedLevel(), 1);
         if (next >= 2 * count) next = 0;
@@ -393,7 +393,7 @@ void GamePlayManager::AfterRewardedAdSkipLvl() {
 // ------------------------------------------------------------------ other operations
 
 void GamePlayManager::ResetPosition() {
-    const LevelController* levels = LevelController::Shared();
+    const LevelController* levels = LevelController::GetInstance();
     if (levels == nullptr || !levels->currentVehicle || !playerPositionToReset) return;
     const tq::Transform& point = playerPositionToReset->transform();
     levels->currentVehicle->transform().SetPositionAndRotation(point.position(), point.rotation());

@@ -29,7 +29,7 @@ public:
 
     static tq::Ref<GamePlayManager> Instance;  // set at creation
     // The slot, or the scene's manager (inactive too) when the slot is empty.
-    static GamePlayManager* Shared();
+    static GamePlayManager* GetInstance();
 
     tq::Ref<tq::GameObject> environment;
     std::vector<tq::Ref<tq::Canvas>> gamePanels;  // HUD, complete, failed, pause, ..., loading (last)

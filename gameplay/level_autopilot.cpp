@@ -89,7 +89,7 @@ void LevelAutopilot::Update() {
         if (pilot_ && pilot_->engaged) Release();
         return;
     }
-    const LevelController* levels = LevelController::Shared();
+    const LevelController* levels = LevelController::GetInstance();
     tq::GameObject* vehicle = levels != nullptr ? levels->currentVehicle.get() : nullptr;
     if (vehicle == nullptr) {
         car_ = nullptr;
@@ -153,7 +153,7 @@ void LevelAutopilot::DriveGates(const LevelController& levels, tq::Autopilot& pi
 }
 
 void LevelAutopilot::DriveDrift(const LevelSoftData& rules, tq::Autopilot& pilot) {
-    const ScoreManager* scorer = ScoreManager::Instance();
+    const ScoreManager* scorer = ScoreManager::GetInstance();
     if (scorer != nullptr && scorer->LevelCOmpleted) {
         Stop(pilot);
         return;

@@ -41,7 +41,7 @@ void LevelController::Bind(tq::ClassBinder<LevelController>& b) {
     b.Operation("CHeckPointCollected", &LevelController::CHeckPointCollected);
 }
 
-LevelController* LevelController::Shared() {
+LevelController* LevelController::GetInstance() {
     if (!Instance) Instance = tq::FindObjectOfType<LevelController>(false);
     return Instance.get();
 }
@@ -59,9 +59,9 @@ const LevelSoftData& LevelController::CurrentRules() const {
 void LevelController::Awake() { Instance = this; }
 
 void LevelController::Start() {
-    if (!Instance) Instance = Shared();
-    dataManager = DataManager::Instance();
-    gamePlayManager = GamePlayManager::Shared();
+    if (!Instance) Instance = GetInstance();
+    dataManager = DataManager::GetInstance();
+    gamePlayManager = GamePlayManager::GetInstance();
     DataManager* data = dataManager.get();
     const std::string where = "LevelController on " + gameObject().Path();
     if (data == nullptr || !gamePlayManager) {
@@ -119,13 +119,13 @@ void LevelController::SpawnCar(const LevelData& level) {
     tq::GameObject* vehicle = tq::Engine::Current().Instantiate(*flow.cars[car], position, rotation);
     vehicle->SetActive(true);
     currentVehicle = vehicle;
-    ScoreManager* scorer = scoreManager ? scoreManager.get() : ScoreManager::Instance();
+    ScoreManager* scorer = scoreManager ? scoreManager.get() : ScoreManager::GetInstance();
     if (scorer != nullptr) scorer->PlayerCar = vehicle;
     flow.playerPositionToReset = level.playerPosition;
 }
 
 void LevelController::SetUpClock(const LevelSoftData& rules) {
-    CountDownTimer* clock = CountDownTimer::Shared();
+    CountDownTimer* clock = CountDownTimer::GetInstance();
     if (clock == nullptr) {
         tq::Debug::LogError("LevelController: no CountDownTimer in the scene; the level has no clock");
         return;

@@ -22,7 +22,7 @@ public:
     static tq::Ref<LevelController> Instance;  // set at creation
     // The slot, or the active controller of the scene when the slot is empty. The controllers of
     // the other modes sit in inactive groups and are never taken.
-    static LevelController* Shared();
+    static LevelController* GetInstance();
 
     std::vector<LevelData> levels;
     int currentLvl = 0;

@@ -63,7 +63,7 @@ void ScoreManager::Bind(tq::ClassBinder<ScoreManager>& b) {
     b.Operation("ReturnToNormalAnimation", &ScoreManager::ReturnToNormalAnimation);
 }
 
-ScoreManager* ScoreManager::Instance() {
+ScoreManager* ScoreManager::GetInstance() {
     if (!instance) instance = tq::FindObjectOfType<ScoreManager>(true);
     return instance.get();
 }
@@ -107,13 +107,13 @@ std::int32_t ScoreManager::PointsFor(float speedKmh) {
 }
 
 const LevelSoftData* ScoreManager::CurrentRules() const {
-    const LevelController* levels = LevelController::Shared();
+    const LevelController* levels = LevelController::GetInstance();
     if (levels == nullptr || currentLevel < 0 || static_cast<std::size_t>(currentLevel) >= levels->levels.size()) return nullptr;
     return levels->levels[static_cast<std::size_t>(currentLevel)].lvlSoftData.get();
 }
 
 void ScoreManager::SetCurrentLevel() {
-    if (const LevelController* levels = LevelController::Shared()) currentLevel = levels->currentLvl;
+    if (const LevelController* levels = LevelController::GetInstance()) currentLevel = levels->currentLvl;
 }
 
 void ScoreManager::Update() {
@@ -173,7 +173,7 @@ void ScoreManager::Bank() {
     Write(ScoreText, std::string());
     if (driftLevel && rules->totalDirftPoints <= static_cast<float>(TotalScoreCounter) && !LevelCOmpleted) {
         LevelCOmpleted = true;
-        if (GamePlayManager* flow = GamePlayManager::Shared()) flow->LevelComplete();
+        if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelComplete();
     }
 }
 

@@ -35,7 +35,7 @@ public:
     // The one live scorer: the first one created keeps the slot; a later one removes its object.
     static tq::Ref<ScoreManager> instance;
     // The slot, or the scene's scorer (inactive too) when the slot is empty.
-    static ScoreManager* Instance();
+    static ScoreManager* GetInstance();
 
     tq::Ref<tq::GameObject> PlayerCar;  // the car to watch; empty: nothing is scored
     float DriftAngleOffset = 30;        // degrees; the drift angle must be above this

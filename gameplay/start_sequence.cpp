@@ -14,7 +14,7 @@ void StartSequence::Show(const std::string& text) {
 }
 
 void StartSequence::LockCar(bool locked) {
-    const LevelController* levels = LevelController::Shared();
+    const LevelController* levels = LevelController::GetInstance();
     if (levels == nullptr || !levels->currentVehicle) return;
     if (auto* car = levels->currentVehicle->GetComponent<tq::CarController>()) car->inputLocked = locked;
 }
@@ -27,7 +27,7 @@ tq::Routine StartSequence::Run() {
         Show(std::to_string(n));
         co_await tq::WaitForSeconds(stepSeconds);
     }
-    if (CountDownTimer* clock = CountDownTimer::Shared()) clock->startTimer();
+    if (CountDownTimer* clock = CountDownTimer::GetInstance()) clock->startTimer();
     LockCar(false);
     started = true;
     Show(goText);

@@ -11,7 +11,7 @@ tq::Ref<GameSetting> GameSetting::instance;
 TQ_REGISTER(SettingButtons);
 TQ_REGISTER(GameSetting);
 
-GameSetting* GameSetting::Instance() {
+GameSetting* GameSetting::GetInstance() {
     if (!instance) {
         tq::Debug::LogError("WARRING: MISSING Instance");
         instance = tq::FindObjectOfType<GameSetting>(true);
@@ -22,12 +22,12 @@ GameSetting* GameSetting::Instance() {
 void GameSetting::Awake() { instance = this; }
 
 void GameSetting::Start() {
-    dataManager = DataManager::Instance();
+    dataManager = DataManager::GetInstance();
     if (DataManager* d = Data()) SwitchGraphics(d->SelectedGraphics());
 }
 
 DataManager* GameSetting::Data() {
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     if (!dataManager) tq::Debug::LogError("GameSetting on " + gameObject().Path() + ": no DataManager; settings are not stored");
     return dataManager.get();
 }

@@ -31,7 +31,7 @@ public:
     static tq::Ref<GameSetting> instance;
     // The slot; when it is empty, logs the error "WARRING: MISSING Instance", searches the loaded
     // scenes and fills it.
-    static GameSetting* Instance();
+    static GameSetting* GetInstance();
 
     tq::Ref<tq::Slider> soundSlider;  // effects volume, optional
     tq::Ref<tq::Slider> musicSlider;  // music volume, optional

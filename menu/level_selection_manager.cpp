@@ -25,11 +25,11 @@ void LevelSelectionManager::Awake() {
 
 void LevelSelectionManager::Start() {
     uiPanelManager = UiPanelManager::GetInstance();
-    dataManager = DataManager::Instance();
+    dataManager = DataManager::GetInstance();
 }
 
 DataManager* LevelSelectionManager::Data() {
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     if (!dataManager) tq::Debug::LogError("LevelSelectionManager: no DataManager is loaded");
     return dataManager.get();
 }

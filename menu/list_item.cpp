@@ -10,13 +10,13 @@
 
 void ListItem::Awake() {
     if (!animation) animation = ButtonObject().GetComponent<tq::TweenAnimation>();
-    dataManager = DataManager::Instance();
+    dataManager = DataManager::GetInstance();
 }
 
 tq::GameObject& ListItem::ButtonObject() const { return btn ? btn->gameObject() : gameObject(); }
 
 DataManager* ListItem::Data() {
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     if (!dataManager) tq::Debug::LogError("ListItem: no DataManager is loaded");
     return dataManager.get();
 }

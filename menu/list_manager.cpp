@@ -52,7 +52,7 @@ void ListManager::Build() {
         tq::Debug::LogError("ListManager on " + gameObject().Path() + ": Container, Mask and ItemTemplate must be set");
         return;
     }
-    DataManager* data = DataManager::Instance();
+    DataManager* data = DataManager::GetInstance();
     if (!levelSelection) levelSelection = LevelSelectionManager::GetInstance();
     if (data == nullptr || !levelSelection) {
         tq::Debug::LogError("ListManager: the level list needs the DataManager and the LevelSelectionManager");
@@ -126,7 +126,7 @@ void ListManager::ReorderItemsByPos(float normPos) {
 }
 
 void ListManager::SetScrollBar() {
-    DataManager* data = DataManager::Instance();
+    DataManager* data = DataManager::GetInstance();
     if (!scrollbar || data == nullptr || Num <= 0) return;
     const int selected = data->SelectedLevel();
     // A skip may leave up to twice the level count; beyond that (or below 0) the game never wrote it.

@@ -105,7 +105,7 @@ void MessageTyping::ShowRewardedAds() {
 void MessageTyping::GiveCoinsReward() {
     if (UiPanelManager* panels = UiPanelManager::GetInstance()) {
         panels->AddCoins(100);
-    } else if (DataManager* data = DataManager::Instance()) {
+    } else if (DataManager* data = DataManager::GetInstance()) {
         data->SetCoins(NumberText::SaturatingAdd(data->Coins(), 100));
     }
     if (watchAdBtn) watchAdBtn->SetActive(false);

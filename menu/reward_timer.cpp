@@ -182,7 +182,7 @@ void RewardTimer::ClaimReward(int i) {
 
 void RewardTimer::PayReward(int day) {
     static constexpr int kCoins[kDays] = {200, 0, 800, 1000, 1200, 1500, 0};
-    DataManager* data = DataManager::Instance();
+    DataManager* data = DataManager::GetInstance();
     if (day < 0 || day >= kDays) return;
     if (day == 1 || day == 6) {
         const int car = day == 1 ? 9 : 8;

@@ -30,7 +30,7 @@ const bool kPackSourceRegistered = [] {
 
 void StoreHandler::Awake() {
     Instance = this;
-    dataManager = DataManager::Instance();
+    dataManager = DataManager::GetInstance();
 }
 
 const StorePack* StoreHandler::CurrentPack() const {
@@ -45,7 +45,7 @@ void StoreHandler::ClaimPack(int index) {
     packIndex = index;
     const StorePack* pack = CurrentPack();
     if (pack == nullptr) return;
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     MessageTyping* prompt = PreparePrompt("storePack", useRewardedVideo);
     if (prompt == nullptr || !useRewardedVideo || !dataManager) return;
     prompt->StartWriting("Watch " +
@@ -55,7 +55,7 @@ void StoreHandler::ClaimPack(int index) {
 
 void StoreHandler::GiveRewardAfterCompleteAds() {
     const StorePack* pack = CurrentPack();
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     if (pack == nullptr || !dataManager) return;
     const tq::SaveTransaction tx;  // the pack's counter and its coins are stored together
     const int count = NumberText::SaturatingAdd(dataManager->NoOfAdsSelectedStorPack(), 1);

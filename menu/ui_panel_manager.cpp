@@ -18,7 +18,7 @@ UiPanelManager* UiPanelManager::GetInstance() {
 }
 
 DataManager* UiPanelManager::Data() {
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     if (!dataManager) tq::Debug::LogError("UiPanelManager: no DataManager is loaded");
     return dataManager.get();
 }

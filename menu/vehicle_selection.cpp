@@ -52,7 +52,7 @@ int At(const std::vector<int>& list, int index) {
 void VehicleSelection::Awake() {
     Instance = this;
     camera = tq::FindObjectOfType<CustomCamera>(true);
-    dataManager = DataManager::Instance();
+    dataManager = DataManager::GetInstance();
 }
 
 void VehicleSelection::Start() {
@@ -64,7 +64,7 @@ void VehicleSelection::Start() {
 }
 
 DataManager* VehicleSelection::Data() {
-    if (!dataManager) dataManager = DataManager::Instance();
+    if (!dataManager) dataManager = DataManager::GetInstance();
     if (!dataManager) tq::Debug::LogError("VehicleSelection: no DataManager is loaded");
     return dataManager.get();
 }
@@ -91,7 +91,7 @@ tq::GameObject* VehicleSelection::Car(int index) const {
 }
 
 bool VehicleSelection::IsUnlocked() const {
-    DataManager* data = dataManager ? dataManager.get() : DataManager::Instance();
+    DataManager* data = dataManager ? dataManager.get() : DataManager::GetInstance();
     return data != nullptr && data->UnlockedCar() == 1;
 }
 

@@ -518,7 +518,7 @@ std::string StatusLine(Engine& engine, const ViewState& state) {
     std::string s = " ";
     const Scene* scene = engine.ActiveScene();
     s += scene != nullptr ? scene->name() : "-";
-    const DataManager* data = DataManager::Instance();
+    const DataManager* data = DataManager::GetInstance();
     s += " | coins " + (data != nullptr ? std::to_string(data->Coins()) : std::string("-"));
     s += " | time x" + Short(engine.time().timeScale);
     s += " | " + std::to_string(static_cast<int>(std::lround(state.fps))) + " fps";

@@ -26,7 +26,7 @@ double Bounded(Args& a, const std::string& what, double lo, double hi, const cha
 
 // The car the level controller spawned; else the first live car in the loaded scenes.
 CarController* SpawnedCar() {
-    if (const LevelController* levels = LevelController::Shared())
+    if (const LevelController* levels = LevelController::GetInstance())
         if (levels->currentVehicle)
             if (auto* car = levels->currentVehicle->GetComponent<CarController>()) return car;
     return FindObjectOfType<CarController>();

@@ -214,16 +214,16 @@ TEST_F(DataManagerTest, TheSharedInstanceSurvivesLoadsAndIsFoundWhenItsSlotIsEmp
 
     // A newer one takes the slot; once it is gone the accessor finds the remaining one.
     auto* second = engine_.CreateObject("Another")->AddComponent<DataManager>();
-    EXPECT_EQ(DataManager::Instance(), second);
+    EXPECT_EQ(DataManager::GetInstance(), second);
     engine_.Destroy(&second->gameObject());
     engine_.Frame(1.0 / 60);
     EXPECT_FALSE(DataManager::instance);
-    EXPECT_EQ(DataManager::Instance(), dm_);
+    EXPECT_EQ(DataManager::GetInstance(), dm_);
     EXPECT_EQ(DataManager::instance.get(), dm_);
 
     engine_.Destroy(&dm_->gameObject());
     engine_.Frame(1.0 / 60);
-    EXPECT_EQ(DataManager::Instance(), nullptr);
+    EXPECT_EQ(DataManager::GetInstance(), nullptr);
 }
 
 TEST_F(DataManagerTest, AValueOfTheWrongTypeReadsAsTheDefault) {
