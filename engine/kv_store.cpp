@@ -243,21 +243,25 @@ std::optional<StoredValue> MemoryStore::ReadCommitted(const std::string& key) co
 
 std::vector<std::pair<std::string, StoredValue>> MemoryStore::AllCommitted() const { return {values_.begin(), values_.end()}; }
 
-WriteStatus MemoryStore::Commit(std::span<const StoreWrite> writes) {
-    if (!failReason_.empty()) return FailedWrites(writes, "in the store in memory", failReason_);
+void ApplyWrites(std::unordered_map<std::string, StoredValue>& values, std::span<const StoreWrite> writes) {
     for (const StoreWrite& w : writes) {
         switch (w.kind) {
             case StoreWrite::Kind::Set:
-                values_[*w.key] = *w.value;
+                values[*w.key] = *w.value;
                 break;
             case StoreWrite::Kind::Delete:
-                values_.erase(*w.key);
+                values.erase(*w.key);
                 break;
             case StoreWrite::Kind::Clear:
-                values_.clear();
+                values.clear();
                 break;
         }
     }
+}
+
+WriteStatus MemoryStore::Commit(std::span<const StoreWrite> writes) {
+    if (!failReason_.empty()) return FailedWrites(writes, "in the store in memory", failReason_);
+    ApplyWrites(values_, writes);
     return WriteStatus();
 }
 

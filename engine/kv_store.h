@@ -34,6 +34,10 @@ struct StoreWrite {
     const StoredValue* value = nullptr;  // Set
 };
 
+// Applies a commit's writes, in order, to a map of values (the in-memory store, and the SQLite
+// store's copy of what its database holds).
+void ApplyWrites(std::unordered_map<std::string, StoredValue>& values, std::span<const StoreWrite> writes);
+
 class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;

@@ -346,19 +346,7 @@ WriteStatus SqliteStore::Commit(std::span<const StoreWrite> writes) {
         lastError_ = status.message();
     } else {
         // The copy follows the database: a write the database refused is not seen either.
-        for (const StoreWrite& w : writes) {
-            switch (w.kind) {
-                case StoreWrite::Kind::Set:
-                    values_[*w.key] = *w.value;
-                    break;
-                case StoreWrite::Kind::Delete:
-                    values_.erase(*w.key);
-                    break;
-                case StoreWrite::Kind::Clear:
-                    values_.clear();
-                    break;
-            }
-        }
+        ApplyWrites(values_, writes);
         lastError_.clear();
     }
     if (journal_)

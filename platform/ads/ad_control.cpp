@@ -3,6 +3,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_problem.h"
+
 namespace tq::ads {
 
 namespace {
@@ -119,15 +121,6 @@ int AdControl::ShownCount(Format f) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return shown_[Index(f)];
 }
-
-namespace {
-// The JSON parser's message without its "[json.exception...] " tag.
-std::string JsonProblem(const nlohmann::json::exception& e) {
-    const std::string what = e.what();
-    const auto close = what.find("] ");
-    return what.rfind("[json.exception", 0) == 0 && close != std::string::npos ? what.substr(close + 2) : what;
-}
-}  // namespace
 
 bool AdControl::LoadSettings(const std::string& path, std::string& error) {
     std::ifstream in(path);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_problem.h"
+
 namespace tq::remote {
 
 namespace {
@@ -65,15 +67,6 @@ std::map<std::string, std::string> RemoteControl::ServerValues() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return server_;
 }
-
-namespace {
-// The JSON parser's message without its "[json.exception...] " tag.
-std::string JsonProblem(const nlohmann::json::exception& e) {
-    const std::string what = e.what();
-    const auto close = what.find("] ");
-    return what.rfind("[json.exception", 0) == 0 && close != std::string::npos ? what.substr(close + 2) : what;
-}
-}  // namespace
 
 bool RemoteControl::LoadServerFile(const std::string& path, std::string& error) {
     std::ifstream in(path);
