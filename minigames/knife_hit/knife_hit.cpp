@@ -14,11 +14,15 @@ tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::ShowGold() { MiniGameFrame::SetLabel(totalGoldText, std::to_string(totalGold)); }
+void MiniGameController::ShowGold() {
+    const MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
+    MiniGameFrame::SetLabel(gold.label, std::to_string(gold.total));
+}
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    previousGold = totalGold;
+    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
+    gold.previous = gold.total;
     ShowGold();
     MiniGameFrame::SetLabel(turnCostText, std::to_string(playCost));
     if (WheelTable) animationHit = WheelTable->GetComponent<tq::Animator>();
@@ -68,7 +72,7 @@ tq::Routine MiniGameController::TurnRoutine() {
 
 void MiniGameController::HitReward() {
     if (hitButton) hitButton->SetInteractable(false);
-    if (totalGold < playCost) {
+    if (frame[MiniGameFrame::Gold].total < playCost) {
         MiniGameFrame::LogNotEnoughGold();
         return;
     }
@@ -78,8 +82,9 @@ void MiniGameController::HitReward() {
 }
 
 void MiniGameController::ClaimDropCost() {
-    previousGold = totalGold;
-    totalGold -= playCost;
+    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
+    gold.previous = gold.total;
+    gold.total -= playCost;
     ShowGold();
 }
 
@@ -117,50 +122,29 @@ tq::Routine MiniGameController::RewardPopup(int index) {
         if (rewardImagePopup) rewardImagePopup->sprite = entry->rewardIcon;
         MiniGameFrame::SetLabel(rewardTextPopup, std::to_string(entry->rewardAmount));
     }
-    MiniGameFrame::ShowObject(popupPanel, true);
+    MiniGameFrame::ShowObject(frame.popupPanel, true);
 }
 
 void MiniGameController::ClaimReward() {
     const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, rewardIndex);
-    MiniGameFrame::PlayConfetti(confetiEffect, entry != nullptr ? &entry->confetiIcon : nullptr);
-    MiniGameFrame::ShowObject(popupPanel, false);
-    if (entry == nullptr || !MiniGameFrame::PayReward(TotalOf(entry->rewardCategory), entry->rewardAmount, rewardMultiplier))
-        tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
-    rewardMultiplier = 1;
+    MiniGameFrame::ShowObject(frame.popupPanel, false);
+    if (entry == nullptr || !frame.Pay(entry->rewardCategory, entry->rewardAmount)) tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
     if (hitButton) hitButton->SetInteractable(true);
-    UpdateRewardAmount();
+    frame.FinishClaim(*this, entry != nullptr ? &entry->confetiIcon : nullptr);
     ResetGame();
 }
 
 void MiniGameController::ResetGame() {
-    MiniGameFrame::ShowObject(popupPanel, false);
+    MiniGameFrame::ShowObject(frame.popupPanel, false);
     if (knife) tq::Engine::Current().Destroy(knife.get());
     knife.Reset();
     StartCoroutine(TurnRoutine());
     CreateKnife();
 }
 
-void MiniGameController::DoubleReward() {
-    rewardMultiplier = 2;
-    MiniGameFrame::LogMultiplier(rewardMultiplier);
-    ClaimReward();
-}
-
-void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
-
-void MiniGameController::GetPlayerProgress() {
-    MiniGameFrame::LoadTotals(Totals());
-    UpdateRewardAmount();
-}
-
-void MiniGameController::UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
-
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
-    BindTotals(b);
+    MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
     b.Field("turnCostText", &MiniGameController::turnCostText);
-    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
-    b.Field("popupPanel", &MiniGameController::popupPanel);
-    b.Field("confetiEffect", &MiniGameController::confetiEffect);
     b.Field("Rewards", &MiniGameController::Rewards);
     b.Field("useCustomBackgrounds", &MiniGameController::useCustomBackgrounds);
     b.Field("CustomBackgrounds", &MiniGameController::CustomBackgrounds);
@@ -219,7 +203,7 @@ void Knife::OnTriggerEnter2D(tq::Collider2D& other) {
 
 void UIProfileController::SetActiveElements() {
     if (MiniGameController* game = MiniGameController::ins())
-        MiniGameFrame::ApplyProfileBarTo(*this, game->Rewards, &MiniGameController::MultiDimensionalArray::rewardCategory);
+        bar.SetActiveElements(game->Rewards, &MiniGameController::MultiDimensionalArray::rewardCategory);
 }
 
 namespace {
