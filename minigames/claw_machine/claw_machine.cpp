@@ -68,18 +68,13 @@ tq::Routine MiniGameController::SpawnRewards() {
 }
 
 void MiniGameController::PullReward() {
-    if (frame[MiniGameFrame::Gold].total < pullCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(pullCost)) return;
     ClaimPullCost();
     if (clawController) clawController->PullingReward();
 }
 
 void MiniGameController::ClaimPullCost() {
-    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    gold.previous = gold.total;
-    gold.total -= pullCost;
+    frame.Charge(pullCost);
     UpdateRewardsAmount();
 }
 

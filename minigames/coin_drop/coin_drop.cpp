@@ -30,11 +30,6 @@ int MiniGameController::SlotOfTag(const std::string& tag) {
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::ShowGold() {
-    const MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    MiniGameFrame::SetLabel(gold.label, std::to_string(gold.total));
-}
-
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     MiniGameFrame::SetLabel(dropCostText, std::to_string(dropCost));
@@ -97,10 +92,7 @@ tq::Routine MiniGameController::MoveCoin() {
 }
 
 void MiniGameController::DropCoin() {
-    if (frame[MiniGameFrame::Gold].total < dropCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(dropCost)) return;
     if (dropButton) dropButton->SetInteractable(false);
     isDrop = true;
     ClaimDropCost();
@@ -109,10 +101,8 @@ void MiniGameController::DropCoin() {
 }
 
 void MiniGameController::ClaimDropCost() {
-    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    gold.previous = gold.total;
-    gold.total -= dropCost;
-    ShowGold();
+    frame.Charge(dropCost);
+    frame.ShowMain();  // stored with the next claim's count-up
 }
 
 void MiniGameController::SetRewardFly(bool on) {

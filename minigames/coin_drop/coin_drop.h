@@ -100,7 +100,6 @@ public:
 
 private:
     void SpawnCoin();
-    void ShowGold();
     void SetRewardFly(bool on);
 };
 

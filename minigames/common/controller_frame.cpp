@@ -20,6 +20,20 @@ StoredTotal& ControllerFrame::operator[](const Currency& c) {
     return spare;
 }
 
+bool ControllerFrame::CanPay(int cost) {
+    if (Main().total >= cost) return true;
+    LogNotEnoughGold();
+    return false;
+}
+
+void ControllerFrame::Charge(int cost) {
+    StoredTotal& main = Main();
+    main.previous = main.total;
+    main.total -= cost;
+}
+
+void ControllerFrame::ShowMain() { SetLabel(Main().label, std::to_string(Main().total)); }
+
 int* ControllerFrame::TotalNamed(const std::string& category) {
     if (category.empty()) return nullptr;
     for (StoredTotal& t : totals_)

@@ -49,6 +49,16 @@ public:
     Totals& totals() { return totals_; }
     // The stored total of one of the game's currencies.
     StoredTotal& operator[](const Currency& c);
+    // The main currency's total (gold, or the slot machine's coin): the one a play's fee is paid from.
+    StoredTotal& Main() { return totals_.front(); }
+
+    // Whether the main total covers a play's cost; when it does not, the refusal's warning is
+    // written and the play stops there, nothing charged.
+    bool CanPay(int cost);
+    // Charges a play's cost from the main total; the next count-up starts from the total before it.
+    void Charge(int cost);
+    // Shows the main total in its label as it stands, without a count-up.
+    void ShowMain();
 
     // A claim's category (the game's RewardEnum) to its in-memory total, matched by the category's
     // name ("Gold" pays into totalGold); null for None and for a category the game keeps no total of.

@@ -14,16 +14,10 @@ tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::ShowGold() {
-    const MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    MiniGameFrame::SetLabel(gold.label, std::to_string(gold.total));
-}
-
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    gold.previous = gold.total;
-    ShowGold();
+    frame.Main().previous = frame.Main().total;
+    frame.ShowMain();
     MiniGameFrame::SetLabel(turnCostText, std::to_string(playCost));
     if (WheelTable) animationHit = WheelTable->GetComponent<tq::Animator>();
     GetPlayerProgress();
@@ -72,20 +66,15 @@ tq::Routine MiniGameController::TurnRoutine() {
 
 void MiniGameController::HitReward() {
     if (hitButton) hitButton->SetInteractable(false);
-    if (frame[MiniGameFrame::Gold].total < playCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(playCost)) return;
     ClaimDropCost();
     if (knife)
         if (auto* k = knife->GetComponent<Knife>()) k->HitTarget();
 }
 
 void MiniGameController::ClaimDropCost() {
-    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    gold.previous = gold.total;
-    gold.total -= playCost;
-    ShowGold();
+    frame.Charge(playCost);
+    frame.ShowMain();  // stored with the next claim's count-up
 }
 
 void MiniGameController::PlayHitAnim() {

@@ -110,9 +110,6 @@ public:
     void CallRewardedAd() { frame.CallRewardedAd(); }
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
-
-private:
-    void ShowGold();
 };
 
 inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {

@@ -23,9 +23,8 @@ MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    gold.previous = gold.total;
-    if (gold.label) gold.label->SetText(std::to_string(gold.previous));
+    frame.Main().previous = frame.Main().total;
+    frame.ShowMain();
     if (turnCostText) turnCostText->SetText(std::to_string(turnCost));
     GetPlayerProgress();
     CreateWheel();
@@ -52,14 +51,9 @@ void PieceObject::SetValues(int pieceNo) {
 
 void MiniGameController::TurnWheel() {
     if (turnButton) turnButton->SetInteractable(false);
-    MiniGameFrame::StoredTotal& gold = frame[MiniGameFrame::Gold];
-    if (gold.total < turnCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(turnCost)) return;
     if (isStarted) return;  // one spin at a time (a press from code while the wheel turns)
-    gold.previous = gold.total;
-    gold.total -= turnCost;
+    frame.Charge(turnCost);
     UpdateRewardAmount();
     randomChange = tq::Random::Range(0, 3);
     currentLerpRotationTime = 0;
@@ -81,7 +75,7 @@ void MiniGameController::TurnWheel() {
 }
 
 void MiniGameController::ClaimTurnCost() {
-    frame[MiniGameFrame::Gold].total -= turnCost;
+    frame.Main().total -= turnCost;
     UpdateRewardAmount();
 }
 

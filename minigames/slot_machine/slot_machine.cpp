@@ -38,9 +38,8 @@ MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    MiniGameFrame::StoredTotal& coin = frame[MiniGameFrame::Coin];
-    coin.previous = coin.total;
-    if (coin.label) coin.label->SetText(std::to_string(coin.previous));
+    frame.Main().previous = frame.Main().total;
+    frame.ShowMain();
     if (priceText) priceText->SetText(std::to_string(pullCost));
     GetPlayerProgress();
     if (showRewardListTable) RewardTableSettings();
@@ -69,14 +68,10 @@ void MiniGameController::SelectReward() {
 }
 
 void MiniGameController::SpinSlots() {
-    int& coins = frame[MiniGameFrame::Coin].total;
-    if (coins < pullCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(pullCost)) return;
     for (const auto& reel : rows)
         if (reel && !reel->ColumnStopped()) return;
-    coins -= pullCost;
+    frame.Main().total -= pullCost;  // previous stays where the last count-up left it
     UpdatePlayerProgress();
     gameStarted = true;
     for (int i = 0; i < kReelCount; ++i)
