@@ -54,7 +54,7 @@ public:
     static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, &MiniGameFrame::Energy, &MiniGameFrame::Money,
                                                                  &MiniGameFrame::Gem1, &MiniGameFrame::Gem2, &MiniGameFrame::Gem3,
                                                                  &MiniGameFrame::Gem4};
-    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Real, false}};
+    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals};
     MiniGameFrame::ControllerFrame frame{kFrame};
     tq::Ref<tq::Text> dropCostText;
 

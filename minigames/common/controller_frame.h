@@ -6,7 +6,7 @@
 // and binds its fields, under their own names, as the controller's:
 //
 //   static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, ...};
-//   static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Real}};
+//   static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Game, false}};
 //   MiniGameFrame::ControllerFrame frame{kFrame};
 //   void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
 //   void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
@@ -32,9 +32,11 @@ namespace MiniGameFrame {
 
 // One game's frame: its currencies and its count-up. A constant of the game's controller.
 struct FrameSetup {
+    constexpr explicit FrameSetup(std::span<const Currency* const> currencies_, CountUpOptions countUp_ = {}, bool confetti_ = true)
+        : currencies(currencies_), countUp(countUp_), confetti(confetti_) {}
     std::span<const Currency* const> currencies;  // in loading order: gold or coin first
     CountUpOptions countUp;
-    bool confetti = true;  // the scene binds confetiEffect (every game but the slot machine)
+    bool confetti;  // the scene binds confetiEffect (every game but the slot machine)
 };
 
 class ControllerFrame {

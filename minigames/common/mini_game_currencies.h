@@ -37,6 +37,9 @@ inline constexpr Currency Coin{"Coin", "totalCoin", 100, "coinString", "currentC
 inline constexpr Currency Diamond{"Diamond", "totalDiamond", 0, "diamondString", "currentDiamond", "previousDiamond",
                                   "currentDiamondsText"};
 
+// The purse of the prize wheel, the treasure hunt and the knife hit, in their loading order.
+inline constexpr const Currency* kGoldLifeMoneyGems[] = {&Gold, &Energy, &Life, &Money, &Gem1, &Gem2, &Gem3, &Gem4};
+
 // One stored total as a controller holds it. The key starts as the row's and is scene data after.
 struct StoredTotal {
     explicit StoredTotal(const Currency& c) : currency(&c), key(c.key) {}

@@ -57,10 +57,7 @@ public:
 
     // ---- the frame: the totals, rewardMultiplier, popupPanel and confetiEffect, bound as this
     // controller's fields
-    static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, &MiniGameFrame::Energy, &MiniGameFrame::Life,
-                                                                 &MiniGameFrame::Money, &MiniGameFrame::Gem1, &MiniGameFrame::Gem2,
-                                                                 &MiniGameFrame::Gem3, &MiniGameFrame::Gem4};
-    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Real, false}};
+    static constexpr MiniGameFrame::FrameSetup kFrame{MiniGameFrame::kGoldLifeMoneyGems};
     MiniGameFrame::ControllerFrame frame{kFrame};
     tq::Ref<tq::Text> turnCostText;
 

@@ -70,7 +70,7 @@ public:
     // currentCoinsText and the same for diamonds), rewardMultiplier and popupPanel, bound as this
     // controller's fields; the count-up updates a label only while its total changes
     static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Coin, &MiniGameFrame::Diamond};
-    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Real, true}, false};
+    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Real, true}, /*confetti=*/false};
     MiniGameFrame::ControllerFrame frame{kFrame};
 
     // ---- the machine

@@ -123,7 +123,7 @@ public:
     enum class RewardEnum { None = 0, Gem1 = 1, Gold = 2, Star = 3 };
     friend std::vector<std::string> EnumNamesOf(RewardEnum*) { return {"None", "Gem1", "Gold", "Star"}; }
     static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, &MiniGameFrame::Gem1};
-    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Real, false}};
+    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals};
     MiniGameFrame::ControllerFrame frame{kFrame};
     static void Bind(ClassBinder<FramedGame>& b) { MiniGameFrame::ControllerFrame::Bind(b, &FramedGame::frame, kFrame); }
 };
