@@ -1,8 +1,8 @@
 #pragma once
 // The frame that every mini-game's MiniGameController owns and forwards its shared operations to:
 // the stored totals, the multiplier, the popup and the confetti, and what the games do alike with
-// them (loading, the count-up, a claim's payment and end, the double request, the rewarded-ad
-// hook). The controllers stay separate classes with no common base; each holds one frame member
+// them (loading, the count-up, a play's fee, a claim's payment and end, the double request, the
+// rewarded-ad hook). The controllers stay separate classes with no common base; each holds one frame member
 // and binds its fields, under their own names, as the controller's:
 //
 //   static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, ...};
