@@ -519,6 +519,25 @@ public:
         return *this;
     }
 
+    // A field kept in a part the class owns (a helper member, an entry of a table it holds), bound
+    // under `name` as the class's own: scenes, scripts and template copies reach it as if the class
+    // declared it. `at(object)` returns the field; it must stay at one address for the object's life.
+    template <typename F, typename At>
+        requires std::is_invocable_r_v<F&, At, T&>
+    ClassBinder& FieldAt(std::string name, At at) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = &DescOf<F>();
+        f.address = [at](void* obj) -> void* { return &static_cast<F&>(at(*static_cast<T*>(obj))); };
+        const TypeDesc* desc = f.type;
+        f.get = [at, desc](void* obj) { return desc->read(&static_cast<F&>(at(*static_cast<T*>(obj)))); };
+        f.set = [at, desc](void* obj, const Value& v, const AssignContext& ctx, std::string& e) {
+            return desc->assign(&static_cast<F&>(at(*static_cast<T*>(obj))), v, ctx, e);
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     // A property: read through a getter, written through a setter that runs with its effects.
     template <typename C, typename R, typename C2, typename A>
         requires(std::is_base_of_v<C, T> && std::is_base_of_v<C2, T>)

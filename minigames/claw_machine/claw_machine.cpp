@@ -68,19 +68,13 @@ tq::Routine MiniGameController::SpawnRewards() {
 }
 
 void MiniGameController::PullReward() {
-    if (totalGold < pullCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
-    previousGold = totalGold;
-    totalGold -= pullCost;
-    UpdateRewardsAmount();
+    if (!frame.CanPay(pullCost)) return;
+    ClaimPullCost();
     if (clawController) clawController->PullingReward();
 }
 
 void MiniGameController::ClaimPullCost() {
-    previousGold = totalGold;
-    totalGold -= pullCost;
+    frame.Charge(pullCost);
     UpdateRewardsAmount();
 }
 
@@ -100,24 +94,22 @@ void MiniGameController::RewardResults() {
             MiniGameFrame::SetLabel(item->rewardAmount, std::to_string(kind.rewardAmount));
         }
     }
-    MiniGameFrame::ShowObject(popupPanel, true);
+    MiniGameFrame::ShowObject(frame.popupPanel, true);
 }
 
 void MiniGameController::ClaimRewards() {
     for (std::size_t i = 0; i < Rewards.size(); ++i) {
         const MultiDimensionalArray& kind = Rewards[i];
         if (kind.rewardAmount <= 0) continue;
-        if (!MiniGameFrame::PayReward(TotalOf(kind.rewardType), kind.rewardAmount, rewardMultiplier))
+        if (!frame.Pay(kind.rewardType, kind.rewardAmount))
             tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(i));
     }
-    rewardMultiplier = 1;
-    MiniGameFrame::PlayConfetti(confetiEffect);
-    UpdateRewardsAmount();
+    frame.FinishClaim(*this);  // the effect keeps its own picture
     ResetGame();
 }
 
 void MiniGameController::ResetGame() {
-    MiniGameFrame::ShowObject(popupPanel, false);
+    MiniGameFrame::ShowObject(frame.popupPanel, false);
     MiniGameFrame::DestroyChildren(popupParent);
     for (auto& kind : Rewards) kind.rewardAmount = 0;
     MiniGameFrame::DestroyChildren(rewardsContainer);
@@ -125,30 +117,10 @@ void MiniGameController::ResetGame() {
     StartCoroutine(SpawnRewards());
 }
 
-void MiniGameController::DoubleReward() {
-    rewardMultiplier = 2;
-    MiniGameFrame::LogMultiplier(rewardMultiplier);
-    ClaimRewards();
-}
-
-void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
-
-void MiniGameController::GetPlayerProgress() {
-    MiniGameFrame::LoadTotals(Totals());
-    UpdateRewardsAmount();
-}
-
-void MiniGameController::UpdateRewardsAmount() {
-    MiniGameFrame::StoreAndCountUp(*this, Totals(), {MiniGameFrame::Clock::Game, false});
-}
-
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();
-    BindTotals(b);
+    MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
     b.Field("pullCostText", &MiniGameController::pullCostText);
-    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
-    b.Field("popupPanel", &MiniGameController::popupPanel);
-    b.Field("confetiEffect", &MiniGameController::confetiEffect);
     b.Field("clawController", &MiniGameController::clawController);
     b.Field("Rewards", &MiniGameController::Rewards);
     b.Field("pullCost", &MiniGameController::pullCost);

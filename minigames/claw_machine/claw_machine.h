@@ -18,18 +18,14 @@
 #include "engine/routine.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "minigames/common/controller_frame.h"
 #include "minigames/common/mini_game_frame.h"
-#include "minigames/common/mini_game_purse.h"
 
 namespace ClawMachine {
 
 class ClawController;
 
-class MiniGameController
-    : public tq::Component,
-      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::LifeTotal,
-                                  MiniGameFrame::StarTotal, MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total,
-                                  MiniGameFrame::Gem3Total, MiniGameFrame::Gem4Total> {
+class MiniGameController : public tq::Component {
 public:
     TQ_TYPE_NAME("ClawMachine.MiniGameController")
 
@@ -53,14 +49,17 @@ public:
         }
     };
 
-    // ---- the shared frame
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
+    // ---- the frame: the totals, rewardMultiplier, popupPanel and confetiEffect, bound as this
+    // controller's fields; the count-up runs on game time, like the machine
+    static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, &MiniGameFrame::Energy, &MiniGameFrame::Life,
+                                                                 &MiniGameFrame::Star, &MiniGameFrame::Gem1, &MiniGameFrame::Gem2,
+                                                                 &MiniGameFrame::Gem3, &MiniGameFrame::Gem4};
+    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Game, false}};
+    MiniGameFrame::ControllerFrame frame{kFrame};
     tq::Ref<tq::Text> pullCostText;
-    int rewardMultiplier = 1;
-    tq::Ref<tq::GameObject> popupPanel;
-    tq::Ref<tq::ParticleSystem> confetiEffect;
 
     // ---- the machine
     tq::Ref<ClawController> clawController;
@@ -90,10 +89,11 @@ public:
     // A prize held in the claw: one more unit of every kind of its type.
     void CountPrize(RewardEnum type);
 
-    void DoubleReward();
-    void CallRewardedAd();
-    void GetPlayerProgress();
-    void UpdateRewardsAmount();
+    // ---- the frame's operations
+    void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
+    void UpdateRewardsAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
+    void DoubleReward() { frame.DoubleReward([this] { ClaimRewards(); }); }
+    void CallRewardedAd() { frame.CallRewardedAd(); }
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 };

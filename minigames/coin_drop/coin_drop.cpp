@@ -30,8 +30,6 @@ int MiniGameController::SlotOfTag(const std::string& tag) {
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::ShowGold() { MiniGameFrame::SetLabel(totalGoldText, std::to_string(totalGold)); }
-
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     MiniGameFrame::SetLabel(dropCostText, std::to_string(dropCost));
@@ -94,10 +92,7 @@ tq::Routine MiniGameController::MoveCoin() {
 }
 
 void MiniGameController::DropCoin() {
-    if (totalGold < dropCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(dropCost)) return;
     if (dropButton) dropButton->SetInteractable(false);
     isDrop = true;
     ClaimDropCost();
@@ -106,9 +101,8 @@ void MiniGameController::DropCoin() {
 }
 
 void MiniGameController::ClaimDropCost() {
-    previousGold = totalGold;
-    totalGold -= dropCost;
-    ShowGold();
+    frame.Charge(dropCost);
+    frame.ShowMain();  // stored with the next claim's count-up
 }
 
 void MiniGameController::SetRewardFly(bool on) {
@@ -123,22 +117,20 @@ void MiniGameController::RewardResults() {
         if (rewardIcon) rewardIcon->sprite = entry->icon;
         MiniGameFrame::SetLabel(rewardAmount, std::to_string(entry->rewardAmount));
     }
-    MiniGameFrame::ShowObject(popupPanel, true);
+    MiniGameFrame::ShowObject(frame.popupPanel, true);
 }
 
 void MiniGameController::ClaimReward() {
     SetRewardFly(false);
     const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(RewardSlots, collectedRewardIndex);
-    if (entry == nullptr || !MiniGameFrame::PayReward(TotalOf(entry->rewardType), entry->rewardAmount, rewardMultiplier))
+    if (entry == nullptr || !frame.Pay(entry->rewardType, entry->rewardAmount))
         tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(collectedRewardIndex));
-    rewardMultiplier = 1;
-    MiniGameFrame::PlayConfetti(confetiEffect, entry != nullptr ? &entry->confetiIcon : nullptr);
-    UpdateRewardsAmount();
+    frame.FinishClaim(*this, entry != nullptr ? &entry->confetiIcon : nullptr);
     ResetGame();
 }
 
 void MiniGameController::ResetGame() {
-    MiniGameFrame::ShowObject(popupPanel, false);
+    MiniGameFrame::ShowObject(frame.popupPanel, false);
     isDrop = false;
     if (coinObject) tq::Engine::Current().Destroy(coinObject.get());
     coinObject.Reset();
@@ -147,28 +139,10 @@ void MiniGameController::ResetGame() {
     if (dropButton) dropButton->SetInteractable(true);
 }
 
-void MiniGameController::DoubleReward() {
-    rewardMultiplier = 2;
-    MiniGameFrame::LogMultiplier(rewardMultiplier);
-    ClaimReward();
-}
-
-void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
-
-void MiniGameController::GetPlayerProgress() {
-    MiniGameFrame::LoadTotals(Totals());
-    UpdateRewardsAmount();
-}
-
-void MiniGameController::UpdateRewardsAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
-
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();
-    BindTotals(b);
+    MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
     b.Field("dropCostText", &MiniGameController::dropCostText);
-    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
-    b.Field("popupPanel", &MiniGameController::popupPanel);
-    b.Field("confetiEffect", &MiniGameController::confetiEffect);
     b.Field("RewardSlots", &MiniGameController::RewardSlots);
     b.Field("rewardSpawnPosition", &MiniGameController::rewardSpawnPosition);
     b.Field("coinObjectTemplate", &MiniGameController::coinObjectTemplate);
@@ -214,7 +188,7 @@ void CoinObject::SetRewardIndex(int index) {
 
 void UIProfileController::SetActiveElements() {
     if (MiniGameController* game = MiniGameController::ins())
-        MiniGameFrame::ApplyProfileBarTo(*this, game->RewardSlots, &MiniGameController::MultiDimensionalArray::rewardType);
+        bar.SetActiveElements(game->RewardSlots, &MiniGameController::MultiDimensionalArray::rewardType);
 }
 
 namespace {

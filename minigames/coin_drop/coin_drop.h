@@ -13,17 +13,13 @@
 #include "engine/routine.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "minigames/common/controller_frame.h"
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/common/mini_game_profile_bar.h"
-#include "minigames/common/mini_game_purse.h"
 
 namespace DropGame {
 
-class MiniGameController
-    : public tq::Component,
-      public MiniGameFrame::Purse<MiniGameFrame::GoldTotal, MiniGameFrame::EnergyTotal, MiniGameFrame::MoneyTotal,
-                                  MiniGameFrame::Gem1Total, MiniGameFrame::Gem2Total, MiniGameFrame::Gem3Total,
-                                  MiniGameFrame::Gem4Total> {
+class MiniGameController : public tq::Component {
 public:
     TQ_TYPE_NAME("DropGame.MiniGameController")
 
@@ -50,14 +46,17 @@ public:
     // The slot a tag names (0 to 4), or -1 for any other tag.
     static int SlotOfTag(const std::string& tag);
 
-    // ---- the shared frame
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
+    // ---- the frame: the totals, rewardMultiplier, popupPanel and confetiEffect, bound as this
+    // controller's fields
+    static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, &MiniGameFrame::Energy, &MiniGameFrame::Money,
+                                                                 &MiniGameFrame::Gem1, &MiniGameFrame::Gem2, &MiniGameFrame::Gem3,
+                                                                 &MiniGameFrame::Gem4};
+    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals};
+    MiniGameFrame::ControllerFrame frame{kFrame};
     tq::Ref<tq::Text> dropCostText;
-    int rewardMultiplier = 1;
-    tq::Ref<tq::GameObject> popupPanel;
-    tq::Ref<tq::ParticleSystem> confetiEffect;
 
     // ---- the board
     std::vector<MultiDimensionalArray> RewardSlots;
@@ -91,16 +90,16 @@ public:
     void ClaimReward();
     void ResetGame();
 
-    void DoubleReward();
-    void CallRewardedAd();
-    void GetPlayerProgress();
-    void UpdateRewardsAmount();
+    // ---- the frame's operations
+    void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
+    void UpdateRewardsAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
+    void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
+    void CallRewardedAd() { frame.CallRewardedAd(); }
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 
 private:
     void SpawnCoin();
-    void ShowGold();
     void SetRewardFly(bool on);
 };
 
@@ -132,14 +131,19 @@ public:
 };
 
 // The profile bar; its enumeration equals the controller's.
-class UIProfileController : public MiniGameFrame::ProfileBar<UIProfileController, MiniGameController::RewardEnum,
-                                                             "DropGame.UIProfileController.MultiDimensional"> {
+class UIProfileController : public tq::Component {
 public:
     TQ_TYPE_NAME("DropGame.UIProfileController")
+    using Bar = MiniGameFrame::ProfileBar<MiniGameController::RewardEnum, "DropGame.UIProfileController.MultiDimensional">;
+    using RewardEnum = Bar::RewardEnum;
 
+    Bar bar;  // UIProfileElements
+
+    void Start() override { SetActiveElements(); }
     void SetActiveElements();
+    void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, false); }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { Bar::Bind(b, &UIProfileController::bar, false); }
 };
 
 }  // namespace DropGame

@@ -4,23 +4,25 @@
 
 #include "app/number_text.h"
 #include "engine/kv_store.h"
+#include "engine/save_transaction.h"
 #include "engine/ui/canvas.h"
 
 namespace MiniGameFrame {
 
-void LoadTotals(const Totals& totals) {
+void LoadTotals(Totals& totals) {
     tq::KeyValueStore& store = tq::Engine::Current().store();
-    for (const Total& t : totals) {
-        if (t.key == nullptr || t.value == nullptr) continue;
-        if (store.HasKey(*t.key)) {
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        StoredTotal& t = totals[i];
+        const std::int32_t defaultTotal = t.currency->defaultTotal;
+        if (store.HasKey(t.key)) {
             // Read as stored, below 0 included (a fee charged from an edited save leaves one); a
             // value that is not an integer reads as the default, which the next store replaces it with.
-            *t.value = store.GetInt(*t.key, t.defaultValue);
+            t.total = store.GetInt(t.key, defaultTotal);
             continue;
         }
-        *t.value = t.defaultValue;
-        store.Report(store.SetInt(*t.key, t.defaultValue));
-        if (t.flushDefault) store.Report(store.Save());
+        t.total = defaultTotal;
+        store.Report(store.SetInt(t.key, defaultTotal));
+        if (i == 0) store.Report(store.Save());  // the main currency's default is kept at once
     }
     store.Report(store.Save());
 }
@@ -32,37 +34,34 @@ int CountUpValue(int previous, int total, double t) {
 }
 
 namespace {
-void Show(const Total& t, int value) {
-    if (t.label != nullptr && *t.label) (*t.label)->SetText(std::to_string(value));
+void Show(const StoredTotal& t, int value) {
+    if (t.label) t.label->SetText(std::to_string(value));
 }
 }  // namespace
 
 void ShowTotals(const Totals& totals) {
-    for (const Total& t : totals)
-        if (t.value != nullptr) Show(t, *t.value);
+    for (const StoredTotal& t : totals) Show(t, t.total);
 }
 
 void StoreTotals(const Totals& totals) {
     tq::KeyValueStore& store = tq::Engine::Current().store();
-    for (const Total& t : totals) {
-        if (t.key == nullptr || t.value == nullptr) continue;
-        store.Report(store.SetInt(*t.key, *t.value));
-        store.Report(store.Save());
-    }
+    // A claim's totals are stored together, all or none, and made durable once.
+    const tq::SaveTransaction claim(store);
+    for (const StoredTotal& t : totals) store.Report(store.SetInt(t.key, t.total));
+    store.Report(store.Save());
 }
 
-void StoreAndCountUp(tq::Component& owner, const Totals& totals, CountUpOptions options) {
+void StoreAndCountUp(tq::Component& owner, Totals& totals, CountUpOptions options) {
     StoreTotals(totals);
-    owner.StartCoroutine(CountUp(totals, options));
+    owner.StartCoroutine(CountUp(&totals, options));
 }
 
-tq::Routine CountUp(Totals totals, CountUpOptions options) {
+tq::Routine CountUp(Totals* totals, CountUpOptions options) {
     double t = 0;
     for (;;) {
-        for (const Total& x : totals) {
-            if (x.value == nullptr || x.previous == nullptr) continue;
-            if (options.changedOnly && *x.value == *x.previous) continue;
-            Show(x, CountUpValue(*x.previous, *x.value, t));
+        for (const StoredTotal& x : *totals) {
+            if (options.changedOnly && x.total == x.previous) continue;
+            Show(x, CountUpValue(x.previous, x.total, t));
         }
         if (options.clock == Clock::Real) {
             t += tq::Time::unscaledDeltaTime();
@@ -73,9 +72,8 @@ tq::Routine CountUp(Totals totals, CountUpOptions options) {
         }
         if (t >= kCountUpSeconds) break;
     }
-    for (const Total& x : totals)
-        if (x.value != nullptr && x.previous != nullptr) *x.previous = *x.value;
-    ShowTotals(totals);
+    for (StoredTotal& x : *totals) x.previous = x.total;
+    ShowTotals(*totals);
 }
 
 int DrawChance() { return tq::Random::Range(0, 100); }

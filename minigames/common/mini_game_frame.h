@@ -1,16 +1,12 @@
 #pragma once
-// The shared frame of the reward mini-games, written once and used by each game's own
-// MiniGameController (one class per game namespace, each with its own RewardEnum numbers). A
-// controller takes its stored totals (goldString, totalGold, previousGold, totalGoldText, ...) from
-// a purse (mini_game_purse.h), keeps its other named fields (rewardMultiplier, popupPanel,
-// confetiEffect, ...) and hands views of them to the functions here; the profile bar is in
-// mini_game_profile_bar.h, the wheel pieces of two games in wheel_pieces.h.
+// The shared rules of the reward mini-games, written once. Each game's MiniGameController (one class
+// per game namespace, no common base) owns a ControllerFrame (controller_frame.h), which keeps the
+// stored totals, the multiplier, the popup and the confetti and applies the rules here; the
+// currencies are a table (mini_game_currencies.h), the profile bar is in mini_game_profile_bar.h,
+// the wheel pieces of two games in wheel_pieces.h.
 //
-//   Totals            one view per stored total, in the game's loading order (gold or coin first):
-//                     {&goldString, 100, &totalGold, &previousGold, &totalGoldText, true}; the
-//                     purse's Totals() makes them
 //   LoadTotals        reads every total or writes its default (the main currency's default write
-//                     is flushed at once), then flushes the store once; the caller then starts...
+//                     is flushed at once), then flushes the store once
 //   StoreAndCountUp   what a load, a charged fee or a claim leaves in the totals: every total
 //                     written under its key at once (one flush each), then the count-up started
 //   CountUp           the count-up routine, which only animates: every label from its previous
@@ -36,13 +32,8 @@
 //   SetLabel,         parent emptied; each skips an empty reference, since scene data may leave
 //   DestroyChildren   any of them unset
 //
-// Example, a controller's start:
-//   MiniGameFrame::TakeInstanceSlot(_ins, this);
-//   GetPlayerProgress();   // { MiniGameFrame::LoadTotals(Totals()); UpdateRewardAmount(); }
-//   void UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
-//
-// The views point into the controller; routines that hold them are owned by the controller and
-// stop with it, so they never outlive the fields.
+// The count-up routine reads the totals where the controller keeps them; it is owned by the
+// controller and stops with it, so it never outlives them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,24 +45,15 @@
 #include "engine/render.h"
 #include "engine/routine.h"
 #include "engine/ui/text.h"
+#include "minigames/common/mini_game_currencies.h"
 
 namespace MiniGameFrame {
 
 // ---- stored totals
 
-struct Total {
-    const std::string* key = nullptr;  // the stored key, e.g. the controller's goldString
-    std::int32_t defaultValue = 0;     // written when the key is absent
-    int* value = nullptr;              // the in-memory total
-    int* previous = nullptr;           // where the label counts up from
-    tq::Ref<tq::Text>* label = nullptr;  // shows the total; may be null or empty
-    bool flushDefault = false;         // the purse's main currency: a default write is flushed at once
-};
-using Totals = std::vector<Total>;
-
 // Loading the totals: for each total in order, read it when stored, else set it to its default and
-// write the default (flushing at once when flushDefault). Then one flush of the store.
-void LoadTotals(const Totals& totals);
+// write the default (flushing at once for the first, the main currency). Then one flush of the store.
+void LoadTotals(Totals& totals);
 
 enum class Clock {
     Real,  // unscaled time, 0.01 s real-time waits: runs while the time scale is 0
@@ -91,13 +73,14 @@ int CountUpValue(int previous, int total, double t);
 void ShowTotals(const Totals& totals);
 // Writes every total under its key, one flush per key.
 void StoreTotals(const Totals& totals);
-// Stores every total now, then starts the count-up on `owner`. A game calls it wherever its totals
-// change (a claim, a fee stored at once, the load), so what was won or paid is stored from that
-// moment: leaving, unloading the scene or quitting mid-count-up loses nothing.
-void StoreAndCountUp(tq::Component& owner, const Totals& totals, CountUpOptions options = {});
+// Stores every total now, then starts the count-up on `owner`, which keeps `totals`. A game calls it
+// wherever its totals change (a claim, a fee stored at once, the load), so what was won or paid is
+// stored from that moment: leaving, unloading the scene or quitting mid-count-up loses nothing.
+void StoreAndCountUp(tq::Component& owner, Totals& totals, CountUpOptions options = {});
 // The count-up routine: it animates the labels and stores nothing. Every start runs beside any
-// instance still running; all end with the same labels.
-tq::Routine CountUp(Totals totals, CountUpOptions options = {});
+// instance still running; all end with the same labels. `totals` must outlive the routine: run it
+// on the component that keeps them.
+tq::Routine CountUp(Totals* totals, CountUpOptions options = {});
 
 // ---- chance pick
 

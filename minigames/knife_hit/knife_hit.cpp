@@ -14,12 +14,10 @@ tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::ShowGold() { MiniGameFrame::SetLabel(totalGoldText, std::to_string(totalGold)); }
-
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    previousGold = totalGold;
-    ShowGold();
+    frame.Main().previous = frame.Main().total;
+    frame.ShowMain();
     MiniGameFrame::SetLabel(turnCostText, std::to_string(playCost));
     if (WheelTable) animationHit = WheelTable->GetComponent<tq::Animator>();
     GetPlayerProgress();
@@ -68,19 +66,15 @@ tq::Routine MiniGameController::TurnRoutine() {
 
 void MiniGameController::HitReward() {
     if (hitButton) hitButton->SetInteractable(false);
-    if (totalGold < playCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(playCost)) return;
     ClaimDropCost();
     if (knife)
         if (auto* k = knife->GetComponent<Knife>()) k->HitTarget();
 }
 
 void MiniGameController::ClaimDropCost() {
-    previousGold = totalGold;
-    totalGold -= playCost;
-    ShowGold();
+    frame.Charge(playCost);
+    frame.ShowMain();  // stored with the next claim's count-up
 }
 
 void MiniGameController::PlayHitAnim() {
@@ -117,51 +111,30 @@ tq::Routine MiniGameController::RewardPopup(int index) {
         if (rewardImagePopup) rewardImagePopup->sprite = entry->rewardIcon;
         MiniGameFrame::SetLabel(rewardTextPopup, std::to_string(entry->rewardAmount));
     }
-    MiniGameFrame::ShowObject(popupPanel, true);
+    MiniGameFrame::ShowObject(frame.popupPanel, true);
 }
 
 void MiniGameController::ClaimReward() {
     const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, rewardIndex);
-    MiniGameFrame::PlayConfetti(confetiEffect, entry != nullptr ? &entry->confetiIcon : nullptr);
-    MiniGameFrame::ShowObject(popupPanel, false);
-    if (entry == nullptr || !MiniGameFrame::PayReward(TotalOf(entry->rewardCategory), entry->rewardAmount, rewardMultiplier))
-        tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
-    rewardMultiplier = 1;
+    MiniGameFrame::ShowObject(frame.popupPanel, false);
+    if (entry == nullptr || !frame.Pay(entry->rewardCategory, entry->rewardAmount)) tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
     if (hitButton) hitButton->SetInteractable(true);
-    UpdateRewardAmount();
+    frame.FinishClaim(*this, entry != nullptr ? &entry->confetiIcon : nullptr);
     ResetGame();
 }
 
 void MiniGameController::ResetGame() {
-    MiniGameFrame::ShowObject(popupPanel, false);
+    MiniGameFrame::ShowObject(frame.popupPanel, false);
     if (knife) tq::Engine::Current().Destroy(knife.get());
     knife.Reset();
     StartCoroutine(TurnRoutine());
     CreateKnife();
 }
 
-void MiniGameController::DoubleReward() {
-    rewardMultiplier = 2;
-    MiniGameFrame::LogMultiplier(rewardMultiplier);
-    ClaimReward();
-}
-
-void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
-
-void MiniGameController::GetPlayerProgress() {
-    MiniGameFrame::LoadTotals(Totals());
-    UpdateRewardAmount();
-}
-
-void MiniGameController::UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
-
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();
-    BindTotals(b);
+    MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
     b.Field("turnCostText", &MiniGameController::turnCostText);
-    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
-    b.Field("popupPanel", &MiniGameController::popupPanel);
-    b.Field("confetiEffect", &MiniGameController::confetiEffect);
     b.Field("Rewards", &MiniGameController::Rewards);
     b.Field("useCustomBackgrounds", &MiniGameController::useCustomBackgrounds);
     b.Field("CustomBackgrounds", &MiniGameController::CustomBackgrounds);
@@ -220,7 +193,7 @@ void Knife::OnTriggerEnter2D(tq::Collider2D& other) {
 
 void UIProfileController::SetActiveElements() {
     if (MiniGameController* game = MiniGameController::ins())
-        MiniGameFrame::ApplyProfileBarTo(*this, game->Rewards, &MiniGameController::MultiDimensionalArray::rewardCategory);
+        bar.SetActiveElements(game->Rewards, &MiniGameController::MultiDimensionalArray::rewardCategory);
 }
 
 namespace {

@@ -18,16 +18,14 @@
 #include "engine/routine.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "minigames/common/controller_frame.h"
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/common/mini_game_profile_bar.h"
-#include "minigames/common/mini_game_purse.h"
 #include "minigames/common/wheel_pieces.h"
 
 namespace HitReward {
 
-class MiniGameController
-    : public tq::Component,
-      public MiniGameFrame::GoldLifeMoneyGemsPurse {
+class MiniGameController : public tq::Component {
 public:
     TQ_TYPE_NAME("HitReward.MiniGameController")
 
@@ -54,14 +52,14 @@ public:
 
     using CategoryIcons = MiniGameFrame::CategoryIcon<RewardEnum, "HitReward.CategoryIcons">;
 
-    // ---- the shared frame
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
+    // ---- the frame: the totals, rewardMultiplier, popupPanel and confetiEffect, bound as this
+    // controller's fields
+    static constexpr MiniGameFrame::FrameSetup kFrame{MiniGameFrame::kGoldLifeMoneyGems};
+    MiniGameFrame::ControllerFrame frame{kFrame};
     tq::Ref<tq::Text> turnCostText;
-    int rewardMultiplier = 1;
-    tq::Ref<tq::GameObject> popupPanel;
-    tq::Ref<tq::ParticleSystem> confetiEffect;
 
     // ---- the wheel and the knife
     std::vector<MultiDimensionalArray> Rewards;
@@ -102,15 +100,13 @@ public:
     void ClaimReward();
     void ResetGame();
 
-    void DoubleReward();
-    void CallRewardedAd();
-    void GetPlayerProgress();
-    void UpdateRewardAmount();
+    // ---- the frame's operations
+    void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
+    void UpdateRewardAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
+    void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
+    void CallRewardedAd() { frame.CallRewardedAd(); }
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
-
-private:
-    void ShowGold();
 };
 
 inline std::vector<std::string> EnumNamesOf(MiniGameController::RewardEnum*) {
@@ -152,14 +148,19 @@ inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
 }
 
 // The profile bar: shows only the currencies the wheel can pay.
-class UIProfileController
-    : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum, "HitReward.UIProfileController.MultiDimensional"> {
+class UIProfileController : public tq::Component {
 public:
     TQ_TYPE_NAME("HitReward.UIProfileController")
+    using Bar = MiniGameFrame::ProfileBar<ProfileRewardEnum, "HitReward.UIProfileController.MultiDimensional">;
+    using RewardEnum = Bar::RewardEnum;
 
+    Bar bar;  // UIProfileElements
+
+    void Start() override { SetActiveElements(); }
     void SetActiveElements();
+    void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, false); }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { Bar::Bind(b, &UIProfileController::bar, false); }
 };
 
 }  // namespace HitReward

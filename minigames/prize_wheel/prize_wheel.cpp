@@ -23,19 +23,12 @@ MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    previousGold = totalGold;
-    if (totalGoldText) totalGoldText->SetText(std::to_string(previousGold));
+    frame.Main().previous = frame.Main().total;
+    frame.ShowMain();
     if (turnCostText) turnCostText->SetText(std::to_string(turnCost));
     GetPlayerProgress();
     CreateWheel();
 }
-
-void MiniGameController::GetPlayerProgress() {
-    MiniGameFrame::LoadTotals(Totals());
-    UpdateRewardAmount();
-}
-
-void MiniGameController::UpdateRewardAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
 
 void MiniGameController::CreateWheel() {
     if (!pieceTemplate || !wheelParent) {
@@ -58,13 +51,9 @@ void PieceObject::SetValues(int pieceNo) {
 
 void MiniGameController::TurnWheel() {
     if (turnButton) turnButton->SetInteractable(false);
-    if (totalGold < turnCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(turnCost)) return;
     if (isStarted) return;  // one spin at a time (a press from code while the wheel turns)
-    previousGold = totalGold;
-    totalGold -= turnCost;
+    frame.Charge(turnCost);
     UpdateRewardAmount();
     randomChange = tq::Random::Range(0, 3);
     currentLerpRotationTime = 0;
@@ -86,7 +75,7 @@ void MiniGameController::TurnWheel() {
 }
 
 void MiniGameController::ClaimTurnCost() {
-    totalGold -= turnCost;
+    frame.Main().total -= turnCost;
     UpdateRewardAmount();
 }
 
@@ -156,27 +145,16 @@ tq::Routine MiniGameController::RewardPopup(int index) {
         if (rewardImagePopup) rewardImagePopup->sprite = e->rewardIcon;
         if (rewardTextPopup) rewardTextPopup->SetText(std::to_string(e->rewardAmount));
     }
-    if (popupPanel) popupPanel->SetActive(true);
+    if (frame.popupPanel) frame.popupPanel->SetActive(true);
 }
 
 void MiniGameController::ClaimReward() {
     const PieceFeatures* e = MiniGameFrame::EntryAt(PiecesOfWheel, rewardIndex);
-    MiniGameFrame::PlayConfetti(confetiEffect, e != nullptr ? &e->confetiIcon : nullptr);
-    if (popupPanel) popupPanel->SetActive(false);
-    if (e == nullptr || !MiniGameFrame::PayReward(TotalOf(e->rewardCategory), e->rewardAmount, rewardMultiplier))
-        tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
-    rewardMultiplier = 1;
+    if (frame.popupPanel) frame.popupPanel->SetActive(false);
+    if (e == nullptr || !frame.Pay(e->rewardCategory, e->rewardAmount)) tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
     if (turnButton) turnButton->SetInteractable(true);
-    UpdateRewardAmount();
+    frame.FinishClaim(*this, e != nullptr ? &e->confetiIcon : nullptr);
 }
-
-void MiniGameController::DoubleReward() {
-    rewardMultiplier = 2;
-    MiniGameFrame::LogMultiplier(rewardMultiplier);
-    ClaimReward();
-}
-
-void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
 
 void MiniGameController::UnloadMiniGame() { StartCoroutine(UnloadActiveScene()); }
 void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(UnloadActiveScene()); }
@@ -185,11 +163,8 @@ tq::Routine MiniGameController::UnloadActiveScene() { return MiniGameFrame::Leav
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();
-    BindTotals(b);
+    MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
     b.Field("turnCostText", &MiniGameController::turnCostText);
-    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
-    b.Field("popupPanel", &MiniGameController::popupPanel);
-    b.Field("confetiEffect", &MiniGameController::confetiEffect);
     b.Field("PiecesOfWheel", &MiniGameController::PiecesOfWheel);
     b.Field("wheelParent", &MiniGameController::wheelParent);
     b.Field("pieceTemplate", &MiniGameController::pieceTemplate);
@@ -252,7 +227,7 @@ void Stopper::OnTriggerExit2D(tq::Collider2D& other) {
 
 void UIProfileController::SetActiveElements() {
     if (MiniGameController* game = MiniGameController::ins())
-        MiniGameFrame::ApplyProfileBarTo(*this, game->PiecesOfWheel, &MiniGameController::PieceFeatures::rewardCategory);
+        bar.SetActiveElements(game->PiecesOfWheel, &MiniGameController::PieceFeatures::rewardCategory);
 }
 
 }  // namespace FortuneWheel

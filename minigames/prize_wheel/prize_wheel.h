@@ -18,16 +18,14 @@
 #include "engine/render.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "minigames/common/controller_frame.h"
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/common/mini_game_profile_bar.h"
-#include "minigames/common/mini_game_purse.h"
 #include "minigames/common/wheel_pieces.h"
 
 namespace FortuneWheel {
 
-class MiniGameController
-    : public tq::Component,
-      public MiniGameFrame::GoldLifeMoneyGemsPurse {
+class MiniGameController : public tq::Component {
 public:
     TQ_TYPE_NAME("FortuneWheel.MiniGameController")
 
@@ -63,11 +61,11 @@ public:
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
-    // ---- the frame (the totals are the purse's)
+    // ---- the frame: the totals, rewardMultiplier, popupPanel and confetiEffect, bound as this
+    // controller's fields
+    static constexpr MiniGameFrame::FrameSetup kFrame{MiniGameFrame::kGoldLifeMoneyGems};
+    MiniGameFrame::ControllerFrame frame{kFrame};
     tq::Ref<tq::Text> turnCostText;
-    int rewardMultiplier = 1;
-    tq::Ref<tq::GameObject> popupPanel;
-    tq::Ref<tq::ParticleSystem> confetiEffect;
 
     // ---- the wheel
     std::vector<PieceFeatures> PiecesOfWheel;
@@ -103,12 +101,14 @@ public:
     void GiveAwardByAngle();
     void CreateWheel();
     void ClaimReward();
-    void DoubleReward();
-    void CallRewardedAd();
     void UnloadMiniGame();
     void UnloadMiniGameWithAd();
-    void GetPlayerProgress();
-    void UpdateRewardAmount();  // stores the totals and starts the count-up routine
+
+    // ---- the frame's operations
+    void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
+    void UpdateRewardAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
+    void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
+    void CallRewardedAd() { frame.CallRewardedAd(); }
 
     tq::Routine TurnRoutine();
     tq::Routine RewardPopup(int rewardIndex);
@@ -153,14 +153,19 @@ inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
 }
 
 // The profile bar: shows only the currencies the wheel's table can pay.
-class UIProfileController
-    : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum, "FortuneWheel.MultiDimensional"> {
+class UIProfileController : public tq::Component {
 public:
     TQ_TYPE_NAME("FortuneWheel.UIProfileController")
+    using Bar = MiniGameFrame::ProfileBar<ProfileRewardEnum, "FortuneWheel.MultiDimensional">;
+    using RewardEnum = Bar::RewardEnum;
 
+    Bar bar;  // UIProfileElements
+
+    void Start() override { SetActiveElements(); }
     void SetActiveElements();
+    void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, true); }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { Bar::Bind(b, &UIProfileController::bar, true); }
 };
 
 }  // namespace FortuneWheel

@@ -38,20 +38,11 @@ MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf
 
 void MiniGameController::Awake() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    previousCoin = currentCoin;
-    if (currentCoinsText) currentCoinsText->SetText(std::to_string(previousCoin));
+    frame.Main().previous = frame.Main().total;
+    frame.ShowMain();
     if (priceText) priceText->SetText(std::to_string(pullCost));
     GetPlayerProgress();
     if (showRewardListTable) RewardTableSettings();
-}
-
-void MiniGameController::GetPlayerProgress() {
-    MiniGameFrame::LoadTotals(Totals());
-    UpdatePlayerProgress();
-}
-
-void MiniGameController::UpdatePlayerProgress() {
-    MiniGameFrame::StoreAndCountUp(*this, Totals(), {MiniGameFrame::Clock::Real, true});
 }
 
 void MiniGameController::CheckResults() {
@@ -77,13 +68,10 @@ void MiniGameController::SelectReward() {
 }
 
 void MiniGameController::SpinSlots() {
-    if (currentCoin < pullCost) {
-        MiniGameFrame::LogNotEnoughGold();
-        return;
-    }
+    if (!frame.CanPay(pullCost)) return;
     for (const auto& reel : rows)
         if (reel && !reel->ColumnStopped()) return;
-    currentCoin -= pullCost;
+    frame.Main().total -= pullCost;  // previous stays where the last count-up left it
     UpdatePlayerProgress();
     gameStarted = true;
     for (int i = 0; i < kReelCount; ++i)
@@ -135,30 +123,21 @@ tq::Routine MiniGameController::RewardPopup(int /*rewardIndex*/) {
         }
         if (rewardTextPopup) rewardTextPopup->SetText(std::to_string(type->rewardValue));
     }
-    if (popupPanel) popupPanel->SetActive(true);
+    if (frame.popupPanel) frame.popupPanel->SetActive(true);
 }
 
 void MiniGameController::ClaimReward() {
-    if (popupPanel) popupPanel->SetActive(false);
+    if (frame.popupPanel) frame.popupPanel->SetActive(false);
     GiveReward();
 }
 
 void MiniGameController::GiveReward() {
     const MultiDimensionalArray* type = MiniGameFrame::EntryAt(SlotTypes, nextSlotIndex);
-    if (type == nullptr || !MiniGameFrame::PayReward(TotalOf(type->rewardCategory), type->rewardValue, rewardMultiplier))
+    if (type == nullptr || !frame.Pay(type->rewardCategory, type->rewardValue))
         tq::Debug::LogWarning(MiniGameFrame::kNoCategoryForSlot + std::to_string(nextSlotIndex));
-    rewardMultiplier = 1;
-    UpdatePlayerProgress();
+    frame.FinishClaim(*this);  // the machine has no confetti
     ActivatePullButtons();
 }
-
-void MiniGameController::DoubleReward() {
-    rewardMultiplier = 2;
-    MiniGameFrame::LogMultiplier(rewardMultiplier);
-    ClaimReward();
-}
-
-void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
 
 void MiniGameController::UnloadMiniGame() { StartCoroutine(UnloadActiveScene()); }
 void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(UnloadActiveScene()); }
@@ -185,20 +164,11 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.Field("rewardImagePopup", &MiniGameController::rewardImagePopup);
     b.Field("pullButton", &MiniGameController::pullButton);
     b.Field("pullHandle", &MiniGameController::pullHandle);
-    b.Field("coinString", &MiniGameController::coinString);
-    b.Field("diamondString", &MiniGameController::diamondString);
-    b.Field("currentCoin", &MiniGameController::currentCoin);
-    b.Field("previousCoin", &MiniGameController::previousCoin);
-    b.Field("currentDiamond", &MiniGameController::currentDiamond);
-    b.Field("previousDiamond", &MiniGameController::previousDiamond);
-    b.Field("currentCoinsText", &MiniGameController::currentCoinsText);
-    b.Field("currentDiamondsText", &MiniGameController::currentDiamondsText);
+    MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
     b.Field("nextSlotIndex", &MiniGameController::nextSlotIndex);
     b.Field("nextSlotSelected", &MiniGameController::nextSlotSelected);
     b.Field("rewardSelected", &MiniGameController::rewardSelected);
     b.Field("gameStarted", &MiniGameController::gameStarted);
-    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
-    b.Field("popupPanel", &MiniGameController::popupPanel);
     b.Property("NextSlotIndex", &MiniGameController::NextSlotIndex);
     b.Property("NextSlotSelected", &MiniGameController::NextSlotSelected);
     b.Operation("CheckResults", &MiniGameController::CheckResults);
@@ -262,7 +232,7 @@ tq::Routine Column::RotateRoutine() {
 
 void UIProfileController::SetActiveElements() {
     if (MiniGameController* game = MiniGameController::ins())
-        MiniGameFrame::ApplyProfileBarTo(*this, game->SlotTypes, &MiniGameController::MultiDimensionalArray::rewardCategory);
+        bar.SetActiveElements(game->SlotTypes, &MiniGameController::MultiDimensionalArray::rewardCategory);
 }
 
 }  // namespace SlotMachine

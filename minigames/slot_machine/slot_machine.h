@@ -16,18 +16,15 @@
 #include "engine/component.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "minigames/common/controller_frame.h"
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/common/mini_game_profile_bar.h"
-#include "minigames/common/mini_game_purse.h"
 
 namespace SlotMachine {
 
 class Column;
 
-// The machine's own purse: coinString, currentCoin, previousCoin, currentCoinsText and the same for
-// diamonds.
-class MiniGameController : public tq::Component,
-                           public MiniGameFrame::Purse<MiniGameFrame::CoinTotal, MiniGameFrame::DiamondTotal> {
+class MiniGameController : public tq::Component {
 public:
     TQ_TYPE_NAME("SlotMachine.MiniGameController")
 
@@ -69,6 +66,14 @@ public:
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
+    // ---- the frame: the machine's own purse (coinString, currentCoin, previousCoin,
+    // currentCoinsText and the same for diamonds), rewardMultiplier and popupPanel, bound as this
+    // controller's fields; the count-up updates a label only while its total changes
+    static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Coin, &MiniGameFrame::Diamond};
+    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Real, true}, /*confetti=*/false};
+    MiniGameFrame::ControllerFrame frame{kFrame};
+
+    // ---- the machine
     std::vector<MultiDimensionalArray> SlotTypes;
     bool showRewardListTable = false;
     tq::Ref<tq::GameObject> rewardTablePanel;
@@ -85,8 +90,6 @@ public:
     bool nextSlotSelected = false;
     bool rewardSelected = false;
     bool gameStarted = false;
-    int rewardMultiplier = 1;
-    tq::Ref<tq::GameObject> popupPanel;
     static constexpr float seconds = 0.5f;  // popup delay, real time
 
     int NextSlotIndex() const { return nextSlotIndex; }
@@ -103,13 +106,15 @@ public:
     tq::Routine RewardPopup(int rewardIndex);
     void ClaimReward();
     void GiveReward();
-    void DoubleReward();
-    void CallRewardedAd();
     void UnloadMiniGame();
     void UnloadMiniGameWithAd();
     tq::Routine UnloadActiveScene();
-    void GetPlayerProgress();
-    void UpdatePlayerProgress();  // stores the totals and starts the count-up routine
+
+    // ---- the frame's operations
+    void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
+    void UpdatePlayerProgress() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
+    void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
+    void CallRewardedAd() { frame.CallRewardedAd(); }
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 };
@@ -173,14 +178,19 @@ inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
 }
 
 // The profile bar: shows only the currencies the machine's slot types can pay.
-class UIProfileController
-    : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum, "SlotMachine.MultiDimensional"> {
+class UIProfileController : public tq::Component {
 public:
     TQ_TYPE_NAME("SlotMachine.UIProfileController")
+    using Bar = MiniGameFrame::ProfileBar<ProfileRewardEnum, "SlotMachine.MultiDimensional">;
+    using RewardEnum = Bar::RewardEnum;
 
+    Bar bar;  // UIProfileElements
+
+    void Start() override { SetActiveElements(); }
     void SetActiveElements();
+    void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, true); }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { Bar::Bind(b, &UIProfileController::bar, true); }
 };
 
 }  // namespace SlotMachine

@@ -143,7 +143,7 @@ tq::Routine MiniGameController::RewardResults() {
     resultsRoutine_ = -1;
     SumOpenedBoxes();
     MakePopupRows();
-    MiniGameFrame::ShowObject(popupPanel, true);
+    MiniGameFrame::ShowObject(frame.popupPanel, true);
     openedLootboxCount = 0;
 }
 
@@ -198,24 +198,19 @@ void MiniGameController::CreateRewardItem(int index, int count) {
 
 void MiniGameController::ClaimRewards() {
     SumOpenedBoxes();  // a box opened since the popup showed is paid with the rest
-    MiniGameFrame::PayReward(&totalGold, collectedGold, rewardMultiplier);
-    MiniGameFrame::PayReward(&totalEnergy, collectedEnergy, rewardMultiplier);
-    MiniGameFrame::PayReward(&totalGem1, collectedGem1, rewardMultiplier);
-    MiniGameFrame::PayReward(&totalGem2, collectedGem2, rewardMultiplier);
-    MiniGameFrame::PayReward(&totalGem3, collectedGem3, rewardMultiplier);
-    MiniGameFrame::PayReward(&totalGem4, collectedGem4, rewardMultiplier);
-    MiniGameFrame::PayReward(&totalMoney, collectedMoney, rewardMultiplier);
-    MiniGameFrame::PayReward(&totalLife, collectedLife, rewardMultiplier);
-    rewardMultiplier = 1;
-    MiniGameFrame::PlayConfetti(confetiEffect);
-    UpdateRewardsAmount();
+    const std::pair<const MiniGameFrame::Currency*, int> sums[] = {
+        {&MiniGameFrame::Gold, collectedGold}, {&MiniGameFrame::Energy, collectedEnergy}, {&MiniGameFrame::Gem1, collectedGem1},
+        {&MiniGameFrame::Gem2, collectedGem2}, {&MiniGameFrame::Gem3, collectedGem3},     {&MiniGameFrame::Gem4, collectedGem4},
+        {&MiniGameFrame::Money, collectedMoney}, {&MiniGameFrame::Life, collectedLife}};
+    for (const auto& [currency, sum] : sums) frame.Pay(*currency, sum);
+    frame.FinishClaim(*this);  // the effect keeps its own picture
     ResetGame();
 }
 
 void MiniGameController::ResetGame() {
     if (resultsRoutine_ >= 0) StopCoroutine(resultsRoutine_);  // its boxes belong to the board dealt away
     resultsRoutine_ = -1;
-    MiniGameFrame::ShowObject(popupPanel, false);
+    MiniGameFrame::ShowObject(frame.popupPanel, false);
     selectedRewardIds.clear();
     summedRewards_ = 0;
     collectedGold = collectedEnergy = collectedGem1 = collectedGem2 = collectedGem3 = collectedGem4 = collectedMoney = collectedLife = 0;
@@ -228,14 +223,6 @@ void MiniGameController::ResetGame() {
     SetRewardPositions();
 }
 
-void MiniGameController::DoubleReward() {
-    rewardMultiplier = 2;
-    MiniGameFrame::LogMultiplier(rewardMultiplier);
-    ClaimRewards();
-}
-
-void MiniGameController::CallRewardedAd() { MiniGameFrame::LogRewardedAdHook(); }
-
 void MiniGameController::UnloadMiniGame() {
     tq::Time::SetTimeScale(1);
     StartCoroutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false}));
@@ -243,19 +230,9 @@ void MiniGameController::UnloadMiniGame() {
 
 void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false})); }
 
-void MiniGameController::GetPlayerProgress() {
-    MiniGameFrame::LoadTotals(Totals());
-    UpdateRewardsAmount();
-}
-
-void MiniGameController::UpdateRewardsAmount() { MiniGameFrame::StoreAndCountUp(*this, Totals()); }
-
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();
-    BindTotals(b);
-    b.Field("rewardMultiplier", &MiniGameController::rewardMultiplier);
-    b.Field("popupPanel", &MiniGameController::popupPanel);
-    b.Field("confetiEffect", &MiniGameController::confetiEffect);
+    MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
     b.Field("LootboxRewards", &MiniGameController::LootboxRewards);
     b.Field("lootboxTemplate", &MiniGameController::lootboxTemplate);
     b.Field("lootboxContainers", &MiniGameController::lootboxContainers);
@@ -303,7 +280,7 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
 
 void UIProfileController::SetActiveElements() {
     if (MiniGameController* game = MiniGameController::ins())
-        MiniGameFrame::ApplyProfileBarTo(*this, game->LootboxRewards, &MiniGameController::MultiDimensionalRewards::rewardType);
+        bar.SetActiveElements(game->LootboxRewards, &MiniGameController::MultiDimensionalRewards::rewardType);
 }
 
 namespace {

@@ -20,9 +20,9 @@
 #include "engine/render.h"
 #include "engine/routine.h"
 #include "engine/ui/text.h"
+#include "minigames/common/controller_frame.h"
 #include "minigames/common/mini_game_frame.h"
 #include "minigames/common/mini_game_profile_bar.h"
-#include "minigames/common/mini_game_purse.h"
 
 namespace TreasureHunt {
 
@@ -46,9 +46,7 @@ public:
     }
 };
 
-class MiniGameController
-    : public tq::Component,
-      public MiniGameFrame::GoldLifeMoneyGemsPurse {
+class MiniGameController : public tq::Component {
 public:
     TQ_TYPE_NAME("TreasureHunt.MiniGameController")
 
@@ -71,13 +69,13 @@ public:
         }
     };
 
-    // ---- the shared frame
     static tq::Ref<MiniGameController> _ins;
     static MiniGameController* ins();
 
-    int rewardMultiplier = 1;
-    tq::Ref<tq::GameObject> popupPanel;
-    tq::Ref<tq::ParticleSystem> confetiEffect;
+    // ---- the frame: the totals, rewardMultiplier, popupPanel and confetiEffect, bound as this
+    // controller's fields
+    static constexpr MiniGameFrame::FrameSetup kFrame{MiniGameFrame::kGoldLifeMoneyGems};
+    MiniGameFrame::ControllerFrame frame{kFrame};
 
     // ---- the board
     std::vector<MultiDimensionalRewards> LootboxRewards;
@@ -114,13 +112,14 @@ public:
     void CreateRewardItem(int index, int count);
     void ClaimRewards();
     void ResetGame();
-
-    void DoubleReward();
-    void CallRewardedAd();
     void UnloadMiniGame();
     void UnloadMiniGameWithAd();
-    void GetPlayerProgress();
-    void UpdateRewardsAmount();
+
+    // ---- the frame's operations
+    void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
+    void UpdateRewardsAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
+    void DoubleReward() { frame.DoubleReward([this] { ClaimRewards(); }); }
+    void CallRewardedAd() { frame.CallRewardedAd(); }
 
     // Fisher-Yates, front to back, on the class-wide generator.
     template <typename T>
@@ -159,14 +158,19 @@ inline std::vector<std::string> EnumNamesOf(ProfileRewardEnum*) {
 }
 
 // The profile bar: shows only the currencies the reward table can pay.
-class UIProfileController : public MiniGameFrame::ProfileBar<UIProfileController, ProfileRewardEnum,
-                                                             "TreasureHunt.UIProfileController.MultiDimensional"> {
+class UIProfileController : public tq::Component {
 public:
     TQ_TYPE_NAME("TreasureHunt.UIProfileController")
+    using Bar = MiniGameFrame::ProfileBar<ProfileRewardEnum, "TreasureHunt.UIProfileController.MultiDimensional">;
+    using RewardEnum = Bar::RewardEnum;
 
+    Bar bar;  // UIProfileElements
+
+    void Start() override { SetActiveElements(); }
     void SetActiveElements();
+    void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 
-    static void Bind(tq::ClassBinder<UIProfileController>& b) { BindProfileBar(b, false); }
+    static void Bind(tq::ClassBinder<UIProfileController>& b) { Bar::Bind(b, &UIProfileController::bar, false); }
 };
 
 }  // namespace TreasureHunt

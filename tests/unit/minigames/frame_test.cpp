@@ -1,9 +1,11 @@
 // The mini-game frame's shared rules: loading totals with defaults and the early flush, the
-// count-up on either clock, the chance pick, payments at the limits, grouped numbers, and the
+// count-up on either clock, the chance pick, payments at the limits, grouped numbers; the frame a
+// controller owns, whose fields are the controller's own to scenes, scripts and copies; and the
 // menu entry that opens a game over the menu and brings the menu back when the game unloads.
 #include <gtest/gtest.h>
 
 #include "engine/ui/canvas.h"
+#include "minigames/common/controller_frame.h"
 #include "minigames/common/mini_game_entry.h"
 #include "minigames/common/mini_game_frame.h"
 #include "tests/unit/minigames/minigame_test_util.h"
@@ -13,16 +15,13 @@ using namespace minigametest;
 
 namespace {
 
-// A component that owns a purse of two totals, as a controller does.
+// A component that keeps two totals, as a controller's frame does.
 class Purse : public Component {
 public:
     TQ_TYPE_NAME("Test.MiniGamePurse")
-    std::string goldString = "totalGold", gemString = "totalGem1";
-    int totalGold = 0, previousGold = 0, totalGem1 = 0, previousGem1 = 0;
-    Ref<Text> goldText, gemText;
-    MiniGameFrame::Totals Totals() {
-        return {{&goldString, 100, &totalGold, &previousGold, &goldText, true}, {&gemString, 0, &totalGem1, &previousGem1, &gemText, false}};
-    }
+    MiniGameFrame::Totals totals{MiniGameFrame::StoredTotal(MiniGameFrame::Gold), MiniGameFrame::StoredTotal(MiniGameFrame::Gem1)};
+    MiniGameFrame::StoredTotal& gold() { return totals[0]; }
+    MiniGameFrame::StoredTotal& gem() { return totals[1]; }
     static void Bind(ClassBinder<Purse>&) {}
 };
 TQ_REGISTER(Purse);
@@ -33,24 +32,24 @@ struct FrameTest : ::testing::Test {
     std::shared_ptr<RecordingStore> store = UseRecordingStore(engine);
     Purse* purse = engine.CreateObject("Controller")->AddComponent<Purse>();
     FrameTest() {
-        purse->goldText = AddText(engine, "Gold");
-        purse->gemText = AddText(engine, "Gem");
+        purse->gold().label = AddText(engine, "Gold");
+        purse->gem().label = AddText(engine, "Gem");
     }
 };
 
 TEST_F(FrameTest, FirstVisitWritesDefaultsFlushingTheMainCurrencyAtOnce) {
-    MiniGameFrame::LoadTotals(purse->Totals());
+    MiniGameFrame::LoadTotals(purse->totals);
     EXPECT_EQ(store->ops, (std::vector<std::string>{"set totalGold=100", "save", "set totalGem1=0", "save"}));
-    EXPECT_EQ(purse->totalGold, 100);
+    EXPECT_EQ(purse->gold().total, 100);
 
     // A later visit reads what is stored and flushes once.
     store->SetInt("totalGold", 7);
     store->SetInt("totalGem1", 3);
     store->ops.clear();
-    MiniGameFrame::LoadTotals(purse->Totals());
+    MiniGameFrame::LoadTotals(purse->totals);
     EXPECT_EQ(store->ops, (std::vector<std::string>{"save"}));
-    EXPECT_EQ(purse->totalGold, 7);
-    EXPECT_EQ(purse->totalGem1, 3);
+    EXPECT_EQ(purse->gold().total, 7);
+    EXPECT_EQ(purse->gem().total, 3);
 }
 
 TEST_F(FrameTest, AStoredTotalIsReadAsStoredAndOnlyAnUnreadableOneFallsBack) {
@@ -64,56 +63,147 @@ TEST_F(FrameTest, AStoredTotalIsReadAsStoredAndOnlyAnUnreadableOneFallsBack) {
     };
     for (const auto& [stored, expected] : cases) {
         store->Set("totalGold", stored);
-        MiniGameFrame::LoadTotals(purse->Totals());
-        EXPECT_EQ(purse->totalGold, expected) << StoredValueForLog(stored);
+        MiniGameFrame::LoadTotals(purse->totals);
+        EXPECT_EQ(purse->gold().total, expected) << StoredValueForLog(stored);
         EXPECT_EQ(store->Get("totalGold"), std::optional<StoredValue>(stored)) << "the load leaves a stored value alone";
     }
     EXPECT_EQ(CountLog(engine, "totalGold", LogLevel::Error), 0);
 }
 
 TEST_F(FrameTest, TotalsAreStoredAtOnceAndTheRealTimeCountUpShowsThemInHalfASecondWithTimeStopped) {
-    purse->totalGold = 100;
-    purse->totalGem1 = 40;
+    purse->gold().total = 100;
+    purse->gem().total = 40;
     Time::SetTimeScale(0);
     engine.Frame(1.0 / 60);
-    MiniGameFrame::StoreAndCountUp(*purse, purse->Totals());
-    const std::vector<std::string> stored{"set totalGold=100", "save", "set totalGem1=40", "save"};
+    MiniGameFrame::StoreAndCountUp(*purse, purse->totals);
+    // One commit for the claim's totals, made durable once.
+    const std::vector<std::string> stored{"set totalGold=100", "set totalGem1=40", "save"};
     EXPECT_EQ(store->ops, stored);
-    EXPECT_EQ(purse->goldText->text, "0");
+    EXPECT_EQ(purse->gold().label->text, "0");
     engine.RunFor(0.25, 1.0 / 60);
-    const int midway = std::stoi(purse->goldText->text);
+    const int midway = std::stoi(purse->gold().label->text);
     EXPECT_GT(midway, 30);
     EXPECT_LT(midway, 70);
     engine.RunFor(0.27, 1.0 / 60);
-    EXPECT_EQ(purse->goldText->text, "100");
-    EXPECT_EQ(purse->gemText->text, "40");
-    EXPECT_EQ(purse->previousGold, 100);
+    EXPECT_EQ(purse->gold().label->text, "100");
+    EXPECT_EQ(purse->gem().label->text, "40");
+    EXPECT_EQ(purse->gold().previous, 100);
     EXPECT_EQ(store->ops, stored);  // the count-up itself stores nothing
 }
 
 TEST_F(FrameTest, GameTimeCountUpStandsStillAtTimeScaleZero) {
-    purse->totalGold = 100;
+    purse->gold().total = 100;
     Time::SetTimeScale(0);
     engine.Frame(1.0 / 60);
-    purse->StartCoroutine(MiniGameFrame::CountUp(purse->Totals(), {MiniGameFrame::Clock::Game, false}));
+    purse->StartCoroutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Game, false}));
     engine.RunFor(2, 1.0 / 60);
-    EXPECT_EQ(purse->goldText->text, "0");
+    EXPECT_EQ(purse->gold().label->text, "0");
     Time::SetTimeScale(1);
     engine.RunFor(0.55, 1.0 / 60);
-    EXPECT_EQ(purse->goldText->text, "100");
+    EXPECT_EQ(purse->gold().label->text, "100");
 }
 
 TEST_F(FrameTest, ChangedOnlyCountUpLeavesUnchangedLabelsAlone) {
-    purse->totalGold = 50;
-    purse->previousGold = 50;
-    purse->totalGem1 = 10;
-    purse->goldText->text = "scene text";
-    purse->StartCoroutine(MiniGameFrame::CountUp(purse->Totals(), {MiniGameFrame::Clock::Real, true}));
+    purse->gold().total = 50;
+    purse->gold().previous = 50;
+    purse->gem().total = 10;
+    purse->gold().label->text = "scene text";
+    purse->StartCoroutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Real, true}));
     engine.RunFor(0.2, 1.0 / 60);
-    EXPECT_EQ(purse->goldText->text, "scene text");
+    EXPECT_EQ(purse->gold().label->text, "scene text");
     engine.RunFor(0.4, 1.0 / 60);
-    EXPECT_EQ(purse->goldText->text, "50");  // the final step shows every total
-    EXPECT_EQ(purse->gemText->text, "10");
+    EXPECT_EQ(purse->gold().label->text, "50");  // the final step shows every total
+    EXPECT_EQ(purse->gem().label->text, "10");
+}
+
+// A controller reduced to its frame. Its categories are numbered unlike the currency table's
+// order, and Star is one it keeps no total of.
+class FramedGame : public Component {
+public:
+    TQ_TYPE_NAME("Test.FramedGame")
+    enum class RewardEnum { None = 0, Gem1 = 1, Gold = 2, Star = 3 };
+    friend std::vector<std::string> EnumNamesOf(RewardEnum*) { return {"None", "Gem1", "Gold", "Star"}; }
+    static constexpr const MiniGameFrame::Currency* kTotals[] = {&MiniGameFrame::Gold, &MiniGameFrame::Gem1};
+    static constexpr MiniGameFrame::FrameSetup kFrame{kTotals};
+    MiniGameFrame::ControllerFrame frame{kFrame};
+    static void Bind(ClassBinder<FramedGame>& b) { MiniGameFrame::ControllerFrame::Bind(b, &FramedGame::frame, kFrame); }
+};
+TQ_REGISTER(FramedGame);
+
+TEST_F(FrameTest, TheFramesFieldsAreTheControllersOwnToScriptsAndCopies) {
+    const TypeInfo& info = Registry::Of<FramedGame>();
+    std::vector<std::string> names;
+    for (const FieldInfo& f : info.fields) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"goldString", "gem1String", "totalGold", "totalGem1", "previousGold", "previousGem1",
+                                               "totalGoldText", "totalGem1Text", "rewardMultiplier", "popupPanel", "confetiEffect"}));
+
+    GameObject* root = engine.CreateObject("Game");
+    auto* game = root->AddComponent<FramedGame>();
+    std::string error;
+    ASSERT_TRUE(info.FindField("totalGem1")->set(game, Value(std::int64_t{42}), {}, error)) << error;
+    ASSERT_TRUE(info.FindField("gem1String")->set(game, Value(std::string("gems")), {}, error)) << error;
+    EXPECT_EQ(game->frame[MiniGameFrame::Gem1].total, 42);
+    EXPECT_EQ(info.FindField("totalGem1")->get(game).AsInt(), 42);
+    game->frame[MiniGameFrame::Gold].label = AddText(engine, "Gold", &root->transform());
+    game->frame.popupPanel = engine.CreateObject("Popup", &root->transform());
+
+    // A copy's frame points at the copy's own label and popup, and keeps the copied values.
+    GameObject* copy = engine.Instantiate(*root);
+    auto* copied = copy->GetComponent<FramedGame>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->frame[MiniGameFrame::Gold].label.get(), copy->transform().GetChild(0).gameObject().GetComponent<Text>());
+    EXPECT_EQ(copied->frame.popupPanel.get(), &copy->transform().GetChild(1).gameObject());
+    EXPECT_EQ(copied->frame[MiniGameFrame::Gem1].total, 42);
+    EXPECT_EQ(copied->frame[MiniGameFrame::Gem1].key, "gems");
+
+    // Loading reads under the key the scene set.
+    store->SetInt("gems", 7);
+    copied->frame.GetPlayerProgress(*copied);
+    EXPECT_EQ(copied->frame[MiniGameFrame::Gem1].total, 7);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gem1].total, 42);
+}
+
+TEST_F(FrameTest, ClaimsPayByCategoryNameAndADoubleOnlyTheNextClaim) {
+    using Cat = FramedGame::RewardEnum;
+    auto* game = engine.CreateObject("Game")->AddComponent<FramedGame>();
+    MiniGameFrame::ControllerFrame& frame = game->frame;
+    EXPECT_EQ(frame.TotalOf(Cat::Gold), &frame[MiniGameFrame::Gold].total);
+    EXPECT_EQ(frame.TotalOf(Cat::Gem1), &frame[MiniGameFrame::Gem1].total);
+    EXPECT_EQ(frame.TotalOf(Cat::None), nullptr);
+    EXPECT_EQ(frame.TotalOf(Cat::Star), nullptr);
+    EXPECT_EQ(frame.TotalOf(static_cast<Cat>(9)), nullptr);
+
+    auto claim = [&](Cat c, int amount) {
+        const bool paid = frame.Pay(c, amount);
+        frame.FinishClaim(*game);
+        return paid;
+    };
+    frame.DoubleReward([&] { EXPECT_TRUE(claim(Cat::Gem1, 5)); });
+    EXPECT_TRUE(Logged(engine, "Rewards multiplier setted as 2"));
+    EXPECT_EQ(frame.rewardMultiplier, 1);
+    EXPECT_TRUE(claim(Cat::Gem1, 5));
+    EXPECT_EQ(frame[MiniGameFrame::Gem1].total, 15);
+    EXPECT_EQ(store->GetInt("totalGem1"), 15);  // stored by the claim's count-up, at once
+
+    const std::size_t ops = store->ops.size();
+    frame.DoubleReward([&] { EXPECT_FALSE(claim(Cat::Star, 5)); });
+    EXPECT_EQ(frame.rewardMultiplier, 1);
+    EXPECT_EQ(frame[MiniGameFrame::Gem1].total, 15);
+    EXPECT_EQ(frame[MiniGameFrame::Gold].total, 0);
+    EXPECT_EQ(store->ops.size(), ops + 3);  // the same totals stored again in one commit, nothing else
+
+    frame.CallRewardedAd();
+    EXPECT_EQ(CountLog(engine, MiniGameFrame::kRewardedAdHook, LogLevel::Warning), 1);
+    EXPECT_EQ(frame.rewardMultiplier, 1);
+}
+
+TEST_F(FrameTest, ACurrencyTheGameDoesNotKeepIsNeitherLoadedNorStored) {
+    auto* game = engine.CreateObject("Game")->AddComponent<FramedGame>();
+    game->frame[MiniGameFrame::Star].total = 5;
+    EXPECT_EQ(CountLog(engine, "keeps no Star total", LogLevel::Error), 1);
+    game->frame.GetPlayerProgress(*game);
+    EXPECT_FALSE(store->HasKey("totalStar"));
+    EXPECT_EQ(game->frame[MiniGameFrame::Star].total, 0);
 }
 
 TEST(MiniGameFrameRules, CountUpValueIsTheFlooredShareOfTheWay) {

@@ -41,13 +41,13 @@ struct PrizeWheelTest : ::testing::Test {
         Engine& e = engine;
         GameObject* root = e.CreateObject("Game", nullptr, &s);
         game = root->AddComponent<Wheel>();
-        game->totalGoldText = e.CreateObject("Gold", &root->transform())->AddComponent<Text>();
-        game->totalGem2Text = e.CreateObject("Gem2", &root->transform())->AddComponent<Text>();
+        game->frame[MiniGameFrame::Gold].label = e.CreateObject("Gold", &root->transform())->AddComponent<Text>();
+        game->frame[MiniGameFrame::Gem2].label = e.CreateObject("Gem2", &root->transform())->AddComponent<Text>();
         game->turnCostText = e.CreateObject("Cost", &root->transform())->AddComponent<Text>();
-        game->popupPanel = e.CreateObject("Popup", &root->transform());
-        game->popupPanel->SetActive(false);
-        game->rewardImagePopup = e.CreateObject("PopupIcon", &game->popupPanel->transform())->AddComponent<Image>();
-        game->rewardTextPopup = e.CreateObject("PopupAmount", &game->popupPanel->transform())->AddComponent<Text>();
+        game->frame.popupPanel = e.CreateObject("Popup", &root->transform());
+        game->frame.popupPanel->SetActive(false);
+        game->rewardImagePopup = e.CreateObject("PopupIcon", &game->frame.popupPanel->transform())->AddComponent<Image>();
+        game->rewardTextPopup = e.CreateObject("PopupAmount", &game->frame.popupPanel->transform())->AddComponent<Text>();
         GameObject* header = e.CreateObject("Header", &root->transform());
         game->rewardImageHeader = e.CreateObject("Icon", &header->transform())->AddComponent<Image>();
         game->rewardTextHeader = e.CreateObject("Amount", &header->transform())->AddComponent<Text>();
@@ -57,7 +57,7 @@ struct PrizeWheelTest : ::testing::Test {
         game->wheelParent = e.CreateObject("Wheel", &root->transform());
         game->pieceTemplate = tpl;
         GameObject* fx = e.CreateObject("Confetti", &root->transform());
-        game->confetiEffect = fx->AddComponent<ParticleSystem>();
+        game->frame.confetiEffect = fx->AddComponent<ParticleSystem>();
         fx->AddComponent<SpriteRenderer>();
         game->turnCost = 30;
         const Cat cats[] = {Cat::Gold, Cat::Gem2, Cat::None, Cat::Gold, Cat::Life, Cat::Energy, Cat::Money, Cat::Gem1};
@@ -112,7 +112,7 @@ TEST_F(PrizeWheelTest, StartLoadsTotalsBuildsAndDressesThePieces) {
     Load();
     EXPECT_EQ(Wheel::ins(), game);
     EXPECT_EQ(game->turnCostText->text, "30");
-    EXPECT_EQ(game->totalGold, 100);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 100);
     EXPECT_EQ(store->ops.front(), "set totalGold=100");
     EXPECT_EQ(store->ops[1], "save");
     ASSERT_EQ(game->wheelParent->transform().childCount(), 8);
@@ -131,7 +131,7 @@ TEST_F(PrizeWheelTest, StartLoadsTotalsBuildsAndDressesThePieces) {
     EXPECT_EQ(game->PiecesOfWheel[1].rewardIcon, "gem2");
     EXPECT_EQ(game->PiecesOfWheel[2].rewardIcon, "");  // no record for None
     Frames(0.6);
-    EXPECT_EQ(game->totalGoldText->text, "100");
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].label->text, "100");
 }
 
 TEST_F(PrizeWheelTest, CustomBackgroundsAreWhiteAndAShortListLeavesTheRestAlone) {
@@ -160,7 +160,7 @@ TEST_F(PrizeWheelTest, ASpinLastsTwoAndAHalfSecondsOfRealTimeAtAnyTimeScale) {
         Frames(0.15);
         EXPECT_FALSE(game->isStarted) << scale;
         Frames(0.15);
-        EXPECT_TRUE(game->popupPanel->activeSelf()) << scale;
+        EXPECT_TRUE(game->frame.popupPanel->activeSelf()) << scale;
         // The wheel rests at the won piece's angle, and the popup shows that piece.
         EXPECT_EQ(Wheel::PieceForAngle(game->startAngle), game->rewardIndex);
         EXPECT_EQ(game->rewardTextPopup->text, std::to_string(10 * (game->rewardIndex + 1)));
@@ -197,7 +197,7 @@ TEST_F(PrizeWheelTest, ASpinFromMinusNinetyToPieceThreeWithSixTurns) {
 
 TEST_F(PrizeWheelTest, UniformResultsIgnoreTheThresholds) {
     Load();
-    game->totalGold = 1000000;
+    game->frame[MiniGameFrame::Gold].total = 1000000;
     int counts[8] = {};
     for (int k = 0; k < 1600; ++k) {
         game->isStarted = false;
@@ -230,22 +230,22 @@ TEST_F(PrizeWheelTest, ChancePickTakesTheFirstQualifyingPieceOrKeepsThePrevious)
 TEST_F(PrizeWheelTest, TheSpinChargesExactlyTheCostAndRefusesBelowIt) {
     Load();
     Frames(0.6);
-    game->totalGold = 30;
+    game->frame[MiniGameFrame::Gold].total = 30;
     game->TurnWheel();
-    EXPECT_EQ(game->totalGold, 0);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 0);
     EXPECT_TRUE(game->isStarted);
     Frames(3);
     EXPECT_EQ(store->GetInt("totalGold"), 0);
     game->ClaimReward();
-    const int gold = game->totalGold;
+    const int gold = game->frame[MiniGameFrame::Gold].total;
     Frames(0.6);
 
-    game->totalGold = 29;
+    game->frame[MiniGameFrame::Gold].total = 29;
     const float angle = game->wheelParent->transform().eulerAngles().z;
     engine.log().Clear();
     game->TurnWheel();
     EXPECT_EQ(CountLog(engine, MiniGameFrame::kNotEnoughGold, LogLevel::Warning), 1);
-    EXPECT_EQ(game->totalGold, 29);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 29);
     EXPECT_FALSE(game->isStarted);
     EXPECT_FALSE(game->turnButton->IsInteractable());
     Frames(1);
@@ -285,34 +285,34 @@ TEST_F(PrizeWheelTest, DoubleThenPlainClaimAndTheHookChangesNothing) {
     Load();
     Frames(0.6);
     game->rewardIndex = 1;  // Gem2, 20
-    game->popupPanel->SetActive(true);
+    game->frame.popupPanel->SetActive(true);
     engine.log().Clear();
     game->CallRewardedAd();
     EXPECT_EQ(CountLog(engine, MiniGameFrame::kRewardedAdHook, LogLevel::Warning), 1);
     EXPECT_EQ(engine.log().Lines().size(), 1u);
-    EXPECT_TRUE(game->popupPanel->activeSelf());
-    EXPECT_EQ(game->rewardMultiplier, 1);
-    EXPECT_EQ(game->totalGem2, 0);
+    EXPECT_TRUE(game->frame.popupPanel->activeSelf());
+    EXPECT_EQ(game->frame.rewardMultiplier, 1);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gem2].total, 0);
 
     game->DoubleReward();
     EXPECT_TRUE(Logged(engine, "Rewards multiplier setted as 2"));
-    EXPECT_EQ(game->totalGem2, 40);
-    EXPECT_EQ(game->rewardMultiplier, 1);
-    EXPECT_FALSE(game->popupPanel->activeSelf());
+    EXPECT_EQ(game->frame[MiniGameFrame::Gem2].total, 40);
+    EXPECT_EQ(game->frame.rewardMultiplier, 1);
+    EXPECT_FALSE(game->frame.popupPanel->activeSelf());
     EXPECT_TRUE(game->turnButton->IsInteractable());
-    EXPECT_EQ(game->confetiEffect->playCount, 1);
-    EXPECT_EQ(game->confetiEffect->GetComponent<SpriteRenderer>()->material()->mainTexture, "confetti1");
+    EXPECT_EQ(game->frame.confetiEffect->playCount, 1);
+    EXPECT_EQ(game->frame.confetiEffect->GetComponent<SpriteRenderer>()->material()->mainTexture, "confetti1");
     game->ClaimReward();
-    EXPECT_EQ(game->totalGem2, 60);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gem2].total, 60);
     Frames(0.6);
     EXPECT_EQ(store->GetInt("totalGem2"), 60);
-    EXPECT_EQ(game->totalGem2Text->text, "60");
+    EXPECT_EQ(game->frame[MiniGameFrame::Gem2].label->text, "60");
 
     // A None piece pays nothing and says so.
     game->rewardIndex = 2;
     game->ClaimReward();
     EXPECT_TRUE(Logged(engine, MiniGameFrame::kNoRewardForAngle));
-    EXPECT_EQ(game->totalGold, 100);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 100);
 }
 
 TEST_F(PrizeWheelTest, ThePointerShowsTheEnteringPieceAndStopsOnAPin) {
@@ -359,12 +359,12 @@ TEST_F(PrizeWheelTest, ProfileBarShowsTheTableCurrenciesAndHidesTheNoneEntrysEle
     for (int i = 0; i < 5; ++i) {
         GameObject* el = engine.CreateObject("E" + std::to_string(i), &bar->transform());
         el->SetActive(before[i]);
-        profile->UIProfileElements.push_back({types[i], el});
+        profile->bar.UIProfileElements.push_back({types[i], el});
     }
     bar->SetActive(true);
     engine.Frame(1.0 / 60);
     const bool after[] = {true, true, false, true, true};  // Gold and Gem2 on; element 2 (the None entry's) off
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(profile->UIProfileElements[static_cast<std::size_t>(i)].UIElement->activeSelf(), after[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(profile->bar.UIProfileElements[static_cast<std::size_t>(i)].UIElement->activeSelf(), after[i]) << i;
 }
 
 TEST_F(PrizeWheelTest, LeavingUnloadsAfterSixTenthsOfRealTimeAndRestoresTheTimeScale) {

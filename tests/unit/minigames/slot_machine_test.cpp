@@ -36,13 +36,13 @@ struct SlotMachineTest : ::testing::Test {
         Engine& e = engine;
         GameObject* root = e.CreateObject("Machine", nullptr, &s);
         game = root->AddComponent<Machine>();
-        game->currentCoinsText = e.CreateObject("Coins", &root->transform())->AddComponent<Text>();
-        game->currentDiamondsText = e.CreateObject("Diamonds", &root->transform())->AddComponent<Text>();
+        game->frame[MiniGameFrame::Coin].label = e.CreateObject("Coins", &root->transform())->AddComponent<Text>();
+        game->frame[MiniGameFrame::Diamond].label = e.CreateObject("Diamonds", &root->transform())->AddComponent<Text>();
         game->priceText = e.CreateObject("Price", &root->transform())->AddComponent<Text>();
-        game->popupPanel = e.CreateObject("Popup", &root->transform());
-        game->popupPanel->SetActive(false);
-        game->rewardTextPopup = e.CreateObject("Amount", &game->popupPanel->transform())->AddComponent<Text>();
-        game->rewardImagePopup = e.CreateObject("Icon", &game->popupPanel->transform())->AddComponent<Image>();
+        game->frame.popupPanel = e.CreateObject("Popup", &root->transform());
+        game->frame.popupPanel->SetActive(false);
+        game->rewardTextPopup = e.CreateObject("Amount", &game->frame.popupPanel->transform())->AddComponent<Text>();
+        game->rewardImagePopup = e.CreateObject("Icon", &game->frame.popupPanel->transform())->AddComponent<Image>();
         game->pullButton = e.CreateObject("Pull", &root->transform())->AddComponent<Button>();
         game->pullHandle = e.CreateObject("Handle", &root->transform())->AddComponent<Button>();
         game->rewardIconGold = "coin-icon";
@@ -90,12 +90,12 @@ TEST(SlotMachineRules, ReelStepsAndStopPositions) {
 TEST_F(SlotMachineTest, StartShowsThePriceLoadsThePurseAndDressesTheReels) {
     Load();
     EXPECT_EQ(game->priceText->text, "10");
-    EXPECT_EQ(game->currentCoin, 100);
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 100);
     EXPECT_EQ(store->ops.front(), "set totalCoin=100");
     EXPECT_EQ(store->ops[1], "save");
     for (Column* c : reels) EXPECT_EQ(c->rowImages[4]->sprite, "symbol4");
     Frames(0.6);
-    EXPECT_EQ(game->currentCoinsText->text, "100");
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].label->text, "100");
     EXPECT_EQ(store->GetInt("totalDiamond", -1), 0);
 }
 
@@ -127,7 +127,7 @@ TEST_F(SlotMachineTest, ChanceRatioHundredAlwaysPaysTheChosenType) {
         for (int i = 0; i < 7; ++i) m.SlotTypes[static_cast<std::size_t>(i)].rewardChance = thresholds[i];
     };
     Load();
-    game->currentCoin = 1000;
+    game->frame[MiniGameFrame::Coin].total = 1000;
     std::set<int> chosenTypes;
     for (int pull = 0; pull < 12; ++pull) {
         game->CheckResults();
@@ -139,7 +139,7 @@ TEST_F(SlotMachineTest, ChanceRatioHundredAlwaysPaysTheChosenType) {
         ASSERT_TRUE(Stopped()) << pull;
         for (Column* c : reels) EXPECT_EQ(c->currentSlot, chosen) << pull;
         Frames(0.6);
-        EXPECT_TRUE(game->popupPanel->activeSelf()) << pull;
+        EXPECT_TRUE(game->frame.popupPanel->activeSelf()) << pull;
         EXPECT_EQ(game->rewardTextPopup->text, std::to_string(5 * (chosen + 1)));
         game->ClaimReward();
         EXPECT_TRUE(game->pullButton->IsInteractable());
@@ -163,17 +163,17 @@ TEST_F(SlotMachineTest, ChanceRatioZeroPaysOnlyWhenTheReelsHappenToMatch) {
     }
     game->CheckResults();
     EXPECT_FALSE(game->nextSlotSelected);
-    EXPECT_EQ(game->currentCoin, 90);
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 90);
     Frames(0.5);
     ASSERT_TRUE(Stopped());
     for (Column* c : reels) EXPECT_EQ(c->currentSlot, 3);
     Frames(0.6);
-    EXPECT_TRUE(game->popupPanel->activeSelf());
+    EXPECT_TRUE(game->frame.popupPanel->activeSelf());
     EXPECT_EQ(game->nextSlotIndex, 3);
     EXPECT_EQ(game->rewardTextPopup->text, "20");
     game->ClaimReward();  // type 3 is None: nothing paid
     EXPECT_TRUE(Logged(engine, std::string(MiniGameFrame::kNoCategoryForSlot) + "3"));
-    EXPECT_EQ(game->currentCoin, 90);
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 90);
 
     // Reels that stop apart pay nothing and free the pull controls.
     reels[2]->minShiftCount = 4;
@@ -182,53 +182,53 @@ TEST_F(SlotMachineTest, ChanceRatioZeroPaysOnlyWhenTheReelsHappenToMatch) {
     Frames(0.7);
     ASSERT_TRUE(Stopped());
     EXPECT_NE(reels[2]->currentSlot, reels[0]->currentSlot);
-    EXPECT_FALSE(game->popupPanel->activeSelf());
+    EXPECT_FALSE(game->frame.popupPanel->activeSelf());
     EXPECT_TRUE(game->pullButton->IsInteractable());
-    EXPECT_EQ(game->currentCoin, 80);
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 80);
 }
 
 TEST_F(SlotMachineTest, TooFewCoinsOrTurningReelsChargeNothing) {
     Load();
     Frames(0.6);
-    game->currentCoin = 9;
+    game->frame[MiniGameFrame::Coin].total = 9;
     game->CheckResults();
     EXPECT_TRUE(Logged(engine, MiniGameFrame::kNotEnoughGold));
-    EXPECT_EQ(game->currentCoin, 9);
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 9);
     EXPECT_FALSE(game->pullButton->IsInteractable());
     EXPECT_FALSE(game->pullHandle->IsInteractable());
     Frames(1);
-    EXPECT_EQ(game->currentCoinsText->text, "100");
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].label->text, "100");
     EXPECT_EQ(store->GetInt("totalCoin"), 100);
     EXPECT_TRUE(Stopped());
 
-    game->currentCoin = 100;
+    game->frame[MiniGameFrame::Coin].total = 100;
     game->SpinSlots();
-    EXPECT_EQ(game->currentCoin, 90);
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 90);
     game->SpinSlots();  // a reel still turns
-    EXPECT_EQ(game->currentCoin, 90);
+    EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 90);
 }
 
 TEST_F(SlotMachineTest, ADoubledDiamondClaimOfFivePaysTen) {
     Load();
     game->SlotTypes[1].rewardValue = 5;
     game->nextSlotIndex = 1;
-    game->popupPanel->SetActive(true);
+    game->frame.popupPanel->SetActive(true);
     game->DoubleReward();
-    EXPECT_EQ(game->currentDiamond, 10);
-    EXPECT_EQ(game->rewardMultiplier, 1);
-    EXPECT_FALSE(game->popupPanel->activeSelf());
+    EXPECT_EQ(game->frame[MiniGameFrame::Diamond].total, 10);
+    EXPECT_EQ(game->frame.rewardMultiplier, 1);
+    EXPECT_FALSE(game->frame.popupPanel->activeSelf());
     game->ClaimReward();
-    EXPECT_EQ(game->currentDiamond, 15);
+    EXPECT_EQ(game->frame[MiniGameFrame::Diamond].total, 15);
     Frames(0.6);
     EXPECT_EQ(store->GetInt("totalDiamond"), 15);
-    EXPECT_EQ(game->currentDiamondsText->text, "15");
+    EXPECT_EQ(game->frame[MiniGameFrame::Diamond].label->text, "15");
 
     // A stop position past a short table pays nothing and reads nothing.
     game->SlotTypes.resize(2);
     game->nextSlotIndex = 5;
     game->ClaimReward();
     EXPECT_TRUE(Logged(engine, std::string(MiniGameFrame::kNoCategoryForSlot) + "5"));
-    EXPECT_EQ(game->currentDiamond, 15);
+    EXPECT_EQ(game->frame[MiniGameFrame::Diamond].total, 15);
 }
 
 TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {

@@ -59,12 +59,12 @@ TEST_F(ClawMachineTest, HeldControlsSteerTheClawWithinItsRange) {
 }
 
 TEST_F(ClawMachineTest, APullGoesDownClosesOnContactComesBackAndOpensThePopupASecondLater) {
-    game->totalGold = game->previousGold = 10;  // exactly the cost
+    game->frame[MiniGameFrame::Gold].total = game->frame[MiniGameFrame::Gold].previous = 10;  // exactly the cost
     const float restY = claw->startPositionY;
     ASSERT_EQ(restY, 250);
     auto* armL = s.Find("/Machine/Claw/ArmLeft");
     ASSERT_TRUE(s.Press("/Canvas/Pull"));
-    EXPECT_EQ(game->totalGold, 0);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 0);
     EXPECT_TRUE(claw->isPull);
     EXPECT_FALSE(s.Get<tq::Button>("/Canvas/Pull")->interactable);
     EXPECT_FALSE(s.Get<tq::Image>("/Canvas/Left")->raycastTarget);
@@ -139,12 +139,12 @@ TEST_F(ClawMachineTest, PrizesHeldInTheClawCountOncePerKindAndPayDoubled) {
     EXPECT_EQ(rows[1]->rewardAmount->text, "1");
     EXPECT_EQ(rows[2]->rewardIcon->sprite, "icon_life");
 
-    const int gold = game->totalGold, star = game->totalStar, life = game->totalLife;
+    const int gold = game->frame[MiniGameFrame::Gold].total, star = game->frame[MiniGameFrame::Star].total, life = game->frame[MiniGameFrame::Life].total;
     ASSERT_TRUE(s.Press("/Popup/Double"));
-    EXPECT_EQ(game->totalGold, gold + 4);
-    EXPECT_EQ(game->totalStar, star + 2);
-    EXPECT_EQ(game->totalLife, life + 2);
-    EXPECT_EQ(game->confetiEffect->playCount, 1);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold + 4);
+    EXPECT_EQ(game->frame[MiniGameFrame::Star].total, star + 2);
+    EXPECT_EQ(game->frame[MiniGameFrame::Life].total, life + 2);
+    EXPECT_EQ(game->frame.confetiEffect->playCount, 1);
     s.engine.RunFor(0.6, kFrame);
     EXPECT_EQ(s.engine.store().GetInt("totalStar"), star + 2);
     EXPECT_EQ(s.engine.store().GetInt("totalLife"), life + 2);
@@ -155,7 +155,7 @@ TEST_F(ClawMachineTest, PrizesHeldInTheClawCountOncePerKindAndPayDoubled) {
     game->Rewards[1].rewardAmount = 3;
     game->RewardResults();
     ASSERT_TRUE(s.Press("/Popup/Claim"));
-    EXPECT_EQ(game->totalGold, gold + 5);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold + 5);
     EXPECT_EQ(s.LogCount(std::string(MiniGameFrame::kNoCategoryForReward) + "1"), 1);
 }
 
@@ -196,7 +196,7 @@ TEST_F(ClawMachineTest, TheClawStandsStillWhileTimeIsStopped) {
 
 // The shipped box gives every pull something to meet on its way down.
 TEST_F(ClawMachineTest, FiftyPullsAtRandomPlacesAllReturnAndOpenAPopup) {
-    game->totalGold = 100000;
+    game->frame[MiniGameFrame::Gold].total = 100000;
     int grabbed = 0;
     for (int i = 0; i < 50; ++i) {
         HoldFor(s, tq::Random::Range(0, 2) == 1 ? "/Canvas/Left" : "/Canvas/Right", tq::Random::Range(0, 40));

@@ -76,12 +76,12 @@ TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
     EXPECT_EQ(game->CollectedRewardIndex(), 2);
 
     // Claim doubled: twice slot 2's gold, the prize lands again, a new coin slides on.
-    const int gold = game->totalGold;
+    const int gold = game->frame[MiniGameFrame::Gold].total;
     tq::Ref<tq::GameObject> oldCoin = game->coinObject;
     ASSERT_TRUE(s.Press("/Popup/Double"));
     EXPECT_FALSE(fly->GetBool("isRewardFly"));
-    EXPECT_EQ(game->totalGold, gold + 100);
-    EXPECT_EQ(game->confetiEffect->GetComponent<tq::Renderer>()->material()->mainTexture, "confetti_gold");
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold + 100);
+    EXPECT_EQ(game->frame.confetiEffect->GetComponent<tq::Renderer>()->material()->mainTexture, "confetti_gold");
     EXPECT_FALSE(s.Shown("/Popup"));
     EXPECT_TRUE(game->dropButton->interactable);
     s.engine.RunFor(0.6, kFrame);
@@ -95,7 +95,7 @@ TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
     Coin()->OnTriggerEnter2D(*slot5->GetComponent<tq::Collider2D>());
     ASSERT_TRUE(s.Press("/Popup/Claim"));
     EXPECT_EQ(s.LogCount(std::string(MiniGameFrame::kNoCategoryForReward) + "4"), 1);
-    EXPECT_EQ(game->totalGold, gold + 100);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold + 100);
 
     // Slot indexes beyond the table are never read past its end.
     game->RewardSlots.resize(2);
@@ -107,7 +107,7 @@ TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
 
 TEST_F(CoinDropTest, DropChargesAtOnceOrIsRefusedWithTheCoinSliding) {
     Ready();
-    game->totalGold = game->previousGold = 10;
+    game->frame[MiniGameFrame::Gold].total = game->frame[MiniGameFrame::Gold].previous = 10;
     ASSERT_TRUE(s.Press("/Canvas/Drop"));
     EXPECT_EQ(s.TextOf("/Canvas/ProfileBar/Gold/Amount"), "0");
     EXPECT_FALSE(game->dropButton->interactable);
@@ -131,7 +131,7 @@ TEST_F(CoinDropTest, DropChargesAtOnceOrIsRefusedWithTheCoinSliding) {
 // The shipped board leads every coin into a slot, from any place along the slide.
 TEST_F(CoinDropTest, TwoHundredDropsFromRandomSlidePositionsAllLandInASlot) {
     Ready();
-    game->totalGold = 1000000;
+    game->frame[MiniGameFrame::Gold].total = 1000000;
     int landed[5] = {};
     for (int i = 0; i < 200; ++i) {
         s.engine.RunFrames(tq::Random::Range(0, 61), kFrame);

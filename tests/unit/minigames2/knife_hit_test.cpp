@@ -47,7 +47,7 @@ TEST_F(KnifeHitTest, WheelIsBuiltFromTheTableAndTurnsAt330DegreesPerSecond) {
 }
 
 TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece) {
-    const int gold = game->totalGold;
+    const int gold = game->frame[MiniGameFrame::Gold].total;
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
     EXPECT_FALSE(game->hitButton->interactable);
     EXPECT_EQ(s.TextOf("/Canvas/ProfileBar/Gold/Amount"), std::to_string(gold - 10));  // at once, no count-down
@@ -77,10 +77,10 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
     ASSERT_TRUE(s.Press("/Popup/Claim"));
     EXPECT_FALSE(s.Shown("/Popup"));
     EXPECT_TRUE(game->hitButton->interactable);
-    EXPECT_EQ(game->confetiEffect->GetComponent<tq::Renderer>()->material()->mainTexture, entry.confetiIcon);
+    EXPECT_EQ(game->frame.confetiEffect->GetComponent<tq::Renderer>()->material()->mainTexture, entry.confetiIcon);
     s.engine.RunFor(0.6, kFrame);
     const int won = entry.rewardCategory == MiniGameController::RewardEnum::Gold ? entry.rewardAmount : 0;
-    EXPECT_EQ(game->totalGold, gold - 10 + won);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold - 10 + won);
     EXPECT_EQ(s.engine.store().GetInt("totalGold"), gold - 10 + won);
 
     // A new knife waits in its stand and the wheel turns at full speed again.
@@ -93,9 +93,9 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
 }
 
 TEST_F(KnifeHitTest, ThrowWithExactlyThePlayCostIsAcceptedAndTooLittleIsRefused) {
-    game->totalGold = game->previousGold = 10;
+    game->frame[MiniGameFrame::Gold].total = game->frame[MiniGameFrame::Gold].previous = 10;
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
-    EXPECT_EQ(game->totalGold, 0);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 0);
     EXPECT_EQ(s.TextOf("/Canvas/ProfileBar/Gold/Amount"), "0");
     Knife* knife = CurrentKnife();
     ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0);
@@ -103,7 +103,7 @@ TEST_F(KnifeHitTest, ThrowWithExactlyThePlayCostIsAcceptedAndTooLittleIsRefused)
     game->Rewards[static_cast<std::size_t>(game->rewardIndex)].rewardCategory = MiniGameController::RewardEnum::None;
     ASSERT_TRUE(s.Press("/Popup/Claim"));  // a piece of no category pays nothing
     EXPECT_EQ(s.LogCount(MiniGameFrame::kNoRewardForAngle), 1);
-    EXPECT_EQ(game->totalGold, 0);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 0);
     s.engine.RunFor(0.2, kFrame);
 
     // Now 0 gold: refused, nothing charged, the knife stays, the button stays off.
@@ -113,18 +113,18 @@ TEST_F(KnifeHitTest, ThrowWithExactlyThePlayCostIsAcceptedAndTooLittleIsRefused)
     const tq::Vec3 at = game->knife->transform().position();
     s.engine.RunFor(0.5, kFrame);
     EXPECT_EQ(game->knife->transform().position(), at);
-    EXPECT_EQ(game->totalGold, 0);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 0);
 
     // A piece index outside the table (scene data) is never read past its end.
     game->rewardIndex = 99;
     game->ClaimReward();
     EXPECT_EQ(s.LogCount(MiniGameFrame::kNoRewardForAngle), 2);
-    EXPECT_EQ(game->totalGold, 0);
+    EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 0);
 }
 
 TEST_F(KnifeHitTest, AThrowWithTimeStoppedSticksBrakesAndPays) {
     tq::Time::SetTimeScale(0);
-    const int gold = game->totalGold;
+    const int gold = game->frame[MiniGameFrame::Gold].total;
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
     tq::Ref<Knife> knife = CurrentKnife();
     ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0) << "the knife never hit the wheel";
@@ -171,7 +171,7 @@ namespace {
 
 // Throws at random moments: each one sticks in a piece, pays it and leaves a fresh knife.
 TEST_F(KnifeHitTest, EveryThrowOnTheShippedWheelEndsInAPopup) {
-    game->totalGold = 100000;
+    game->frame[MiniGameFrame::Gold].total = 100000;
     for (int i = 0; i < 30; ++i) {
         s.engine.RunFrames(tq::Random::Range(0, 40), kFrame);
         tq::Ref<Knife> knife = CurrentKnife();

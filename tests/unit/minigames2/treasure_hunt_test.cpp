@@ -64,8 +64,8 @@ TEST_F(TreasureHuntTest, ThreeKeysOpenThreeBoxesAndThePopupSumsThem2SecondsLater
     // Double: every sum twice, stored by the count-up; then a new board with the same keys (none).
     ASSERT_TRUE(s.Press("/Popup/Double"));
     EXPECT_EQ(s.LogCount("Rewards multiplier setted as 2"), 1);
-    EXPECT_EQ(game->rewardMultiplier, 1);
-    EXPECT_EQ(game->confetiEffect->playCount, 1);
+    EXPECT_EQ(game->frame.rewardMultiplier, 1);
+    EXPECT_EQ(game->frame.confetiEffect->playCount, 1);
     s.engine.RunFor(0.6, kFrame);
     EXPECT_EQ(s.engine.store().GetInt("totalGold"), 100 + 140);
     EXPECT_EQ(s.engine.store().GetInt("totalEnergy"), 10);
