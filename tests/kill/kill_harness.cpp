@@ -612,7 +612,7 @@ private:
 // the session (`before`) and the one the session leaves when nothing kills it (`full`).
 struct Rule {
     enum class Kind {
-        Paid,       // once any of `marks` holds its new value, every one of `paid` holds its new value
+        Paid,       // any of `marks` holds its new value exactly when every one of `paid` holds its new value
         Worth,      // `coins` plus the price of the car `car` (when owned) stays what it was before
         SpinsPaid,  // every spin spent but the last one has its winnings in `coins`
     };
@@ -681,7 +681,13 @@ std::string Breach(const Rule& r, const SaveState& before, const SaveState& full
             std::string landed;
             for (const auto& k : marks)
                 if (SameAt(after, full, k)) landed = k;
-            if (landed.empty()) return "";
+            if (landed.empty()) {
+                // Paid with nothing to show for it: the same claim would pay again.
+                for (const auto& k : r.paid)
+                    if (!SameAt(before, full, k) && SameAt(after, full, k))
+                        return fmt::format("{} holds {} but none of {}... changed: paid for nothing, or paid again by the next claim", k, SlotText(after, k), marks.front());
+                return "";
+            }
             for (const auto& k : r.paid)
                 if (!SameAt(after, full, k))
                     return fmt::format("{} holds {} but {} holds {}, not {}", landed, SlotText(after, landed), k, SlotText(after, k),

@@ -65,7 +65,9 @@ TEST(KillPointVfsTest, CountsTheSavesChangesAndKillsAtTheOneAskedFor) {
     ASSERT_GE(total, 4) << "a new save, three commits and a flush change the files more often";
     long long number = 0;
     for (const auto& e : counted.journal.entries)
-        if (e.kind == JournalEntry::Kind::Change) EXPECT_EQ(static_cast<long long>(e.seq), ++number) << e.call << " " << e.key;
+        if (e.kind == JournalEntry::Kind::Change) {
+            EXPECT_EQ(static_cast<long long>(e.seq), ++number) << e.call << " " << e.key;
+        }
 
     for (const std::string mode : {"", ":after"}) {
         for (const long long at : {1LL, total / 2, total}) {
