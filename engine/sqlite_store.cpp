@@ -11,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/kill_point_vfs.h"
 #include "engine/log.h"
 #include "engine/save_aside.h"
 #include "engine/sqlite_reason.h"
@@ -141,6 +142,19 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     }
     std::shared_ptr<SqliteStore> store(new SqliteStore(path));
     store->startedTheSave_ = !existed;
+    // The crash tests' aids, before the first change of the files so that they see every one. The
+    // store may open before any log exists: a test that asked for an aid must hear of a bad one.
+    const auto aidError = [](const std::string& e) {
+        if (e.empty()) return;
+        Debug::LogError(e);
+        std::fprintf(stderr, "%s\n", e.c_str());
+    };
+    std::string aid;
+    store->journal_ = WriteJournal::FromEnvironment(aid);
+    aidError(aid);
+    store->vfs_ = KillPointVfs::FromEnvironment(aid);
+    aidError(aid);
+    if (store->vfs_ != nullptr && store->journal_) KillPointVfs::SetObserver(&SqliteStore::FileChanged, store.get());
     if (!store->Init(error)) {
         store.reset();
         // A save this open began and could not finish is not left half made at the path.
@@ -150,18 +164,16 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     }
     store->lock_ = std::move(lock);
     if (!existed || movedAside || !stranded.empty()) SyncSaveDirectory(path);
-    std::string journalError;
-    store->journal_ = WriteJournal::FromEnvironment(journalError);
-    if (!journalError.empty()) {
-        // The store may open before any log exists; a test that asked for a journal must hear of it.
-        Debug::LogError(journalError);
-        std::fprintf(stderr, "%s\n", journalError.c_str());
-    }
     if (store->journal_) store->journal_->Opened(path);
     return store;
 }
 
 SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {}
+
+void SqliteStore::FileChanged(void* store, long long number, const char* call, const char* path) {
+    auto* self = static_cast<SqliteStore*>(store);
+    if (self->journal_) self->journal_->FileChange(number, call, path);
+}
 
 SqliteStore::~SqliteStore() { Close(); }
 
@@ -172,6 +184,7 @@ void SqliteStore::Close() {
     upsert_ = delete_ = deleteAll_ = nullptr;
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    if (vfs_ != nullptr && journal_) KillPointVfs::SetObserver(nullptr, nullptr);
     lock_.reset();  // after the database is closed: the next owner finds the files at rest
 }
 
@@ -201,7 +214,7 @@ bool SqliteStore::Exec(const char* sql, std::string& error) {
 
 bool SqliteStore::Init(std::string& error) {
     if (const int rc =
-            sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+            sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs_);
         rc != SQLITE_OK) {
         error = db_ != nullptr ? Reason(rc) : "out of memory";
         return false;
@@ -331,6 +344,7 @@ WriteStatus SqliteStore::Commit(std::span<const StoreWrite> writes) {
     const std::string where = "in the save file " + Quoted(path_);
     if (db_ == nullptr) return FailedWrites(writes, where, "the save is closed");
     std::vector<std::uint64_t> seqs;
+    if (journal_ && writes.size() > 1) journal_->Together(writes.size());
     if (journal_)
         for (const StoreWrite& w : writes) seqs.push_back(journal_->Begin(JournalOp(w.kind), w.key, w.value));
     // One write commits on its own; several commit in one database transaction, all or none.

@@ -90,6 +90,8 @@ private:
     std::string lastError_;
     std::vector<std::string> openWarnings_;
     std::unique_ptr<WriteJournal> journal_;  // null unless asked for
+    const char* vfs_ = nullptr;              // the counting file layer when asked for, else the default
+    static void FileChanged(void* store, long long number, const char* call, const char* path);
 };
 
 }  // namespace tq

@@ -215,6 +215,12 @@ void WriteJournal::Put(const std::string& line) {
 
 void WriteJournal::Opened(const std::string& path) { Put("open " + JournalQuote(path) + "\n"); }
 
+void WriteJournal::Together(std::size_t count) { Put("together " + std::to_string(count) + "\n"); }
+
+void WriteJournal::FileChange(long long number, const char* call, const char* path) {
+    Put("change " + std::to_string(number) + " " + call + " " + JournalQuote(path) + "\n");
+}
+
 void WriteJournal::Line(Phase phase, std::uint64_t seq, Op op, const std::string* key, const StoredValue* value) {
     std::string line = PhaseName(phase);
     line += ' ';
@@ -245,8 +251,28 @@ bool ParseJournalLine(const std::string& line, JournalEntry& out, std::string& e
         error = "an empty line";
         return false;
     }
+    const auto number = [&](const char* what) {
+        std::string text;
+        const auto r = f.Word(text) ? std::from_chars(text.data(), text.data() + text.size(), out.seq) : std::from_chars_result{};
+        if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+            error = std::string(what) + " is missing or not a number";
+            return false;
+        }
+        return true;
+    };
     if (word == "open") {
         out.kind = JournalEntry::Kind::Open;
+        if (!f.Quoted(out.key, error)) return false;
+    } else if (word == "together") {
+        out.kind = JournalEntry::Kind::Together;
+        if (!number("the count of writes")) return false;
+    } else if (word == "change") {
+        out.kind = JournalEntry::Kind::Change;
+        if (!number("the change's number")) return false;
+        if (!f.Word(out.call) || (out.call != "write" && out.call != "sync" && out.call != "truncate" && out.call != "delete")) {
+            error = "the call is missing or unknown";
+            return false;
+        }
         if (!f.Quoted(out.key, error)) return false;
     } else {
         if (word == "begin")
@@ -259,12 +285,7 @@ bool ParseJournalLine(const std::string& line, JournalEntry& out, std::string& e
             error = "unknown line kind \"" + word + "\"";
             return false;
         }
-        std::string seq;
-        const auto r = f.Word(seq) ? std::from_chars(seq.data(), seq.data() + seq.size(), out.seq) : std::from_chars_result{};
-        if (seq.empty() || r.ec != std::errc() || r.ptr != seq.data() + seq.size()) {
-            error = "the sequence number is missing or not a number";
-            return false;
-        }
+        if (!number("the sequence number")) return false;
         std::string op;
         if (!f.Word(op)) {
             error = "the operation is missing";

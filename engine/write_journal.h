@@ -17,8 +17,13 @@
 //   failed SEQ set KEY TYPE VALUE      the database refused it
 //   begin|done|failed SEQ delete KEY
 //   begin|done|failed SEQ clear
-// The writes of one transaction (engine/save_transaction.h) commit together: their "begin" lines
-// come one after another just before the commit, their "done" (or "failed") lines after it.
+//   together N                         the next N "begin" lines are one transaction
+//   change N CALL PATH                 the N-th change of the save's files is about to be made
+//                                      (CALL is write, sync, truncate or delete; only while
+//                                      engine/kill_point_vfs.h counts them)
+// The writes of one transaction (engine/save_transaction.h) commit together, all or none: a
+// "together" line comes first, then their "begin" lines one after another just before the commit,
+// their "done" (or "failed") lines after it.
 // SEQ counts the writes of the process from 1; PATH, KEY and string VALUEs are quoted with \\, \"
 // and \xHH escapes (every byte below 0x20 and 0x7f), so a line never holds a raw line break; TYPE is
 // int, float or string; a float is written in its shortest form that reads back the same bits
@@ -50,6 +55,9 @@ public:
     enum class Phase { Begin, Done, Failed };
 
     void Opened(const std::string& path);
+    // The next `count` writes begun commit as one transaction.
+    void Together(std::size_t count);
+    void FileChange(long long number, const char* call, const char* path);
     // A new sequence number for a write about to start, with its "begin" line written.
     std::uint64_t Begin(Op op, const std::string* key = nullptr, const StoredValue* value = nullptr);
     // The write's end: "done" when it committed, else "failed".
@@ -65,11 +73,12 @@ private:
 
 // One line of a journal, read back.
 struct JournalEntry {
-    enum class Kind { Open, Begin, Done, Failed };
+    enum class Kind { Open, Begin, Done, Failed, Together, Change };
     Kind kind = Kind::Open;
-    std::uint64_t seq = 0;
+    std::uint64_t seq = 0;  // the write's number; the count for Together; the change's number
     WriteJournal::Op op = WriteJournal::Op::Set;
-    std::string key;     // Set and Delete; the path for Open
+    std::string key;     // Set and Delete; the path for Open and Change
+    std::string call;    // Change: write, sync, truncate or delete
     StoredValue value;   // Set
 };
 

@@ -28,6 +28,7 @@ Slot At(const SaveState& s, const std::string& key) {
 
 struct Op {
     JournalEntry begin;
+    int group = 0;  // the transaction it commits with, numbered from 1; 0 when it commits alone
     enum class End { None, Done, Failed } end = End::None;
 
     bool Touches(const std::string& key) const { return begin.op == WriteJournal::Op::Clear || begin.key == key; }
@@ -93,6 +94,7 @@ bool ReadJournal(const std::string& bytes, Journal& out, std::string& error) {
             return false;
         }
         if (e.kind == JournalEntry::Kind::Open) ++out.opens;
+        if (e.kind == JournalEntry::Kind::Change) out.lastChange = static_cast<long long>(e.seq);
         out.entries.push_back(std::move(e));
         start = end + 1;
     }
@@ -103,15 +105,28 @@ CheckResult CheckSave(const SaveState& before, const Journal& journal, const Sav
     CheckResult r;
     std::vector<Op> ops;
     std::map<std::uint64_t, std::size_t> bySeq;
+    int groups = 0;
+    std::uint64_t groupLeft = 0;  // begins still to come of the transaction announced last
     for (const JournalEntry& e : journal.entries) {
-        if (e.kind == JournalEntry::Kind::Open) continue;
+        if (e.kind == JournalEntry::Kind::Open || e.kind == JournalEntry::Kind::Change) continue;
+        if (e.kind == JournalEntry::Kind::Together) {
+            if (groupLeft > 0) r.problems.push_back(fmt::format("the journal announces a transaction inside another"));
+            ++groups;
+            groupLeft = e.seq;
+            continue;
+        }
         if (e.kind == JournalEntry::Kind::Begin) {
             if (!bySeq.emplace(e.seq, ops.size()).second) {
                 r.problems.push_back(fmt::format("the journal begins write #{} twice", e.seq));
                 continue;
             }
-            ops.push_back({e});
+            ops.push_back({e, groupLeft > 0 ? groups : 0});
+            if (groupLeft > 0) --groupLeft;
             continue;
+        }
+        if (groupLeft > 0) {
+            r.problems.push_back("the journal ends a write before its transaction's writes all began");
+            groupLeft = 0;
         }
         auto it = bySeq.find(e.seq);
         if (it == bySeq.end()) {
@@ -199,6 +214,36 @@ CheckResult CheckSave(const SaveState& before, const Journal& journal, const Sav
         if (kept > 0 && cleared > 0) {
             ++r.lostWrites;
             r.problems.push_back(fmt::format("{} in flight landed in part: {} keys cleared, {} kept", p->Name(), cleared, kept));
+        }
+    }
+
+    // A transaction in flight lands whole or not at all: among its writes whose key no other write
+    // in flight touches, some landed and some did not means the kill split it.
+    std::map<int, std::vector<const Op*>> inFlightGroups;
+    for (const Op* p : open)
+        if (p->group != 0 && p->end == Op::End::None) inFlightGroups[p->group].push_back(p);
+    for (const auto& [group, members] : inFlightGroups) {
+        ++r.transactionsInFlight;
+        std::vector<std::string> landed, notLanded;
+        for (const Op* p : members) {
+            if (p->begin.op == WriteJournal::Op::Clear) continue;
+            const std::string& key = p->begin.key;
+            bool otherOpen = false;
+            for (const Op* q : open) otherOpen = otherOpen || (q->group != group && q->Touches(key));
+            if (otherOpen || SameSlot(p->Result(), At(expected, key))) continue;  // cannot tell
+            const Slot got = At(after, key);
+            if (SameSlot(got, p->Result())) landed.push_back(JournalQuote(key));
+            else if (SameSlot(got, At(expected, key))) notLanded.push_back(JournalQuote(key));
+        }
+        if (!landed.empty() && !notLanded.empty()) {
+            const auto join = [](const std::vector<std::string>& v) {
+                std::string out;
+                for (const auto& k : v) out += (out.empty() ? "" : ", ") + k;
+                return out;
+            };
+            ++r.lostWrites;
+            r.problems.push_back(fmt::format("a transaction of {} writes in flight landed in part: {} landed, {} did not",
+                                             members.size(), join(landed), join(notLanded)));
         }
     }
 

@@ -3,7 +3,7 @@
 // session left, and what the save holds after the kill. Every write whose "done" line was written
 // must be in the save (or overwritten by a write that began later), a write in flight may have
 // landed or not, keys the session never touched keep their value, and no value appears that no
-// write put there.
+// write put there. The writes of one transaction land all together or not at all.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,6 +26,7 @@ std::string Describe(const StoredValue& v);
 struct Journal {
     std::vector<JournalEntry> entries;
     int opens = 0;        // "open" lines: how often a store opened the save
+    long long lastChange = 0;  // the number of the last change of the save's files the journal names
     bool tornTail = false;
 };
 bool ReadJournal(const std::string& bytes, Journal& out, std::string& error);
@@ -37,6 +38,7 @@ struct CheckResult {
     std::int64_t failedWrites = 0;   // writes the database refused while the session ran
     int inFlight = 0;                // writes begun and not ended when the process died
     int inFlightLanded = 0;          // of those, the ones whose value is in the save
+    int transactionsInFlight = 0;    // transactions of several writes begun and not ended
     std::vector<std::string> problems;  // one line each, naming the key and the values
 
     bool Ok() const { return lostWrites == 0 && inventedValues == 0 && failedWrites == 0 && problems.empty(); }

@@ -36,6 +36,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/kill_point_vfs.h"
 #include "engine/sqlite_store.h"
 #include "tests/kill/journal_check.h"
 
@@ -63,6 +64,9 @@ struct Options {
     double maxDelay = 1.5;  // seconds: the latest moment of a kill at a random time
     bool keep = false;
     bool verbose = false;
+    bool exact = false;      // walk every change of the save's files instead of random kills
+    bool bothSides = false;  // kill just after every change as well as just before it
+    std::string exactSessions = std::string(TQ_SOURCE_DIR) + "/tests/kill/exact";
 };
 
 // How a session's kill is timed.
@@ -211,6 +215,44 @@ std::string FirstDifference(const SaveState& a, const SaveState& b) {
     return "";
 }
 
+// The save in `data` as a kill left it: read with sqlite3 on a copy of its files in `copyDir`
+// (sqlite3's open replays the log) and with the store's own open on the files themselves. Both
+// must read the same sound save with nothing moved aside; `integrity` is false otherwise, with the
+// problems added.
+SaveState ReadKilledSave(const fs::path& data, const fs::path& copyDir, std::vector<std::string>& problems, bool& integrity) {
+    const fs::path db = data / "save.db";
+    std::error_code ec;
+    fs::remove_all(copyDir, ec);
+    fs::create_directories(copyDir);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path from = db.string() + suffix;
+        if (fs::exists(from)) fs::copy_file(from, copyDir / ("save.db" + std::string(suffix)));
+    }
+    std::string rawProblem, storeProblem;
+    const SaveState raw = ReadRaw(copyDir / "save.db", rawProblem);
+    const SaveState stored = ReadWithStore(db, storeProblem);
+    integrity = true;
+    if (!rawProblem.empty()) {
+        problems.push_back("sqlite3: " + rawProblem);
+        integrity = false;
+    }
+    if (!storeProblem.empty()) {
+        problems.push_back(storeProblem);
+        integrity = false;
+    }
+    if (const std::string d = FirstDifference(raw, stored); !d.empty() && rawProblem.empty() && storeProblem.empty()) {
+        problems.push_back("sqlite3 and the store read different saves: " + d);
+        integrity = false;
+    }
+    if (fs::exists(data))
+        for (const auto& e : fs::directory_iterator(data))
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
+                problems.push_back("the store moved the save aside: " + e.path().string());
+                integrity = false;
+            }
+    return raw;
+}
+
 // ---------------------------------------------------------------- the child
 
 class Harness {
@@ -312,10 +354,24 @@ private:
 
     // Starts torquelle with its journal in `journal` and its output in `log`.
     pid_t Spawn(const std::vector<std::string>& args, const fs::path& journal, const fs::path& log) {
+        return SpawnChild(args, journal, log, "");
+    }
+
+public:
+    // Starts torquelle with its journal in `journal`, its output in `log` and, unless empty, the
+    // counting file layer set to `killAt`.
+    static pid_t SpawnChild(const std::vector<std::string>& args, const fs::path& journal, const fs::path& log,
+                            const std::string& killAt) {
         std::vector<std::string> env;
+        const auto ours = [](const std::string& e) {
+            for (const char* name : {WriteJournal::kEnvironmentVariable, KillPointVfs::kEnvironmentVariable})
+                if (e.rfind(std::string(name) + "=", 0) == 0) return true;
+            return false;
+        };
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind(std::string(WriteJournal::kEnvironmentVariable) + "=", 0) != 0) env.emplace_back(*e);
+            if (!ours(*e)) env.emplace_back(*e);
         env.push_back(std::string(WriteJournal::kEnvironmentVariable) + "=" + journal.string());
+        if (!killAt.empty()) env.push_back(std::string(KillPointVfs::kEnvironmentVariable) + "=" + killAt);
         std::vector<char*> argv, envp;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -334,6 +390,7 @@ private:
         return pid;
     }
 
+private:
     // Follows the journal as the child writes it: the "begin" lines and the first "open".
     struct JournalWatch {
         int fd = -1;
@@ -482,41 +539,12 @@ private:
             problems.push_back("the journal does not read: " + error);
         }
 
-        // sqlite3 on a copy of the files exactly as the kill left them (its open replays the log).
         const fs::path db = data_ / "save.db";
-        const fs::path copyDir = work_ / "copy";
-        std::error_code ec;
-        fs::remove_all(copyDir, ec);
-        fs::create_directories(copyDir);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-            const fs::path from = db.string() + suffix;
-            if (fs::exists(from)) fs::copy_file(from, copyDir / ("save.db" + std::string(suffix)));
-        }
         if (fs::exists(db)) {
             totals_.mostBytes = std::max(totals_.mostBytes, fs::file_size(db) + (fs::exists(db.string() + "-wal") ? fs::file_size(db.string() + "-wal") : 0));
         }
-        std::string rawProblem, storeProblem;
-        const SaveState raw = ReadRaw(copyDir / "save.db", rawProblem);
-        const SaveState stored = ReadWithStore(db, storeProblem);
         bool integrity = true;
-        if (!rawProblem.empty()) {
-            problems.push_back("sqlite3: " + rawProblem);
-            integrity = false;
-        }
-        if (!storeProblem.empty()) {
-            problems.push_back(storeProblem);
-            integrity = false;
-        }
-        if (const std::string d = FirstDifference(raw, stored); !d.empty() && rawProblem.empty() && storeProblem.empty()) {
-            problems.push_back("sqlite3 and the store read different saves: " + d);
-            integrity = false;
-        }
-        if (fs::exists(data_))
-            for (const auto& e : fs::directory_iterator(data_))
-                if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
-                    problems.push_back("the store moved the save aside: " + e.path().string());
-                    integrity = false;
-                }
+        const SaveState raw = ReadKilledSave(data_, work_ / "copy", problems, integrity);
         if (!integrity) ++totals_.integrityFailures;
 
         const CheckResult r = CheckSave(before_, journal, raw);
@@ -577,6 +605,295 @@ private:
     double writesPerSecond_ = 200.0;  // how fast the last sessions wrote once the save was open
 };
 
+
+// ---------------------------------------------------------------- the walk of every kill point
+
+// What a player must never lose, checked on the save a kill left (`after`) against the save before
+// the session (`before`) and the one the session leaves when nothing kills it (`full`).
+struct Rule {
+    enum class Kind {
+        Paid,       // any of `marks` holds its new value exactly when every one of `paid` holds its new value
+        Worth,      // `coins` plus the price of the car `car` (when owned) stays what it was before
+        SpinsPaid,  // every spin spent but the last one has its winnings in `coins`
+    };
+    Kind kind;
+    std::string what;
+    std::vector<std::string> marks;
+    std::vector<std::string> paid;
+    std::string coins, car, spins;
+    int spinsInSession = 0;
+};
+
+struct ExactSession {
+    std::string file;  // in the sessions folder; its lines up to kExactMarker set the save up
+    std::vector<Rule> rules;
+};
+
+constexpr const char* kExactMarker = "# kill points from here";
+
+const std::vector<ExactSession>& ExactSessions() {
+    const auto paid = [](std::string what, std::vector<std::string> marks, std::vector<std::string> paidKeys) {
+        return Rule{Rule::Kind::Paid, std::move(what), std::move(marks), std::move(paidKeys), "", "", "", 0};
+    };
+    static const std::vector<ExactSession> sessions = {
+        {"daily_claim.tqs", {paid("a claimed day was paid", {"Day0", "clicked", "LastClaimed", "lastClaimedDay"}, {"Coins"})}},
+        {"level_win.tqs", {paid("a won level's reward is in Coins", {"Mode0UnlockLevels"}, {"Coins"})}},
+        {"garage_purchase.tqs",
+         {Rule{Rule::Kind::Worth, "coins plus the price of owned cars never drop", {}, {}, "Coins", "UnlockCar1", "", 0},
+          paid("a car bought was paid", {"UnlockCar1"}, {"Coins"})}},
+        {"store_pack.tqs", {paid("a pack's last ad was paid", {"pack0"}, {"Coins"})}},
+        {"wheel_spin.tqs", {Rule{Rule::Kind::SpinsPaid, "wheel winnings are stored", {}, {}, "COINS_COUNT", "", "TotalFreeSpins", 2}}},
+        {"minigame_claim.tqs", {}},
+    };
+    return sessions;
+}
+
+std::optional<std::int32_t> IntAt(const SaveState& s, const std::string& key) {
+    auto it = s.find(key);
+    if (it == s.end()) return std::nullopt;
+    if (const auto* i = std::get_if<std::int32_t>(&it->second)) return *i;
+    return std::nullopt;
+}
+
+std::string SlotText(const SaveState& s, const std::string& key) {
+    auto it = s.find(key);
+    return it == s.end() ? "absent" : Describe(it->second);
+}
+
+bool SameAt(const SaveState& a, const SaveState& b, const std::string& key) {
+    auto x = a.find(key), y = b.find(key);
+    if (x == a.end() || y == b.end()) return (x == a.end()) == (y == b.end());
+    return SameValue(x->second, y->second);
+}
+
+// The rule's breach on `after`, or "" when it holds. `setupProblem` is set instead when the session
+// itself does not do what the rule is about.
+std::string Breach(const Rule& r, const SaveState& before, const SaveState& full, const SaveState& after, std::string& setupProblem) {
+    switch (r.kind) {
+        case Rule::Kind::Paid: {
+            std::vector<std::string> marks;
+            for (const auto& k : r.marks)
+                if (!SameAt(before, full, k)) marks.push_back(k);
+            if (marks.empty()) {
+                setupProblem = "the session changes none of " + r.marks.front() + "...";
+                return "";
+            }
+            std::string landed;
+            for (const auto& k : marks)
+                if (SameAt(after, full, k)) landed = k;
+            if (landed.empty()) {
+                // Paid with nothing to show for it: the same claim would pay again.
+                for (const auto& k : r.paid)
+                    if (!SameAt(before, full, k) && SameAt(after, full, k))
+                        return fmt::format("{} holds {} but none of {}... changed: paid for nothing, or paid again by the next claim", k, SlotText(after, k), marks.front());
+                return "";
+            }
+            for (const auto& k : r.paid)
+                if (!SameAt(after, full, k))
+                    return fmt::format("{} holds {} but {} holds {}, not {}", landed, SlotText(after, landed), k, SlotText(after, k),
+                                       SlotText(full, k));
+            return "";
+        }
+        case Rule::Kind::Worth: {
+            const auto b = IntAt(before, r.coins), f = IntAt(full, r.coins), a = IntAt(after, r.coins);
+            if (!b || !f || *f >= *b || IntAt(full, r.car).value_or(0) != 1) {
+                setupProblem = "the session buys no car with " + r.coins;
+                return "";
+            }
+            const std::int64_t price = std::int64_t{*b} - *f;
+            const std::int64_t worth = std::int64_t{a.value_or(0)} + (IntAt(after, r.car).value_or(0) == 1 ? price : 0);
+            if (worth < *b) return fmt::format("{} {} and the car's price {} make {}, less than the {} before", r.coins, a.value_or(0), price, worth, *b);
+            if (worth > *b) return fmt::format("{} owns the car with {} {}: the car was not paid", r.car, r.coins, a.value_or(0));
+            return "";
+        }
+        case Rule::Kind::SpinsPaid: {
+            const auto b = IntAt(before, r.coins), f = IntAt(full, r.coins), a = IntAt(after, r.coins);
+            const auto sb = IntAt(before, r.spins), sf = IntAt(full, r.spins), sa = IntAt(after, r.spins);
+            if (!b || !f || !sb || !sf || *sb - *sf != r.spinsInSession || *f <= *b) {
+                setupProblem = fmt::format("the session does not spend {} spins that pay", r.spinsInSession);
+                return "";
+            }
+            const std::int64_t prize = (std::int64_t{*f} - *b) / r.spinsInSession;
+            const std::int64_t spent = std::int64_t{*sb} - sa.value_or(*sb);
+            const std::int64_t owed = std::int64_t{*b} + prize * std::max<std::int64_t>(spent - 1, 0);
+            if (a.value_or(0) < owed)
+                return fmt::format("{} spins spent and {} holds {}: the winnings of the spins before the last ({} each) are lost", spent,
+                                   r.coins, a.value_or(0), prize);
+            return "";
+        }
+    }
+    return "";
+}
+
+class ExactWalk {
+public:
+    explicit ExactWalk(Options o) : o_(std::move(o)) {}
+
+    int Run() {
+        unsetenv(WriteJournal::kEnvironmentVariable);
+        unsetenv(KillPointVfs::kEnvironmentVariable);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tq-kill-exact-XXXXXX";
+        if (mkdtemp(tmpl.data()) == nullptr) {
+            std::cerr << "cannot make a work folder under " << tmpl << "\n";
+            return 2;
+        }
+        work_ = tmpl;
+        std::cout << fmt::format("exact kill walk: every change of the save's files in {} sessions, work folder {}\n",
+                                 ExactSessions().size(), work_.string());
+        const auto start = Clock::now();
+        bool ok = true;
+        for (const ExactSession& s : ExactSessions()) ok = Walk(s) && ok;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::cout << fmt::format("\nExact kill report\n  {:<18}{:>7}{:>7}{:>11}{:>12}{:>7}{:>11}\n", "session", "points", "kills",
+                                 "invariants", "lost writes", "other", "writes");
+        Result total;
+        for (const Result& r : results_) {
+            std::cout << fmt::format("  {:<18}{:>7}{:>7}{:>11}{:>12}{:>7}{:>11}\n", r.name, r.points, r.kills, r.violated, r.lost, r.other,
+                                     r.writes);
+            total.points += r.points, total.kills += r.kills, total.violated += r.violated, total.lost += r.lost;
+            total.other += r.other, total.writes += r.writes;
+        }
+        std::cout << fmt::format("  {:<18}{:>7}{:>7}{:>11}{:>12}{:>7}{:>11}\n", "all", total.points, total.kills, total.violated, total.lost,
+                                 total.other, total.writes);
+        std::cout << fmt::format("  (invariants: violated invariants; other: integrity, journal and session failures; writes: returned "
+                                 "writes checked)\n  wall time {:.1f} s\n  result {}\n",
+                                 seconds, ok ? "ok" : "FAILED");
+        if (ok && !o_.keep) {
+            std::error_code ec;
+            fs::remove_all(work_, ec);
+        } else {
+            std::cout << "work folder kept: " << work_.string() << "\n";
+        }
+        return ok ? 0 : 1;
+    }
+
+private:
+    struct Result {
+        std::string name;
+        long long points = 0;
+        int kills = 0, violated = 0, other = 0;
+        std::int64_t lost = 0, writes = 0;
+    };
+
+    struct Outcome {
+        bool killed = false, exitedOk = false;
+        Journal journal;
+        std::string log;
+    };
+
+    Outcome Play(const fs::path& script, const std::string& killAt) {
+        const fs::path journal = work_ / "journal.txt", log = work_ / "session.log";
+        fs::remove(journal);
+        const std::vector<std::string> args = {o_.torquelle, "--data-dir", data_.string(), "--content", o_.content, "--seed", "1", "run",
+                                               script.string()};
+        Outcome out;
+        const pid_t pid = Harness::SpawnChild(args, journal, log, killAt);
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) return out;
+        out.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        out.exitedOk = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::string error;
+        if (!ReadJournal(ReadFile(journal), out.journal, error)) out.log = "the journal does not read: " + error + "\n";
+        out.log += ReadFile(log);
+        return out;
+    }
+
+    void Restore(const fs::path& from) {
+        std::error_code ec;
+        fs::remove_all(data_, ec);
+        fs::copy(from, data_, fs::copy_options::recursive, ec);
+    }
+
+    bool Walk(const ExactSession& session) {
+        Result res;
+        res.name = fs::path(session.file).stem().string();
+        const fs::path dir = work_ / res.name;
+        fs::create_directories(dir);
+        data_ = dir / "data";
+        const std::string text = ReadFile(fs::path(o_.exactSessions) / session.file);
+        const std::size_t cut = text.find(kExactMarker);
+        const auto fail = [&](const std::string& why) {
+            std::cout << "  FAIL " << res.name << ": " << why << "\n";
+            ++res.other;
+            results_.push_back(res);
+            return false;
+        };
+        if (text.empty() || cut == std::string::npos) return fail(fmt::format("no session, or no line \"{}\" in it", kExactMarker));
+        const fs::path setup = dir / "setup.tqs", action = dir / "action.tqs", base = dir / "base";
+        std::ofstream(setup, std::ios::binary) << text.substr(0, cut);
+        std::ofstream(action, std::ios::binary) << text.substr(cut);
+        if (const Outcome o = Play(setup, ""); !o.exitedOk) return fail("its set-up failed:\n" + Tail(o.log, 12));
+        fs::copy(data_, base, fs::copy_options::recursive);
+        std::vector<std::string> problems;
+        bool integrity = true;
+        const SaveState before = ReadKilledSave(data_, dir / "copy", problems, integrity);
+
+        const Outcome counted = Play(action, "0");
+        if (!counted.exitedOk) return fail("the session fails without a kill:\n" + Tail(counted.log, 12));
+        const SaveState full = ReadKilledSave(data_, dir / "copy", problems, integrity);
+        const CheckResult whole = CheckSave(before, counted.journal, full);
+        for (const auto& p : whole.problems) problems.push_back(p);
+        for (const Rule& r : session.rules) {
+            std::string setupProblem;
+            if (const std::string b = Breach(r, before, full, full, setupProblem); !b.empty()) problems.push_back(r.what + ": " + b);
+            if (!setupProblem.empty()) problems.push_back(r.what + ": " + setupProblem);
+        }
+        if (!problems.empty()) {
+            for (const auto& p : problems) std::cout << "  FAIL " << res.name << " without a kill: " << p << "\n";
+            res.other += static_cast<int>(problems.size());
+            results_.push_back(res);
+            return false;
+        }
+        res.points = counted.journal.lastChange;
+
+        // Just before each change, and just after the last: just after change k leaves the files as
+        // just before change k+1 does, where the journal knows more of what returned.
+        std::vector<std::string> points;
+        for (long long k = 1; k <= res.points; ++k) {
+            points.push_back(std::to_string(k));
+            if (o_.bothSides || k == res.points) points.push_back(std::to_string(k) + ":after");
+        }
+        for (const std::string& at : points) {
+            Restore(base);
+            const Outcome o = Play(action, at);
+            std::vector<std::string> found;
+            if (!o.killed) {
+                found.push_back(fmt::format("the session was not killed at change {} (it {}): the session's changes vary from run to run",
+                                            at, o.exitedOk ? "ended" : "failed"));
+                ++res.other;
+            } else {
+                ++res.kills;
+            }
+            bool sound = true;
+            const SaveState after = ReadKilledSave(data_, dir / "copy", found, sound);
+            if (!sound) ++res.other;
+            const CheckResult c = CheckSave(before, o.journal, after);
+            res.lost += c.lostWrites;
+            res.writes += c.writesChecked;
+            if (c.inventedValues + c.failedWrites > 0 || (!c.problems.empty() && c.lostWrites == 0)) ++res.other;
+            for (const auto& p : c.problems) found.push_back(p);
+            for (const Rule& r : session.rules) {
+                std::string ignored;
+                if (const std::string b = Breach(r, before, full, after, ignored); !b.empty()) {
+                    ++res.violated;
+                    found.push_back(r.what + ": " + b);
+                }
+            }
+            if (o_.verbose || !found.empty()) std::cout << fmt::format("  {} kill at change {}: {}\n", res.name, at, found.empty() ? "ok" : "");
+            for (const auto& f : found) std::cout << "    FAIL " << f << "\n";
+        }
+        std::cout.flush();
+        const bool ok = res.violated == 0 && res.lost == 0 && res.other == 0;
+        results_.push_back(res);
+        return ok;
+    }
+
+    Options o_;
+    fs::path work_, data_;
+    std::vector<Result> results_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -591,7 +908,11 @@ int main(int argc, char** argv) {
     app.add_option("--max-delay", o.maxDelay, "the latest kill at a random time, in seconds (default 1.5)")->check(CLI::PositiveNumber);
     app.add_flag("--keep", o.keep, "keep the work folder");
     app.add_flag("--verbose,-v", o.verbose, "a line for every session");
+    app.add_flag("--exact", o.exact, "kill each session of the exact folder at every change of the save's files, one run each");
+    app.add_flag("--both-sides", o.bothSides, "with --exact: kill just after every change too, not only just before");
+    app.add_option("--exact-sessions", o.exactSessions, "the folder of the exact sessions");
     CLI11_PARSE(app, argc, argv);
+    if (o.exact) return ExactWalk(o).Run();
     if (seed->count() == 0) o.seed = std::random_device{}() ^ (static_cast<std::uint64_t>(std::random_device{}()) << 32);
     return Harness(o).Run();
 }

@@ -1,6 +1,6 @@
 // The kill harness's check of a save against a session's journal: it must pass every state a crash
 // may leave and catch each kind of damage: a returned write lost, a deletion undone, a value that no
-// write stored, an untouched key changed, a clear landed in part.
+// write stored, an untouched key changed, a clear or a transaction landed in part.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@ struct Case {
 TEST(JournalCheckTest, PassesWhatACrashMayLeaveAndCatchesDamage) {
     const std::string coins5 = "begin 1 set \"Coins\" int 5\ndone 1 set \"Coins\" int 5\n";
     const std::string coins7Begun = "begin 2 set \"Coins\" int 7\n";
+    const std::string claim = "together 2\nbegin 1 set \"Day0\" int 1\nbegin 2 set \"Coins\" int 210\n";
     const std::vector<Case> cases = {
         {"every returned write there", {{"Old", 1}}, coins5 + "begin 2 set \"Name\" string \"a\\x0ab\"\ndone 2 set \"Name\" string \"a\\x0ab\"\n",
          {{"Old", 1}, {"Coins", 5}, {"Name", std::string("a\nb")}}},
@@ -48,6 +49,15 @@ TEST(JournalCheckTest, PassesWhatACrashMayLeaveAndCatchesDamage) {
         {"a returned clear", {{"a", 1}}, "begin 1 clear\ndone 1 clear\n", {}},
         {"a failed write", {}, "begin 1 set \"a\" int 1\nfailed 1 set \"a\" int 1\n", {}, 0, 0, 1, 0, 0, false},
         {"an end that never began", {}, "done 4 set \"a\" int 1\n", {}, 0, 0, 0, 0, 0, false},
+        {"a transaction in flight that landed whole", {{"Day0", 0}, {"Coins", 10}}, claim, {{"Day0", 1}, {"Coins", 210}}, 0, 0, 0, 2, 2},
+        {"a transaction in flight that did not land", {{"Day0", 0}, {"Coins", 10}}, claim, {{"Day0", 0}, {"Coins", 10}}, 0, 0, 0, 2, 0},
+        {"a transaction in flight landed in part", {{"Day0", 0}, {"Coins", 10}}, claim, {{"Day0", 1}, {"Coins", 10}}, 1, 0, 0, 2, 1,
+         false},
+        {"the same writes alone may land one without the other", {{"Day0", 0}, {"Coins", 10}},
+         "begin 1 set \"Day0\" int 1\nbegin 2 set \"Coins\" int 210\n", {{"Day0", 1}, {"Coins", 10}}, 0, 0, 0, 2, 1},
+        {"a returned transaction, the file's changes named", {{"Coins", 10}},
+         claim + "change 7 write \"/d/save.db-wal\"\ndone 1 set \"Day0\" int 1\ndone 2 set \"Coins\" int 210\n",
+         {{"Day0", 1}, {"Coins", 210}}},
         {"an end that differs from its beginning", {}, "begin 1 set \"a\" int 1\ndone 1 set \"a\" int 2\n", {}, 0, 0, 0, 1, 0, false},
     };
     for (const Case& c : cases) {

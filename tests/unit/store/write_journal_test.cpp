@@ -121,6 +121,9 @@ TEST_F(WriteJournalTest, MalformedLinesAreRefusedWithTheReason) {
         {"begin 1 set \"k\" int", "missing"},
         {"done 2 clear extra", "unexpected text"},
         {"open \"p\" \"q\"", "unexpected text"},
+        {"together two", "count of writes"},
+        {"change 3 rename \"p\"", "call"},
+        {"change x write \"p\"", "change's number"},
     };
     for (const auto& [line, reason] : cases) {
         JournalEntry e;
