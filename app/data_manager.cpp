@@ -3,10 +3,10 @@
 #include "engine/engine.h"
 #include "engine/kv_store.h"
 
-using tq::PlayerPrefs::GetFloat;
-using tq::PlayerPrefs::GetInt;
-using tq::PlayerPrefs::SetFloat;
-using tq::PlayerPrefs::SetInt;
+using tq::SavedValues::GetFloat;
+using tq::SavedValues::GetInt;
+using tq::SavedValues::SetFloat;
+using tq::SavedValues::SetInt;
 
 tq::Ref<DataManager> DataManager::instance;
 DataManager::IndexSource DataManager::carOnShowIndex = nullptr;
@@ -20,7 +20,7 @@ namespace {
 // its slot when the slot is empty or its object was destroyed.
 template <typename T>
 T* SharedOrFind(tq::Ref<T>& slot) {
-    if (!slot && tq::Engine::CurrentOrNull() != nullptr) slot = tq::FindObjectOfType<T>(true);
+    if (!slot && tq::Engine::CurrentOrNull() != nullptr) slot = tq::FindComponent<T>(true);
     return slot.get();
 }
 
@@ -28,9 +28,9 @@ T* SharedOrFind(tq::Ref<T>& slot) {
 
 DataManager* DataManager::GetInstance() { return SharedOrFind(instance); }
 
-void DataManager::Awake() {
+void DataManager::OnCreate() {
     instance = this;
-    tq::Engine::Current().DontDestroyOnLoad(&gameObject());
+    tq::Engine::Current().KeepAcrossLoads(&gameObject());
 }
 
 std::string DataManager::ModeKey(const char* suffix) const { return "Mode" + std::to_string(SelectedMode()) + suffix; }

@@ -93,7 +93,7 @@ public:
     int AdsCountForUnlockVehicles() const;
     void SetAdsCountForUnlockVehicles(int value);
 
-    void Awake() override;
+    void OnCreate() override;
 
     // Where the composed keys find their index: the garage's car on show ("UnlockCar"+v) and the
     // coin store's chosen pack ("pack"+p). The garage and the store register these when the

@@ -4,7 +4,7 @@
 
 TQ_REGISTER(GamePlaySoundManager);
 
-void GamePlaySoundManager::Start() {
+void GamePlaySoundManager::OnFirstFrame() {
     allAudioSourceList.clear();
     allAudioSourceList.push_back(bgMusicAudioSource);
     ApplyStoredSound();

@@ -11,10 +11,10 @@ class GamePlaySoundManager : public SceneSoundManager<GamePlaySoundManager> {
 public:
     TQ_TYPE_NAME("GamePlaySoundManager")
 
-    std::vector<tq::Ref<tq::AudioSource>> allAudioSourceList;  // refilled at the first frame
+    std::vector<tq::Ref<tq::SoundSource>> allAudioSourceList;  // refilled at the first frame
     tq::AudioClipRef CheckPointSound;
 
-    void Start() override;
+    void OnFirstFrame() override;
 
     // Master listener volume 0, held there (pause and result panels): the stored switch applied by
     // the settings panel, a volume change or an effect keeps it at 0 until SoundRestore.

@@ -4,8 +4,8 @@
 
 TQ_REGISTER(LoadingScreen);
 
-void LoadingScreen::Start() {
-    if (isInstructionsOn) InvokeRepeating("ShowRandomInstruction", 0, kHintSeconds);
+void LoadingScreen::OnFirstFrame() {
+    if (isInstructionsOn) CallRepeatedly("ShowRandomInstruction", 0, kHintSeconds);
 }
 
 void LoadingScreen::ShowRandomInstruction() {

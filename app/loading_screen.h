@@ -17,7 +17,7 @@ public:
     tq::Ref<tq::Text> InstructiosText;
     std::vector<std::string> LoadingInstrucitons;
 
-    void Start() override;
+    void OnFirstFrame() override;
     // Shows one hint picked at random.
     void ShowRandomInstruction();
 

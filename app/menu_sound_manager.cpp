@@ -4,7 +4,7 @@
 
 TQ_REGISTER(MenuSoundManager);
 
-void MenuSoundManager::Start() {
+void MenuSoundManager::OnFirstFrame() {
     instance = this;
     ApplyStoredSound();
 }

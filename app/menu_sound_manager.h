@@ -9,7 +9,7 @@ class MenuSoundManager : public SceneSoundManager<MenuSoundManager> {
 public:
     TQ_TYPE_NAME("MenuSoundManager")
 
-    void Start() override;
+    void OnFirstFrame() override;
 
     void UpdateMusicVolume(float volume);
     void PlaySfxButtonClick();

@@ -22,24 +22,24 @@ public:
     static Self* Instance() {
         if (!instance) {
             tq::Debug::Log("WARRING: MISSING Instance");
-            instance = tq::FindObjectOfType<Self>(true);
+            instance = tq::FindComponent<Self>(true);
         }
         return instance.get();
     }
 
-    tq::Ref<tq::AudioSource> bgMusicAudioSource;
-    tq::Ref<tq::AudioSource> sfxAudioSource;
+    tq::Ref<tq::SoundSource> bgMusicAudioSource;
+    tq::Ref<tq::SoundSource> sfxAudioSource;
     tq::AudioClipRef buttonClickAudioClip;
     tq::Ref<DataManager> dataManager;  // taken when enabled
 
-    void OnEnable() override {
+    void OnEnabled() override {
         dataManager = DataManager::GetInstance();
         tq::Ref<Self> self(static_cast<Self*>(this));
         volumes_.Subscribe(
             dataManager.get(), [self](float v) { if (self) self->UpdateMusicVolume(v); },
             [self](float v) { if (self) self->UpdateSoundVolume(v); });
     }
-    void OnDisable() override { volumes_.Unsubscribe(); }
+    void OnDisabled() override { volumes_.Unsubscribe(); }
 
     // Master listener volume 1 while the stored switch is on (not 0), else 0; 0 while held silent.
     void SoundOnOff() {

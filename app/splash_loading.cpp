@@ -14,7 +14,7 @@ std::string SplashLoading::MemoryEventName(int memoryMB) {
     return "AboveRAM_" + NumberText::General(gigabytes, 7);
 }
 
-void SplashLoading::Start() {
+void SplashLoading::OnFirstFrame() {
     tq::Engine& engine = tq::Engine::Current();
     DataManager* data = DataManager::GetInstance();
     if (data == nullptr) tq::Debug::LogError("SplashLoading on " + gameObject().Path() + ": no DataManager in the scene; graphics level not stored");

@@ -17,7 +17,7 @@ public:
     float minRAMRequiredGB = 6;    // from here: graphics level 2 and the post-processing effect
     float minRAMRequiredGB2 = 4;   // from here: graphics level 1
 
-    void Start() override;
+    void OnFirstFrame() override;
     // Loads scene 1; called when the bar is full.
     void LoadMenu();
 

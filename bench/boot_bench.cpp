@@ -7,7 +7,7 @@
 // Target: at most 50 ms.
 //
 // BM_SceneLoad/NAME: content/scenes/NAME.json loaded as the active scene (every object built, its
-// Awake and OnEnable called) and the scene's first frame (its Start calls). The content is read
+// OnCreate and OnEnabled called) and the scene's first frame (its first-frame calls). The content is read
 // once; the splash scene was loaded first, so its persistent objects (data store, ad manager) are
 // there as they are in the game. The previous copy of the scene is unloaded outside the timing.
 // Target: at most 5 ms each.

@@ -35,7 +35,7 @@ void BM_FrameDispatch(benchmark::State& state) {
         tickers.push_back(o->AddComponent<Ticker>());
         o->AddComponent<Inert>();
     }
-    engine.Frame(1.0 / 60);  // first frame: Start calls, lists built
+    engine.Frame(1.0 / 60);  // first frame: first-frame calls, lists built
     for (auto _ : state) engine.Frame(1.0 / 60);
     long long total = 0;
     for (Ticker* t : tickers) total += t->ticks;

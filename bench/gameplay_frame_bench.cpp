@@ -25,7 +25,8 @@ void BM_GameplayFrame(benchmark::State& state) {
     engine.RunFor(3.5, 1.0 / 60);  // the start sequence hands the car over
     LevelController* levels = LevelController::GetInstance();
     CountDownTimer* clock = CountDownTimer::GetInstance();
-    tq::CarController* car = levels != nullptr && levels->currentVehicle ? levels->currentVehicle->GetComponent<tq::CarController>() : nullptr;
+    tq::CarController* car =
+        levels != nullptr && levels->currentVehicle ? levels->currentVehicle->ComponentOn<tq::CarController>() : nullptr;
     if (car == nullptr || clock == nullptr || !clock->StartGame) {
         state.SkipWithError("the gameplay scene did not start its level");
         return;

@@ -37,12 +37,12 @@ void BM_LevelListScroll(benchmark::State& state) {
     GameObject* listObj = engine.CreateObject("List", &panels->uiPanels[4]->transform());
     listObj->SetActive(false);
     auto* list = listObj->AddComponent<ListManager>();
-    auto* mask = engine.CreateObject("Mask", &listObj->transform())->AddComponent<RectTransform>();
-    mask->sizeDelta = Vec2(500, 100);
-    auto* content = engine.CreateObject("Content", &mask->transform())->AddComponent<RectTransform>();
+    auto* mask = engine.CreateObject("Mask", &listObj->transform())->AddComponent<LayoutRect>();
+    mask->size = Vec2(500, 100);
+    auto* content = engine.CreateObject("Content", &mask->transform())->AddComponent<LayoutRect>();
     GameObject* item = engine.CreateObject("Item", &content->transform());
-    auto* rect = item->AddComponent<RectTransform>();
-    rect->sizeDelta = Vec2(100, 100);
+    auto* rect = item->AddComponent<LayoutRect>();
+    rect->size = Vec2(100, 100);
     auto* li = item->AddComponent<ListItem>();
     li->btn = item->AddComponent<Button>();
     li->levelNumber = engine.CreateObject("Label", &item->transform())->AddComponent<Text>();

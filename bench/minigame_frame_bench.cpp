@@ -79,7 +79,7 @@ public:
     }
 
 protected:
-    bool PopupHidden() const { return popup_ && !popup_->activeInHierarchy(); }
+    bool PopupHidden() const { return popup_ && !popup_->activeInTree(); }
 
     std::string scene_, menuButton_, playPath_;
     tq::Ref<tq::Button> play_, claim_;
@@ -108,7 +108,7 @@ public:
     ClawGame() : PopupGame("ClawMachine", "ClawMachine", "/Canvas/Pull") {}
     bool Open(tq::Engine& e, std::string& error) override {
         if (!PopupGame::Open(e, error)) return false;
-        claw_ = tq::FindObjectOfType<ClawMachine::ClawController>(true);
+        claw_ = tq::FindComponent<ClawMachine::ClawController>(true);
         if (!claw_) error = "the claw machine has no claw";
         return static_cast<bool>(claw_);
     }
@@ -153,7 +153,7 @@ public:
             return false;
         }
         e.RunFrames(2, kFrame);
-        wheel_ = tq::FindObjectOfType<Quilmora::FortuneWheel>(false);
+        wheel_ = tq::FindComponent<Quilmora::FortuneWheel>(false);
         spin_ = Find<tq::Button>(e, "/Canvas/LuckyWheelPanel/Spin");
         if (!wheel_ || !spin_) {
             error = "the lucky wheel panel has no wheel or spin button";
@@ -169,7 +169,7 @@ public:
     bool Playing() const override { return wheel_ && wheel_->spinning; }
     bool Finish(tq::Engine& e) override {
         e.RunFor(1.5, kFrame);  // the result panel opens a second after the stop
-        if (wheel_->FinishPanel && wheel_->FinishPanel->activeInHierarchy()) wheel_->ClosePanel();
+        if (wheel_->FinishPanel && wheel_->FinishPanel->activeInTree()) wheel_->ClosePanel();
         return RunUntil(e, [&] { return spin_->CanPress(); }, 10);
     }
 

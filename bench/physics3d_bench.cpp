@@ -23,9 +23,9 @@ struct DrivingLevel {
             GameObject* g = engine.CreateObject(name, &level->transform());
             g->transform().SetPosition(pos);
             g->transform().SetEulerAngles({0, yaw, 0});
-            auto* b = g->AddComponent<BoxCollider>();
+            auto* b = g->AddComponent<BoxShape>();
             b->size = size;
-            b->isTrigger = trigger;
+            b->touchOnly = trigger;
         };
         for (int i = 0; i < 8; ++i) add("Gate", {0, 1, 40.0f + 60.0f * i}, {10, 4, 1}, 0, true);
         for (int i = 0; i < 4; ++i) add("FailZone", {60, 0, 100.0f * i}, {20, 2, 20}, 0, true);
@@ -33,8 +33,8 @@ struct DrivingLevel {
         GameObject* c = engine.CreateObject("Car");
         c->tag = "Player";
         c->transform().SetPosition({0, 0.6f, 0});
-        c->AddComponent<Rigidbody>();
-        c->AddComponent<BoxCollider>()->size = {1.8f, 1.2f, 4.2f};
+        c->AddComponent<Body>();
+        c->AddComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
         car = c->AddComponent<CarController>();
         if (autopilot) {
             auto* pilot = c->AddComponent<Autopilot>();
@@ -48,14 +48,14 @@ struct DrivingLevel {
     }
 };
 
-// One fixed step: the controller's FixedUpdate and the physics step, as the frame loop runs them.
+// One fixed step: the controller's OnPhysicsStep and the physics step, as the frame loop runs them.
 void BM_DrivingPhysicsStep(benchmark::State& state) {
     DrivingLevel level(state.range(0) != 0);
     Physics3D& physics = Physics3D::Get();
-    Autopilot* pilot = level.car->GetComponent<Autopilot>();
+    Autopilot* pilot = level.car->ComponentOn<Autopilot>();
     for (auto _ : state) {
-        if (pilot != nullptr) pilot->FixedUpdate();
-        level.car->FixedUpdate();
+        if (pilot != nullptr) pilot->OnPhysicsStep();
+        level.car->OnPhysicsStep();
         physics.PhysicsStep(0.02f);
         // Keep the car in the level.
         Transform& t = level.car->transform();

@@ -4,13 +4,13 @@
 
 namespace tq {
 
-void AudioSource::Play() {
+void SoundSource::Play() {
     playing_ = true;
     ++playCount;
     if (clip) ++plays[clip->name];
 }
 
-void AudioSource::PlayOneShot(const AudioClipRef& c, float /*volumeScale*/) {
+void SoundSource::PlayOneShot(const AudioClipRef& c, float /*volumeScale*/) {
     if (!c) return;
     oneShots.push_back(c->name);
     if (oneShots.size() > 64) oneShots.erase(oneShots.begin());
@@ -23,7 +23,7 @@ float volume() { return Engine::Current().device().listenerVolume; }
 void SetVolume(float v) { Engine::Current().device().listenerVolume = v; }
 }  // namespace AudioListener
 
-TQ_REGISTER(AudioSource);
+TQ_REGISTER(SoundSource);
 TQ_REGISTER(AudioClip);
 
 }  // namespace tq

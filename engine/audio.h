@@ -21,21 +21,21 @@ struct AudioClip {
 };
 using AudioClipRef = std::shared_ptr<AudioClip>;
 
-class AudioSource : public Component {
+class SoundSource : public Component {
 public:
-    TQ_TYPE_NAME("AudioSource")
+    TQ_TYPE_NAME("SoundSource")
     AudioClipRef clip;
     float volume = 1;
     bool loop = false;
-    bool playOnAwake = false;
+    bool playOnCreate = false;
     bool mute = false;
     std::vector<std::string> oneShots;  // names of the clips played once, in order
     int playCount = 0;
     // How many times each clip was played, by its name: the clip that Play started and the one-shots.
     std::map<std::string, int> plays;
 
-    void Awake() override {
-        if (playOnAwake) Play();
+    void OnCreate() override {
+        if (playOnCreate) Play();
     }
     void Play();
     void Stop() { playing_ = false; }
@@ -44,17 +44,17 @@ public:
     float GetVolume() const { return volume; }
     void SetVolume(float v) { volume = v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-    static void Bind(ClassBinder<AudioSource>& b) {
-        b.Field("clip", &AudioSource::clip);
-        b.Property("volume", &AudioSource::GetVolume, &AudioSource::SetVolume);
-        b.Field("loop", &AudioSource::loop);
-        b.Field("playOnAwake", &AudioSource::playOnAwake);
-        b.Field("mute", &AudioSource::mute);
-        b.Property("isPlaying", &AudioSource::isPlaying);
-        b.Field("playCount", &AudioSource::playCount);
-        b.Field("plays", &AudioSource::plays);
-        b.Operation("Play", &AudioSource::Play);
-        b.Operation("Stop", &AudioSource::Stop);
+    static void Bind(ClassBinder<SoundSource>& b) {
+        b.Field("clip", &SoundSource::clip);
+        b.Property("volume", &SoundSource::GetVolume, &SoundSource::SetVolume);
+        b.Field("loop", &SoundSource::loop);
+        b.Field("playOnCreate", &SoundSource::playOnCreate);
+        b.Field("mute", &SoundSource::mute);
+        b.Property("isPlaying", &SoundSource::isPlaying);
+        b.Field("playCount", &SoundSource::playCount);
+        b.Field("plays", &SoundSource::plays);
+        b.Operation("Play", &SoundSource::Play);
+        b.Operation("Stop", &SoundSource::Stop);
     }
 
 private:

@@ -9,20 +9,20 @@ Component::Component(const Component& other) : Object(other), type_(other.type_)
 void Component::SetEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
-    if (owner_ != nullptr && !owner_->constructing_ && owner_->activeInHierarchy()) Engine::Current().ComponentEnabledChanged(*this);
+    if (owner_ != nullptr && !owner_->constructing_ && owner_->activeInTree()) Engine::Current().ComponentEnabledChanged(*this);
 }
 
-void Component::Invoke(const std::string& op, float delay) { Engine::Current().AddInvoke(*this, op, delay, -1); }
-void Component::InvokeRepeating(const std::string& op, float delay, float rate) {
-    Engine::Current().AddInvoke(*this, op, delay, rate);
+void Component::CallLater(const std::string& op, float delay) { Engine::Current().AddDelayedCall(*this, op, delay, -1); }
+void Component::CallRepeatedly(const std::string& op, float delay, float rate) {
+    Engine::Current().AddDelayedCall(*this, op, delay, rate);
 }
-void Component::CancelInvoke() { Engine::Current().CancelInvokes(*this, nullptr); }
-void Component::CancelInvoke(const std::string& op) { Engine::Current().CancelInvokes(*this, &op); }
-bool Component::IsInvoking(const std::string& op) const { return Engine::Current().HasInvoke(*this, op); }
+void Component::CancelCalls() { Engine::Current().CancelDelayedCalls(*this, nullptr); }
+void Component::CancelCall(const std::string& op) { Engine::Current().CancelDelayedCalls(*this, &op); }
+bool Component::IsCallPending(const std::string& op) const { return Engine::Current().HasDelayedCall(*this, op); }
 
-int Component::StartCoroutine(Routine r) { return Engine::Current().AddRoutine(*this, std::move(r)); }
-void Component::StopCoroutine(int id) { Engine::Current().StopRoutine(*this, id); }
-void Component::StopAllCoroutines() { Engine::Current().StopRoutines(*this); }
+int Component::StartRoutine(Routine r) { return Engine::Current().AddRoutine(*this, std::move(r)); }
+void Component::StopRoutine(int id) { Engine::Current().StopRoutine(*this, id); }
+void Component::StopAllRoutines() { Engine::Current().StopRoutines(*this); }
 
 bool Component::CallOperation(const std::string& op) {
     const OperationInfo* info = type_ != nullptr ? type_->FindOperation(op) : nullptr;

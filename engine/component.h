@@ -10,10 +10,9 @@
 
 namespace tq {
 
-class Collider;
-class Collider2D;
-struct Collision;
-struct Collision2D;
+class Shape;
+class Shape2D;
+struct Hit2D;
 
 class Component : public Object {
 public:
@@ -24,28 +23,28 @@ public:
     ~Component() override = default;
 
     // Lifecycle: creation, enabled, first frame, each frame, after all updates, each physics step.
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void Start() {}
+    virtual void OnCreate() {}
+    virtual void OnEnabled() {}
+    virtual void OnFirstFrame() {}
     virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
-    virtual void OnApplicationPause(bool /*paused*/) {}
-    virtual void OnApplicationQuit() {}
+    virtual void AfterUpdates() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnDisabled() {}
+    virtual void OnDestroyed() {}
+    virtual void OnAppPause(bool /*paused*/) {}
+    virtual void OnAppQuit() {}
     // Contacts: 3D and 2D, trigger and collision.
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
-    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
-    virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
-    virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
-    virtual void OnCollisionEnter2D(Collision2D& /*c*/) {}
-    virtual void OnCollisionStay2D(Collision2D& /*c*/) {}
-    virtual void OnCollisionExit2D(Collision2D& /*c*/) {}
+    virtual void OnTouchBegin(Shape& /*other*/) {}
+    virtual void OnTouchStay(Shape& /*other*/) {}
+    virtual void OnTouchEnd(Shape& /*other*/) {}
+    virtual void OnTouchBegin2D(Shape2D& /*other*/) {}
+    virtual void OnTouchStay2D(Shape2D& /*other*/) {}
+    virtual void OnTouchEnd2D(Shape2D& /*other*/) {}
+    virtual void OnHitBegin2D(Hit2D& /*c*/) {}
+    virtual void OnHitStay2D(Hit2D& /*c*/) {}
+    virtual void OnHitEnd2D(Hit2D& /*c*/) {}
     // Rendering: called after a camera on this object has rendered.
-    virtual void OnPostRender() {}
+    virtual void AfterRender() {}
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const { return owner_->transform(); }
@@ -55,27 +54,27 @@ public:
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e);
-    bool isActiveAndEnabled() const { return enabled_ && owner_ != nullptr && owner_->activeInHierarchy(); }
+    bool isActiveAndEnabled() const { return enabled_ && owner_ != nullptr && owner_->activeInTree(); }
     bool started() const { return started_; }
 
     const TypeInfo& typeInfo() const { return *type_; }
 
     template <typename T>
-    T* GetComponent() const {
-        return owner_->GetComponent<T>();
+    T* ComponentOn() const {
+        return owner_->ComponentOn<T>();
     }
 
     // Delayed calls by operation name, in game time (they stand still while the time scale is 0).
-    void Invoke(const std::string& operation, float delay);
-    void InvokeRepeating(const std::string& operation, float delay, float rate);
-    void CancelInvoke();
-    void CancelInvoke(const std::string& operation);
-    bool IsInvoking(const std::string& operation) const;
+    void CallLater(const std::string& operation, float delay);
+    void CallRepeatedly(const std::string& operation, float delay, float rate);
+    void CancelCalls();
+    void CancelCall(const std::string& operation);
+    bool IsCallPending(const std::string& operation) const;
 
     // Routines: started at once, resumed by the frame loop, stopped with the object.
-    int StartCoroutine(Routine routine);
-    void StopCoroutine(int id);
-    void StopAllCoroutines();
+    int StartRoutine(Routine routine);
+    void StopRoutine(int id);
+    void StopAllRoutines();
 
     // Calls a bound operation by name with no arguments; false (and an error logged) when unknown.
     bool CallOperation(const std::string& operation);
@@ -88,11 +87,11 @@ private:
     GameObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
-    bool awoken_ = false;
+    bool created_ = false;
     bool started_ = false;
-    bool startQueued_ = false;
-    bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
-    int updateSlot_ = -1, lateSlot_ = -1, fixedSlot_ = -1;
+    bool firstFrameQueued_ = false;
+    bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not yet
+    int updateSlot_ = -1, afterUpdatesSlot_ = -1, physicsStepSlot_ = -1;
 };
 
 namespace detail {
@@ -110,18 +109,18 @@ void FillComponentHooks(TypeInfo& info) {
     info.isComponent = true;
     if constexpr (!std::is_same_v<T, Component>) {
         info.hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-        info.hasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
-        info.hasFixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
-        info.hasPostRender = !std::is_same_v<decltype(&T::OnPostRender), void (Component::*)()>;
-        using TriggerHook = void (Component::*)(Collider2D&);
-        using CollisionHook = void (Component::*)(Collision2D&);
+        info.hasAfterUpdates = !std::is_same_v<decltype(&T::AfterUpdates), void (Component::*)()>;
+        info.hasPhysicsStep = !std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>;
+        info.hasAfterRender = !std::is_same_v<decltype(&T::AfterRender), void (Component::*)()>;
+        using TouchHook = void (Component::*)(Shape2D&);
+        using HitHook = void (Component::*)(Hit2D&);
         auto bit = [](bool overridden, Contact2DHook hook) { return overridden ? unsigned(hook) : 0u; };
-        info.contact2DHooks = bit(!std::is_same_v<decltype(&T::OnTriggerEnter2D), TriggerHook>, kTriggerEnter2D) |
-                              bit(!std::is_same_v<decltype(&T::OnTriggerStay2D), TriggerHook>, kTriggerStay2D) |
-                              bit(!std::is_same_v<decltype(&T::OnTriggerExit2D), TriggerHook>, kTriggerExit2D) |
-                              bit(!std::is_same_v<decltype(&T::OnCollisionEnter2D), CollisionHook>, kCollisionEnter2D) |
-                              bit(!std::is_same_v<decltype(&T::OnCollisionStay2D), CollisionHook>, kCollisionStay2D) |
-                              bit(!std::is_same_v<decltype(&T::OnCollisionExit2D), CollisionHook>, kCollisionExit2D);
+        info.contact2DHooks = bit(!std::is_same_v<decltype(&T::OnTouchBegin2D), TouchHook>, kTouchBegin2D) |
+                              bit(!std::is_same_v<decltype(&T::OnTouchStay2D), TouchHook>, kTouchStay2D) |
+                              bit(!std::is_same_v<decltype(&T::OnTouchEnd2D), TouchHook>, kTouchEnd2D) |
+                              bit(!std::is_same_v<decltype(&T::OnHitBegin2D), HitHook>, kHitBegin2D) |
+                              bit(!std::is_same_v<decltype(&T::OnHitStay2D), HitHook>, kHitStay2D) |
+                              bit(!std::is_same_v<decltype(&T::OnHitEnd2D), HitHook>, kHitEnd2D);
     }
 }
 }  // namespace detail

@@ -16,7 +16,7 @@ constexpr int kMaxPhysicsStepsPerFrame = 20;
 }  // namespace
 
 Engine::Engine()
-    : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", -1)),
+    : persistent_(std::make_unique<Scene>("Persistent", -1)),
       prefabs_(std::make_unique<Scene>("Prefabs", -1)),
       store_(std::make_shared<MemoryStore>()) {
     persistent_->loaded_ = true;
@@ -207,7 +207,7 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent, Sce
         target->roots_.push_back(std::move(obj));
     }
     if (!raw->constructing_) {
-        raw->RefreshActive(raw->parent_ == nullptr || raw->parent_->activeInHierarchy_);
+        raw->RefreshActive(raw->parent_ == nullptr || raw->parent_->activeInTree_);
     }
     return raw;
 }
@@ -243,7 +243,7 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
         g->tag = src.tag;
         g->glyph = src.glyph;
         g->layer = src.layer;
-        g->activeSelf_ = src.activeSelf_;
+        g->activeOwn_ = src.activeOwn_;
         g->constructing_ = true;
         g->transform_.localPosition_ = src.transform_.localPosition_;
         g->transform_.localRotation_ = src.transform_.localRotation_;
@@ -282,12 +282,12 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
 }
 
 GameObject* Engine::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
-    // Place before the lifecycle starts, so Awake sees the final pose.
-    const bool wasActive = original.activeSelf();
+    // Place before the lifecycle starts, so OnCreate sees the final pose.
+    const bool wasActive = original.activeOwn();
     auto& src = const_cast<GameObject&>(original);
-    src.activeSelf_ = false;
+    src.activeOwn_ = false;
     GameObject* g = Instantiate(original, parent);
-    src.activeSelf_ = wasActive;
+    src.activeOwn_ = wasActive;
     g->transform().SetPositionAndRotation(position, rotation);
     g->SetActive(wasActive);
     return g;
@@ -297,8 +297,8 @@ void Engine::Activate(GameObject& root) {
     std::vector<GameObject*> all{&root};
     root.CollectChildren(all);
     for (GameObject* g : all) g->constructing_ = false;
-    root.RefreshActive(root.parent_ == nullptr || root.parent_->activeInHierarchy_);
-    if (root.activeInHierarchy_) ObjectActiveChanged(root, false);
+    root.RefreshActive(root.parent_ == nullptr || root.parent_->activeInTree_);
+    if (root.activeInTree_) ObjectActiveChanged(root, false);
 }
 
 void Engine::Destroy(GameObject* o) {
@@ -312,7 +312,7 @@ void Engine::Destroy(Component* c) {
     if (c != nullptr) destroyComponents_.emplace_back(c);
 }
 
-void Engine::DontDestroyOnLoad(GameObject* o) {
+void Engine::KeepAcrossLoads(GameObject* o) {
     if (o == nullptr) return;
     while (o->parent_ != nullptr) o = o->parent_;
     Scene* from = o->scene_;
@@ -373,7 +373,7 @@ void Engine::ForEachObject(const std::function<void(GameObject&)>& f) const {
 GameObject* Engine::FindWithTag(const std::string& tag) const {
     GameObject* found = nullptr;
     ForEachObject([&](GameObject& g) {
-        if (found == nullptr && g.activeInHierarchy_ && g.tag == tag) found = &g;
+        if (found == nullptr && g.activeInTree_ && g.tag == tag) found = &g;
     });
     return found;
 }
@@ -381,7 +381,7 @@ GameObject* Engine::FindWithTag(const std::string& tag) const {
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(const std::string& tag) const {
     std::vector<GameObject*> out;
     ForEachObject([&](GameObject& g) {
-        if (g.activeInHierarchy_ && g.tag == tag) out.push_back(&g);
+        if (g.activeInTree_ && g.tag == tag) out.push_back(&g);
     });
     return out;
 }
@@ -401,7 +401,7 @@ std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includ
     std::vector<Component*> out;
     InstanceMemo memo(type);
     auto visit = [&](GameObject& g) {
-        if (!includeInactive && !g.activeInHierarchy_) return;
+        if (!includeInactive && !g.activeInTree_) return;
         for (const auto& c : g.components_)
             if (memo.Test(*c)) out.push_back(c.get());
     };
@@ -438,40 +438,40 @@ void Engine::CompactLists() {
         list.resize(w);
     };
     compact(updateList_, &Component::updateSlot_);
-    compact(lateList_, &Component::lateSlot_);
-    compact(fixedList_, &Component::fixedSlot_);
+    compact(afterUpdatesList_, &Component::afterUpdatesSlot_);
+    compact(physicsStepList_, &Component::physicsStepSlot_);
 }
 
 void Engine::ComponentEnabledChanged(Component& c) {
     Ref<Component> self(&c);
     GameObject* owner = c.owner_;
     if (owner == nullptr || owner->constructing_) return;
-    if (!c.awoken_ && owner->activeInHierarchy_) {
-        c.awoken_ = true;
-        c.Awake();
+    if (!c.created_ && owner->activeInTree_) {
+        c.created_ = true;
+        c.OnCreate();
         if (!self) return;
     }
-    const bool run = c.enabled_ && owner->activeInHierarchy_ && !owner->destroyPending_;
+    const bool run = c.enabled_ && owner->activeInTree_ && !owner->destroyPending_;
     if (run && !c.enabledCalled_) {
         c.enabledCalled_ = true;
-        c.OnEnable();
+        c.OnEnabled();
         if (!self || !c.enabledCalled_) return;
         if (!c.started_) {
-            if (!c.startQueued_) {
-                c.startQueued_ = true;
-                pendingStart_.emplace_back(&c);
+            if (!c.firstFrameQueued_) {
+                c.firstFrameQueued_ = true;
+                pendingFirstFrame_.emplace_back(&c);
             }
         } else {
             if (c.type_->hasUpdate) ListAdd(updateList_, c.updateSlot_, &c);
-            if (c.type_->hasLateUpdate) ListAdd(lateList_, c.lateSlot_, &c);
-            if (c.type_->hasFixedUpdate) ListAdd(fixedList_, c.fixedSlot_, &c);
+            if (c.type_->hasAfterUpdates) ListAdd(afterUpdatesList_, c.afterUpdatesSlot_, &c);
+            if (c.type_->hasPhysicsStep) ListAdd(physicsStepList_, c.physicsStepSlot_, &c);
         }
     } else if (!run && c.enabledCalled_) {
         c.enabledCalled_ = false;
         ListRemove(updateList_, c.updateSlot_);
-        ListRemove(lateList_, c.lateSlot_);
-        ListRemove(fixedList_, c.fixedSlot_);
-        c.OnDisable();
+        ListRemove(afterUpdatesList_, c.afterUpdatesSlot_);
+        ListRemove(physicsStepList_, c.physicsStepSlot_);
+        c.OnDisabled();
     }
 }
 
@@ -482,7 +482,7 @@ void Engine::ObjectActiveChanged(GameObject& o, bool wasActive) {
     objs.reserve(all.size() + 1);
     objs.emplace_back(&o);
     for (GameObject* g : all) objs.emplace_back(g);
-    const bool nowActive = o.activeInHierarchy_;
+    const bool nowActive = o.activeInTree_;
     (void)wasActive;
     std::vector<Ref<Component>> comps;  // one object's at a time; the storage serves them all
     for (auto& ref : objs) {
@@ -496,26 +496,26 @@ void Engine::ObjectActiveChanged(GameObject& o, bool wasActive) {
     }
 }
 
-void Engine::RunStarts() {
-    for (int guard = 0; guard < 16 && !pendingStart_.empty(); ++guard) {
+void Engine::RunFirstFrames() {
+    for (int guard = 0; guard < 16 && !pendingFirstFrame_.empty(); ++guard) {
         std::vector<Ref<Component>> batch;
-        batch.swap(pendingStart_);
+        batch.swap(pendingFirstFrame_);
         for (auto& ref : batch) {
             Component* c = ref.get();
             if (c == nullptr) continue;
-            c->startQueued_ = false;
+            c->firstFrameQueued_ = false;
             if (c->started_ || !c->enabledCalled_) continue;
             c->started_ = true;
-            c->Start();
+            c->OnFirstFrame();
             if (!ref || !c->enabledCalled_) continue;
             if (c->type_->hasUpdate) ListAdd(updateList_, c->updateSlot_, c);
-            if (c->type_->hasLateUpdate) ListAdd(lateList_, c->lateSlot_, c);
-            if (c->type_->hasFixedUpdate) ListAdd(fixedList_, c->fixedSlot_, c);
+            if (c->type_->hasAfterUpdates) ListAdd(afterUpdatesList_, c->afterUpdatesSlot_, c);
+            if (c->type_->hasPhysicsStep) ListAdd(physicsStepList_, c->physicsStepSlot_, c);
         }
         // The list keeps its storage for the next queued starts (a component switched on and off
         // again before its first frame is queued anew each time).
         batch.clear();
-        if (pendingStart_.empty()) pendingStart_.swap(batch);
+        if (pendingFirstFrame_.empty()) pendingFirstFrame_.swap(batch);
     }
 }
 
@@ -524,12 +524,12 @@ void Engine::BeforeFree(GameObject& o) {
         Component& comp = *c;
         if (comp.enabledCalled_) {
             comp.enabledCalled_ = false;
-            comp.OnDisable();
+            comp.OnDisabled();
         }
         ListRemove(updateList_, comp.updateSlot_);
-        ListRemove(lateList_, comp.lateSlot_);
-        ListRemove(fixedList_, comp.fixedSlot_);
-        if (comp.awoken_) comp.OnDestroy();
+        ListRemove(afterUpdatesList_, comp.afterUpdatesSlot_);
+        ListRemove(physicsStepList_, comp.physicsStepSlot_);
+        if (comp.created_) comp.OnDestroyed();
         StopRoutines(comp);
     }
     for (auto& ch : o.children_) BeforeFree(*ch);
@@ -554,12 +554,12 @@ void Engine::DestroyComponentNow(Component& c) {
     GameObject* o = c.owner_;
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
-        c.OnDisable();
+        c.OnDisabled();
     }
     ListRemove(updateList_, c.updateSlot_);
-    ListRemove(lateList_, c.lateSlot_);
-    ListRemove(fixedList_, c.fixedSlot_);
-    if (c.awoken_) c.OnDestroy();
+    ListRemove(afterUpdatesList_, c.afterUpdatesSlot_);
+    ListRemove(physicsStepList_, c.physicsStepSlot_);
+    if (c.created_) c.OnDestroyed();
     StopRoutines(c);
     c.Kill();
     std::erase_if(o->components_, [&](const auto& p) { return p.get() == &c; });
@@ -569,30 +569,30 @@ void Engine::MarkDestroyed(Object& o) { o.Kill(); }
 
 // ------------------------------------------------------------------ delayed calls and routines
 
-void Engine::AddInvoke(Component& c, const std::string& op, double delay, double rate) {
-    invokes_.push_back({Ref<Component>(&c), op, time_.time + delay, rate});
+void Engine::AddDelayedCall(Component& c, const std::string& op, double delay, double rate) {
+    delayedCalls_.push_back({Ref<Component>(&c), op, time_.time + delay, rate});
 }
 
-void Engine::CancelInvokes(Component& c, const std::string* op) {
-    for (auto& e : invokes_)
+void Engine::CancelDelayedCalls(Component& c, const std::string* op) {
+    for (auto& e : delayedCalls_)
         if (e.target.get() == &c && (op == nullptr || e.op == *op)) e.cancelled = true;
 }
 
-bool Engine::HasInvoke(const Component& c, const std::string& op) const {
-    for (const auto& e : invokes_)
+bool Engine::HasDelayedCall(const Component& c, const std::string& op) const {
+    for (const auto& e : delayedCalls_)
         if (!e.cancelled && e.target.get() == &c && e.op == op) return true;
     return false;
 }
 
-void Engine::RunInvokes() {
+void Engine::RunDelayedCalls() {
     // Due calls run in the order of their due time; a repeating call runs once a frame at most.
     // Mostly none or one is due: their indices stay on the stack, in a sort that allocates nothing.
     constexpr std::size_t kLocal = 16;
     std::size_t local[kLocal];
     std::vector<std::size_t> many;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < invokes_.size(); ++i) {
-        if (invokes_[i].cancelled || !(time_.time + kTimeEpsilon >= invokes_[i].due)) continue;
+    for (std::size_t i = 0; i < delayedCalls_.size(); ++i) {
+        if (delayedCalls_[i].cancelled || !(time_.time + kTimeEpsilon >= delayedCalls_[i].due)) continue;
         if (count < kLocal) {
             local[count] = i;
         } else {
@@ -603,7 +603,7 @@ void Engine::RunInvokes() {
     }
     std::size_t* const first = count <= kLocal ? local : many.data();
     std::size_t* const last = first + count;
-    auto earlier = [&](std::size_t a, std::size_t b) { return invokes_[a].due < invokes_[b].due; };
+    auto earlier = [&](std::size_t a, std::size_t b) { return delayedCalls_[a].due < delayedCalls_[b].due; };
     if (count > kLocal) {
         std::stable_sort(first, last, earlier);
     } else {
@@ -612,24 +612,24 @@ void Engine::RunInvokes() {
     }
     for (const std::size_t* p = first; p < last; ++p) {
         const std::size_t i = *p;
-        InvokeEntry e = invokes_[i];
-        if (invokes_[i].cancelled) continue;
+        DelayedCall e = delayedCalls_[i];
+        if (delayedCalls_[i].cancelled) continue;
         if (e.rate < 0)
-            invokes_[i].cancelled = true;
+            delayedCalls_[i].cancelled = true;
         else
-            invokes_[i].due = std::max(invokes_[i].due + e.rate, e.rate > 0 ? invokes_[i].due + e.rate : time_.time + 1e-9);
+            delayedCalls_[i].due =
+                std::max(delayedCalls_[i].due + e.rate, e.rate > 0 ? delayedCalls_[i].due + e.rate : time_.time + 1e-9);
         if (Component* c = e.target.get()) c->CallOperation(e.op);
     }
-    std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled || !e.target; });
+    std::erase_if(delayedCalls_, [](const DelayedCall& e) { return e.cancelled || !e.target; });
 }
 
 int Engine::AddRoutine(Component& c, Routine r) {
     Routine::Handle h = r.Release();
     if (!h) return -1;
     const int id = ++nextRoutineId_;
-    if (!c.owner_ || !c.owner_->activeInHierarchy_) {
-        Debug::LogWarning("Coroutine couldn't be started because the game object '" + (c.owner_ ? c.owner_->name : "") +
-                          "' is inactive!");
+    if (!c.owner_ || !c.owner_->activeInTree_) {
+        Debug::LogWarning("A routine cannot start on the inactive object '" + (c.owner_ ? c.owner_->name : "") + "'");
         h.destroy();
         return -1;
     }
@@ -706,7 +706,7 @@ void Engine::RunRoutines(WaitKind phase) {
 
 // ------------------------------------------------------------------ the frame
 
-void Engine::RunFixedSteps() {
+void Engine::RunPhysicsSteps() {
     physicsAccumulator_ += time_.deltaTime;
     int steps = 0;
     while (physicsAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxPhysicsStepsPerFrame) {
@@ -714,9 +714,9 @@ void Engine::RunFixedSteps() {
         ++steps;
         time_.inFixedStep = true;
         time_.fixedTime += time_.fixedDeltaTime;
-        const std::size_t n = fixedList_.size();
+        const std::size_t n = physicsStepList_.size();
         for (std::size_t i = 0; i < n; ++i)
-            if (Component* c = fixedList_[i]) c->FixedUpdate();
+            if (Component* c = physicsStepList_[i]) c->OnPhysicsStep();
         for (EngineModule* m : moduleOrder_) m->PhysicsStep(time_.fixedDeltaTime);
         RunRoutines(WaitKind::PhysicsStep);
         time_.inFixedStep = false;
@@ -779,8 +779,8 @@ void Engine::Frame(double realDt) {
     time_.time += time_.deltaTime;
 
     mainThread_.Drain();
-    RunFixedSteps();
-    RunStarts();
+    RunPhysicsSteps();
+    RunFirstFrames();
     CompactLists();
     {
         const std::size_t n = updateList_.size();
@@ -788,12 +788,12 @@ void Engine::Frame(double realDt) {
             if (Component* c = updateList_[i]) c->Update();
     }
     RunRoutines(WaitKind::NextFrame);
-    RunInvokes();
+    RunDelayedCalls();
     for (EngineModule* m : moduleOrder_) m->AfterRoutines();
     {
-        const std::size_t n = lateList_.size();
+        const std::size_t n = afterUpdatesList_.size();
         for (std::size_t i = 0; i < n; ++i)
-            if (Component* c = lateList_[i]) c->LateUpdate();
+            if (Component* c = afterUpdatesList_[i]) c->AfterUpdates();
     }
     for (EngineModule* m : moduleOrder_) m->Render();
     EndOfFrame();
@@ -815,22 +815,22 @@ void Engine::Pause(bool paused) {
     paused_ = paused;
     std::vector<Ref<Component>> all;
     ForEachObject([&](GameObject& g) {
-        if (g.activeInHierarchy_)
+        if (g.activeInTree_)
             for (auto& c : g.components_) all.emplace_back(c.get());
     });
     for (auto& r : all)
-        if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnApplicationPause(paused);
+        if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnAppPause(paused);
 }
 
 void Engine::Quit() {
     if (quit_) return;
     std::vector<Ref<Component>> all;
     ForEachObject([&](GameObject& g) {
-        if (g.activeInHierarchy_)
+        if (g.activeInTree_)
             for (auto& c : g.components_) all.emplace_back(c.get());
     });
     for (auto& r : all)
-        if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnApplicationQuit();
+        if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnAppQuit();
     quit_ = true;
 }
 
@@ -857,7 +857,7 @@ namespace SceneManager {
 void LoadScene(int i) { Engine::Current().LoadScene(i); }
 void LoadScene(const std::string& n) { Engine::Current().LoadScene(n); }
 void LoadSceneAdditive(const std::string& n) { Engine::Current().LoadSceneAdditive(n); }
-void UnloadSceneAsync(const std::string& n) { Engine::Current().UnloadScene(n); }
+void UnloadScene(const std::string& n) { Engine::Current().UnloadScene(n); }
 Scene* GetActiveScene() { return Engine::Current().ActiveScene(); }
 }  // namespace SceneManager
 

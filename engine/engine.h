@@ -99,7 +99,7 @@ public:
     // Deferred to the end of the frame. Destroying a component removes only it.
     void Destroy(GameObject* o);
     void Destroy(Component* c);
-    void DontDestroyOnLoad(GameObject* o);
+    void KeepAcrossLoads(GameObject* o);
     GameObject* FindWithTag(const std::string& tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
     // "/Canvas/Panel" in any loaded scene, or "Scene:/Canvas/Panel"; active or not.
@@ -149,9 +149,9 @@ public:
     // ---- internals used by components and objects
     void ComponentEnabledChanged(Component& c);
     void ObjectActiveChanged(GameObject& o, bool wasActive);
-    void AddInvoke(Component& c, const std::string& op, double delay, double rate);
-    void CancelInvokes(Component& c, const std::string* op);
-    bool HasInvoke(const Component& c, const std::string& op) const;
+    void AddDelayedCall(Component& c, const std::string& op, double delay, double rate);
+    void CancelDelayedCalls(Component& c, const std::string* op);
+    bool HasDelayedCall(const Component& c, const std::string& op) const;
     int AddRoutine(Component& c, Routine r);
     void StopRoutine(Component& c, int id);
     void StopRoutines(const Component& c);
@@ -160,7 +160,7 @@ public:
     void MarkDestroyed(Object& o);
 
 private:
-    struct InvokeEntry {
+    struct DelayedCall {
         Ref<Component> target;
         std::string op;
         double due;
@@ -180,15 +180,15 @@ private:
         std::string name;
     };
 
-    void AwakeAndEnable(GameObject& o);
+    void CreateAndEnable(GameObject& o);
     void CallDisable(GameObject& o);
     void ListAdd(std::vector<Component*>& list, int& slot, Component* c);
     void ListRemove(std::vector<Component*>& list, int& slot);
     void CompactLists();
-    void RunStarts();
-    void RunFixedSteps();
+    void RunFirstFrames();
+    void RunPhysicsSteps();
     void RunRoutines(WaitKind phase);
-    void RunInvokes();
+    void RunDelayedCalls();
     void EndOfFrame();
     void DestroyNow(GameObject& o);
     void DestroyComponentNow(Component& c);
@@ -218,10 +218,10 @@ private:
     double physicsAccumulator_ = 0;
     double realStepAccumulator_ = 0;  // real time not yet stepped by the real-time steps
 
-    std::vector<Component*> updateList_, lateList_, fixedList_;
+    std::vector<Component*> updateList_, afterUpdatesList_, physicsStepList_;
     bool listsDirty_ = false;
-    std::vector<Ref<Component>> pendingStart_;
-    std::vector<InvokeEntry> invokes_;
+    std::vector<Ref<Component>> pendingFirstFrame_;
+    std::vector<DelayedCall> delayedCalls_;
     std::vector<RoutineEntry> routines_;
     int nextRoutineId_ = 0;
     std::vector<Ref<GameObject>> destroyObjects_;
@@ -252,19 +252,19 @@ namespace SceneManager {
 void LoadScene(int buildIndex);
 void LoadScene(const std::string& name);
 void LoadSceneAdditive(const std::string& name);
-void UnloadSceneAsync(const std::string& name);
+void UnloadScene(const std::string& name);
 Scene* GetActiveScene();
 }  // namespace SceneManager
 
 // Finds the first live component of type T in the loaded scenes (active objects only unless asked).
 template <typename T>
-T* FindObjectOfType(bool includeInactive = false) {
+T* FindComponent(bool includeInactive = false) {
     auto all = Engine::Current().FindComponents(Registry::Of<T>(), includeInactive);
     return all.empty() ? nullptr : static_cast<T*>(all.front());
 }
 
 template <typename T>
-std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+std::vector<T*> FindComponents(bool includeInactive = false) {
     std::vector<T*> out;
     for (Component* c : Engine::Current().FindComponents(Registry::Of<T>(), includeInactive)) out.push_back(static_cast<T*>(c));
     return out;

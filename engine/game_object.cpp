@@ -70,7 +70,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = lossyScale();
-    const bool wasActive = owner_.activeInHierarchy_;
+    const bool wasActive = owner_.activeInTree_;
 
     std::unique_ptr<GameObject> self;
     auto& from = SiblingList(owner_);
@@ -100,8 +100,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     if (!owner_.constructing_) {
-        owner_.RefreshActive(np == nullptr || np->activeInHierarchy_);
-        if (wasActive != owner_.activeInHierarchy_) Engine::Current().ObjectActiveChanged(owner_, wasActive);
+        owner_.RefreshActive(np == nullptr || np->activeInTree_);
+        if (wasActive != owner_.activeInTree_) Engine::Current().ObjectActiveChanged(owner_, wasActive);
     }
 }
 
@@ -200,17 +200,17 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetActive(bool active) {
-    if (activeSelf_ == active) return;
-    activeSelf_ = active;
+    if (activeOwn_ == active) return;
+    activeOwn_ = active;
     if (constructing_) return;
-    const bool was = activeInHierarchy_;
-    RefreshActive(parent_ == nullptr || parent_->activeInHierarchy_);
-    if (was != activeInHierarchy_) Engine::Current().ObjectActiveChanged(*this, was);
+    const bool was = activeInTree_;
+    RefreshActive(parent_ == nullptr || parent_->activeInTree_);
+    if (was != activeInTree_) Engine::Current().ObjectActiveChanged(*this, was);
 }
 
 void GameObject::RefreshActive(bool parentActive) {
-    activeInHierarchy_ = parentActive && activeSelf_;
-    for (auto& c : children_) c->RefreshActive(activeInHierarchy_);
+    activeInTree_ = parentActive && activeOwn_;
+    for (auto& c : children_) c->RefreshActive(activeInTree_);
 }
 
 void GameObject::CollectChildren(std::vector<GameObject*>& out) {
@@ -226,7 +226,7 @@ std::string GameObject::Path() const {
     return p;
 }
 
-Component* GameObject::GetComponent(const TypeInfo& type) const {
+Component* GameObject::ComponentOn(const TypeInfo& type) const {
     for (const auto& c : components_)
         if (type.isInstance(c.get())) return c.get();
     return nullptr;
@@ -247,7 +247,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     }
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (!constructing_ && activeInHierarchy_) Engine::Current().ComponentEnabledChanged(*raw);
+    if (!constructing_ && activeInTree_) Engine::Current().ComponentEnabledChanged(*raw);
     return raw;
 }
 

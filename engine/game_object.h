@@ -121,8 +121,8 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
+    bool activeOwn() const { return activeOwn_; }
+    bool activeInTree() const { return activeInTree_; }
     void SetActive(bool active);
     bool CompareTag(const std::string& t) const { return tag == t; }
     bool IsDestroyPending() const { return destroyPending_; }
@@ -133,16 +133,16 @@ public:
     std::string Path() const;
 
     template <typename T>
-    T* GetComponent() const;
+    T* ComponentOn() const;
     template <typename T>
-    std::vector<T*> GetComponents() const;
+    std::vector<T*> ComponentsOn() const;
     template <typename T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    T* ComponentBelow(bool includeInactive = false) const;
     template <typename T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    std::vector<T*> ComponentsBelow(bool includeInactive = false) const;
     template <typename T>
-    T* GetComponentInParent() const;
-    Component* GetComponent(const TypeInfo& type) const;
+    T* ComponentAbove() const;
+    Component* ComponentOn(const TypeInfo& type) const;
 
     template <typename T>
     T* AddComponent();
@@ -163,8 +163,8 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
+    bool activeOwn_ = true;
+    bool activeInTree_ = false;
     bool destroyPending_ = false;
     bool constructing_ = false;  // being built by the loader or a template copy: no callbacks yet
 };

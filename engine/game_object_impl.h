@@ -5,14 +5,14 @@
 namespace tq {
 
 template <typename T>
-T* GameObject::GetComponent() const {
+T* GameObject::ComponentOn() const {
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
 template <typename T>
-std::vector<T*> GameObject::GetComponents() const {
+std::vector<T*> GameObject::ComponentsOn() const {
     std::vector<T*> out;
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -20,28 +20,28 @@ std::vector<T*> GameObject::GetComponents() const {
 }
 
 template <typename T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
+T* GameObject::ComponentBelow(bool includeInactive) const {
+    if (!includeInactive && !activeInTree_) return nullptr;
+    if (auto* t = ComponentOn<T>()) return t;
     for (const auto& ch : children_)
-        if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        if (auto* t = ch->ComponentBelow<T>(includeInactive)) return t;
     return nullptr;
 }
 
 template <typename T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> GameObject::ComponentsBelow(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
-    for (auto* t : GetComponents<T>()) out.push_back(t);
+    if (!includeInactive && !activeInTree_) return out;
+    for (auto* t : ComponentsOn<T>()) out.push_back(t);
     for (const auto& ch : children_)
-        for (auto* t : ch->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (auto* t : ch->ComponentsBelow<T>(includeInactive)) out.push_back(t);
     return out;
 }
 
 template <typename T>
-T* GameObject::GetComponentInParent() const {
+T* GameObject::ComponentAbove() const {
     for (const GameObject* g = this; g != nullptr; g = g->parent_)
-        if (auto* t = g->GetComponent<T>()) return t;
+        if (auto* t = g->ComponentOn<T>()) return t;
     return nullptr;
 }
 

@@ -274,7 +274,7 @@ WriteStatus MemoryStore::Flush() {
 
 // ---- the facade
 
-namespace PlayerPrefs {
+namespace SavedValues {
 static KeyValueStore& S() { return Engine::Current().store(); }
 std::int32_t GetInt(const std::string& key, std::int32_t def) { return S().GetInt(key, def); }
 float GetFloat(const std::string& key, float def) { return S().GetFloat(key, def); }
@@ -286,6 +286,6 @@ bool HasKey(const std::string& key) { return S().HasKey(key); }
 void DeleteKey(const std::string& key) { S().Report(S().DeleteKey(key)); }
 void DeleteAll() { S().Report(S().DeleteAll()); }
 void Save() { S().Report(S().Save()); }
-}  // namespace PlayerPrefs
+}  // namespace SavedValues
 
 }  // namespace tq

@@ -131,7 +131,7 @@ private:
 // The stored-settings facade on the current engine's store, for game code: a write that fails is
 // logged (KeyValueStore::Report) and the game plays on. Writes that belong together go in one
 // tq::SaveTransaction scope (engine/save_transaction.h).
-namespace PlayerPrefs {
+namespace SavedValues {
 std::int32_t GetInt(const std::string& key, std::int32_t def = 0);
 float GetFloat(const std::string& key, float def = 0.0f);
 std::string GetString(const std::string& key, const std::string& def = "");
@@ -142,6 +142,6 @@ bool HasKey(const std::string& key);
 void DeleteKey(const std::string& key);
 void DeleteAll();
 void Save();
-}  // namespace PlayerPrefs
+}  // namespace SavedValues
 
 }  // namespace tq

@@ -55,13 +55,13 @@ Vec2 Held(Vec2 v, float limit) { return {Held(v.x, -limit, limit, 0), Held(v.y, 
 float HeldMass(float kg) { return kg > 0 ? Held(kg, Limits::kMinMass, Limits::kMaxMass, 1) : 1.0f; }
 bool InWorld(b2Vec2 v) { return Finite(v) && std::fabs(v.x) <= kMaxMetres && std::fabs(v.y) <= kMaxMetres; }
 
-b2BodyType ToB2(RigidbodyType2D t) {
+b2BodyType ToB2(BodyType2D t) {
     switch (t) {
-        case RigidbodyType2D::Dynamic:
+        case BodyType2D::Dynamic:
             return b2_dynamicBody;
-        case RigidbodyType2D::Kinematic:
+        case BodyType2D::Kinematic:
             return b2_kinematicBody;
-        case RigidbodyType2D::Static:
+        case BodyType2D::Static:
             break;
     }
     return b2_staticBody;
@@ -223,9 +223,9 @@ struct LocalPose2D {
     float pose[10] = {};
 };
 
-struct Collider2DRecord {
+struct Shape2DRecord {
     std::uint64_t id = 0;
-    Ref<Collider2D> collider;
+    Ref<Shape2D> collider;
     Body2DRecord* body = nullptr;
     std::vector<b2Fixture*> fixtures;
     std::vector<float> key;  // what the fixtures were built from
@@ -235,7 +235,7 @@ struct Collider2DRecord {
     // upperGeneration when the key was worked out). While all of it stands, the key would come out
     // the same, so a sync skips working it out.
     std::vector<LocalPose2D> keyPoses;
-    ColliderShape2D keyShape;
+    ShapeGeometry2D keyShape;
     float keyTrigger = 0, keyFriction = 0, keyBounciness = 0;
     std::uint64_t keyUpperGeneration = 0;
     std::uint64_t keyBodyGeneration = 0;  // the module's body generation when `body` was found
@@ -243,15 +243,15 @@ struct Collider2DRecord {
 
 struct Body2DRecord {
     std::uint64_t id = 0;
-    Ref<Rigidbody2D> rb;                     // empty for the static body of colliders without a Rigidbody2D
+    Ref<Body2D> rb;                          // empty for the static body of colliders without a Body2D
     Ref<GameObject> object;                  // the object the body follows
     const GameObject* implicitOf = nullptr;  // set for those static bodies
     World2D* world = nullptr;
     b2Body* body = nullptr;
-    std::vector<Collider2DRecord*> colliders;
+    std::vector<Shape2DRecord*> colliders;
     // settings as applied to the Box2D body
-    RigidbodyType2D type = RigidbodyType2D::Static;
-    float gravityScale = 1, drag = 0, angularDrag = 0, mass = 1;
+    BodyType2D type = BodyType2D::Static;
+    float gravityScale = 1, damping = 0, angularDamping = 0, mass = 1;
     bool freezeRotation = false, simulated = true;
     bool massDirty = true;
     // the pose last taken from or written to the object (metres, radians)
@@ -314,7 +314,7 @@ private:
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
 struct PairState {
-    Ref<Collider2D> a, b;
+    Ref<Shape2D> a, b;
     bool trigger = false;
 };
 
@@ -333,9 +333,9 @@ struct World2D {
 }  // namespace detail
 
 using detail::Body2DRecord;
-using detail::Collider2DRecord;
 using detail::PairKey;
 using detail::PairState;
+using detail::Shape2DRecord;
 using detail::World2D;
 
 namespace {
@@ -347,13 +347,13 @@ struct ContactEvent {
     PairKey key{0, 0};
     Phase phase = Phase::Enter;
     bool trigger = false;
-    Ref<Collider2D> a, b;
-    Ref<Rigidbody2D> rbA, rbB;
+    Ref<Shape2D> a, b;
+    Ref<Body2D> rbA, rbB;
     Vec2 velocityA{0, 0}, velocityB{0, 0};
     std::uint32_t firstPoint = 0, pointCount = 0;  // in the step's list of points; normals from a towards b
 };
 
-Collider2DRecord* RecordOf(b2Fixture* f) { return reinterpret_cast<Collider2DRecord*>(f->GetUserData().pointer); }
+Shape2DRecord* RecordOf(b2Fixture* f) { return reinterpret_cast<Shape2DRecord*>(f->GetUserData().pointer); }
 
 // Whether two fixtures touch: overlap for triggers, a contact manifold for solids (then the
 // contact points, normals from a towards b, are appended).
@@ -400,9 +400,9 @@ struct Physics2D::Impl {
     std::vector<std::unique_ptr<World2D>> worlds;
     detail::IdTable<Body2DRecord> bodies;
     std::unordered_map<const GameObject*, Body2DRecord*> implicitBodies;
-    detail::IdTable<Collider2DRecord> colliders;
+    detail::IdTable<Shape2DRecord> colliders;
     std::uint64_t nextId = 1;
-    // Counts the Rigidbody2D components that came or went: a collider's body is found again after one.
+    // Counts the Body2D components that came or went: a collider's body is found again after one.
     std::uint64_t bodyGeneration = 0;
 
     explicit Impl(Physics2D& o) : owner(o) {}
@@ -434,7 +434,7 @@ struct Physics2D::Impl {
     // ---- bodies
 
     void DestroyBox2DBody(Body2DRecord& b) {
-        for (Collider2DRecord* c : b.colliders) {
+        for (Shape2DRecord* c : b.colliders) {
             c->fixtures.clear();
             c->key.clear();
         }
@@ -449,26 +449,26 @@ struct Physics2D::Impl {
     void EraseBody(Body2DRecord& b) {
         ++bodyGeneration;
         DestroyBox2DBody(b);
-        for (Collider2DRecord* c : b.colliders) c->body = nullptr;
+        for (Shape2DRecord* c : b.colliders) c->body = nullptr;
         b.colliders.clear();
         if (b.implicitOf != nullptr) implicitBodies.erase(b.implicitOf);
-        if (Rigidbody2D* rb = b.rb.get(); rb != nullptr && rb->record_.p == &b) rb->record_.p = nullptr;
+        if (Body2D* rb = b.rb.get(); rb != nullptr && rb->record_.p == &b) rb->record_.p = nullptr;
         bodies.Erase(b.id);
     }
 
     struct Settings {
-        RigidbodyType2D type = RigidbodyType2D::Static;
-        float gravityScale = 1, drag = 0, angularDrag = 0, mass = 1;
+        BodyType2D type = BodyType2D::Static;
+        float gravityScale = 1, damping = 0, angularDamping = 0, mass = 1;
         bool freezeRotation = false, simulated = true;
     };
 
     static Settings Desired(const Body2DRecord& b) {
         Settings s;
-        if (const Rigidbody2D* rb = b.rb.get()) {
+        if (const Body2D* rb = b.rb.get()) {
             s.type = rb->bodyType;
             s.gravityScale = Held(rb->gravityScale, -Limits::kMaxGravityScale, Limits::kMaxGravityScale, 1);
-            s.drag = Held(rb->drag, 0, Limits::kMaxDamping, 0);
-            s.angularDrag = Held(rb->angularDrag, 0, Limits::kMaxDamping, 0);
+            s.damping = Held(rb->damping, 0, Limits::kMaxDamping, 0);
+            s.angularDamping = Held(rb->angularDamping, 0, Limits::kMaxDamping, 0);
             s.mass = HeldMass(rb->mass);
             s.freezeRotation = rb->freezeRotation;
             s.simulated = rb->simulated;
@@ -480,14 +480,14 @@ struct Physics2D::Impl {
     void EnsureBody(Body2DRecord& b) {
         GameObject* o = b.object.get();
         if (o == nullptr || o->scene() == nullptr) return;
-        // The static body of colliders without a Rigidbody2D has fixed settings.
+        // The static body of colliders without a Body2D has fixed settings.
         if (b.implicitOf != nullptr && b.body != nullptr && b.world != nullptr && b.world->scene == o->scene()) return;
         World2D& w = WorldFor(o->scene());
         if (b.body != nullptr && b.world != &w) DestroyBox2DBody(b);  // moved to another scene
         b.world = &w;
         const Settings s = Desired(b);
         if (b.body == nullptr) {
-            Rigidbody2D* rb = b.rb.get();
+            Body2D* rb = b.rb.get();
             const Vec3 p = o->transform().position();
             const float angle = ZAngle(o->transform().rotation());
             b2BodyDef def;
@@ -496,11 +496,11 @@ struct Physics2D::Impl {
             def.angle = std::isfinite(angle) ? angle : 0.0f;
             def.fixedRotation = s.freezeRotation;
             def.gravityScale = s.gravityScale;
-            def.linearDamping = std::max(0.0f, s.drag);
-            def.angularDamping = std::max(0.0f, s.angularDrag);
+            def.linearDamping = std::max(0.0f, s.damping);
+            def.angularDamping = std::max(0.0f, s.angularDamping);
             def.enabled = s.simulated;
             def.allowSleep = false;
-            if (rb != nullptr && s.type != RigidbodyType2D::Static) {
+            if (rb != nullptr && s.type != BodyType2D::Static) {
                 def.linearVelocity = ToB2(Held(rb->velocity_, Limits::kMaxSpeed));
                 def.angularVelocity = Held(rb->angularVelocity_, -Limits::kMaxSpeed, Limits::kMaxSpeed, 0) * math::kDeg2Rad;
             }
@@ -508,8 +508,8 @@ struct Physics2D::Impl {
             b.body = w.world->CreateBody(&def);
             b.type = s.type;
             b.gravityScale = s.gravityScale;
-            b.drag = s.drag;
-            b.angularDrag = s.angularDrag;
+            b.damping = s.damping;
+            b.angularDamping = s.angularDamping;
             b.freezeRotation = s.freezeRotation;
             b.simulated = s.simulated;
             b.mass = s.mass;
@@ -526,8 +526,8 @@ struct Physics2D::Impl {
             b.massDirty = true;
         }
         if (s.gravityScale != b.gravityScale) body->SetGravityScale(b.gravityScale = s.gravityScale);
-        if (s.drag != b.drag) body->SetLinearDamping(std::max(0.0f, b.drag = s.drag));
-        if (s.angularDrag != b.angularDrag) body->SetAngularDamping(std::max(0.0f, b.angularDrag = s.angularDrag));
+        if (s.damping != b.damping) body->SetLinearDamping(std::max(0.0f, b.damping = s.damping));
+        if (s.angularDamping != b.angularDamping) body->SetAngularDamping(std::max(0.0f, b.angularDamping = s.angularDamping));
         if (s.freezeRotation != b.freezeRotation) {
             body->SetFixedRotation(b.freezeRotation = s.freezeRotation);
             b.massDirty = true;
@@ -539,7 +539,7 @@ struct Physics2D::Impl {
         }
     }
 
-    // A dynamic body weighs what its Rigidbody2D says, spread as its colliders are. The spread is
+    // A dynamic body weighs what its Body2D says, spread as its colliders are. The spread is
     // worked out here, in double precision, rather than by the physics library from densities: its
     // own sum loses the inertia of shapes far from the body's origin and then stops the program.
     static void ApplyMass(Body2DRecord& b) {
@@ -590,7 +590,7 @@ struct Physics2D::Impl {
         b.body->SetMassData(&md);
     }
 
-    // Brings one Rigidbody2D's body up to date at once (a type switch, a force in the same frame).
+    // Brings one Body2D's body up to date at once (a type switch, a force in the same frame).
     void Refresh(Body2DRecord& b) {
         EnsureBody(b);
         ApplyMass(b);
@@ -598,7 +598,7 @@ struct Physics2D::Impl {
 
     // ---- colliders
 
-    void DetachCollider(Collider2DRecord& c) {
+    void DetachCollider(Shape2DRecord& c) {
         Body2DRecord* b = c.body;
         if (b != nullptr) {
             if (b->body != nullptr)
@@ -625,13 +625,13 @@ struct Physics2D::Impl {
         return *raw;
     }
 
-    Body2DRecord& ResolveBody(Collider2D& col) {
-        if (Rigidbody2D* rb = col.attachedRigidbody()) return *rb->record_.p;
+    Body2DRecord& ResolveBody(Shape2D& col) {
+        if (Body2D* rb = col.attachedBody()) return *rb->record_.p;
         return ImplicitBody(col.gameObject());
     }
 
     // The collider's shape in its body's frame, and the key that tells when it changed.
-    static std::vector<Piece> BuildPieces(const Collider2D& col, const ColliderShape2D& shape, const Body2DRecord& b,
+    static std::vector<Piece> BuildPieces(const Shape2D& col, const ShapeGeometry2D& shape, const Body2DRecord& b,
                                           std::vector<float>& key) {
         std::vector<Piece> pieces;
         const Transform& ct = col.transform();
@@ -645,7 +645,7 @@ struct Physics2D::Impl {
             return b2Vec2((cs * dx + sn * dy) / kScale, (-sn * dx + cs * dy) / kScale);
         };
         switch (shape.kind) {
-            case ColliderShape2D::Kind::Circle: {
+            case ShapeGeometry2D::Kind::Circle: {
                 const Vec3 s = ct.lossyScale();
                 Piece p;
                 p.circle = true;
@@ -654,7 +654,7 @@ struct Physics2D::Impl {
                 if (p.radius > 0 && p.radius <= kMaxMetres && InWorld(p.center)) pieces.push_back(std::move(p));
                 break;
             }
-            case ColliderShape2D::Kind::Box: {
+            case ShapeGeometry2D::Kind::Box: {
                 const Vec2 h = shape.size * 0.5f;
                 const Vec2 c = shape.center;
                 Outline o{toBody(c + Vec2(-h.x, -h.y)), toBody(c + Vec2(h.x, -h.y)), toBody(c + Vec2(h.x, h.y)),
@@ -662,17 +662,17 @@ struct Physics2D::Impl {
                 for (Outline& piece : ConvexPieces(o)) pieces.push_back({false, {0, 0}, 0, std::move(piece)});
                 break;
             }
-            case ColliderShape2D::Kind::Polygon: {
+            case ShapeGeometry2D::Kind::Polygon: {
                 Outline o;
                 for (const Vec2& v : shape.points) o.push_back(toBody(v));
                 for (Outline& piece : ConvexPieces(o)) pieces.push_back({false, {0, 0}, 0, std::move(piece)});
                 break;
             }
-            case ColliderShape2D::Kind::None:
+            case ShapeGeometry2D::Kind::None:
                 break;
         }
         key.clear();
-        key.push_back(col.isTrigger ? 1.0f : 0.0f);
+        key.push_back(col.touchOnly ? 1.0f : 0.0f);
         key.push_back(col.friction);
         key.push_back(col.bounciness);
         for (const Piece& p : pieces) {
@@ -769,8 +769,8 @@ struct Physics2D::Impl {
     }
 
     // Whether the inputs of the collider's key are what they were when it was last worked out.
-    bool KeyInputsStand(Collider2DRecord& c, const Collider2D& col) const {
-        if (c.key.empty() || c.body == nullptr || c.keyTrigger != (col.isTrigger ? 1.0f : 0.0f) ||
+    bool KeyInputsStand(Shape2DRecord& c, const Shape2D& col) const {
+        if (c.key.empty() || c.body == nullptr || c.keyTrigger != (col.touchOnly ? 1.0f : 0.0f) ||
             c.keyFriction != col.friction || c.keyBounciness != col.bounciness || !col.HasShape(c.keyShape))
             return false;
         CheckUpper(*c.body);
@@ -786,7 +786,7 @@ struct Physics2D::Impl {
         return g == c.body->upperPoses[0].object;
     }
 
-    void CaptureKeyInputs(Collider2DRecord& c, const Collider2D& col, ColliderShape2D shape) const {
+    void CaptureKeyInputs(Shape2DRecord& c, const Shape2D& col, ShapeGeometry2D shape) const {
         c.keyPoses.clear();
         const GameObject* top = c.body != nullptr ? c.body->object.get() : nullptr;
         for (const GameObject* g = &col.gameObject(); g != nullptr && g != top; g = g->parent()) {
@@ -800,7 +800,7 @@ struct Physics2D::Impl {
             c.keyUpperGeneration = c.body->upperGeneration;
         }
         c.keyShape = std::move(shape);
-        c.keyTrigger = col.isTrigger ? 1.0f : 0.0f;
+        c.keyTrigger = col.touchOnly ? 1.0f : 0.0f;
         c.keyFriction = col.friction;
         c.keyBounciness = col.bounciness;
     }
@@ -812,14 +812,14 @@ struct Physics2D::Impl {
         return true;
     }
 
-    void SyncCollider(Collider2DRecord& c) {
-        Collider2D* col = c.collider.get();
+    void SyncCollider(Shape2DRecord& c) {
+        Shape2D* col = c.collider.get();
         if (col == nullptr) return;
         // The collider's body is found again only when a body came or went since it was found, or
         // when the collider's object or a parent changed (then its key inputs do not stand either).
         if (c.body != nullptr && c.body->body != nullptr && c.keyBodyGeneration == bodyGeneration && KeyInputsStand(c, *col))
             return;
-        ColliderShape2D shape = col->Shape();
+        ShapeGeometry2D shape = col->Shape();
         Body2DRecord& target = ResolveBody(*col);
         c.keyBodyGeneration = bodyGeneration;
         if (c.body != &target) {
@@ -855,7 +855,7 @@ struct Physics2D::Impl {
             def.density = 0;  // ApplyMass spreads the body's mass
             def.friction = Held(col->friction, 0, Limits::kMaxFriction, 0);
             def.restitution = Held(col->bounciness, 0, Limits::kMaxBounciness, 0);
-            def.isSensor = col->isTrigger;
+            def.isSensor = col->touchOnly;
             def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
             c.fixtures.push_back(target.body->CreateFixture(&def));
         }
@@ -901,7 +901,7 @@ struct Physics2D::Impl {
             if (body == nullptr || (stepping && OtherClock(b.world, realClock))) continue;
             const bool defer = stepping && b.world != nullptr && b.world->still;
             if (!defer) Flush(b);
-            if (Rigidbody2D* rb = b.rb.get(); rb != nullptr && (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0)) {
+            if (Body2D* rb = b.rb.get(); rb != nullptr && (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0)) {
                 if (stepping) {
                     if (body->GetType() == b2_dynamicBody) body->ApplyForceToCenter(ToB2(rb->pendingForce_), true);
                     rb->pendingForce_ = Vec2(0, 0);
@@ -1027,8 +1027,8 @@ struct Physics2D::Impl {
     // Scratch of Evaluate, kept from step to step so that a steady step allocates nothing.
     struct Touch {
         PairKey key{0, 0};
-        Collider2DRecord* a = nullptr;  // the collider with the lower id
-        Collider2DRecord* b = nullptr;
+        Shape2DRecord* a = nullptr;  // the collider with the lower id
+        Shape2DRecord* b = nullptr;
         bool trigger = false;
         std::uint32_t firstPoint = 0, pointCount = 0;  // in touchPoints
     };
@@ -1042,7 +1042,7 @@ struct Physics2D::Impl {
     // A fixture as the contact search sees it: where it is, and the box around it.
     struct PlacedFixture {
         b2Fixture* fixture = nullptr;
-        Collider2DRecord* record = nullptr;
+        Shape2DRecord* record = nullptr;
         const Body2DRecord* owner = nullptr;
         b2Transform xf;
         b2AABB box;
@@ -1065,7 +1065,7 @@ struct Physics2D::Impl {
     void PlaceFixtures(const Body2DRecord& b, std::vector<PlacedFixture>& out) const {
         const b2Transform xf = TransformOf(b);
         for (b2Fixture* f = b.body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-            Collider2DRecord* rc = RecordOf(f);
+            Shape2DRecord* rc = RecordOf(f);
             if (rc == nullptr) continue;
             PlacedFixture& p = out.emplace_back(PlacedFixture{f, rc, &b, xf, {}});
             f->GetShape()->ComputeAABB(&p.box, xf, 0);
@@ -1120,7 +1120,7 @@ struct Physics2D::Impl {
                 query.found.clear();
                 w.world->QueryAABB(&query, all);
                 for (b2Fixture* fb : query.found) {
-                    Collider2DRecord* cb = RecordOf(fb);
+                    Shape2DRecord* cb = RecordOf(fb);
                     const auto* owner = reinterpret_cast<const Body2DRecord*>(fb->GetBody()->GetUserData().pointer);
                     if (cb == nullptr || !takes(owner)) continue;
                     candidates.push_back(PlacedFixture{fb, cb, owner, fb->GetBody()->GetTransform(), fb->GetAABB(0)});
@@ -1128,9 +1128,9 @@ struct Physics2D::Impl {
             }
             for (const PlacedFixture& own : owns) {
                 b2Fixture* fa = own.fixture;
-                Collider2DRecord* ca = own.record;
+                Shape2DRecord* ca = own.record;
                 for (const PlacedFixture& cand : candidates) {
-                    Collider2DRecord* cb = cand.record;
+                    Shape2DRecord* cb = cand.record;
                     if (cb == ca || !Overlap(own.box, cand.box)) continue;
                     b2Fixture* fb = cand.fixture;
                     const bool sensor = fa->IsSensor() || fb->IsSensor();
@@ -1160,8 +1160,8 @@ struct Physics2D::Impl {
     void Evaluate(World2D& w, std::vector<ContactEvent>& events, std::vector<ContactPoint2D>& points) {
         FindTouches(w);
 
-        auto makeEvent = [&](const PairKey& k, Phase ph, bool trigger, Collider2DRecord* a, Collider2DRecord* b,
-                             const Ref<Collider2D>& ra, const Ref<Collider2D>& rb) {
+        auto makeEvent = [&](const PairKey& k, Phase ph, bool trigger, Shape2DRecord* a, Shape2DRecord* b, const Ref<Shape2D>& ra,
+                             const Ref<Shape2D>& rb) {
             ContactEvent e;
             e.scene = w.scene;
             e.key = k;
@@ -1208,7 +1208,7 @@ struct Physics2D::Impl {
                 continue;
             }
             const Touch& t = touches[touchOrder[ni]];
-            const Ref<Collider2D> ra = t.a->collider, rb = t.b->collider;
+            const Ref<Shape2D> ra = t.a->collider, rb = t.b->collider;
             ContactEvent e = makeEvent(t.key, takeNow ? Phase::Enter : Phase::Stay, false, t.a, t.b, ra, rb);
             bool trigger = false;
             ni = gather(ni, e, trigger);
@@ -1240,17 +1240,17 @@ struct Physics2D::Impl {
     static unsigned HookOf(const ContactEvent& e) {
         switch (e.phase) {
             case Phase::Enter:
-                return e.trigger ? kTriggerEnter2D : kCollisionEnter2D;
+                return e.trigger ? kTouchBegin2D : kHitBegin2D;
             case Phase::Stay:
-                return e.trigger ? kTriggerStay2D : kCollisionStay2D;
+                return e.trigger ? kTouchStay2D : kHitStay2D;
             case Phase::Exit:
-                return e.trigger ? kTriggerExit2D : kCollisionExit2D;
+                return e.trigger ? kTouchEnd2D : kHitEnd2D;
         }
         return 0;
     }
 
     // The objects one side of a contact reports to: the collider's and its body's, when different.
-    static int TargetsOf(Collider2D& self, Rigidbody2D* rb, GameObject* out[2]) {
+    static int TargetsOf(Shape2D& self, Body2D* rb, GameObject* out[2]) {
         out[0] = &self.gameObject();
         if (rb != nullptr && &rb->gameObject() != out[0]) {
             out[1] = &rb->gameObject();
@@ -1266,20 +1266,20 @@ struct Physics2D::Impl {
         return false;
     }
 
-    // One Collision2D for each level of nested delivery (a callback that disables a collider
+    // One Hit2D for each level of nested delivery (a callback that disables a collider
     // reports its exits at once), so that no call changes another's argument.
-    std::vector<std::unique_ptr<Collision2D>> collisions;
+    std::vector<std::unique_ptr<Hit2D>> collisions;
     std::size_t deliverDepth = 0;
     std::vector<Ref<Component>> listenerScratch;
 
     // Calls one side of a contact on the components of the collider's object and of its body's
     // that have the callback.
     void DeliverSide(const ContactEvent& e, bool sideA, const ContactPoint2D* points) {
-        const Ref<Collider2D>& selfRef = sideA ? e.a : e.b;
-        const Ref<Collider2D>& otherRef = sideA ? e.b : e.a;
-        const Ref<Rigidbody2D>& selfRb = sideA ? e.rbA : e.rbB;
-        const Ref<Rigidbody2D>& otherRb = sideA ? e.rbB : e.rbA;
-        Collider2D* self = selfRef.get();
+        const Ref<Shape2D>& selfRef = sideA ? e.a : e.b;
+        const Ref<Shape2D>& otherRef = sideA ? e.b : e.a;
+        const Ref<Body2D>& selfRb = sideA ? e.rbA : e.rbB;
+        const Ref<Body2D>& otherRb = sideA ? e.rbB : e.rbA;
+        Shape2D* self = selfRef.get();
         if (self == nullptr || !otherRef) return;
         const unsigned hook = HookOf(e);
         GameObject* targetObjects[2];
@@ -1288,8 +1288,8 @@ struct Physics2D::Impl {
         // Callbacks may destroy or add objects and components: the listeners are taken first.
         const Ref<GameObject> targets[2] = {Ref<GameObject>(targetObjects[0]),
                                             Ref<GameObject>(targetCount > 1 ? targetObjects[1] : nullptr)};
-        if (collisions.size() <= deliverDepth) collisions.push_back(std::make_unique<Collision2D>());
-        Collision2D& col = *collisions[deliverDepth];
+        if (collisions.size() <= deliverDepth) collisions.push_back(std::make_unique<Hit2D>());
+        Hit2D& col = *collisions[deliverDepth];
         ++deliverDepth;
         struct Leave {
             std::size_t& depth;
@@ -1300,7 +1300,7 @@ struct Physics2D::Impl {
         const float normalSign = sideA ? -1.0f : 1.0f;  // stored normals point from a towards b
         for (int ti = 0; ti < targetCount; ++ti) {
             GameObject* g = targets[ti].get();
-            if (g == nullptr || !g->activeInHierarchy() || Doomed(*g)) continue;
+            if (g == nullptr || !g->activeInTree() || Doomed(*g)) continue;
             const std::size_t mark = listenerScratch.size();
             for (const auto& c : g->components())
                 if (c->typeInfo().contact2DHooks & hook) listenerScratch.emplace_back(c.get());
@@ -1309,11 +1309,11 @@ struct Physics2D::Impl {
                 Component* c = listenerScratch[i].get();
                 if (c == nullptr) continue;
                 if (!selfRef || !otherRef || !StillCurrent(e)) break;
-                Collider2D& other = *otherRef.get();
+                Shape2D& other = *otherRef.get();
                 if (e.trigger) {
-                    if (e.phase == Phase::Enter) c->OnTriggerEnter2D(other);
-                    if (e.phase == Phase::Stay) c->OnTriggerStay2D(other);
-                    if (e.phase == Phase::Exit) c->OnTriggerExit2D(other);
+                    if (e.phase == Phase::Enter) c->OnTouchBegin2D(other);
+                    if (e.phase == Phase::Stay) c->OnTouchStay2D(other);
+                    if (e.phase == Phase::Exit) c->OnTouchEnd2D(other);
                     continue;
                 }
                 col.collider = &other;
@@ -1328,9 +1328,9 @@ struct Physics2D::Impl {
                         const ContactPoint2D& p = points[e.firstPoint + k];
                         col.contacts.push_back({p.point, p.normal * normalSign, p.separation});
                     }
-                if (e.phase == Phase::Enter) c->OnCollisionEnter2D(col);
-                if (e.phase == Phase::Stay) c->OnCollisionStay2D(col);
-                if (e.phase == Phase::Exit) c->OnCollisionExit2D(col);
+                if (e.phase == Phase::Enter) c->OnHitBegin2D(col);
+                if (e.phase == Phase::Stay) c->OnHitStay2D(col);
+                if (e.phase == Phase::Exit) c->OnHitEnd2D(col);
             }
             listenerScratch.resize(mark);
             if (!selfRef || !otherRef || !StillCurrent(e)) return;
@@ -1362,7 +1362,7 @@ struct Physics2D::Impl {
                 e.a = it->second.a;
                 e.b = it->second.b;
                 for (int side = 0; side < 2; ++side) {
-                    const Collider2DRecord* rec = colliders.Find(side == 0 ? it->first.first : it->first.second);
+                    const Shape2DRecord* rec = colliders.Find(side == 0 ? it->first.first : it->first.second);
                     if (rec == nullptr || rec->body == nullptr) continue;
                     (side == 0 ? e.rbA : e.rbB) = rec->body->rb;
                     (side == 0 ? e.velocityA : e.velocityB) = rec->body->stepVelocity;
@@ -1381,12 +1381,12 @@ Physics2D::Physics2D() : impl_(std::make_unique<Impl>(*this)) {}
 
 Physics2D::~Physics2D() {
     for (auto& c : impl_->colliders)
-        if (Collider2D* col = c->collider.get()) {
+        if (Shape2D* col = c->collider.get()) {
             col->record_.p = nullptr;
             col->module_.p = nullptr;
         }
     for (auto& b : impl_->bodies)
-        if (Rigidbody2D* rb = b->rb.get()) {
+        if (Body2D* rb = b->rb.get()) {
             rb->record_.p = nullptr;
             rb->module_.p = nullptr;
         }
@@ -1404,11 +1404,11 @@ Vec2 Physics2D::gravity(Scene& scene) { return FromB2(impl_->WorldFor(&scene).wo
 
 void Physics2D::SetGravity(Scene& scene, Vec2 g) { impl_->WorldFor(&scene).world->SetGravity(ToB2(Held(g, Limits::kMaxGravity))); }
 
-void Physics2D::Add(Rigidbody2D& rb) {
+void Physics2D::Add(Body2D& rb) {
     if (rb.record_.p != nullptr) return;
     auto b = std::make_unique<Body2DRecord>();
     b->id = impl_->nextId++;
-    b->rb = Ref<Rigidbody2D>(&rb);
+    b->rb = Ref<Body2D>(&rb);
     b->object = Ref<GameObject>(&rb.gameObject());
     ++impl_->bodyGeneration;
     rb.record_.p = b.get();
@@ -1416,7 +1416,7 @@ void Physics2D::Add(Rigidbody2D& rb) {
     impl_->bodies.Add(std::move(b));
 }
 
-void Physics2D::Remove(Rigidbody2D& rb) {
+void Physics2D::Remove(Body2D& rb) {
     Body2DRecord* b = rb.record_.p;
     if (b == nullptr) return;
     if (b->body != nullptr) {
@@ -1428,18 +1428,18 @@ void Physics2D::Remove(Rigidbody2D& rb) {
     rb.module_.p = nullptr;
 }
 
-void Physics2D::Add(Collider2D& c) {
+void Physics2D::Add(Shape2D& c) {
     if (c.record_.p != nullptr) return;
-    auto r = std::make_unique<Collider2DRecord>();
+    auto r = std::make_unique<Shape2DRecord>();
     r->id = impl_->nextId++;
-    r->collider = Ref<Collider2D>(&c);
+    r->collider = Ref<Shape2D>(&c);
     c.record_.p = r.get();
     c.module_.p = this;
     impl_->colliders.Add(std::move(r));
 }
 
-void Physics2D::Remove(Collider2D& c) {
-    Collider2DRecord* r = c.record_.p;
+void Physics2D::Remove(Shape2D& c) {
+    Shape2DRecord* r = c.record_.p;
     if (r == nullptr) return;
     // The contacts end first, while the collider still knows its body; the exits are reported
     // once the collider is gone from the world, so a callback may change the world freely.
@@ -1537,7 +1537,7 @@ RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
         ray.hitTriggers = queriesHitTriggers;
         w->world->RayCast(&ray, p1, p2);
         if (ray.fixture == nullptr || ray.fraction >= bestFraction) continue;
-        Collider2DRecord* r = RecordOf(ray.fixture);
+        Shape2DRecord* r = RecordOf(ray.fixture);
         bestFraction = ray.fraction;
         best.collider = r->collider.get();
         best.rigidbody = r->body != nullptr ? r->body->rb.get() : nullptr;
@@ -1549,8 +1549,8 @@ RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
     return best;
 }
 
-std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 point) {
-    std::vector<Collider2D*> out;
+std::vector<Shape2D*> Physics2D::OverlapPointAll(Vec2 point) {
+    std::vector<Shape2D*> out;
     const b2Vec2 p = ToB2(point);
     if (!Finite(p)) return out;
     SyncTransforms();
@@ -1561,7 +1561,7 @@ std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 point) {
             return true;
         }
     };
-    std::map<std::uint64_t, Collider2D*> hits;
+    std::map<std::uint64_t, Shape2D*> hits;
     for (auto& w : impl_->worlds) {
         Query q;
         b2AABB box;
@@ -1569,28 +1569,28 @@ std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 point) {
         box.upperBound = p + b2Vec2(1e-4f, 1e-4f);
         w->world->QueryAABB(&q, box);
         for (b2Fixture* f : q.found) {
-            Collider2DRecord* r = RecordOf(f);
+            Shape2DRecord* r = RecordOf(f);
             if (r == nullptr || (f->IsSensor() && !queriesHitTriggers) || !f->TestPoint(p)) continue;
-            if (Collider2D* c = r->collider.get()) hits[r->id] = c;
+            if (Shape2D* c = r->collider.get()) hits[r->id] = c;
         }
     }
     for (auto& [id, c] : hits) out.push_back(c);
     return out;
 }
 
-Collider2D* Physics2D::OverlapPoint(Vec2 point) {
+Shape2D* Physics2D::OverlapPoint(Vec2 point) {
     auto all = OverlapPointAll(point);
     return all.empty() ? nullptr : all.front();
 }
 
 // ---------------------------------------------------------------- components
 
-Vec2 Rigidbody2D::velocity() const {
+Vec2 Body2D::velocity() const {
     if (record_.p != nullptr && record_.p->body != nullptr) return FromB2(record_.p->body->GetLinearVelocity());
     return velocity_;
 }
 
-void Rigidbody2D::SetVelocity(Vec2 v) {
+void Body2D::SetVelocity(Vec2 v) {
     v = Held(v, Limits::kMaxSpeed);
     velocity_ = v;
     if (record_.p != nullptr && module_.p != nullptr) {
@@ -1599,12 +1599,12 @@ void Rigidbody2D::SetVelocity(Vec2 v) {
     }
 }
 
-float Rigidbody2D::angularVelocity() const {
+float Body2D::angularVelocity() const {
     if (record_.p != nullptr && record_.p->body != nullptr) return record_.p->body->GetAngularVelocity() * math::kRad2Deg;
     return angularVelocity_;
 }
 
-void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+void Body2D::SetAngularVelocity(float degreesPerSecond) {
     degreesPerSecond = Held(degreesPerSecond, -Limits::kMaxSpeed, Limits::kMaxSpeed, 0);
     angularVelocity_ = degreesPerSecond;
     if (record_.p != nullptr && module_.p != nullptr) {
@@ -1613,7 +1613,7 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
     }
 }
 
-void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
+void Body2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (!std::isfinite(force.x) || !std::isfinite(force.y)) return;
     force = Held(force, Limits::kMaxForce);
     b2Body* b = nullptr;
@@ -1623,7 +1623,7 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
     }
     if (b == nullptr) {
         // No body yet (the object was made this frame): keep the effect for its creation.
-        if (bodyType != RigidbodyType2D::Dynamic) return;
+        if (bodyType != BodyType2D::Dynamic) return;
         if (mode == ForceMode2D::Force)
             pendingForce_ = Held(pendingForce_ + force, Limits::kMaxForce);
         else
@@ -1637,60 +1637,60 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
         b->ApplyLinearImpulseToCenter(ToB2(force), true);
 }
 
-void Rigidbody2D::OnEnable() { Physics2D::Get().Add(*this); }
+void Body2D::OnEnabled() { Physics2D::Get().Add(*this); }
 
-void Rigidbody2D::OnDisable() {
+void Body2D::OnDisabled() {
     if (module_.p != nullptr) module_.p->Remove(*this);
 }
 
-Rigidbody2D* Collider2D::attachedRigidbody() const {
+Body2D* Shape2D::attachedBody() const {
     // Every physics step asks this for every collider: no lists built on the way.
     for (GameObject* g = &gameObject(); g != nullptr; g = g->parent())
         for (const auto& c : g->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb != nullptr && rb->record_.p != nullptr) return rb;
+            if (auto* rb = dynamic_cast<Body2D*>(c.get()); rb != nullptr && rb->record_.p != nullptr) return rb;
     return nullptr;
 }
 
-void Collider2D::OnEnable() { Physics2D::Get().Add(*this); }
+void Shape2D::OnEnabled() { Physics2D::Get().Add(*this); }
 
-void Collider2D::OnDisable() {
+void Shape2D::OnDisabled() {
     if (module_.p != nullptr) module_.p->Remove(*this);
 }
 
-ColliderShape2D BoxCollider2D::Shape() const {
-    ColliderShape2D s;
-    s.kind = ColliderShape2D::Kind::Box;
+ShapeGeometry2D BoxShape2D::Shape() const {
+    ShapeGeometry2D s;
+    s.kind = ShapeGeometry2D::Kind::Box;
     s.center = offset;
     s.size = size;
     return s;
 }
 
-ColliderShape2D CircleCollider2D::Shape() const {
-    ColliderShape2D s;
-    s.kind = ColliderShape2D::Kind::Circle;
+ShapeGeometry2D CircleShape2D::Shape() const {
+    ShapeGeometry2D s;
+    s.kind = ShapeGeometry2D::Kind::Circle;
     s.center = offset;
     s.radius = radius;
     return s;
 }
 
-ColliderShape2D PolygonCollider2D::Shape() const {
-    ColliderShape2D s;
-    s.kind = ColliderShape2D::Kind::Polygon;
+ShapeGeometry2D PolygonShape2D::Shape() const {
+    ShapeGeometry2D s;
+    s.kind = ShapeGeometry2D::Kind::Polygon;
     for (const Vec2& p : points) s.points.push_back(p + offset);
     return s;
 }
 
-bool BoxCollider2D::HasShape(const ColliderShape2D& s) const {
-    return s.kind == ColliderShape2D::Kind::Box && s.center == offset && s.size == size && s.radius == 0 && s.points.empty();
+bool BoxShape2D::HasShape(const ShapeGeometry2D& s) const {
+    return s.kind == ShapeGeometry2D::Kind::Box && s.center == offset && s.size == size && s.radius == 0 && s.points.empty();
 }
 
-bool CircleCollider2D::HasShape(const ColliderShape2D& s) const {
-    return s.kind == ColliderShape2D::Kind::Circle && s.center == offset && s.radius == radius && s.size == Vec2(0, 0) &&
+bool CircleShape2D::HasShape(const ShapeGeometry2D& s) const {
+    return s.kind == ShapeGeometry2D::Kind::Circle && s.center == offset && s.radius == radius && s.size == Vec2(0, 0) &&
            s.points.empty();
 }
 
-bool PolygonCollider2D::HasShape(const ColliderShape2D& s) const {
-    if (s.kind != ColliderShape2D::Kind::Polygon || s.center != Vec2(0, 0) || s.size != Vec2(0, 0) || s.radius != 0 ||
+bool PolygonShape2D::HasShape(const ShapeGeometry2D& s) const {
+    if (s.kind != ShapeGeometry2D::Kind::Polygon || s.center != Vec2(0, 0) || s.size != Vec2(0, 0) || s.radius != 0 ||
         s.points.size() != points.size())
         return false;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -1698,18 +1698,18 @@ bool PolygonCollider2D::HasShape(const ColliderShape2D& s) const {
     return true;
 }
 
-void Physics2DSettings::OnEnable() {
+void World2DSettings::OnEnabled() {
     if (Scene* s = gameObject().scene()) {
         Physics2D::Get().SetGravity(*s, gravity);
         Physics2D::Get().SetRealTime(*s, realTime);
     }
 }
 
-TQ_REGISTER(Rigidbody2D);
-TQ_REGISTER(Collider2D);
-TQ_REGISTER(BoxCollider2D);
-TQ_REGISTER(CircleCollider2D);
-TQ_REGISTER(PolygonCollider2D);
-TQ_REGISTER(Physics2DSettings);
+TQ_REGISTER(Body2D);
+TQ_REGISTER(Shape2D);
+TQ_REGISTER(BoxShape2D);
+TQ_REGISTER(CircleShape2D);
+TQ_REGISTER(PolygonShape2D);
+TQ_REGISTER(World2DSettings);
 
 }  // namespace tq

@@ -11,19 +11,19 @@
 //     bodies on its way); a dynamic body whose object was moved by game code is teleported there;
 //   - after the step, dynamic bodies (and kinematic bodies moving by their own velocity) move
 //     their objects.
-// A collider belongs to the nearest Rigidbody2D on its own object or a parent; a collider without
+// A collider belongs to the nearest Body2D on its own object or a parent; a collider without
 // one is static (it still follows its object when the object is moved).
 //
 // Contacts are reported once per pair of colliders per step, to the components of the collider's
-// object and, when different, of its Rigidbody2D's object: OnTriggerEnter2D/Stay2D/Exit2D when
-// either collider is a trigger, OnCollisionEnter2D/Stay2D/Exit2D otherwise. Every overlapping pair
+// object and, when different, of its Body2D's object: OnTouchBegin2D/Stay2D/End2D when
+// either collider is a trigger, OnHitBegin2D/Stay2D/End2D otherwise. Every overlapping pair
 // is reported in which at least one collider belongs to a kinematic or dynamic body, so kinematic
 // against static and kinematic against kinematic overlaps are reported too (they have no physical
 // response). Two static colliders, and two colliders of the same body, never report.
 // A collider that is disabled, deactivated or destroyed while touching reports the exit at once.
 //
 // A world steps on game time (the engine's physics steps, none while the time scale is 0), or, when
-// its scene asks for it (Physics2DSettings.realTime), on real time: the engine's fixed steps of real
+// its scene asks for it (World2DSettings.realTime), on real time: the engine's fixed steps of real
 // time, whatever the time scale, for scenes whose games time everything on real time. The bodies
 // and contacts of one clock's worlds are kept and reported in that clock's steps only.
 #include <cstdint>
@@ -36,19 +36,19 @@
 
 namespace tq {
 
-class Collider2D;
-class Rigidbody2D;
+class Shape2D;
+class Body2D;
 class Physics2D;
 
-enum class RigidbodyType2D { Dynamic, Kinematic, Static };
-inline std::vector<std::string> EnumNamesOf(RigidbodyType2D*) { return {"Dynamic", "Kinematic", "Static"}; }
+enum class BodyType2D { Dynamic, Kinematic, Static };
+inline std::vector<std::string> EnumNamesOf(BodyType2D*) { return {"Dynamic", "Kinematic", "Static"}; }
 
 enum class ForceMode2D { Force, Impulse };
 inline std::vector<std::string> EnumNamesOf(ForceMode2D*) { return {"Force", "Impulse"}; }
 
 namespace detail {
 struct Body2DRecord;
-struct Collider2DRecord;
+struct Shape2DRecord;
 // A pointer into the physics module that a copy of its component does not share.
 template <typename T>
 struct PhysicsSlot {
@@ -65,12 +65,12 @@ struct ContactPoint2D {
     float separation = 0;  // negative when the shapes overlap, scene units
 };
 
-// What OnCollisionEnter2D/Stay2D/Exit2D receive. Valid for the duration of the call only.
-struct Collision2D {
-    Collider2D* collider = nullptr;         // the other collider
-    Collider2D* otherCollider = nullptr;    // the receiving object's collider in this contact
-    Rigidbody2D* rigidbody = nullptr;       // the other collider's body; null when it is static
-    Rigidbody2D* otherRigidbody = nullptr;  // the receiving collider's body; null when static
+// What OnHitBegin2D/Stay2D/End2D receive. Valid for the duration of the call only.
+struct Hit2D {
+    Shape2D* collider = nullptr;            // the other collider
+    Shape2D* otherCollider = nullptr;       // the receiving object's collider in this contact
+    Body2D* rigidbody = nullptr;            // the other collider's body; null when it is static
+    Body2D* otherRigidbody = nullptr;       // the receiving collider's body; null when static
     GameObject* gameObject = nullptr;       // the other collider's object
     Vec2 relativeVelocity{0, 0};            // the other body's velocity minus the receiver's, units/s
     std::vector<ContactPoint2D> contacts;   // empty on exit
@@ -79,8 +79,8 @@ struct Collision2D {
 };
 
 struct RaycastHit2D {
-    Collider2D* collider = nullptr;
-    Rigidbody2D* rigidbody = nullptr;
+    Shape2D* collider = nullptr;
+    Body2D* rigidbody = nullptr;
     Vec2 point{0, 0};
     Vec2 normal{0, 0};
     float distance = 0;  // scene units from the origin
@@ -89,14 +89,14 @@ struct RaycastHit2D {
 };
 
 // The shape a collider describes, in its object's local space (scene units, offset included).
-struct ColliderShape2D {
+struct ShapeGeometry2D {
     enum class Kind { None, Box, Circle, Polygon };
     Kind kind = Kind::None;
     Vec2 center{0, 0};         // box and circle
     Vec2 size{0, 0};           // box
     float radius = 0;          // circle
     std::vector<Vec2> points;  // polygon, in order, either winding; concave outlines are split
-    bool operator==(const ColliderShape2D&) const = default;
+    bool operator==(const ShapeGeometry2D&) const = default;
 };
 
 // The values the 2D simulation can take. A scene file or a script that sets a field beyond them is
@@ -105,7 +105,7 @@ struct ColliderShape2D {
 // library that it cannot take.
 struct Physics2DLimits {
     static constexpr float kMinMass = 1e-6f, kMaxMass = 1e9f;  // kg
-    static constexpr float kMaxDamping = 1000;                // drag and angularDrag, per second
+    static constexpr float kMaxDamping = 1000;                 // damping and angularDamping, per second
     static constexpr float kMaxGravityScale = 1000;           // either sign
     static constexpr float kMaxFriction = 100, kMaxBounciness = 100;
     static constexpr float kMaxExtent = 1e6f;   // sizes, radii, offsets and outline points, scene units
@@ -134,16 +134,16 @@ struct Physics2DLimits {
     static bool CheckOutline(const std::vector<Vec2>& points, std::string& error);
 };
 
-class Rigidbody2D : public Component {
+class Body2D : public Component {
 public:
-    TQ_TYPE_NAME("Rigidbody2D")
-    Rigidbody2D() = default;
+    TQ_TYPE_NAME("Body2D")
+    Body2D() = default;
 
-    RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;  // may be switched at any time
+    BodyType2D bodyType = BodyType2D::Dynamic;            // may be switched at any time
     float mass = 1;                                       // kg, whatever the colliders' sizes
     float gravityScale = 1;
-    float drag = 0;  // linear damping
-    float angularDrag = 0.05f;
+    float damping = 0;  // linear damping
+    float angularDamping = 0.05f;
     bool freezeRotation = false;
     bool simulated = true;  // false: the body takes no part in the simulation nor in contacts
 
@@ -151,32 +151,32 @@ public:
     void SetVelocity(Vec2 v);
     float angularVelocity() const;  // degrees per second, counter-clockwise
     void SetAngularVelocity(float degreesPerSecond);
-    bool isKinematic() const { return bodyType == RigidbodyType2D::Kinematic; }
-    void SetIsKinematic(bool k) { bodyType = k ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic; }
+    bool isKinematic() const { return bodyType == BodyType2D::Kinematic; }
+    void SetIsKinematic(bool k) { bodyType = k ? BodyType2D::Kinematic : BodyType2D::Dynamic; }
     // A force (kg·units/s², acts during the next step) or an impulse (kg·units/s, changes the
     // velocity at once) through the centre of mass. Only dynamic bodies respond.
     void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
     void AddImpulse(Vec2 impulse) { AddForce(impulse, ForceMode2D::Impulse); }
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
-    static void Bind(ClassBinder<Rigidbody2D>& b) {
-        b.Field("bodyType", &Rigidbody2D::bodyType);
+    static void Bind(ClassBinder<Body2D>& b) {
+        b.Field("bodyType", &Body2D::bodyType);
         b.OnePerObject();
-        b.Field("mass", &Rigidbody2D::mass, Physics2DLimits::CheckMass);
-        b.Field("gravityScale", &Rigidbody2D::gravityScale, Physics2DLimits::CheckGravityScale);
-        b.Field("drag", &Rigidbody2D::drag, Physics2DLimits::CheckDamping);
-        b.Field("angularDrag", &Rigidbody2D::angularDrag, Physics2DLimits::CheckDamping);
-        b.Field("freezeRotation", &Rigidbody2D::freezeRotation);
-        b.Field("simulated", &Rigidbody2D::simulated);
-        b.Property("velocity", &Rigidbody2D::velocity, &Rigidbody2D::SetVelocity);
-        b.Property("angularVelocity", &Rigidbody2D::angularVelocity, &Rigidbody2D::SetAngularVelocity);
+        b.Field("mass", &Body2D::mass, Physics2DLimits::CheckMass);
+        b.Field("gravityScale", &Body2D::gravityScale, Physics2DLimits::CheckGravityScale);
+        b.Field("damping", &Body2D::damping, Physics2DLimits::CheckDamping);
+        b.Field("angularDamping", &Body2D::angularDamping, Physics2DLimits::CheckDamping);
+        b.Field("freezeRotation", &Body2D::freezeRotation);
+        b.Field("simulated", &Body2D::simulated);
+        b.Property("velocity", &Body2D::velocity, &Body2D::SetVelocity);
+        b.Property("angularVelocity", &Body2D::angularVelocity, &Body2D::SetAngularVelocity);
     }
 
 private:
     friend class Physics2D;
-    friend class Collider2D;
+    friend class Shape2D;
     Vec2 velocity_{0, 0};        // used while the body does not exist yet
     float angularVelocity_ = 0;  // degrees per second
     Vec2 pendingForce_{0, 0};
@@ -185,84 +185,84 @@ private:
 };
 
 // The base of the 2D colliders. Enable or disable it (SetEnabled) at any time.
-class Collider2D : public Component {
+class Shape2D : public Component {
 public:
-    TQ_TYPE_NAME("Collider2D")
-    bool isTrigger = false;
+    TQ_TYPE_NAME("Shape2D")
+    bool touchOnly = false;
     Vec2 offset{0, 0};  // of the shape's centre in the object's local space
     float friction = 0.4f;
     float bounciness = 0;
 
     // The body this collider belongs to: on its object or the nearest parent; null when static.
-    Rigidbody2D* attachedRigidbody() const;
+    Body2D* attachedBody() const;
     // The collider's shape in its object's local space.
-    virtual ColliderShape2D Shape() const = 0;
+    virtual ShapeGeometry2D Shape() const = 0;
     // Whether Shape() would return `shape` (checked every step, so without building one).
-    virtual bool HasShape(const ColliderShape2D& shape) const { return Shape() == shape; }
+    virtual bool HasShape(const ShapeGeometry2D& shape) const { return Shape() == shape; }
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
-    static void Bind(ClassBinder<Collider2D>& b) {
-        b.Field("isTrigger", &Collider2D::isTrigger);
-        b.Field("offset", &Collider2D::offset, Physics2DLimits::CheckOffset);
-        b.Field("friction", &Collider2D::friction, Physics2DLimits::CheckFriction);
-        b.Field("bounciness", &Collider2D::bounciness, Physics2DLimits::CheckBounciness);
+    static void Bind(ClassBinder<Shape2D>& b) {
+        b.Field("touchOnly", &Shape2D::touchOnly);
+        b.Field("offset", &Shape2D::offset, Physics2DLimits::CheckOffset);
+        b.Field("friction", &Shape2D::friction, Physics2DLimits::CheckFriction);
+        b.Field("bounciness", &Shape2D::bounciness, Physics2DLimits::CheckBounciness);
     }
 
 private:
     friend class Physics2D;
-    detail::PhysicsSlot<detail::Collider2DRecord> record_;
+    detail::PhysicsSlot<detail::Shape2DRecord> record_;
     detail::PhysicsSlot<Physics2D> module_;
 };
 
-class BoxCollider2D : public Collider2D {
+class BoxShape2D : public Shape2D {
 public:
-    TQ_TYPE_NAME("BoxCollider2D")
+    TQ_TYPE_NAME("BoxShape2D")
     Vec2 size{100, 100};
-    ColliderShape2D Shape() const override;
-    bool HasShape(const ColliderShape2D& shape) const override;
-    static void Bind(ClassBinder<BoxCollider2D>& b) {
-        b.Base<Collider2D>();
-        b.Field("size", &BoxCollider2D::size, Physics2DLimits::CheckSize);
+    ShapeGeometry2D Shape() const override;
+    bool HasShape(const ShapeGeometry2D& shape) const override;
+    static void Bind(ClassBinder<BoxShape2D>& b) {
+        b.Base<Shape2D>();
+        b.Field("size", &BoxShape2D::size, Physics2DLimits::CheckSize);
     }
 };
 
-class CircleCollider2D : public Collider2D {
+class CircleShape2D : public Shape2D {
 public:
-    TQ_TYPE_NAME("CircleCollider2D")
+    TQ_TYPE_NAME("CircleShape2D")
     float radius = 50;  // scaled by the larger of the object's x and y scale
-    ColliderShape2D Shape() const override;
-    bool HasShape(const ColliderShape2D& shape) const override;
-    static void Bind(ClassBinder<CircleCollider2D>& b) {
-        b.Base<Collider2D>();
-        b.Field("radius", &CircleCollider2D::radius, Physics2DLimits::CheckRadius);
+    ShapeGeometry2D Shape() const override;
+    bool HasShape(const ShapeGeometry2D& shape) const override;
+    static void Bind(ClassBinder<CircleShape2D>& b) {
+        b.Base<Shape2D>();
+        b.Field("radius", &CircleShape2D::radius, Physics2DLimits::CheckRadius);
     }
 };
 
-class PolygonCollider2D : public Collider2D {
+class PolygonShape2D : public Shape2D {
 public:
-    TQ_TYPE_NAME("PolygonCollider2D")
+    TQ_TYPE_NAME("PolygonShape2D")
     std::vector<Vec2> points{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}};
-    ColliderShape2D Shape() const override;
-    bool HasShape(const ColliderShape2D& shape) const override;
-    static void Bind(ClassBinder<PolygonCollider2D>& b) {
-        b.Base<Collider2D>();
-        b.Field("points", &PolygonCollider2D::points, Physics2DLimits::CheckOutline);
+    ShapeGeometry2D Shape() const override;
+    bool HasShape(const ShapeGeometry2D& shape) const override;
+    static void Bind(ClassBinder<PolygonShape2D>& b) {
+        b.Base<Shape2D>();
+        b.Field("points", &PolygonShape2D::points, Physics2DLimits::CheckOutline);
     }
 };
 
 // Scene data: sets the gravity of its scene's world, and the clock it steps on, when enabled.
-class Physics2DSettings : public Component {
+class World2DSettings : public Component {
 public:
-    TQ_TYPE_NAME("Physics2DSettings")
+    TQ_TYPE_NAME("World2DSettings")
     Vec2 gravity{0, -981};  // units per second²
     bool realTime = false;  // step on real time, so that contacts come at any time scale
-    void OnEnable() override;
-    static void Bind(ClassBinder<Physics2DSettings>& b) {
+    void OnEnabled() override;
+    static void Bind(ClassBinder<World2DSettings>& b) {
         b.OnePerObject();
-        b.Field("gravity", &Physics2DSettings::gravity, Physics2DLimits::CheckGravity);
-        b.Field("realTime", &Physics2DSettings::realTime);
+        b.Field("gravity", &World2DSettings::gravity, Physics2DLimits::CheckGravity);
+        b.Field("realTime", &World2DSettings::realTime);
     }
 };
 
@@ -292,8 +292,8 @@ public:
     // Queries over every loaded scene's world, after bringing the bodies up to the objects.
     bool queriesHitTriggers = true;
     RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = std::numeric_limits<float>::infinity());
-    Collider2D* OverlapPoint(Vec2 point);
-    std::vector<Collider2D*> OverlapPointAll(Vec2 point);
+    Shape2D* OverlapPoint(Vec2 point);
+    std::vector<Shape2D*> OverlapPointAll(Vec2 point);
     // Brings bodies and shapes up to their objects now (done before every step anyway).
     void SyncTransforms();
 
@@ -306,12 +306,12 @@ public:
     struct Impl;
 
 private:
-    friend class Rigidbody2D;
-    friend class Collider2D;
-    void Add(Rigidbody2D& rb);
-    void Remove(Rigidbody2D& rb);
-    void Add(Collider2D& c);
-    void Remove(Collider2D& c);
+    friend class Body2D;
+    friend class Shape2D;
+    void Add(Body2D& rb);
+    void Remove(Body2D& rb);
+    void Add(Shape2D& c);
+    void Remove(Shape2D& c);
     // One step of the worlds of one clock: bodies brought up to their objects, the step, objects
     // brought up to their bodies, then the contacts reported.
     void Step(float dt, bool realClock);

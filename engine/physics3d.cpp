@@ -202,10 +202,10 @@ void SetBounds(WorldShape& s) {
 }
 
 // The nearest enabled body on the object or its parents.
-Rigidbody* FindBody(const GameObject& g) {
+Body* FindBody(const GameObject& g) {
     for (const GameObject* o = &g; o != nullptr; o = o->parent())
         for (const auto& c : o->components())
-            if (auto* b = dynamic_cast<Rigidbody*>(c.get()); b != nullptr && b->isActiveAndEnabled()) return b;
+            if (auto* b = dynamic_cast<Body*>(c.get()); b != nullptr && b->isActiveAndEnabled()) return b;
     return nullptr;
 }
 
@@ -213,15 +213,15 @@ Rigidbody* FindBody(const GameObject& g) {
 
 // ------------------------------------------------------------------ colliders
 
-Collider::Collider(const Collider& other) : Component(other), isTrigger(other.isTrigger), center(other.center) {}
+Shape::Shape(const Shape& other) : Component(other), touchOnly(other.touchOnly), center(other.center) {}
 
-Rigidbody* Collider::attachedRigidbody() const {
+Body* Shape::attachedBody() const {
     if (registered_)
-        if (Physics3D* m = Engine::Current().GetModule<Physics3D>()) return m->BodyOf(const_cast<Collider&>(*this));
+        if (Physics3D* m = Engine::Current().GetModule<Physics3D>()) return m->BodyOf(const_cast<Shape&>(*this));
     return FindBody(gameObject());
 }
 
-WorldShape Collider::worldShape() const {
+WorldShape Shape::worldShape() const {
     const Pose p = WorldPose(gameObject());
     WorldShape s;
     ShapeFromPose(p.position, p.rotation, p.scale, s);
@@ -229,19 +229,19 @@ WorldShape Collider::worldShape() const {
     return s;
 }
 
-void Collider::OnEnable() { Physics3D::Get().Register(*this); }
+void Shape::OnEnabled() { Physics3D::Get().Register(*this); }
 
-void Collider::OnDisable() {
+void Shape::OnDisabled() {
     if (Engine* e = Engine::CurrentOrNull())
         if (Physics3D* m = e->GetModule<Physics3D>()) m->Unregister(*this);
 }
 
-void Collider::Bind(ClassBinder<Collider>& b) {
-    b.Field("isTrigger", &Collider::isTrigger);
-    b.Field("center", &Collider::center);
+void Shape::Bind(ClassBinder<Shape>& b) {
+    b.Field("touchOnly", &Shape::touchOnly);
+    b.Field("center", &Shape::center);
 }
 
-void BoxCollider::ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const {
+void BoxShape::ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const {
     out.kind = WorldShape::Kind::Box;
     out.center = position + rotation * (scale * center);
     const glm::mat3 m = glm::mat3_cast(rotation);
@@ -251,46 +251,46 @@ void BoxCollider::ShapeFromPose(const Vec3& position, const Quat& rotation, cons
     out.half = glm::abs(size * scale) * 0.5f;
 }
 
-void BoxCollider::Bind(ClassBinder<BoxCollider>& b) {
-    b.Base<Collider>();
-    b.Field("size", &BoxCollider::size);
+void BoxShape::Bind(ClassBinder<BoxShape>& b) {
+    b.Base<Shape>();
+    b.Field("size", &BoxShape::size);
 }
 
-void SphereCollider::ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const {
+void SphereShape::ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const {
     out.kind = WorldShape::Kind::Sphere;
     out.center = position + rotation * (scale * center);
     const Vec3 s = glm::abs(scale);
     out.radius = std::abs(radius) * std::max(s.x, std::max(s.y, s.z));
 }
 
-void SphereCollider::Bind(ClassBinder<SphereCollider>& b) {
-    b.Base<Collider>();
-    b.Field("radius", &SphereCollider::radius);
+void SphereShape::Bind(ClassBinder<SphereShape>& b) {
+    b.Base<Shape>();
+    b.Field("radius", &SphereShape::radius);
 }
 
 // ------------------------------------------------------------------ rigid bodies
 
-Rigidbody::Rigidbody(const Rigidbody& other)
+Body::Body(const Body& other)
     : Component(other),
       velocity(other.velocity),
       angularVelocity(other.angularVelocity),
       mass(other.mass),
-      drag(other.drag),
-      angularDrag(other.angularDrag),
+      damping(other.damping),
+      angularDamping(other.angularDamping),
       isKinematic(other.isKinematic),
-      useGravity(other.useGravity) {}
+      fallsWithGravity(other.fallsWithGravity) {}
 
-void Rigidbody::MovePosition(const Vec3& p) {
+void Body::MovePosition(const Vec3& p) {
     pendingPosition_ = p;
     hasPendingPosition_ = true;
 }
 
-void Rigidbody::MoveRotation(const Quat& q) {
+void Body::MoveRotation(const Quat& q) {
     pendingRotation_ = glm::normalize(q);
     hasPendingRotation_ = true;
 }
 
-void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
+void Body::AddForce(const Vec3& force, ForceMode mode) {
     const float m = mass > 1e-6f ? mass : 1e-6f;
     switch (mode) {
         case ForceMode::Force:
@@ -308,49 +308,49 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
     }
 }
 
-void Rigidbody::OnEnable() { Physics3D::Get().Register(*this); }
+void Body::OnEnabled() { Physics3D::Get().Register(*this); }
 
-void Rigidbody::OnDisable() {
+void Body::OnDisabled() {
     if (Engine* e = Engine::CurrentOrNull())
         if (Physics3D* m = e->GetModule<Physics3D>()) m->Unregister(*this);
 }
 
-void Rigidbody::Bind(ClassBinder<Rigidbody>& b) {
+void Body::Bind(ClassBinder<Body>& b) {
     b.OnePerObject();
-    b.Field("velocity", &Rigidbody::velocity);
-    b.Field("angularVelocity", &Rigidbody::angularVelocity);
-    b.Field("mass", &Rigidbody::mass);
-    b.Field("drag", &Rigidbody::drag);
-    b.Field("angularDrag", &Rigidbody::angularDrag);
-    b.Field("isKinematic", &Rigidbody::isKinematic);
-    b.Field("useGravity", &Rigidbody::useGravity);
+    b.Field("velocity", &Body::velocity);
+    b.Field("angularVelocity", &Body::angularVelocity);
+    b.Field("mass", &Body::mass);
+    b.Field("damping", &Body::damping);
+    b.Field("angularDamping", &Body::angularDamping);
+    b.Field("isKinematic", &Body::isKinematic);
+    b.Field("fallsWithGravity", &Body::fallsWithGravity);
 }
 
 // ------------------------------------------------------------------ the module
 
 Physics3D& Physics3D::Get() { return Engine::Current().RequireModule<Physics3D>(); }
 
-void Physics3D::Register(Collider& c) {
+void Physics3D::Register(Shape& c) {
     if (c.registered_) return;
     c.registered_ = true;
     c.bodyStamp_ = 0;
     colliders_.push_back(&c);
 }
 
-void Physics3D::Unregister(Collider& c) {
+void Physics3D::Unregister(Shape& c) {
     if (!c.registered_) return;
     c.registered_ = false;
     std::erase(colliders_, &c);
 }
 
-void Physics3D::Register(Rigidbody& b) {
+void Physics3D::Register(Body& b) {
     if (b.registered_) return;
     b.registered_ = true;
     bodies_.push_back(&b);
     ++bodyStamp_;
 }
 
-void Physics3D::Unregister(Rigidbody& b) {
+void Physics3D::Unregister(Body& b) {
     if (!b.registered_) return;
     b.registered_ = false;
     std::erase(bodies_, &b);
@@ -371,7 +371,7 @@ void Physics3D::ObjectDestroyed(GameObject& o) {
     ++bodyStamp_;
 }
 
-Rigidbody* Physics3D::BodyOf(Collider& c) {
+Body* Physics3D::BodyOf(Shape& c) {
     const GameObject& g = c.gameObject();
     if (c.bodyStamp_ != bodyStamp_ || c.bodyParent_ != g.parent()) {
         c.body_ = FindBody(g);
@@ -392,14 +392,14 @@ void Physics3D::PhysicsStep(float dt) {
 }
 
 void Physics3D::Integrate(float dt) {
-    for (Rigidbody* b : bodies_) {
+    for (Body* b : bodies_) {
         Transform& t = b->transform();
         if (!b->isKinematic) {
             Vec3 accel = b->accumulatedAcceleration_;
-            if (b->useGravity) accel += gravity;
+            if (b->fallsWithGravity) accel += gravity;
             b->velocity += accel * dt;
-            if (b->drag > 0) b->velocity *= 1.0f / (1.0f + b->drag * dt);
-            if (b->angularDrag > 0) b->angularVelocity *= 1.0f / (1.0f + b->angularDrag * dt);
+            if (b->damping > 0) b->velocity *= 1.0f / (1.0f + b->damping * dt);
+            if (b->angularDamping > 0) b->angularVelocity *= 1.0f / (1.0f + b->angularDamping * dt);
         }
         b->accumulatedAcceleration_ = Vec3(0);
         if (b->hasPendingPosition_) {
@@ -421,7 +421,7 @@ void Physics3D::Integrate(float dt) {
 void Physics3D::RefreshShapes() {
     moving_.clear();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        Collider& c = *colliders_[i];
+        Shape& c = *colliders_[i];
         // A collider marked for destruction takes part in nothing: its contacts end with an exit
         // while both sides still exist.
         c.live_ = RefreshShape(c);
@@ -429,7 +429,7 @@ void Physics3D::RefreshShapes() {
     }
 }
 
-bool Physics3D::RefreshShape(Collider& c) {
+bool Physics3D::RefreshShape(Shape& c) {
     const Vec3 extent = c.Extent();
     const bool sameSize = c.hasShape_ && c.keyCenter_ == c.center && c.keyExtent_ == extent;
     // Nothing in the collider's whole tree took a version since: one integer for all of it.
@@ -461,13 +461,13 @@ bool Physics3D::RefreshShape(Collider& c) {
 
 void Physics3D::ResolveSolids() {
     for (std::size_t ia : moving_) {
-        Collider& a = *colliders_[ia];
-        Rigidbody* ba = a.body_;
-        if (a.isTrigger || ba->isKinematic) continue;
+        Shape& a = *colliders_[ia];
+        Body* ba = a.body_;
+        if (a.touchOnly || ba->isKinematic) continue;
         for (std::size_t ib = 0; ib < colliders_.size(); ++ib) {
-            Collider& b = *colliders_[ib];
-            if (ib == ia || b.isTrigger || !b.live_) continue;
-            Rigidbody* bb = b.body_;
+            Shape& b = *colliders_[ib];
+            if (ib == ia || b.touchOnly || !b.live_) continue;
+            Body* bb = b.body_;
             if (bb == ba) continue;
             const bool bothDynamic = bb != nullptr && !bb->isKinematic;
             if (bothDynamic && ib < ia) continue;  // met from the other side already
@@ -476,7 +476,7 @@ void Physics3D::ResolveSolids() {
             float depth = 0;
             if (!Penetration(a.shape_, b.shape_, n, depth) || depth < kMinPush) continue;
             const float share = bothDynamic ? 0.5f : 1.0f;
-            Rigidbody* moved[2] = {ba, bothDynamic ? bb : nullptr};
+            Body* moved[2] = {ba, bothDynamic ? bb : nullptr};
             ba->transform().SetPosition(ba->transform().position() - n * (depth * share));
             const float vn = glm::dot(ba->velocity - (bb != nullptr ? bb->velocity : Vec3(0)), n);
             if (vn > 0) ba->velocity -= n * (vn * share);
@@ -485,7 +485,7 @@ void Physics3D::ResolveSolids() {
                 if (vn > 0) bb->velocity += n * (vn * share);
             }
             // The moved bodies' colliders take their new places before the next pair is tested.
-            for (Collider* c : colliders_)
+            for (Shape* c : colliders_)
                 if (c->live_ && (c->body_ == moved[0] || (moved[1] != nullptr && c->body_ == moved[1]))) RefreshShape(*c);
         }
     }
@@ -494,14 +494,14 @@ void Physics3D::ResolveSolids() {
 void Physics3D::FindTriggerPairs() {
     for (Contact& c : contacts_) c.seen = false;
     for (std::size_t ia : moving_) {
-        Collider& a = *colliders_[ia];
-        Rigidbody* ba = a.body_;
+        Shape& a = *colliders_[ia];
+        Body* ba = a.body_;
         for (std::size_t ib = 0; ib < colliders_.size(); ++ib) {
             if (ib == ia) continue;
-            Collider& b = *colliders_[ib];
-            if (!a.isTrigger && !b.isTrigger) continue;
+            Shape& b = *colliders_[ib];
+            if (!a.touchOnly && !b.touchOnly) continue;
             if (!b.live_) continue;
-            Rigidbody* bb = b.body_;
+            Body* bb = b.body_;
             if (bb == ba) continue;
             if (bb != nullptr && ib < ia) continue;  // both move: the pair is met once
             if (!BoundsOverlap(a.shape_, b.shape_) || !Overlap(a.shape_, b.shape_)) continue;
@@ -543,36 +543,36 @@ void Physics3D::Dispatch() {
 }
 
 void Physics3D::Notify(Contact& contact, int kind) {
-    auto sendTo = [&](GameObject& g, Collider& other) {
+    auto sendTo = [&](GameObject& g, Shape& other) {
         const auto& comps = g.components();
         for (std::size_t i = 0; i < comps.size(); ++i) {
             Component* comp = comps[i].get();
             if (!comp->isActiveAndEnabled()) continue;
             switch (kind) {
                 case 0:
-                    comp->OnTriggerEnter(other);
+                    comp->OnTouchBegin(other);
                     break;
                 case 1:
-                    comp->OnTriggerStay(other);
+                    comp->OnTouchStay(other);
                     break;
                 default:
-                    comp->OnTriggerExit(other);
+                    comp->OnTouchEnd(other);
                     break;
             }
             if (!contact.a || !contact.b) return false;
         }
         return true;
     };
-    auto side = [&](Collider& self, Collider& other) {
+    auto side = [&](Shape& self, Shape& other) {
         GameObject& own = self.gameObject();
-        Rigidbody* body = BodyOf(self);
+        Body* body = BodyOf(self);
         GameObject* bodyObject = body != nullptr ? &body->gameObject() : nullptr;
         if (!sendTo(own, other)) return false;
         if (bodyObject != nullptr && bodyObject != &own && !sendTo(*bodyObject, other)) return false;
         return true;
     };
-    Collider* a = contact.a.get();
-    Collider* b = contact.b.get();
+    Shape* a = contact.a.get();
+    Shape* b = contact.b.get();
     if (a == nullptr || b == nullptr) return;
     if (!side(*a, *b)) return;
     if (!contact.a || !contact.b) return;
@@ -591,8 +591,8 @@ bool Physics3D::Raycast(const Vec3& origin, const Vec3& direction, float maxDist
     const Vec3 dir = direction / len;
     bool any = false;
     float best = maxDistance;
-    for (Collider* c : colliders_) {
-        if (!hitTriggers && c->isTrigger) continue;
+    for (Shape* c : colliders_) {
+        if (!hitTriggers && c->touchOnly) continue;
         const WorldShape s = c->worldShape();
         float dist = 0;
         Vec3 normal;
@@ -613,9 +613,9 @@ bool Physics3D::Raycast(const Vec3& origin, const Vec3& direction, float maxDist
     return Raycast(origin, direction, maxDistance, hit, true);
 }
 
-TQ_REGISTER(Collider);
-TQ_REGISTER(BoxCollider);
-TQ_REGISTER(SphereCollider);
-TQ_REGISTER(Rigidbody);
+TQ_REGISTER(Shape);
+TQ_REGISTER(BoxShape);
+TQ_REGISTER(SphereShape);
+TQ_REGISTER(Body);
 
 }  // namespace tq

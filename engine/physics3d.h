@@ -24,7 +24,7 @@
 
 namespace tq {
 
-class Rigidbody;
+class Body;
 class Physics3D;
 
 // A collider's shape in world space, refreshed by the physics step (and on demand for queries).
@@ -39,27 +39,27 @@ struct WorldShape {
 };
 
 // The base of every 3D collider. `enabled` (the component flag) may change at any time.
-class Collider : public Component {
+class Shape : public Component {
 public:
-    TQ_TYPE_NAME("Collider")
-    Collider() = default;
-    Collider(const Collider& other);
+    TQ_TYPE_NAME("Shape")
+    Shape() = default;
+    Shape(const Shape& other);
 
-    bool isTrigger = false;
+    bool touchOnly = false;
     Vec3 center{0, 0, 0};  // the shape's centre in the object's local space
 
     // The rigid body this collider moves with: an enabled one on its object or the nearest parent.
-    Rigidbody* attachedRigidbody() const;
+    Body* attachedBody() const;
     // The shape in world space as the transforms stand now.
     WorldShape worldShape() const;
     // World axis-aligned bounds, as min and max corners.
     Vec3 boundsMin() const { return worldShape().min; }
     Vec3 boundsMax() const { return worldShape().max; }
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
-    static void Bind(ClassBinder<Collider>& b);
+    static void Bind(ClassBinder<Shape>& b);
 
 protected:
     // Fills the shape from the object's world pose (position, rotation, scale).
@@ -81,31 +81,31 @@ private:
 
     // Per-collider state of the module; never copied with the component.
     WorldShape shape_;
-    Rigidbody* body_ = nullptr;               // resolved attached body (valid while bodyStamp_ is current)
+    Body* body_ = nullptr;                    // resolved attached body (valid while bodyStamp_ is current)
     const GameObject* bodyParent_ = nullptr;  // parent the body was resolved under
     unsigned bodyStamp_ = 0;
     bool registered_ = false;
     bool live_ = false;  // takes part in the current step
 };
 
-class BoxCollider : public Collider {
+class BoxShape : public Shape {
 public:
-    TQ_TYPE_NAME("BoxCollider")
+    TQ_TYPE_NAME("BoxShape")
     Vec3 size{1, 1, 1};  // full extents in local space (scaled by the object's scale)
 
-    static void Bind(ClassBinder<BoxCollider>& b);
+    static void Bind(ClassBinder<BoxShape>& b);
 
 protected:
     void ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const override;
     Vec3 Extent() const override { return size; }
 };
 
-class SphereCollider : public Collider {
+class SphereShape : public Shape {
 public:
-    TQ_TYPE_NAME("SphereCollider")
+    TQ_TYPE_NAME("SphereShape")
     float radius = 0.5f;  // in local space; scaled by the largest scale component
 
-    static void Bind(ClassBinder<SphereCollider>& b);
+    static void Bind(ClassBinder<SphereShape>& b);
 
 protected:
     void ShapeFromPose(const Vec3& position, const Quat& rotation, const Vec3& scale, WorldShape& out) const override;
@@ -118,19 +118,19 @@ enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 // step; kinematic bodies move only by MovePosition/MoveRotation or by their transform, and are
 // never pushed by solid contacts. The object's transform is the body's pose: placing the object
 // moves the body.
-class Rigidbody : public Component {
+class Body : public Component {
 public:
-    TQ_TYPE_NAME("Rigidbody")
-    Rigidbody() = default;
-    Rigidbody(const Rigidbody& other);
+    TQ_TYPE_NAME("Body")
+    Body() = default;
+    Body(const Body& other);
 
     Vec3 velocity{0, 0, 0};         // metres per second, world space
     Vec3 angularVelocity{0, 0, 0};  // degrees per second about the world axes
     float mass = 1;                 // kilograms; forces divide by it
-    float drag = 0;                 // linear damping per second
-    float angularDrag = 0;          // angular damping per second
+    float damping = 0;              // linear damping per second
+    float angularDamping = 0;       // angular damping per second
     bool isKinematic = false;
-    bool useGravity = false;
+    bool fallsWithGravity = false;
 
     Vec3 position() const { return transform().position(); }
     Quat rotation() const { return transform().rotation(); }
@@ -140,10 +140,10 @@ public:
     // Force and Acceleration act over the next step; Impulse and VelocityChange at once.
     void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
-    static void Bind(ClassBinder<Rigidbody>& b);
+    static void Bind(ClassBinder<Body>& b);
 
 private:
     friend class Physics3D;
@@ -156,11 +156,11 @@ private:
 };
 
 struct RaycastHit {
-    Ref<Collider> collider;
+    Ref<Shape> collider;
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 0, 0};
     float distance = 0;
-    Rigidbody* rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+    Body* rigidbody() const { return collider ? collider->attachedBody() : nullptr; }
 };
 
 class Physics3D : public EngineModule {
@@ -181,8 +181,8 @@ public:
     static bool Overlap(const WorldShape& a, const WorldShape& b);
 
     // The enabled colliders and bodies, in the order they were enabled.
-    const std::vector<Collider*>& colliders() const { return colliders_; }
-    const std::vector<Rigidbody*>& bodies() const { return bodies_; }
+    const std::vector<Shape*>& colliders() const { return colliders_; }
+    const std::vector<Body*>& bodies() const { return bodies_; }
     // Trigger pairs currently in contact.
     std::size_t ContactCount() const { return contacts_.size(); }
 
@@ -190,20 +190,20 @@ public:
     void ObjectDestroyed(GameObject& o) override;
 
     // The body a collider moves with (cached until bodies or the collider's parent change).
-    Rigidbody* BodyOf(Collider& c);
+    Body* BodyOf(Shape& c);
 
     // Called by the components as they are enabled and disabled.
-    void Register(Collider& c);
-    void Unregister(Collider& c);
-    void Register(Rigidbody& b);
-    void Unregister(Rigidbody& b);
+    void Register(Shape& c);
+    void Unregister(Shape& c);
+    void Register(Body& b);
+    void Unregister(Body& b);
 
 private:
     enum class ContactState { New, Staying, Gone };
     struct Contact {
-        Ref<Collider> a, b;
-        Collider* rawA = nullptr;
-        Collider* rawB = nullptr;
+        Ref<Shape> a, b;
+        Shape* rawA = nullptr;
+        Shape* rawB = nullptr;
         ContactState state = ContactState::New;
         bool seen = false;
     };
@@ -211,14 +211,14 @@ private:
     void Integrate(float dt);
     void RefreshShapes();
     // Brings a collider's cached shape up to date; false when it (or a parent) awaits destruction.
-    bool RefreshShape(Collider& c);
+    bool RefreshShape(Shape& c);
     void ResolveSolids();
     void FindTriggerPairs();
     void Dispatch();
     void Notify(Contact& c, int kind);
 
-    std::vector<Collider*> colliders_;
-    std::vector<Rigidbody*> bodies_;
+    std::vector<Shape*> colliders_;
+    std::vector<Body*> bodies_;
     std::vector<Contact> contacts_;
     std::vector<std::size_t> moving_;  // indices into colliders_ of colliders with a body
     unsigned bodyStamp_ = 1;           // changes whenever a body is enabled or disabled

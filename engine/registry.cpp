@@ -172,7 +172,7 @@ bool ResolveRef(Object*& out, const Value& v, const AssignContext& ctx, const Ty
         if (auto* c = dynamic_cast<Component*>(target)) g = &c->gameObject();
     }
     if (g != nullptr)
-        if (Component* c = g->GetComponent(*componentType)) {
+        if (Component* c = g->ComponentOn(*componentType)) {
             out = c;
             return true;
         }

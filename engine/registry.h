@@ -70,12 +70,12 @@ struct OperationInfo {
 
 // The 2D contact callbacks, one bit each, for TypeInfo::contact2DHooks.
 enum Contact2DHook : unsigned {
-    kTriggerEnter2D = 1,
-    kTriggerStay2D = 2,
-    kTriggerExit2D = 4,
-    kCollisionEnter2D = 8,
-    kCollisionStay2D = 16,
-    kCollisionExit2D = 32,
+    kTouchBegin2D = 1,
+    kTouchStay2D = 2,
+    kTouchEnd2D = 4,
+    kHitBegin2D = 8,
+    kHitStay2D = 16,
+    kHitEnd2D = 32,
 };
 
 struct TypeInfo {
@@ -90,8 +90,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     // Which per-frame callbacks the type overrides, so the frame loop calls only those.
-    bool hasUpdate = false, hasLateUpdate = false, hasFixedUpdate = false;
-    bool hasPostRender = false;  // a camera calls only the components that have the hook
+    bool hasUpdate = false, hasAfterUpdates = false, hasPhysicsStep = false;
+    bool hasAfterRender = false;  // a camera calls only the components that have the hook
     // Which 2D contact callbacks it overrides (Contact2DHook bits): contacts go only to those.
     unsigned contact2DHooks = 0;
     bool onePerObject = false;  // see ClassBinder::OnePerObject

@@ -33,7 +33,7 @@ void Material::Bind(ClassBinder<Material>& b) {
     b.Field("textureOffsets", &Material::textureOffsets);
 }
 
-void Renderer::SetSharedMaterial(MaterialRef m) {
+void Visual::SetSharedMaterial(MaterialRef m) {
     if (sharedMaterials.empty())
         sharedMaterials.push_back(std::move(m));
     else
@@ -41,7 +41,7 @@ void Renderer::SetSharedMaterial(MaterialRef m) {
     ownCopies_ = false;
 }
 
-std::vector<MaterialRef>& Renderer::materials() {
+std::vector<MaterialRef>& Visual::materials() {
     if (!ownCopies_) {
         for (auto& m : sharedMaterials)
             if (m) m = std::make_shared<Material>(*m);
@@ -50,16 +50,16 @@ std::vector<MaterialRef>& Renderer::materials() {
     return sharedMaterials;
 }
 
-MaterialRef Renderer::material() {
+MaterialRef Visual::material() {
     auto& all = materials();
     if (all.empty()) all.push_back(std::make_shared<Material>());
     return all[0];
 }
 
 namespace {
-bool HasPostRenderHooks(const Camera& camera) {
+bool HasAfterRenderHooks(const Camera& camera) {
     const auto& own = camera.gameObject().components();
-    return std::any_of(own.begin(), own.end(), [](const auto& c) { return c->typeInfo().hasPostRender; });
+    return std::any_of(own.begin(), own.end(), [](const auto& c) { return c->typeInfo().hasAfterRender; });
 }
 }  // namespace
 
@@ -67,22 +67,22 @@ void Camera::Render() {
     ++renderCount;
     // The components with an after-render hook as they stand now (a hook may add or destroy
     // some); the list keeps its storage from frame to frame. Most cameras have none to call.
-    if (!HasPostRenderHooks(*this)) return;
+    if (!HasAfterRenderHooks(*this)) return;
     const auto& own = gameObject().components();
     const Ref<Camera> self(this);
     std::vector<Ref<Component>> comps;
     comps.swap(hooks_);
     for (const auto& c : own)
-        if (c->typeInfo().hasPostRender) comps.emplace_back(c.get());
+        if (c->typeInfo().hasAfterRender) comps.emplace_back(c.get());
     for (auto& r : comps)
-        if (Component* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->OnPostRender();
+        if (Component* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->AfterRender();
     comps.clear();
     if (self) hooks_.swap(comps);  // unless a hook destroyed this camera
 }
 
 Camera* Camera::main() {
     for (GameObject* g : Engine::Current().FindGameObjectsWithTag("MainCamera"))
-        if (auto* c = g->GetComponent<Camera>(); c != nullptr && c->enabled()) return c;
+        if (auto* c = g->ComponentOn<Camera>(); c != nullptr && c->enabled()) return c;
     return nullptr;
 }
 
@@ -135,7 +135,7 @@ public:
         for (std::size_t i = 0; i < cameras.size(); ++i) {
             Camera* c = cameras[i].get();
             if (c == nullptr || !c->isActiveAndEnabled()) continue;
-            if (HasPostRenderHooks(*c)) {
+            if (HasAfterRenderHooks(*c)) {
                 RenderWithHooks(i);
                 break;
             }
@@ -158,17 +158,17 @@ private:
 };
 }  // namespace
 
-void Camera::OnEnable() { Engine::Current().RequireModule<CameraRendering>().cameras.emplace_back(this); }
-void Camera::OnDisable() {
+void Camera::OnEnabled() { Engine::Current().RequireModule<CameraRendering>().cameras.emplace_back(this); }
+void Camera::OnDisabled() {
     auto& list = Engine::Current().RequireModule<CameraRendering>().cameras;
     std::erase_if(list, [&](const Ref<Camera>& c) { return c.get() == this; });
 }
 
-TQ_REGISTER(Renderer);
-TQ_REGISTER(MeshRenderer);
-TQ_REGISTER(SpriteRenderer);
+TQ_REGISTER(Visual);
+TQ_REGISTER(MeshVisual);
+TQ_REGISTER(SpriteVisual);
 TQ_REGISTER(Camera);
-TQ_REGISTER(ParticleSystem);
+TQ_REGISTER(Particles);
 TQ_REGISTER(Material);
 
 }  // namespace tq

@@ -37,11 +37,11 @@ struct Material {
 };
 using MaterialRef = std::shared_ptr<Material>;
 
-class Renderer : public Component {
+class Visual : public Component {
 public:
-    TQ_TYPE_NAME("Renderer")
+    TQ_TYPE_NAME("Visual")
     std::vector<MaterialRef> sharedMaterials;
-    int sortingOrder = 0;
+    int drawOrder = 0;
 
     MaterialRef sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials[0]; }
     void SetSharedMaterial(MaterialRef m);
@@ -49,32 +49,32 @@ public:
     MaterialRef material();
     std::vector<MaterialRef>& materials();  // own copies of all materials
 
-    static void Bind(ClassBinder<Renderer>& b) {
-        b.Field("sharedMaterials", &Renderer::sharedMaterials);
-        b.Field("sortingOrder", &Renderer::sortingOrder);
+    static void Bind(ClassBinder<Visual>& b) {
+        b.Field("sharedMaterials", &Visual::sharedMaterials);
+        b.Field("drawOrder", &Visual::drawOrder);
     }
 
 private:
     bool ownCopies_ = false;
 };
 
-class MeshRenderer : public Renderer {
+class MeshVisual : public Visual {
 public:
-    TQ_TYPE_NAME("MeshRenderer")
-    static void Bind(ClassBinder<MeshRenderer>& b) { b.Base<Renderer>(); }
+    TQ_TYPE_NAME("MeshVisual")
+    static void Bind(ClassBinder<MeshVisual>& b) { b.Base<Visual>(); }
 };
 
-class SpriteRenderer : public Renderer {
+class SpriteVisual : public Visual {
 public:
-    TQ_TYPE_NAME("SpriteRenderer")
+    TQ_TYPE_NAME("SpriteVisual")
     std::string sprite;
     Color color{1, 1, 1, 1};
     bool flipX = false;
-    static void Bind(ClassBinder<SpriteRenderer>& b) {
-        b.Base<Renderer>();
-        b.Field("sprite", &SpriteRenderer::sprite);
-        b.Field("color", &SpriteRenderer::color);
-        b.Field("flipX", &SpriteRenderer::flipX);
+    static void Bind(ClassBinder<SpriteVisual>& b) {
+        b.Base<Visual>();
+        b.Field("sprite", &SpriteVisual::sprite);
+        b.Field("color", &SpriteVisual::color);
+        b.Field("flipX", &SpriteVisual::flipX);
     }
 };
 
@@ -89,8 +89,8 @@ public:
 
     // Renders now: counts the render and calls the after-render hooks of the camera's object.
     void Render();
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
     // The enabled camera tagged "MainCamera", or null.
     static Camera* main();
 
@@ -107,13 +107,13 @@ private:
     std::vector<Ref<Component>> hooks_;  // the object's components while they are called; kept for its storage
 };
 
-class ParticleSystem : public Component {
+class Particles : public Component {
 public:
-    TQ_TYPE_NAME("ParticleSystem")
-    bool playOnAwake = false;
+    TQ_TYPE_NAME("Particles")
+    bool playOnCreate = false;
     int playCount = 0;
-    void Awake() override {
-        if (playOnAwake) Play();
+    void OnCreate() override {
+        if (playOnCreate) Play();
     }
     void Play() {
         playing_ = true;
@@ -121,12 +121,12 @@ public:
     }
     void Stop() { playing_ = false; }
     bool isPlaying() const { return playing_; }
-    static void Bind(ClassBinder<ParticleSystem>& b) {
-        b.Field("playOnAwake", &ParticleSystem::playOnAwake);
-        b.Field("playCount", &ParticleSystem::playCount);
-        b.Property("isPlaying", &ParticleSystem::isPlaying);
-        b.Operation("Play", &ParticleSystem::Play);
-        b.Operation("Stop", &ParticleSystem::Stop);
+    static void Bind(ClassBinder<Particles>& b) {
+        b.Field("playOnCreate", &Particles::playOnCreate);
+        b.Field("playCount", &Particles::playCount);
+        b.Property("isPlaying", &Particles::isPlaying);
+        b.Operation("Play", &Particles::Play);
+        b.Operation("Stop", &Particles::Stop);
     }
 
 private:

@@ -14,12 +14,12 @@ WaitForSeconds::WaitForSeconds(double s) {
     state.kind = WaitKind::GameSeconds;
     state.until = Engine::Current().time().time + s;
 }
-WaitForSecondsRealtime::WaitForSecondsRealtime(double s) {
+WaitForRealSeconds::WaitForRealSeconds(double s) {
     state.kind = WaitKind::RealSeconds;
     state.until = Engine::Current().time().realTime + s;
 }
 WaitForEndOfFrame::WaitForEndOfFrame() { state.kind = WaitKind::EndOfFrame; }
-WaitForFixedUpdate::WaitForFixedUpdate() { state.kind = WaitKind::PhysicsStep; }
+WaitForPhysicsStep::WaitForPhysicsStep() { state.kind = WaitKind::PhysicsStep; }
 WaitUntil::WaitUntil(std::function<bool()> c) {
     state.kind = WaitKind::Until;
     state.condition = std::move(c);

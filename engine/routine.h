@@ -3,7 +3,7 @@
 // first wait; the frame loop resumes it when the wait is over.
 //
 //   Routine LoadLater() { co_await WaitForSeconds(2); SceneManager::LoadScene(1); }
-//   StartCoroutine(LoadLater());
+//   StartRoutine(LoadLater());
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -66,14 +66,14 @@ struct NextFrame : WaitBase {
 struct WaitForSeconds : WaitBase {
     explicit WaitForSeconds(double seconds);
 };
-struct WaitForSecondsRealtime : WaitBase {
-    explicit WaitForSecondsRealtime(double seconds);
+struct WaitForRealSeconds : WaitBase {
+    explicit WaitForRealSeconds(double seconds);
 };
 struct WaitForEndOfFrame : WaitBase {
     WaitForEndOfFrame();
 };
-struct WaitForFixedUpdate : WaitBase {
-    WaitForFixedUpdate();
+struct WaitForPhysicsStep : WaitBase {
+    WaitForPhysicsStep();
 };
 struct WaitUntil : WaitBase {
     explicit WaitUntil(std::function<bool()> condition);

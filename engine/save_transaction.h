@@ -23,7 +23,7 @@ namespace tq {
 
 class SaveTransaction {
 public:
-    // On the current engine's store, the one the stored-settings facade (PlayerPrefs) and the
+    // On the current engine's store, the one the stored-settings facade (SavedValues) and the
     // player data store (DataManager) write to.
     [[nodiscard]] SaveTransaction();
     [[nodiscard]] explicit SaveTransaction(KeyValueStore& store);

@@ -295,7 +295,7 @@ private:
             Component* c = j.component;
             const TypeInfo& type = *j.values->type;
             if (c == nullptr) {
-                c = j.overrideTarget->GetComponent(type);
+                c = j.overrideTarget->ComponentOn(type);
                 if (c == nullptr) {
                     Error(j.scope->doc->file, j.node->path, type.name, "",
                           "the instance of prefab \"" + j.node->prefab + "\" has no " + type.name + " to override");

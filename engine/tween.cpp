@@ -9,7 +9,7 @@ namespace tq {
 std::vector<std::string> EnumNamesOf(Ease*) {
     return {"Linear", "InQuad", "OutQuad", "InOutQuad", "InCubic", "OutCubic", "InOutCubic", "InOutSine", "OutBack", "OutBounce"};
 }
-std::vector<std::string> EnumNamesOf(TweenAnimation::Property*) { return {"Scale", "LocalPosition", "LocalRotation", "Fill"}; }
+std::vector<std::string> EnumNamesOf(PlayRewind::Property*) { return {"Scale", "LocalPosition", "LocalRotation", "Fill"}; }
 
 float Evaluate(Ease e, float t) {
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
@@ -150,13 +150,13 @@ void KillTweens(Component* owner, bool complete) {
     for (int id : ids) TweenHandle(id).Kill(complete);
 }
 
-// ------------------------------------------------------------------ TweenAnimation
+// ------------------------------------------------------------------ PlayRewind
 
-void TweenAnimation::Start() {
-    if (autoPlay) DOPlay();
+void PlayRewind::OnFirstFrame() {
+    if (autoPlay) Play();
 }
 
-void TweenAnimation::Apply(float t) {
+void PlayRewind::Apply(float t) {
     position_ = t;
     const Vec3 v = from + (to - from) * t;
     switch (property) {
@@ -164,14 +164,14 @@ void TweenAnimation::Apply(float t) {
         case Property::LocalPosition: transform().SetLocalPosition(v); break;
         case Property::LocalRotation: transform().SetLocalEulerAngles(v); break;
         case Property::Fill:
-            if (auto* img = GetComponent<Image>()) img->SetFillAmount(v.x);
+            if (auto* img = ComponentOn<Image>()) img->SetFillAmount(v.x);
             break;
     }
 }
 
-void TweenAnimation::Run(float start, float end) {
+void PlayRewind::Run(float start, float end) {
     handle_.Kill();
-    Ref<TweenAnimation> self(this);
+    Ref<PlayRewind> self(this);
     TweenOptions o;
     o.ease = ease;
     o.onComplete = [self, start, end] {
@@ -182,37 +182,37 @@ void TweenAnimation::Run(float start, float end) {
     }, o);
 }
 
-void TweenAnimation::DOPlay() {
+void PlayRewind::Play() {
     ++playCount;
     Run(position_, 1);
 }
 
-void TweenAnimation::DORewind() {
+void PlayRewind::Rewind() {
     ++rewindCount;
     handle_.Kill();
     Apply(0);
 }
 
-void TweenAnimation::DORestart() {
-    DORewind();
-    DOPlay();
+void PlayRewind::Restart() {
+    Rewind();
+    Play();
 }
 
-void TweenAnimation::Bind(ClassBinder<TweenAnimation>& b) {
-    b.Field("property", &TweenAnimation::property);
-    b.Field("from", &TweenAnimation::from);
-    b.Field("to", &TweenAnimation::to);
-    b.Field("duration", &TweenAnimation::duration);
-    b.Field("ease", &TweenAnimation::ease);
-    b.Field("autoPlay", &TweenAnimation::autoPlay);
-    b.Field("loop", &TweenAnimation::loop);
-    b.Field("playCount", &TweenAnimation::playCount);
-    b.Field("rewindCount", &TweenAnimation::rewindCount);
-    b.Operation("DOPlay", &TweenAnimation::DOPlay);
-    b.Operation("DORewind", &TweenAnimation::DORewind);
-    b.Operation("DORestart", &TweenAnimation::DORestart);
+void PlayRewind::Bind(ClassBinder<PlayRewind>& b) {
+    b.Field("property", &PlayRewind::property);
+    b.Field("from", &PlayRewind::from);
+    b.Field("to", &PlayRewind::to);
+    b.Field("duration", &PlayRewind::duration);
+    b.Field("ease", &PlayRewind::ease);
+    b.Field("autoPlay", &PlayRewind::autoPlay);
+    b.Field("loop", &PlayRewind::loop);
+    b.Field("playCount", &PlayRewind::playCount);
+    b.Field("rewindCount", &PlayRewind::rewindCount);
+    b.Operation("Play", &PlayRewind::Play);
+    b.Operation("Rewind", &PlayRewind::Rewind);
+    b.Operation("Restart", &PlayRewind::Restart);
 }
 
-TQ_REGISTER(TweenAnimation);
+TQ_REGISTER(PlayRewind);
 
 }  // namespace tq

@@ -44,9 +44,9 @@ void KillTweens(Component* owner, bool complete = false);
 
 // The animation component with play and rewind: animates its object's scale, local position,
 // local rotation (Euler) or image fill from `from` to `to`.
-class TweenAnimation : public Component {
+class PlayRewind : public Component {
 public:
-    TQ_TYPE_NAME("TweenAnimation")
+    TQ_TYPE_NAME("PlayRewind")
     enum class Property { Scale, LocalPosition, LocalRotation, Fill };
     Property property = Property::Scale;
     Vec3 from{1, 1, 1}, to{1, 1, 1};
@@ -56,13 +56,13 @@ public:
     bool loop = false;  // yoyo back and forth while playing
     int playCount = 0, rewindCount = 0;
 
-    void Start() override;
-    void DOPlay();
-    void DORewind();
-    void DORestart();
+    void OnFirstFrame() override;
+    void Play();
+    void Rewind();
+    void Restart();
     bool isPlaying() const { return handle_.IsActive(); }
 
-    static void Bind(ClassBinder<TweenAnimation>& b);
+    static void Bind(ClassBinder<PlayRewind>& b);
 
 private:
     void Apply(float t);
@@ -70,6 +70,6 @@ private:
     float position_ = 0;  // 0 at `from`, 1 at `to`
     TweenHandle handle_;
 };
-std::vector<std::string> EnumNamesOf(TweenAnimation::Property*);
+std::vector<std::string> EnumNamesOf(PlayRewind::Property*);
 
 }  // namespace tq

@@ -43,12 +43,12 @@ void Autopilot::ClearTarget() { SetPath({}); }
 
 bool Autopilot::Arrived() const {
     if (!reachedEnd_ || mode != Mode::Follow) return false;
-    const CarController* c = car ? car.get() : GetComponent<CarController>();
+    const CarController* c = car ? car.get() : ComponentOn<CarController>();
     return c != nullptr && std::abs(c->CurrentSpeed()) < 1;
 }
 
 CarController* Autopilot::Car() {
-    if (!car) car = GetComponent<CarController>();
+    if (!car) car = ComponentOn<CarController>();
     return car.get();
 }
 
@@ -64,9 +64,9 @@ void Autopilot::ReleaseInputs() {
     if (CarController* c = car.get()) c->SetInputs(0, 0, 0, false);
 }
 
-void Autopilot::OnDisable() { ReleaseInputs(); }
+void Autopilot::OnDisabled() { ReleaseInputs(); }
 
-void Autopilot::FixedUpdate() {
+void Autopilot::OnPhysicsStep() {
     if (!engaged) {
         ReleaseInputs();
         return;

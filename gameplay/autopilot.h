@@ -55,8 +55,8 @@ public:
     // Drift: the car is sliding on the handbrake round the point.
     bool Sliding() const { return sliding_; }
 
-    void FixedUpdate() override;
-    void OnDisable() override;
+    void OnPhysicsStep() override;
+    void OnDisabled() override;
 
     static void Bind(ClassBinder<Autopilot>& b);
 

@@ -31,11 +31,11 @@ void GroundFrame(const Transform& t, Vec3& forward, Vec3& right) {
 
 }  // namespace
 
-void CarController::Awake() {
-    body_ = GetComponent<Rigidbody>();
+void CarController::OnCreate() {
+    body_ = ComponentOn<Body>();
     if (!body_) {
-        Debug::LogWarning("CarController on " + gameObject().Path() + " has no Rigidbody; adding one");
-        body_ = gameObject().AddComponent<Rigidbody>();
+        Debug::LogWarning("CarController on " + gameObject().Path() + " has no Body; adding one");
+        body_ = gameObject().AddComponent<Body>();
     }
 }
 
@@ -83,8 +83,8 @@ void CarController::StopCar() {
     body_->angularVelocity = Vec3(0);
 }
 
-void CarController::FixedUpdate() {
-    Rigidbody* rb = body_.get();
+void CarController::OnPhysicsStep() {
+    Body* rb = body_.get();
     if (rb == nullptr) return;
     const float dt = Time::fixedDeltaTime();
 
@@ -158,7 +158,7 @@ void CarController::FixedUpdate() {
         yawRate = math::Clamp(yawRate, -maxYaw, maxYaw);
     }
 
-    const float vy = rb->useGravity ? rb->velocity.y : 0.0f;
+    const float vy = rb->fallsWithGravity ? rb->velocity.y : 0.0f;
     rb->velocity = f * vf + r * vs + Vec3(0, vy, 0);
     rb->angularVelocity = Vec3(0, yawRate, 0);
 }

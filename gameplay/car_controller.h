@@ -1,6 +1,6 @@
 #pragma once
 // The car: an arcade driving model on the ground plane (x-z). It reads its inputs each physics
-// step and drives the velocity of the Rigidbody on its object; the physics step then moves and
+// step and drives the velocity of the Body on its object; the physics step then moves and
 // turns the object. Whoever drives the car (the player's keys, the Autopilot) only sets the inputs.
 //
 // The model, per step:
@@ -47,7 +47,7 @@ public:
     float DriftAngle() const;
     // World velocity of the car's body (zero without one).
     Vec3 Velocity() const;
-    Rigidbody* body() const { return body_.get(); }
+    Body* body() const { return body_.get(); }
     // Heading change in degrees per second that full right lock gives now (with the handbrake as
     // set; without it the grip may allow less). Negative when rolling backwards.
     float MaxYawRate() const;
@@ -57,14 +57,14 @@ public:
     // Stops the car where it stands: velocity and turning to zero (for placing it at a start point).
     void StopCar();
 
-    void Awake() override;
-    void FixedUpdate() override;
+    void OnCreate() override;
+    void OnPhysicsStep() override;
 
     static void Bind(ClassBinder<CarController>& b);
 
 private:
     float FullLockYawRate(float forwardSpeed, float sideSpeed, bool handbrakeOn) const;
-    Ref<Rigidbody> body_;  // taken at creation; a copy takes its own
+    Ref<Body> body_;  // taken at creation; a copy takes its own
 };
 
 }  // namespace tq

@@ -11,8 +11,8 @@ public:
 
     tq::Ref<LevelController> levelController;  // found by a scene search at the first frame
 
-    void Start() override;
-    void OnTriggerEnter(tq::Collider& other) override;
+    void OnFirstFrame() override;
+    void OnTouchBegin(tq::Shape& other) override;
 
     static void Bind(tq::ClassBinder<CheckPointManager>& b);
 };

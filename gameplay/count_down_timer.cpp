@@ -11,11 +11,11 @@ tq::Ref<CountDownTimer> CountDownTimer::Instance;
 TQ_REGISTER(CountDownTimer);
 
 CountDownTimer* CountDownTimer::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<CountDownTimer>(true);
+    if (!Instance) Instance = tq::FindComponent<CountDownTimer>(true);
     return Instance.get();
 }
 
-void CountDownTimer::Awake() { Instance = this; }
+void CountDownTimer::OnCreate() { Instance = this; }
 
 void CountDownTimer::startTimer() { StartGame = true; }
 

@@ -19,7 +19,7 @@ public:
     tq::Ref<tq::Text> timeText;
     bool StartGame = false;
 
-    void Awake() override;
+    void OnCreate() override;
     void Update() override;
 
     void startTimer();

@@ -5,7 +5,7 @@
 
 TQ_REGISTER(CubemapRotation);
 
-void CubemapRotation::FixedUpdate() {
+void CubemapRotation::OnPhysicsStep() {
     // The angle rarely changes: the matrix is made again only when it does.
     if (!made_ || rotation != madeFor_) {
         rot = tq::math::FromEuler(tq::Vec3(rotation, 0, 0));
@@ -13,10 +13,10 @@ void CubemapRotation::FixedUpdate() {
         madeFor_ = rotation;
         made_ = true;
     }
-    if (!renderer_) renderer_ = GetComponent<tq::Renderer>();
-    tq::Renderer* renderer = renderer_.get();
+    if (!renderer_) renderer_ = ComponentOn<tq::Visual>();
+    tq::Visual* renderer = renderer_.get();
     if (renderer == nullptr) {
-        if (!warned_) tq::Debug::LogError("CubemapRotation on " + gameObject().Path() + ": no Renderer on the object");
+        if (!warned_) tq::Debug::LogError("CubemapRotation on " + gameObject().Path() + ": no Visual on the object");
         warned_ = true;
         return;
     }

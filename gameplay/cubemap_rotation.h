@@ -13,13 +13,13 @@ public:
     glm::mat4 m4{1.0f};                 // the last matrix written
     tq::Quat rot{1, 0, 0, 0};           // the last rotation written
 
-    void FixedUpdate() override;
+    void OnPhysicsStep() override;
 
     static void Bind(tq::ClassBinder<CubemapRotation>& b) { b.Field("rotation", &CubemapRotation::rotation); }
 
 private:
     bool warned_ = false;
-    tq::Ref<tq::Renderer> renderer_;  // the object's first renderer, found once (again if it goes)
+    tq::Ref<tq::Visual> renderer_;    // the object's first renderer, found once (again if it goes)
     float madeFor_ = 0;               // the rotation rot and m4 were last made from
     bool made_ = false;
 };

@@ -4,7 +4,7 @@
 
 TQ_REGISTER(disableWhenActive);
 
-void disableWhenActive::OnEnable() { StartCoroutine(DestroyLater()); }
+void disableWhenActive::OnEnabled() { StartRoutine(DestroyLater()); }
 
 tq::Routine disableWhenActive::DestroyLater() {
     co_await tq::WaitForSeconds(1);

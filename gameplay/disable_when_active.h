@@ -9,7 +9,7 @@ public:
 
     tq::Ref<tq::GameObject> particles;
 
-    void OnEnable() override;
+    void OnEnabled() override;
 
     static void Bind(tq::ClassBinder<disableWhenActive>& b) { b.Field("particles", &disableWhenActive::particles); }
 

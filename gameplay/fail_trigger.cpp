@@ -5,7 +5,7 @@
 
 TQ_REGISTER(FailTrigger);
 
-void FailTrigger::OnTriggerEnter(tq::Collider& other) {
+void FailTrigger::OnTouchBegin(tq::Shape& other) {
     if (!other.CompareTag("Player")) return;
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }

@@ -5,6 +5,6 @@
 class FailTrigger : public tq::Component {
 public:
     TQ_TYPE_NAME("FailTrigger")
-    void OnTriggerEnter(tq::Collider& other) override;
+    void OnTouchBegin(tq::Shape& other) override;
     static void Bind(tq::ClassBinder<FailTrigger>&) {}
 };

@@ -5,7 +5,7 @@
 
 TQ_REGISTER(GameFail);
 
-void GameFail::OnTriggerEnter(tq::Collider& other) {
+void GameFail::OnTouchBegin(tq::Shape& other) {
     if (!other.CompareTag("Player") || enter) return;
     enter = true;
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();

@@ -6,6 +6,6 @@ class GameFail : public tq::Component {
 public:
     TQ_TYPE_NAME("GameFail")
     bool enter = false;  // the zone has reported
-    void OnTriggerEnter(tq::Collider& other) override;
+    void OnTouchBegin(tq::Shape& other) override;
     static void Bind(tq::ClassBinder<GameFail>& b) { b.Field("enter", &GameFail::enter); }
 };

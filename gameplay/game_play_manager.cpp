@@ -15,7 +15,7 @@ TQ_REGISTER(GamePlayManager);
 using NumberText::SaturatingAdd;
 
 GamePlayManager* GamePlayManager::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<GamePlayManager>(true);
+    if (!Instance) Instance = tq::FindComponent<GamePlayManager>(true);
     return Instance.get();
 }
 
@@ -101,8 +101,8 @@ void GamePlayManager::SendLevelEvent(const char* what) {
 
 void GamePlayManager::BeginLeaving() {
     leaving_ = true;
-    CancelInvoke("GameComplete");
-    CancelInvoke("GameFail");
+    CancelCall("GameComplete");
+    CancelCall("GameFail");
 }
 
 bool GamePlayManager::Leaving(const char* what) const {
@@ -116,15 +116,15 @@ void GamePlayManager::Mute() {
 
 // ------------------------------------------------------------------ lifecycle
 
-void GamePlayManager::Awake() {
+void GamePlayManager::OnCreate() {
     Instance = this;
     if (environment) environment->SetActive(true);
     tq::Debug::Log("<color=red>WARRING: Be Sure That All Vehicles and Levels and Ui Panels Disbale Before Play and Build. </color>");
 }
 
-void GamePlayManager::Start() {
+void GamePlayManager::OnFirstFrame() {
     if (!Instance) Instance = GetInstance();
-    adHandler = tq::FindObjectOfType<AdsManager>(true);
+    adHandler = tq::FindComponent<AdsManager>(true);
     dataManager = DataManager::GetInstance();
     DataManager* d = dataManager.get();
     if (d == nullptr) tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": no DataManager in the loaded scenes");
@@ -178,7 +178,7 @@ void GamePlayManager::LevelComplete() {
     outcome_ = Outcome::Won;
     tq::HidePanel(Panel(kHud));
     tq::ShowPanel(congratesPanel.get());
-    Invoke("GameComplete", kBannerSeconds);
+    CallLater("GameComplete", kBannerSeconds);
 }
 
 void GamePlayManager::LevelFail() {
@@ -189,7 +189,7 @@ void GamePlayManager::LevelFail() {
     outcome_ = Outcome::Lost;
     tq::HidePanel(Panel(kHud));
     tq::ShowPanel(motivatePanel.get());
-    Invoke("GameFail", kBannerSeconds);
+    CallLater("GameFail", kBannerSeconds);
 }
 
 void GamePlayManager::GameComplete() {
@@ -317,14 +317,14 @@ void GamePlayManager::HomeClick() {
     BeginLeaving();
     tq::ShowPanel(LoadingPanel());
     tq::Time::SetTimeScale(1);
-    StartCoroutine(LoadHomeScene());
+    StartRoutine(LoadHomeScene());
 }
 
 void GamePlayManager::RestartClick() {
     BeginLeaving();
     tq::ShowPanel(LoadingPanel());
     tq::Time::SetTimeScale(1);
-    StartCoroutine(LoadGamePlay());
+    StartRoutine(LoadGamePlay());
 }
 
 void GamePlayManager::NextLevel() {
@@ -338,7 +338,7 @@ void GamePlayManager::NextLevel() {
         d->SetSelectedLevel(next);
     }
     tq::ShowPanel(LoadingPanel());
-    StartCoroutine(LoadGamePlay());
+    StartRoutine(LoadGamePlay());
 }
 
 // ------------------------------------------------------------------ rewarded ads
@@ -387,7 +387,7 @@ void GamePlayManager::AfterRewardedAdSkipLvl() {
         d->SetSelectedLevel(next);
     }
     tq::ShowPanel(LoadingPanel());
-    StartCoroutine(LoadGamePlay());
+    StartRoutine(LoadGamePlay());
 }
 
 // ------------------------------------------------------------------ other operations

@@ -48,8 +48,8 @@ public:
     tq::Ref<tq::PostProcessEffect> beautify;
     tq::Ref<tq::GameObject> playerPositionToReset;
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
     void Update() override;
 
     void LevelComplete();

@@ -45,7 +45,7 @@ void LevelAutopilot::Bind(tq::ClassBinder<LevelAutopilot>& b) {
 }
 
 LevelAutopilot* LevelAutopilot::Engage(bool on) {
-    LevelAutopilot* a = tq::FindObjectOfType<LevelAutopilot>(true);
+    LevelAutopilot* a = tq::FindComponent<LevelAutopilot>(true);
     if (!on) {
         if (a != nullptr) {
             a->engaged = false;
@@ -59,16 +59,16 @@ LevelAutopilot* LevelAutopilot::Engage(bool on) {
     }
     a->engaged = true;
     a->SetEnabled(true);
-    if (!a->gameObject().activeSelf()) a->gameObject().SetActive(true);
+    if (!a->gameObject().activeOwn()) a->gameObject().SetActive(true);
     return a;
 }
 
-void LevelAutopilot::OnDisable() { Release(); }
+void LevelAutopilot::OnDisabled() { Release(); }
 
 void LevelAutopilot::Release() {
     if (tq::Autopilot* pilot = pilot_.get(); pilot != nullptr && pilot->engaged) {
         pilot->engaged = false;
-        if (auto* controller = pilot->GetComponent<tq::CarController>()) controller->SetInputs(0, 0, 0, false);
+        if (auto* controller = pilot->ComponentOn<tq::CarController>()) controller->SetInputs(0, 0, 0, false);
     }
     plan_ = Plan::None;
     gate_ = -1;
@@ -76,7 +76,7 @@ void LevelAutopilot::Release() {
 
 void LevelAutopilot::TakeCar(tq::GameObject& vehicle) {
     car_ = &vehicle;
-    pilot_ = vehicle.GetComponent<tq::Autopilot>();
+    pilot_ = vehicle.ComponentOn<tq::Autopilot>();
     if (!pilot_) pilot_ = vehicle.AddComponent<tq::Autopilot>();
     startPosition_ = vehicle.transform().position();
     startForward_ = FlatDirection(vehicle.transform().forward(), tq::Vec3(0, 0, 1));
@@ -98,7 +98,7 @@ void LevelAutopilot::Update() {
         return;
     }
     if (vehicle != car_.get() || !pilot_) {
-        if (vehicle->GetComponent<tq::CarController>() == nullptr) return;  // nothing to drive
+        if (vehicle->ComponentOn<tq::CarController>() == nullptr) return;  // nothing to drive
         TakeCar(*vehicle);
     }
     tq::Autopilot& pilot = *pilot_;
@@ -128,7 +128,7 @@ void LevelAutopilot::DriveGates(const LevelController& levels, tq::Autopilot& pi
     }
     int active = -1;
     for (std::size_t i = 0; i < level->CheckPoints.size(); ++i)
-        if (const auto& gate = level->CheckPoints[i]; gate && gate->activeSelf()) {
+        if (const auto& gate = level->CheckPoints[i]; gate && gate->activeOwn()) {
             active = static_cast<int>(i);
             break;
         }

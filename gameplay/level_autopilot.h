@@ -43,7 +43,7 @@ public:
     tq::GameObject* car() const { return car_.get(); }
 
     void Update() override;
-    void OnDisable() override;
+    void OnDisabled() override;
 
     static void Bind(tq::ClassBinder<LevelAutopilot>& b);
 

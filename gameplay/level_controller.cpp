@@ -42,7 +42,7 @@ void LevelController::Bind(tq::ClassBinder<LevelController>& b) {
 }
 
 LevelController* LevelController::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<LevelController>(false);
+    if (!Instance) Instance = tq::FindComponent<LevelController>(false);
     return Instance.get();
 }
 
@@ -56,9 +56,9 @@ const LevelSoftData& LevelController::CurrentRules() const {
     return level != nullptr && level->lvlSoftData ? *level->lvlSoftData : kNoRules;
 }
 
-void LevelController::Awake() { Instance = this; }
+void LevelController::OnCreate() { Instance = this; }
 
-void LevelController::Start() {
+void LevelController::OnFirstFrame() {
     if (!Instance) Instance = GetInstance();
     dataManager = DataManager::GetInstance();
     gamePlayManager = GamePlayManager::GetInstance();
@@ -159,12 +159,12 @@ void LevelController::WriteCounter() {
 }
 
 void LevelController::FirstStart() {
-    if (tq::PlayerPrefs::HasKey("FirstTime")) return;
+    if (tq::SavedValues::HasKey("FirstTime")) return;
     tq::Debug::Log("Enter");
     const tq::SaveTransaction tx;  // the first-start reset is stored whole, with its mark
     dataManager->SetSelectedCar(0);
-    tq::PlayerPrefs::SetInt("UnlockCar" + std::to_string(kFirstTimeCar), 0);
-    tq::PlayerPrefs::SetInt("FirstTime", 1);
+    tq::SavedValues::SetInt("UnlockCar" + std::to_string(kFirstTimeCar), 0);
+    tq::SavedValues::SetInt("FirstTime", 1);
 }
 
 void LevelController::ActivateCheckpoint(int index) {

@@ -32,8 +32,8 @@ public:
     tq::Ref<DataManager> dataManager;
     tq::Ref<GamePlayManager> gamePlayManager;
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     void ActivateCheckpoint(int index);
     void StartLvl();

@@ -5,7 +5,7 @@
 
 TQ_REGISTER(PlayerTrigger);
 
-void PlayerTrigger::OnTriggerEnter(tq::Collider& other) {
+void PlayerTrigger::OnTouchBegin(tq::Shape& other) {
     if (!other.CompareTag(playerTag)) return;
     entries = NumberText::SaturatingAdd(entries, 1);
     onPlayerEnter.Invoke();

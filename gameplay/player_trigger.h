@@ -16,7 +16,7 @@ public:
     tq::UiEvent<> onPlayerEnter;
     int entries = 0;  // how often it was set off
 
-    void OnTriggerEnter(tq::Collider& other) override;
+    void OnTouchBegin(tq::Shape& other) override;
 
     static void Bind(tq::ClassBinder<PlayerTrigger>& b) {
         b.Field("playerTag", &PlayerTrigger::playerTag);

@@ -7,8 +7,8 @@
 
 TQ_REGISTER(ReflectionCamLimiter);
 
-void ReflectionCamLimiter::Start() {
-    renderCam = GetComponent<tq::Camera>();
+void ReflectionCamLimiter::OnFirstFrame() {
+    renderCam = ComponentOn<tq::Camera>();
     if (!renderCam) {
         tq::Debug::LogError("ReflectionCamLimiter on " + gameObject().Path() + ": no Camera on the object; nothing renders");
         return;
@@ -20,15 +20,15 @@ void ReflectionCamLimiter::Start() {
         Render();
         return;
     }
-    InvokeRepeating("Render", 0, 1.0f / FPS);
+    CallRepeatedly("Render", 0, 1.0f / FPS);
 }
 
 void ReflectionCamLimiter::Render() {
     if (renderCam) renderCam->SetEnabled(true);
 }
 
-void ReflectionCamLimiter::OnPostRender() {
+void ReflectionCamLimiter::AfterRender() {
     if (renderCam) renderCam->SetEnabled(false);
 }
 
-void ReflectionCamLimiter::OnDestroy() { CancelInvoke("Render"); }
+void ReflectionCamLimiter::OnDestroyed() { CancelCall("Render"); }

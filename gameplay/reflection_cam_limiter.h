@@ -12,9 +12,9 @@ public:
     float FPS = 5;                    // renders per second of game time
     tq::Ref<tq::Camera> renderCam;    // the camera on this object, taken at the first frame
 
-    void Start() override;
-    void OnPostRender() override;
-    void OnDestroy() override;
+    void OnFirstFrame() override;
+    void AfterRender() override;
+    void OnDestroyed() override;
     void Render();
 
     static void Bind(tq::ClassBinder<ReflectionCamLimiter>& b) {

@@ -4,12 +4,12 @@
 
 TQ_REGISTER(RotateToCamera);
 
-void RotateToCamera::Start() {
+void RotateToCamera::OnFirstFrame() {
     if (!mainCamera) mainCamera = tq::Engine::Current().FindWithTag("MainCamera");
     gameobjectRotate = transform().eulerAngles();
 }
 
-void RotateToCamera::LateUpdate() {
+void RotateToCamera::AfterUpdates() {
     if (!mainCamera) {
         tq::Debug::LogError(
             "Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- gameobject.");

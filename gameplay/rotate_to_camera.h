@@ -11,8 +11,8 @@ public:
     tq::Vec3 gameobjectRotate{0, 0, 0};  // own Euler angles at the first frame, each 0 to 360
     tq::Vec3 mainCameraVector{0, 0, 0};  // the camera's Euler angles this frame, each 0 to 360
 
-    void Start() override;
-    void LateUpdate() override;
+    void OnFirstFrame() override;
+    void AfterUpdates() override;
 
     static void Bind(tq::ClassBinder<RotateToCamera>& b) {
         b.Field("mainCamera", &RotateToCamera::mainCamera);

@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "app/number_text.h"
-#include "engine/animator.h"
+#include "engine/animation_states.h"
 #include "engine/engine.h"
 #include "engine/physics3d.h"
+#include "gameplay/car_controller.h"
 #include "gameplay/game_play_manager.h"
 #include "gameplay/level_controller.h"
-#include "gameplay/car_controller.h"
 
 tq::Ref<ScoreManager> ScoreManager::instance;
 
@@ -24,7 +24,7 @@ constexpr float kTimeTolerance = 1e-4f;   // seconds
 
 void SetAnimation(const tq::Ref<tq::Text>& text, const char* on, const char* off) {
     if (!text) return;
-    if (auto* animator = text->GetComponent<tq::Animator>()) {
+    if (auto* animator = text->ComponentOn<tq::AnimationStates>()) {
         animator->SetBool(on, true);
         animator->SetBool(off, false);
     }
@@ -64,11 +64,11 @@ void ScoreManager::Bind(tq::ClassBinder<ScoreManager>& b) {
 }
 
 ScoreManager* ScoreManager::GetInstance() {
-    if (!instance) instance = tq::FindObjectOfType<ScoreManager>(true);
+    if (!instance) instance = tq::FindComponent<ScoreManager>(true);
     return instance.get();
 }
 
-void ScoreManager::Awake() {
+void ScoreManager::OnCreate() {
     if (!instance) {
         instance = this;
     } else if (instance.get() != this) {
@@ -76,7 +76,7 @@ void ScoreManager::Awake() {
     }
 }
 
-void ScoreManager::Start() { Invoke("SetCurrentLevel", kLevelDelay); }
+void ScoreManager::OnFirstFrame() { CallLater("SetCurrentLevel", kLevelDelay); }
 
 float ScoreManager::DriftAngle(const tq::Vec3& f, const tq::Vec3& v) {
     const double fx = f.x, fz = f.z, vx = v.x, vz = v.z;
@@ -158,8 +158,8 @@ void ScoreManager::Update() {
 
 void ScoreManager::WatchCar(tq::GameObject* car) {
     watched_ = car;
-    body_ = car->GetComponent<tq::Rigidbody>();
-    controller_ = car->GetComponent<tq::CarController>();
+    body_ = car->ComponentOn<tq::Body>();
+    controller_ = car->ComponentOn<tq::CarController>();
 }
 
 void ScoreManager::Bank() {
@@ -189,7 +189,7 @@ void ScoreManager::DropScore() {
     ScoreCounter = 0;
     ScoreMultiplier = 1;
     SetAnimation(ScoreText, "Drop", "DropReturn");
-    Invoke("ReturnDriftPenalty", kPenaltySeconds);
+    CallLater("ReturnDriftPenalty", kPenaltySeconds);
 }
 
 void ScoreManager::ReturnDriftPenalty() {
@@ -213,7 +213,7 @@ void ScoreManager::EndCounting() {
 void ScoreManager::IncreaseMultiplier() {
     ScoreMultiplier = NumberText::SaturatingAdd(ScoreMultiplier, 1);
     SetAnimation(ScoreMultiplierText, "Scale", "DeScale");
-    Invoke("ReturnToNormalAnimation", kAnimationSeconds);
+    CallLater("ReturnToNormalAnimation", kAnimationSeconds);
 }
 
 void ScoreManager::ReturnToNormalAnimation() { SetAnimation(ScoreMultiplierText, "DeScale", "Scale"); }

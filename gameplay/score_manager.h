@@ -21,7 +21,7 @@
 struct LevelSoftData;
 namespace tq {
 class CarController;
-class Rigidbody;
+class Body;
 }  // namespace tq
 
 class ScoreManager : public tq::Component {
@@ -55,8 +55,8 @@ public:
     int currentLevel = 0;                    // copied from the level controller
     bool LevelCOmpleted = false;             // the drift target has completed the level
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
     void Update() override;
 
     void SetCurrentLevel();
@@ -83,7 +83,7 @@ private:
     // The car's body and controller, looked up again only when PlayerCar changes.
     void WatchCar(tq::GameObject* car);
     tq::Ref<tq::GameObject> watched_;
-    tq::Ref<tq::Rigidbody> body_;
+    tq::Ref<tq::Body> body_;
     tq::Ref<tq::CarController> controller_;
     // The rules of level `currentLevel`, or null when there is no such level.
     const LevelSoftData* CurrentRules() const;

@@ -7,7 +7,7 @@
 
 TQ_REGISTER(StartSequence);
 
-void StartSequence::Start() { StartCoroutine(Run()); }
+void StartSequence::OnFirstFrame() { StartRoutine(Run()); }
 
 void StartSequence::Show(const std::string& text) {
     if (countdownText) countdownText->SetText(text);
@@ -16,7 +16,7 @@ void StartSequence::Show(const std::string& text) {
 void StartSequence::LockCar(bool locked) {
     const LevelController* levels = LevelController::GetInstance();
     if (levels == nullptr || !levels->currentVehicle) return;
-    if (auto* car = levels->currentVehicle->GetComponent<tq::CarController>()) car->inputLocked = locked;
+    if (auto* car = levels->currentVehicle->ComponentOn<tq::CarController>()) car->inputLocked = locked;
 }
 
 tq::Routine StartSequence::Run() {

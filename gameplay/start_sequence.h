@@ -19,7 +19,7 @@ public:
     float goSeconds = 1;  // how long goText stays up
     bool started = false;  // the player has the car
 
-    void Start() override;
+    void OnFirstFrame() override;
 
     static void Bind(tq::ClassBinder<StartSequence>& b) {
         b.Field("countdownText", &StartSequence::countdownText);

@@ -4,6 +4,6 @@
 
 TQ_REGISTER(TimeScale);
 
-void TimeScale::OnEnable() { tq::Time::SetTimeScale(0); }
+void TimeScale::OnEnabled() { tq::Time::SetTimeScale(0); }
 
-void TimeScale::OnDisable() { tq::Time::SetTimeScale(1); }
+void TimeScale::OnDisabled() { tq::Time::SetTimeScale(1); }

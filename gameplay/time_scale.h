@@ -7,8 +7,8 @@ class TimeScale : public tq::Component {
 public:
     TQ_TYPE_NAME("TimeScale")
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
     static void Bind(tq::ClassBinder<TimeScale>&) {}
 };

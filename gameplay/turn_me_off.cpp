@@ -2,6 +2,6 @@
 
 TQ_REGISTER(TurnMeOff);
 
-void TurnMeOff::OnEnable() { Invoke("TurnOff", delay); }
+void TurnMeOff::OnEnabled() { CallLater("TurnOff", delay); }
 
 void TurnMeOff::TurnOff() { gameObject().SetActive(false); }

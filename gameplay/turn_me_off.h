@@ -9,7 +9,7 @@ public:
 
     float delay = 0.5f;  // seconds of game time
 
-    void OnEnable() override;
+    void OnEnabled() override;
     void TurnOff();
 
     static void Bind(tq::ClassBinder<TurnMeOff>& b) {

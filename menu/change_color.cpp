@@ -55,7 +55,7 @@ void ChangeColor::ApplyPickerColors(tq::Material& m, bool decal) {
 }
 
 void ChangeColor::ApplyStoredDecal(tq::Material& m) {
-    const int id = tq::PlayerPrefs::GetInt(kDecalID, 0);
+    const int id = tq::SavedValues::GetInt(kDecalID, 0);
     if (id < 0 || id >= static_cast<int>(decalTextures.size())) {
         tq::Debug::LogWarning("ChangeColor: the stored DecalID " + std::to_string(id) + " names no decal (" +
                               std::to_string(decalTextures.size()) + " decals); no decal applied");
@@ -64,7 +64,7 @@ void ChangeColor::ApplyStoredDecal(tq::Material& m) {
     m.SetTexture("_Decal", decalTextures[static_cast<std::size_t>(id)]);
 }
 
-void ChangeColor::Start() {
+void ChangeColor::OnFirstFrame() {
     currentMaterialID = 0;
     tq::Material* m = CurrentMaterial("Start");
     if (m == nullptr) return;
@@ -119,8 +119,8 @@ void ChangeColor::SetDecal(tq::Ref<tq::GameObject> g) {
         return;
     }
     if (tq::Material* m = CurrentMaterial("SetDecal")) m->SetTexture("_Decal", decalTextures[static_cast<std::size_t>(index)]);
-    tq::PlayerPrefs::SetInt(kDecalID, index);
-    tq::PlayerPrefs::Save();
+    tq::SavedValues::SetInt(kDecalID, index);
+    tq::SavedValues::Save();
 }
 
 void ChangeColor::SaveColor() { tq::SaveStoredColor(kCarColor, PaintColor()); }

@@ -23,13 +23,13 @@ public:
     bool isPearl = false;     // the pearlescent tint comes from the hue
     std::vector<std::string> decalTextures;  // by decal index; 4 is the wood pattern
     tq::Ref<tq::Slider> decalSizeSlider;
-    std::vector<tq::Ref<tq::MeshRenderer>> paintableMeshes;
+    std::vector<tq::Ref<tq::MeshVisual>> paintableMeshes;
     std::vector<tq::MaterialRef> bodyMaterials;
     tq::Ref<tq::ColorPicker> CarColorPickerToUse;
     tq::Ref<tq::ColorPicker> DecalColorPickerToUse;
     int currentMaterialID = 0;
 
-    void Start() override;
+    void OnFirstFrame() override;
     void Update() override;
 
     void SetBodyMaterial(tq::Ref<tq::GameObject> g);

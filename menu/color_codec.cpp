@@ -103,8 +103,8 @@ std::optional<Color> DecodeColor(const std::string& text) {
 }
 
 Color LoadStoredColor(const std::string& key) {
-    if (!PlayerPrefs::HasKey(key)) return Color{0, 0, 0, 0};
-    const std::string text = PlayerPrefs::GetString(key, "");
+    if (!SavedValues::HasKey(key)) return Color{0, 0, 0, 0};
+    const std::string text = SavedValues::GetString(key, "");
     // A colour of NaN or infinite channels cannot be drawn: it is no colour either.
     if (auto c = DecodeColor(text); c && std::isfinite(c->r) && std::isfinite(c->g) && std::isfinite(c->b) && std::isfinite(c->a))
         return *c;
@@ -113,6 +113,6 @@ Color LoadStoredColor(const std::string& key) {
     return Color{0, 0, 0, 0};
 }
 
-void SaveStoredColor(const std::string& key, const Color& c) { PlayerPrefs::SetString(key, EncodeColor(c)); }
+void SaveStoredColor(const std::string& key, const Color& c) { SavedValues::SetString(key, EncodeColor(c)); }
 
 }  // namespace tq

@@ -26,12 +26,12 @@ Color ColorFromHSV(float hue, float saturation, float value) {
     }
 }
 
-void ColorPicker::Awake() {
+void ColorPicker::OnCreate() {
     const std::string hueKey = "hueKnobUI" + keySuffix;
     const std::string satvalKey = "satvalKnob" + keySuffix;
-    if (PlayerPrefs::HasKey(hueKey)) hue = math::Clamp01(PlayerPrefs::GetFloat(hueKey, hue));
-    if (PlayerPrefs::HasKey(satvalKey)) {
-        auto sv = DecodeFloatList(PlayerPrefs::GetString(satvalKey, ""));
+    if (SavedValues::HasKey(hueKey)) hue = math::Clamp01(SavedValues::GetFloat(hueKey, hue));
+    if (SavedValues::HasKey(satvalKey)) {
+        auto sv = DecodeFloatList(SavedValues::GetString(satvalKey, ""));
         if (sv && sv->size() >= 2) {
             saturation = math::Clamp01((*sv)[0]);
             value = math::Clamp01((*sv)[1]);
@@ -43,8 +43,8 @@ void ColorPicker::Awake() {
 
 void ColorPicker::SaveKnobs() const {
     const SaveTransaction tx;  // the knobs and the colour they make are stored together
-    PlayerPrefs::SetFloat("hueKnobUI" + keySuffix, hue);
-    PlayerPrefs::SetString("satvalKnob" + keySuffix, EncodeFloatList({saturation, value}));
+    SavedValues::SetFloat("hueKnobUI" + keySuffix, hue);
+    SavedValues::SetString("satvalKnob" + keySuffix, EncodeFloatList({saturation, value}));
     SaveStoredColor("UIPickerColor" + keySuffix, CurrentColor());
 }
 

@@ -37,7 +37,7 @@ public:
     void SetHue(float h);
     void SetSaturationValue(float s, float v);
 
-    void Awake() override;
+    void OnCreate() override;
     void OnBeginDrag(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override;

@@ -6,8 +6,8 @@
 #include "engine/engine.h"
 #include "menu/camera_rotation.h"
 
-void CustomCamera::Awake() {
-    thisCam = gameObject().GetComponentInChildren<tq::Camera>(true);
+void CustomCamera::OnCreate() {
+    thisCam = gameObject().ComponentBelow<tq::Camera>(true);
     if (CameraOnRig())
         tq::Debug::LogError("CustomCamera on " + gameObject().Path() +
                             ": the camera sits on the rig itself; it must sit on a child of the rig, so the camera is "
@@ -20,17 +20,17 @@ void CustomCamera::Update() {
     if (!thisCam) return;
     tq::GameObject& camObject = thisCam->gameObject();
     if (isRendering) {
-        if (!camObject.activeSelf()) camObject.SetActive(true);
+        if (!camObject.activeOwn()) camObject.SetActive(true);
         if (!playerCar) return;
         const float k = tq::math::Clamp01(5 * tq::Time::deltaTime());
         thisCam->fieldOfView += (targetFieldOfView - thisCam->fieldOfView) * k;
-    } else if (camObject.activeSelf() && !CameraOnRig()) {
+    } else if (camObject.activeOwn() && !CameraOnRig()) {
         camObject.SetActive(false);
     }
 }
 
-void CustomCamera::LateUpdate() {
-    if (!playerCar || !playerCar->activeSelf()) return;
+void CustomCamera::AfterUpdates() {
+    if (!playerCar || !playerCar->activeOwn()) return;
     Placement();
     OrbitStep();
 }
@@ -128,7 +128,7 @@ void CustomCamera::ResetCamera() {
 void CustomCamera::StartCameraAnimation() {
     if (thisCam) thisCam->SetEnabled(false);
     if (AnimatedCamera) AnimatedCamera->SetActive(true);
-    Invoke("OffStartCameraAnimation", 5);
+    CallLater("OffStartCameraAnimation", 5);
 }
 
 void CustomCamera::OffStartCameraAnimation() {
@@ -137,7 +137,7 @@ void CustomCamera::OffStartCameraAnimation() {
 }
 
 void CustomCamera::FinalCameraAnimation() {
-    CameraRotation* rotation = thisCam ? thisCam->GetComponent<CameraRotation>() : nullptr;
+    CameraRotation* rotation = thisCam ? thisCam->ComponentOn<CameraRotation>() : nullptr;
     if (rotation == nullptr) {
         tq::Debug::LogWarning("CustomCamera.FinalCameraAnimation: no CameraRotation on the camera's object");
         return;

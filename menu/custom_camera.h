@@ -43,9 +43,9 @@ public:
     tq::Quat wantedRotation{1, 0, 0, 0};
     tq::Vec3 targetPosition{0, 0, 0};
 
-    void Awake() override;
+    void OnCreate() override;
     void Update() override;
-    void LateUpdate() override;
+    void AfterUpdates() override;
 
     void OnDrag(tq::PointerEventData& pointerData);
     void SetSprintFOV(bool sprint);

@@ -14,14 +14,14 @@ TQ_REGISTER(GameSetting);
 GameSetting* GameSetting::GetInstance() {
     if (!instance) {
         tq::Debug::LogError("WARRING: MISSING Instance");
-        instance = tq::FindObjectOfType<GameSetting>(true);
+        instance = tq::FindComponent<GameSetting>(true);
     }
     return instance.get();
 }
 
-void GameSetting::Awake() { instance = this; }
+void GameSetting::OnCreate() { instance = this; }
 
-void GameSetting::Start() {
+void GameSetting::OnFirstFrame() {
     dataManager = DataManager::GetInstance();
     if (DataManager* d = Data()) SwitchGraphics(d->SelectedGraphics());
 }

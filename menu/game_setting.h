@@ -41,8 +41,8 @@ public:
     std::string defaultSprite;        // sprite of the others
     tq::Ref<DataManager> dataManager;  // taken at the first frame
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     void SwitchGraphics(int n);
     void ResetButtonState();

@@ -14,16 +14,16 @@
 tq::Ref<LevelSelectionManager> LevelSelectionManager::Instance;
 
 LevelSelectionManager* LevelSelectionManager::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<LevelSelectionManager>(true);
+    if (!Instance) Instance = tq::FindComponent<LevelSelectionManager>(true);
     return Instance.get();
 }
 
-void LevelSelectionManager::Awake() {
+void LevelSelectionManager::OnCreate() {
     if (parentLevels) parentLevels->SetActive(false);
     Instance = this;
 }
 
-void LevelSelectionManager::Start() {
+void LevelSelectionManager::OnFirstFrame() {
     uiPanelManager = UiPanelManager::GetInstance();
     dataManager = DataManager::GetInstance();
 }

@@ -26,8 +26,8 @@ public:
     // The shared instance, searched for in the loaded scenes when the slot is empty.
     static LevelSelectionManager* GetInstance();
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     void OpenLevelSelection();
     void NextPanel();

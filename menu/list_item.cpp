@@ -8,8 +8,8 @@
 #include "menu/level_selection_manager.h"
 #include "menu/list_manager.h"
 
-void ListItem::Awake() {
-    if (!animation) animation = ButtonObject().GetComponent<tq::TweenAnimation>();
+void ListItem::OnCreate() {
+    if (!animation) animation = ButtonObject().ComponentOn<tq::PlayRewind>();
     dataManager = DataManager::GetInstance();
 }
 
@@ -22,7 +22,7 @@ DataManager* ListItem::Data() {
 }
 
 void ListItem::RewindAnimation() {
-    if (animation) animation->DORewind();
+    if (animation) animation->Rewind();
 }
 
 void ListItem::ActivateBtn() {
@@ -48,9 +48,9 @@ void ListItem::UpdateContent(int index) {
         if (SelectedLevelEffect) SelectedLevelEffect->gameObject().SetActive(selected);
         if (animation) {
             if (selected) {
-                animation->DOPlay();
+                animation->Play();
             } else {
-                animation->DORewind();
+                animation->Rewind();
             }
         }
         ActivateBtn();

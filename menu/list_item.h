@@ -17,10 +17,10 @@ public:
     tq::Ref<tq::Button> btn;
     tq::Ref<tq::GameObject> lockImage;
     tq::Ref<tq::Image> SelectedLevelEffect;
-    tq::Ref<tq::TweenAnimation> animation;  // taken from the button's object at creation; optional
+    tq::Ref<tq::PlayRewind> animation;  // taken from the button's object at creation; optional
     tq::Ref<DataManager> dataManager;
 
-    void Awake() override;
+    void OnCreate() override;
 
     void UpdateContent(int index);
     void SelectLevel();

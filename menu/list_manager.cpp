@@ -13,35 +13,35 @@ std::vector<std::string> EnumNamesOf(LISTDIRECTION*) { return {"HORIZONTAL", "VE
 tq::Ref<ListManager> ListManager::Instance;
 
 ListManager* ListManager::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<ListManager>(true);
+    if (!Instance) Instance = tq::FindComponent<ListManager>(true);
     return Instance.get();
 }
 
-void ListManager::Awake() {
+void ListManager::OnCreate() {
     Instance = this;
     levelSelection = LevelSelectionManager::GetInstance();
 }
 
-void ListManager::OnEnable() {
+void ListManager::OnEnabled() {
     // A pool left from an earlier opening (the panel closed by another way than its back button)
     // goes first, so the list never holds two pools.
     if (!listItems.empty()) Reset();
     Build();
 }
 
-float ListManager::AlongLength(const tq::RectTransform& r) const {
-    return Direction == LISTDIRECTION::HORIZONTAL ? r.sizeDelta.x : r.sizeDelta.y;
+float ListManager::AlongLength(const tq::LayoutRect& r) const {
+    return Direction == LISTDIRECTION::HORIZONTAL ? r.size.x : r.size.y;
 }
 
-float ListManager::CrossLength(const tq::RectTransform& r) const {
-    return Direction == LISTDIRECTION::HORIZONTAL ? r.sizeDelta.y : r.sizeDelta.x;
+float ListManager::CrossLength(const tq::LayoutRect& r) const {
+    return Direction == LISTDIRECTION::HORIZONTAL ? r.size.y : r.size.x;
 }
 
 namespace {
 // A copied button's click bindings that name the template's own object name the copy instead, so a
 // pooled button presses its own ListItem.
 void PointBindingsAtCopy(const tq::GameObject& original, tq::GameObject& copy) {
-    for (tq::Button* button : copy.GetComponentsInChildren<tq::Button>(true))
+    for (tq::Button* button : copy.ComponentsBelow<tq::Button>(true))
         for (auto& binding : button->onClick.bindings)
             if (binding.target.get() == &original) binding.target = &copy;
 }
@@ -72,9 +72,9 @@ void ListManager::Build() {
     }
     const float contentLength = itemSize * static_cast<float>(Num);
     if (Direction == LISTDIRECTION::HORIZONTAL) {
-        Container->SetSizeDelta(tq::Vec2(contentLength, CrossLength(*ItemTemplate)));
+        Container->SetSize(tq::Vec2(contentLength, CrossLength(*ItemTemplate)));
     } else {
-        Container->SetSizeDelta(tq::Vec2(CrossLength(*ItemTemplate), contentLength));
+        Container->SetSize(tq::Vec2(CrossLength(*ItemTemplate), contentLength));
     }
     containerHalfSize = contentLength * 0.5f;
     const float windowLength = AlongLength(*Mask);
@@ -89,8 +89,8 @@ void ListManager::Build() {
     for (int i = 0; i < numItems; ++i) {
         tq::GameObject* copy = tq::Engine::Current().Instantiate(original, &Container->transform());
         PointBindingsAtCopy(original, *copy);
-        auto* rect = copy->GetComponent<tq::RectTransform>();
-        auto* item = copy->GetComponent<ListItem>();
+        auto* rect = copy->ComponentOn<tq::LayoutRect>();
+        auto* item = copy->ComponentOn<ListItem>();
         listItemRect.emplace_back(rect);
         listItems.emplace_back(item);
         copy->SetActive(true);
@@ -100,7 +100,7 @@ void ListManager::Build() {
 
     const tq::Vec3 shift = offsetVec * (containerHalfSize - windowLength * 0.5f);
     Container->SetAnchoredPosition(content + tq::Vec2(shift.x, shift.y));
-    Invoke("SetScrollBar", 0.2f);
+    CallLater("SetScrollBar", 0.2f);
 }
 
 void ListManager::ShowLevel(int k, int level) {

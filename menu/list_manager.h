@@ -26,9 +26,9 @@ class ListManager : public tq::Component {
 public:
     TQ_TYPE_NAME("ListManager")
 
-    tq::Ref<tq::RectTransform> Container;     // the scrolled content; the buttons are its children
-    tq::Ref<tq::RectTransform> Mask;          // the visible window
-    tq::Ref<tq::RectTransform> ItemTemplate;  // one level button, holding a ListItem
+    tq::Ref<tq::LayoutRect> Container;     // the scrolled content; the buttons are its children
+    tq::Ref<tq::LayoutRect> Mask;          // the visible window
+    tq::Ref<tq::LayoutRect> ItemTemplate;  // one level button, holding a ListItem
     tq::Ref<tq::Scrollbar> scrollbar;
     int Num = 1;
     float Spacing = 0;
@@ -44,14 +44,14 @@ public:
     tq::Vec3 startPos{0, 0, 0};
     tq::Vec3 offsetVec{1, 0, 0};
     std::map<int, int> itemDict;  // pooled button (pool index) -> the level it shows
-    std::vector<tq::Ref<tq::RectTransform>> listItemRect;
+    std::vector<tq::Ref<tq::LayoutRect>> listItemRect;
     tq::Ref<LevelSelectionManager> levelSelection;  // found at creation; not scene data
 
     static tq::Ref<ListManager> Instance;
     static ListManager* GetInstance();
 
-    void Awake() override;
-    void OnEnable() override;
+    void OnCreate() override;
+    void OnEnabled() override;
 
     void ReorderItemsByPos(float normPos);
     void SetScrollBar();
@@ -65,6 +65,6 @@ public:
 private:
     void Build();
     void ShowLevel(int k, int level);
-    float AlongLength(const tq::RectTransform& r) const;
-    float CrossLength(const tq::RectTransform& r) const;
+    float AlongLength(const tq::LayoutRect& r) const;
+    float CrossLength(const tq::LayoutRect& r) const;
 };

@@ -11,7 +11,7 @@
 tq::Ref<MessageTyping> MessageTyping::Instance;
 
 MessageTyping* MessageTyping::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<MessageTyping>(true);
+    if (!Instance) Instance = tq::FindComponent<MessageTyping>(true);
     return Instance.get();
 }
 
@@ -34,14 +34,14 @@ MessageTyping* PreparePrompt(const std::string& item, bool watchAd) {
     return prompt;
 }
 
-void MessageTyping::Awake() {
+void MessageTyping::OnCreate() {
     Instance = this;
     if (watchAdBtn) watchAdBtn->SetActive(false);
     tq::HidePanel(panel.get());
 }
 
 AdsManager* MessageTyping::Ads() {
-    if (!adHandler) adHandler = tq::FindObjectOfType<AdsManager>();
+    if (!adHandler) adHandler = tq::FindComponent<AdsManager>();
     return adHandler.get();
 }
 

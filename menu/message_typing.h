@@ -33,7 +33,7 @@ public:
     // The shared instance, searched for in the loaded scenes when the slot is empty.
     static MessageTyping* GetInstance();
 
-    void Awake() override;
+    void OnCreate() override;
 
     void StartWriting(std::string msg);
     void Close();

@@ -20,5 +20,5 @@ public:
     }
 
 private:
-    tq::Canvas* Target() const { return panel ? panel.get() : GetComponent<tq::Canvas>(); }
+    tq::Canvas* Target() const { return panel ? panel.get() : ComponentOn<tq::Canvas>(); }
 };

@@ -59,13 +59,13 @@ void RewardTimer::SetShown(const std::vector<tq::Ref<tq::GameObject>>& list, int
     list[static_cast<std::size_t>(index)]->SetActive(shown);
 }
 
-void RewardTimer::Awake() {
+void RewardTimer::OnCreate() {
     Instance = this;
     oldDate = EarliestDate();
 }
 
-void RewardTimer::Start() {
-    const std::string stored = tq::PlayerPrefs::GetString("LastClaimed");
+void RewardTimer::OnFirstFrame() {
+    const std::string stored = tq::SavedValues::GetString("LastClaimed");
     oldDate = EarliestDate();
     if (!stored.empty()) {
         double parsed = 0;
@@ -82,11 +82,11 @@ void RewardTimer::Start() {
     LoadAD();
 }
 
-void RewardTimer::FixedUpdate() { Check(); }
+void RewardTimer::OnPhysicsStep() { Check(); }
 
 int RewardTimer::LastClaimedDay() {
     static const std::string kKey = "lastClaimedDay";
-    const int day = tq::PlayerPrefs::GetInt(kKey);
+    const int day = tq::SavedValues::GetInt(kKey);
     if (day >= 0 && day < kDays) return day;
     // No claim writes such a day: the calendar goes on from day 0, and the value stays stored
     // until a claim or the daily check writes a day of its own.
@@ -110,17 +110,17 @@ void RewardTimer::Check() {
     const bool newDayDue = WholeDays(elapsed) >= 1;
     const int lastDay = LastClaimedDay();
     int day = lastDay;
-    if (newDayDue && tq::PlayerPrefs::GetInt(kDay0) == 1) {
+    if (newDayDue && tq::SavedValues::GetInt(kDay0) == 1) {
         timeRemaining = 0;
-        if (tq::PlayerPrefs::GetInt(kClicked) != 1) {
+        if (tq::SavedValues::GetInt(kClicked) != 1) {
             const tq::SaveTransaction tx;  // the new day and its once-per-claim mark together
             const int next = lastDay + 1;
-            tq::PlayerPrefs::SetInt("lastClaimedDay", next);
+            tq::SavedValues::SetInt("lastClaimedDay", next);
             if (next <= 6) {
                 SetShown(ClaimBtns, next, true);
                 SetShown(aCTIVATEDrEWARDiMG, next, true);
             }
-            tq::PlayerPrefs::SetInt(kClicked, 1);
+            tq::SavedValues::SetInt(kClicked, 1);
             day = LastClaimedDay();
         }
     } else if (newDayDue) {
@@ -144,39 +144,40 @@ void RewardTimer::ClaimedRewardDays() {
 
 void RewardTimer::activeCalimedOnes() {
     for (int d = 0; d < kDays; ++d)
-        if (tq::PlayerPrefs::GetInt(DayKey(d)) == 1) SetShown(Claimed, d, true);
+        if (tq::SavedValues::GetInt(DayKey(d)) == 1) SetShown(Claimed, d, true);
 }
 
 void RewardTimer::LoadAD() {
-    if (!handler) handler = tq::FindObjectOfType<AdsManager>(true);
-    if (tq::PlayerPrefs::GetInt("AppOpenFirstTime") != 1) {
-        AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
-                                                               : tq::FindObjectOfType<AppOpenAdController>(true);
+    if (!handler) handler = tq::FindComponent<AdsManager>(true);
+    if (tq::SavedValues::GetInt("AppOpenFirstTime") != 1) {
+        AppOpenAdController* c =
+            AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : tq::FindComponent<AppOpenAdController>(true);
         if (c != nullptr) c->ShowAppOpenAd();
-        tq::PlayerPrefs::SetInt("AppOpenFirstTime", 1);
+        tq::SavedValues::SetInt("AppOpenFirstTime", 1);
     }
 }
 
 void RewardTimer::ClaimReward(int i) {
     const tq::SaveTransaction tx;  // the claimed day and its reward are stored together, or neither
-    tq::PlayerPrefs::SetInt(DayKey(i), 1);
+    tq::SavedValues::SetInt(DayKey(i), 1);
     SetShown(aCTIVATEDrEWARDiMG, i, false);
     SetShown(Claimed, i, true);
-    tq::PlayerPrefs::SetInt("clicked", 0);
+    tq::SavedValues::SetInt("clicked", 0);
     LastClaimed = Now();
-    tq::PlayerPrefs::SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
+    tq::SavedValues::SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
     if (timeText) timeText->SetEnabled(true);
     timeRemaining = kDaySeconds;
     if (LastClaimedDay() >= 6) {
-        tq::PlayerPrefs::SetInt("lastClaimedDay", 0);
-        for (int d = 0; d < kDays; ++d) tq::PlayerPrefs::SetInt(DayKey(d), 0);
+        tq::SavedValues::SetInt("lastClaimedDay", 0);
+        for (int d = 0; d < kDays; ++d) tq::SavedValues::SetInt(DayKey(d), 0);
     } else {
-        tq::PlayerPrefs::SetInt("lastClaimedDay", i);
+        tq::SavedValues::SetInt("lastClaimedDay", i);
     }
     ClaimedCheck(i);
     if (congratesPanel) congratesPanel->SetActive(true);
     PayReward(i);
-    MenuSoundManager* sound = MenuSoundManager::instance ? MenuSoundManager::instance.get() : tq::FindObjectOfType<MenuSoundManager>();
+    MenuSoundManager* sound =
+        MenuSoundManager::instance ? MenuSoundManager::instance.get() : tq::FindComponent<MenuSoundManager>();
     if (sound != nullptr) sound->PlaySfxSounds(claimSoundClip);
 }
 
@@ -186,19 +187,19 @@ void RewardTimer::PayReward(int day) {
     if (day < 0 || day >= kDays) return;
     if (day == 1 || day == 6) {
         const int car = day == 1 ? 9 : 8;
-        tq::PlayerPrefs::SetInt("UnlockCar" + std::to_string(car), 1);
+        tq::SavedValues::SetInt("UnlockCar" + std::to_string(car), 1);
         if (VehicleSelection* garage = VehicleSelection::GetInstance()) garage->trunOffAllCars();
         if (data != nullptr)
             data->SetSelectedCar(car);
         else
-            tq::PlayerPrefs::SetInt("SelectedCar", car);
+            tq::SavedValues::SetInt("SelectedCar", car);
         return;
     }
     // A balance near the limit is held there rather than wrapping round to a debt.
     if (data != nullptr)
         data->SetCoins(NumberText::SaturatingAdd(data->Coins(), kCoins[day]));
     else
-        tq::PlayerPrefs::SetInt("Coins", NumberText::SaturatingAdd(tq::PlayerPrefs::GetInt("Coins"), kCoins[day]));
+        tq::SavedValues::SetInt("Coins", NumberText::SaturatingAdd(tq::SavedValues::GetInt("Coins"), kCoins[day]));
 }
 
 void RewardTimer::ClaimedCheck(int x) {

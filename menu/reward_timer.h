@@ -42,9 +42,9 @@ public:
     // The earliest representable time (1 January of year 1): no claim yet.
     static double EarliestDate();
 
-    void Awake() override;
-    void Start() override;
-    void FixedUpdate() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
 
     void ClaimReward(int i);
     void back();

@@ -5,12 +5,12 @@
 
 std::vector<std::string> EnumNamesOf(SpriteDigitAlignment*) { return {"LEFT", "RIGHT", "CENTER"}; }
 
-void SpriteDigit::Awake() {
+void SpriteDigit::OnCreate() {
     digits.assign(DigitImage.size(), 0);
     basePosition = transform().localPosition();
     digitSpriteWidth = 0;
     if (!DigitImage.empty() && DigitImage[0])
-        if (auto* rect = DigitImage[0]->GetComponent<tq::RectTransform>()) digitSpriteWidth = rect->sizeDelta.x;
+        if (auto* rect = DigitImage[0]->ComponentOn<tq::LayoutRect>()) digitSpriteWidth = rect->size.x;
 }
 
 void SpriteDigit::ShowSlot(std::size_t slot, int digit) {

@@ -24,7 +24,7 @@ public:
     float digitSpriteWidth = 0;
     tq::Vec3 rightVector{1, 0, 0};
 
-    void Awake() override;
+    void OnCreate() override;
     void DisplayNumber(int number);
 
     static void Bind(tq::ClassBinder<SpriteDigit>& b) {

@@ -11,7 +11,7 @@
 tq::Ref<StoreHandler> StoreHandler::Instance;
 
 StoreHandler* StoreHandler::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<StoreHandler>(true);
+    if (!Instance) Instance = tq::FindComponent<StoreHandler>(true);
     return Instance.get();
 }
 
@@ -28,7 +28,7 @@ const bool kPackSourceRegistered = [] {
 }();
 }  // namespace
 
-void StoreHandler::Awake() {
+void StoreHandler::OnCreate() {
     Instance = this;
     dataManager = DataManager::GetInstance();
 }

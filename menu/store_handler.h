@@ -23,7 +23,7 @@ public:
     // The shared instance, searched for in the loaded scenes when the slot is empty.
     static StoreHandler* GetInstance();
 
-    void Awake() override;
+    void OnCreate() override;
 
     void ClaimPack(int index);
     void GiveRewardAfterCompleteAds();

@@ -13,7 +13,7 @@
 tq::Ref<UiPanelManager> UiPanelManager::Instance;
 
 UiPanelManager* UiPanelManager::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<UiPanelManager>(true);
+    if (!Instance) Instance = tq::FindComponent<UiPanelManager>(true);
     return Instance.get();
 }
 
@@ -32,13 +32,13 @@ tq::Canvas* UiPanelManager::Panel(int index, const char* what) const {
     return uiPanels[static_cast<std::size_t>(index)].get();
 }
 
-void UiPanelManager::Awake() {
+void UiPanelManager::OnCreate() {
     Instance = this;
-    adshandler = tq::FindObjectOfType<AdsManager>();
+    adshandler = tq::FindComponent<AdsManager>();
     for (auto& p : uiPanels) tq::HidePanel(p.get());
 }
 
-void UiPanelManager::Start() {
+void UiPanelManager::OnFirstFrame() {
     if (!Instance) Instance = this;
     if (DataManager* data = Data()) {
         UpdateCoinText();
@@ -58,7 +58,7 @@ void UiPanelManager::Start() {
     if (beautify) beautify->SetEnabled(dataManager && dataManager->BeautifyCheck);
 }
 
-void UiPanelManager::OnDisable() {
+void UiPanelManager::OnDisabled() {
     if (coinSubscribed_ && dataManager) dataManager->coinUpdateDelegate.Remove(coinToken_);
     coinSubscribed_ = false;
 }
@@ -86,7 +86,7 @@ void UiPanelManager::OpenUiNextPanel(int n) {
                 if (self) self->LoadGamePlayScene();
             }, false);
         } else {
-            Invoke("LoadGamePlayScene", 2);
+            CallLater("LoadGamePlayScene", 2);
         }
     }
 }
@@ -239,7 +239,7 @@ void UiPanelManager::ShowAdToRemoveAds() {
 
 void UiPanelManager::AfterRemoveAdsRewarded_Ad() {
     AdPurchaseStatus::SetAdsStatus(1);
-    if (!adshandler) adshandler = tq::FindObjectOfType<AdsManager>();
+    if (!adshandler) adshandler = tq::FindComponent<AdsManager>();
     if (AdsManager* ads = adshandler.get()) {
         ads->HidAd_BannerLeftView();
         ads->HidAd_BannerMediumView();

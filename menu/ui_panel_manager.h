@@ -45,9 +45,9 @@ public:
     // The shared instance, searched for in the loaded scenes when the slot is empty.
     static UiPanelManager* GetInstance();
 
-    void Awake() override;
-    void Start() override;
-    void OnDisable() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnDisabled() override;
 
     void OpenUiNextPanel(int n);
     void OpenUiPreviousPanel();

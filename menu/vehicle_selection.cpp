@@ -16,7 +16,7 @@
 tq::Ref<VehicleSelection> VehicleSelection::Instance;
 
 VehicleSelection* VehicleSelection::GetInstance() {
-    if (!Instance) Instance = tq::FindObjectOfType<VehicleSelection>(true);
+    if (!Instance) Instance = tq::FindComponent<VehicleSelection>(true);
     return Instance.get();
 }
 
@@ -49,13 +49,13 @@ int At(const std::vector<int>& list, int index) {
 }
 }  // namespace
 
-void VehicleSelection::Awake() {
+void VehicleSelection::OnCreate() {
     Instance = this;
-    camera = tq::FindObjectOfType<CustomCamera>(true);
+    camera = tq::FindComponent<CustomCamera>(true);
     dataManager = DataManager::GetInstance();
 }
 
-void VehicleSelection::Start() {
+void VehicleSelection::OnFirstFrame() {
     uiPanelManager = UiPanelManager::GetInstance();
     if (DataManager* data = Data()) {
         vehicleIndex = StoredCar(*data);
@@ -109,7 +109,7 @@ void VehicleSelection::ShowButtons() {
     SetActive(WatchWithadButton, true);
     SetActive(buyBtn, true);
     SetActive(LockBtn, true);
-    SetText(CurrentVideo, tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0));
+    SetText(CurrentVideo, tq::SavedValues::GetInt(RewardCarKey(vehicleIndex), 0));
     SetText(TotalVideo, At(CarVideo, vehicleIndex));
     SetText(buyPrice, At(carPrice, vehicleIndex));
 }
@@ -161,7 +161,7 @@ void VehicleSelection::OpenGarege() {
     if (UiPanelManager* panels = Panels()) panels->OpenUiNextPanel(3);
     addUpValue = CarCount() > 0 ? 1.0f / static_cast<float>(CarCount()) - 0.04f : 0.0f;
     BarsFromSpec(vehicleIndex);
-    Invoke("DustEffectOff", 0.5f);
+    CallLater("DustEffectOff", 0.5f);
     Specification();
     SetActive(unlockAllVehiclesPanel, true);
     SetActive(vehiclesPanel, true);
@@ -180,9 +180,9 @@ void VehicleSelection::SelectCar(int Index) {
     ShowDust();
     ShowCarAt(1.65f);
     ShowButtons();
-    Invoke("DustEffectOff", 0.5f);
+    CallLater("DustEffectOff", 0.5f);
     Specification();
-    if (AdsManager* ads = tq::FindObjectOfType<AdsManager>()) ads->Log_Analytics_Event("Selected_Car" + std::to_string(Index));
+    if (AdsManager* ads = tq::FindComponent<AdsManager>()) ads->Log_Analytics_Event("Selected_Car" + std::to_string(Index));
 }
 
 void VehicleSelection::NextVehicle() {
@@ -299,7 +299,7 @@ void VehicleSelection::UnlockCurrentVehicle() {
 }
 
 void VehicleSelection::ShowAdToUnlockCar() {
-    const int watched = tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0);
+    const int watched = tq::SavedValues::GetInt(RewardCarKey(vehicleIndex), 0);
     if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true))
         prompt->StartWriting("Remaining " + std::to_string(std::int64_t{At(CarVideo, vehicleIndex)} - watched) +
                              " Video ADs To Unlock This Car.");
@@ -309,8 +309,8 @@ void VehicleSelection::AfterCarUnclockedbyRewarded_Ad() {
     DataManager* data = Data();
     if (data == nullptr) return;
     const tq::SaveTransaction tx;  // the ad counted and the car it unlocks are stored together
-    const int count = NumberText::SaturatingAdd(tq::PlayerPrefs::GetInt(RewardCarKey(vehicleIndex), 0), 1);
-    tq::PlayerPrefs::SetInt(RewardCarKey(vehicleIndex), count);
+    const int count = NumberText::SaturatingAdd(tq::SavedValues::GetInt(RewardCarKey(vehicleIndex), 0), 1);
+    tq::SavedValues::SetInt(RewardCarKey(vehicleIndex), count);
     const int needed = At(CarVideo, vehicleIndex);
     if (count < needed) {
         if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true)) {

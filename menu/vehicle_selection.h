@@ -50,8 +50,8 @@ public:
     // The shared instance, searched for in the loaded scenes when the slot is empty.
     static VehicleSelection* GetInstance();
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     void OpenGarege();
     void SelectCar(int Index);

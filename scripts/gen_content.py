@@ -43,7 +43,7 @@ def car_prefab(name, top, acc, brake, grip, hb, steer, rev, momentum, mass):
     car = copy.deepcopy(base)
     car["name"] = name
     for c in car["components"]:
-        if c["type"] == "Rigidbody":
+        if c["type"] == "Body":
             c["mass"] = mass
         if c["type"] == "CarController":
             c.update({"topSpeedKmh": top, "acceleration": acc, "brakeForce": brake, "grip": grip,

@@ -38,15 +38,15 @@ std::function<void()> AdsManager::BoundToScene(std::function<void()> f, const ch
 
 // ------------------------------------------------------------------------------------ lifecycle
 
-void AdsManager::Awake() {
+void AdsManager::OnCreate() {
     AD_IDS = EnableTestAds ? AD_TEST_IDS : AD_ACTUAL_IDS;
     // A new run of the app: nothing is pending yet.
     notifyReward = nullptr;
     InitServices();
-    tq::Engine::Current().DontDestroyOnLoad(&gameObject());
+    tq::Engine::Current().KeepAcrossLoads(&gameObject());
 }
 
-void AdsManager::Start() {
+void AdsManager::OnFirstFrame() {
     tq::Ref<AdsManager> self = this;
     sceneChangedToken_ = tq::Engine::Current().activeSceneChanged.Add([self](tq::Scene* previous, tq::Scene* next) {
         if (self) self->CallOnSceneChange(previous, next);
@@ -55,7 +55,7 @@ void AdsManager::Start() {
     ads::VideoNetwork::Get().Initialize(AD_IDS.GAME_ID, EnableTestAds, this);
 }
 
-void AdsManager::OnDestroy() {
+void AdsManager::OnDestroyed() {
     if (subscribedSceneChange_) tq::Engine::Current().activeSceneChanged.Remove(sceneChangedToken_);
     subscribedSceneChange_ = false;
     if (autoFetchEnabled_) tq::remote::RemoteConfig::Get().OnConfigUpdateListener.Remove(configUpdateToken_);
@@ -65,13 +65,13 @@ void AdsManager::OnDestroy() {
 void AdsManager::CallOnSceneChange(tq::Scene*, tq::Scene*) {
     ++sceneGeneration_;
     tq::Time::SetTimeScale(1);
-    Invoke("TurnOffLoading", 1);
+    CallLater("TurnOffLoading", 1);
 }
 
 // ------------------------------------------------------------------------------------ helpers
 
 void AdsManager::StartTimer(void (AdsManager::*action)()) {
-    CustomTimer* t = timer ? timer.get() : GetComponent<CustomTimer>();
+    CustomTimer* t = timer ? timer.get() : ComponentOn<CustomTimer>();
     if (t == nullptr) {
         LogError("AdsManager: no timer is set; the deferred panel switch-off cannot run.");
         return;
@@ -83,8 +83,8 @@ void AdsManager::StartTimer(void (AdsManager::*action)()) {
 }
 
 void AdsManager::SetAdShowing() {
-    AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
-                                                           : tq::FindObjectOfType<AppOpenAdController>(true);
+    AppOpenAdController* c =
+        AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : tq::FindComponent<AppOpenAdController>(true);
     if (c != nullptr)
         c->AdShowing = true;
     else
@@ -110,7 +110,7 @@ tq::Routine AdsManager::LoadMenuLater() {
     tq::SceneManager::LoadScene("Menu");
 }
 
-void AdsManager::GoToGame() { StartCoroutine(LoadMenuLater()); }
+void AdsManager::GoToGame() { StartRoutine(LoadMenuLater()); }
 
 // ------------------------------------------------------------------------------------ remote configuration
 
@@ -229,8 +229,8 @@ void AdsManager::LoadAd() {
     if (AdPurchaseStatus::isAdsAvailable()) {
         LoadAd_BannerMedium();
         LoadInterstitialAd();
-        AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
-                                                               : tq::FindObjectOfType<AppOpenAdController>(true);
+        AppOpenAdController* c =
+            AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : tq::FindComponent<AppOpenAdController>(true);
         if (c != nullptr) c->LoadAppOpenAd();
         Log("Enter");
     }
@@ -353,7 +353,7 @@ void AdsManager::ShowInterstitialAd() {
 }
 
 void AdsManager::ShowInt(FuncAfterInterstitial afterLoading, bool IsTimeScaled) {
-    LoadingAds* screen = loading ? loading->GetComponent<LoadingAds>() : nullptr;
+    LoadingAds* screen = loading ? loading->ComponentOn<LoadingAds>() : nullptr;
     if (screen == nullptr) {
         // Without the loading screen the step cannot run; the continuation still must.
         LogError("AdsManager: no loading screen is set; the interstitial step is skipped.");
@@ -365,8 +365,8 @@ void AdsManager::ShowInt(FuncAfterInterstitial afterLoading, bool IsTimeScaled) 
     // A screen that has run its continuation and is only waiting to close would swallow this
     // step (it is already active, so it never starts again): start the step afresh. A screen
     // mid-step keeps its step; the new continuation replaces the old one and runs at its end.
-    if (loading->activeSelf() && screen->IsInvoking("DisableLoading")) {
-        screen->CancelInvoke("DisableLoading");
+    if (loading->activeOwn() && screen->IsCallPending("DisableLoading")) {
+        screen->CancelCall("DisableLoading");
         loading->SetActive(false);
     }
     loading->SetActive(true);

@@ -13,7 +13,7 @@
 // whether an interstitial appeared or not.
 //
 // One manager lives for the whole run: it is placed in the first scene and survives every load.
-// Callers find it with tq::FindObjectOfType<AdsManager>() and skip their ad step when there is none.
+// Callers find it with tq::FindComponent<AdsManager>() and skip their ad step when there is none.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,9 +108,9 @@ public:
     static RewardAfterAd notifyReward;
 
     // ---- lifecycle
-    void Awake() override;
-    void Start() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnDestroyed() override;
 
     // ---- operations other components call
     // Shows a rewarded ad (or the rewarded interstitial, or the video network's rewarded

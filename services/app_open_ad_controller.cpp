@@ -26,10 +26,10 @@ namespace {
 double Now() { return tq::Engine::Current().device().localClockSeconds; }
 }  // namespace
 
-void AppOpenAdController::Awake() { Instance = this; }
+void AppOpenAdController::OnCreate() { Instance = this; }
 
 AdsManager* AppOpenAdController::Handler() {
-    if (!handler) handler = tq::FindObjectOfType<AdsManager>(true);
+    if (!handler) handler = tq::FindComponent<AdsManager>(true);
     return handler.get();
 }
 
@@ -94,7 +94,7 @@ void AppOpenAdController::ShowAppOpenAd() {
     }
 }
 
-void AppOpenAdController::OnApplicationPause(bool paused) {
+void AppOpenAdController::OnAppPause(bool paused) {
     if (paused) return;
     if (AdShowing) {
         AdShowing = false;  // the return ends one of our own full-screen ads

@@ -30,8 +30,8 @@ public:
     // Held, showable and younger than 4 hours.
     bool IsAdAvailable() const;
 
-    void Awake() override;
-    void OnApplicationPause(bool paused) override;
+    void OnCreate() override;
+    void OnAppPause(bool paused) override;
     void LoadAppOpenAd();
     void ShowAppOpenAd();
 

@@ -17,12 +17,12 @@ void LoadingAds::Bind(tq::ClassBinder<LoadingAds>& b) {
 }
 
 AdsManager* LoadingAds::Handler() {
-    if (!handler) handler = tq::FindObjectOfType<AdsManager>(true);
+    if (!handler) handler = tq::FindComponent<AdsManager>(true);
     return handler.get();
 }
 
-void LoadingAds::OnEnable() {
-    Invoke("ShowInt", kShowAdAfter);
+void LoadingAds::OnEnabled() {
+    CallLater("ShowInt", kShowAdAfter);
     if (AdsManager* ads = Handler()) ads->ShowAd_BannerMediumView();
 }
 
@@ -31,7 +31,7 @@ void LoadingAds::ShowInt() {
         ads->HidAd_BannerMediumView();
         ads->ShowInterstitialAd();
     }
-    Invoke("ShowNextScreen", kCloseAfter);
+    CallLater("ShowNextScreen", kCloseAfter);
 }
 
 void LoadingAds::ShowNextScreen() {
@@ -39,7 +39,7 @@ void LoadingAds::ShowNextScreen() {
     if (IsTimeScaled)
         gameObject().SetActive(false);
     else
-        Invoke("DisableLoading", kDeferredClose);
+        CallLater("DisableLoading", kDeferredClose);
     // A copy: the continuation may start another interstitial step, which replaces Notify.
     if (auto next = Notify) next();
 }

@@ -23,7 +23,7 @@ public:
     // The continuation of the interstitial step; set by ShowInt, kept after use.
     static std::function<void()> Notify;
 
-    void OnEnable() override;
+    void OnEnabled() override;
     void ShowInt();
     void ShowNextScreen();
     void DisableLoading();

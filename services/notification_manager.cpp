@@ -5,7 +5,7 @@
 
 TQ_REGISTER(NotificationManager);
 
-void NotificationManager::Start() {
+void NotificationManager::OnFirstFrame() {
     auto center = tq::notifications::Center();
     if (!messages.empty()) {
         tq::notifications::Notification n;

@@ -13,7 +13,7 @@ public:
 
     std::vector<std::string> messages;  // scene data: the reminder texts
 
-    void Start() override;
+    void OnFirstFrame() override;
 
     static void Bind(tq::ClassBinder<NotificationManager>& b) { b.OnePerObject(); b.Field("messages", &NotificationManager::messages); }
 };

@@ -166,7 +166,7 @@ private:
         scenario::Place place;
         if (!Resolve(address, place)) return "";
         GameObject* o = place.ObjectOf();
-        const Text* t = o != nullptr ? o->GetComponent<Text>() : nullptr;
+        const Text* t = o != nullptr ? o->ComponentOn<Text>() : nullptr;
         return t != nullptr ? t->GetText() : "";
     }
 

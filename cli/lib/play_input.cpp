@@ -107,13 +107,13 @@ void PlayController::Escape(const View& view) {
             return;
         }
     // Else the level's pause, or the menu's step back.
-    if (GamePlayManager* game = GamePlayManager::GetInstance(); game != nullptr && game->gameObject().activeInHierarchy()) {
+    if (GamePlayManager* game = GamePlayManager::GetInstance(); game != nullptr && game->gameObject().activeInTree()) {
         const auto& panels = game->gamePanels;
         if (panels.size() > GamePlayManager::kPausePanel && Shown(panels[GamePlayManager::kPausePanel])) game->GameResume();
         else if (panels.size() > GamePlayManager::kHud && Shown(panels[GamePlayManager::kHud])) game->GamePause();
         return;
     }
-    if (UiPanelManager* menu = UiPanelManager::GetInstance(); menu != nullptr && menu->gameObject().activeInHierarchy())
+    if (UiPanelManager* menu = UiPanelManager::GetInstance(); menu != nullptr && menu->gameObject().activeInTree())
         menu->OpenUiPreviousPanel();
 }
 

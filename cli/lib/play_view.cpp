@@ -265,7 +265,7 @@ struct Item {
 
 template <typename T>
 T* Live(const GameObject& o) {
-    T* c = o.GetComponent<T>();
+    T* c = o.ComponentOn<T>();
     return c != nullptr && c->enabled() ? c : nullptr;
 }
 
@@ -277,8 +277,8 @@ bool IsPicture(const GameObject& o) {
 // The texts of an object and the objects under it (not those of other canvases or buttons), and
 // whether a picture shows among them.
 void Texts(const GameObject& o, bool root, std::vector<std::string>& out, bool& marked) {
-    if (!o.activeInHierarchy()) return;
-    if (!root && (o.GetComponent<Canvas>() != nullptr || o.GetComponent<Button>() != nullptr)) return;
+    if (!o.activeInTree()) return;
+    if (!root && (o.ComponentOn<Canvas>() != nullptr || o.ComponentOn<Button>() != nullptr)) return;
     if (const Text* t = Live<Text>(o); t != nullptr && !Blank(t->text)) out.push_back(OneLine(t->text));
     else if (!root && IsPicture(o)) marked = true;
     for (const auto& child : o.children()) Texts(*child, false, out, marked);
@@ -307,18 +307,18 @@ std::string LabelOf(const GameObject& o, bool& marked) {
 
 // A fill bar: a picture whose children are at most one label.
 bool IsBar(const GameObject& o) {
-    if (!IsPicture(o) || o.GetComponent<Text>() != nullptr) return false;
+    if (!IsPicture(o) || o.ComponentOn<Text>() != nullptr) return false;
     int labels = 0;
     for (const auto& c : o.children()) {
-        if (!c->children().empty() || c->GetComponent<Button>() != nullptr || c->GetComponent<Text>() == nullptr) return false;
+        if (!c->children().empty() || c->ComponentOn<Button>() != nullptr || c->ComponentOn<Text>() == nullptr) return false;
         ++labels;
     }
     return labels <= 1;
 }
 
 void Collect(const GameObject& o, bool root, std::vector<Item>& items) {
-    if (!o.activeInHierarchy()) return;
-    if (!root && o.GetComponent<Canvas>() != nullptr) return;  // a canvas of its own, drawn apart
+    if (!o.activeInTree()) return;
+    if (!root && o.ComponentOn<Canvas>() != nullptr) return;  // a canvas of its own, drawn apart
     Item it;
     it.group = o.parent();
     if (Button* b = Live<Button>(o)) {
@@ -360,7 +360,7 @@ void Collect(const GameObject& o, bool root, std::vector<Item>& items) {
         std::vector<std::string> parts;
         for (const auto& c : o.children()) Texts(*c, false, parts, unused);
         it.text = Joined(parts);
-        it.value = o.GetComponent<Image>()->fillAmount;
+        it.value = o.ComponentOn<Image>()->fillAmount;
         items.push_back(it);
         return;
     }
@@ -495,7 +495,7 @@ struct CanvasView {
 
 bool AncestorCanvasesShown(const Canvas& c) {
     for (const GameObject* p = c.gameObject().parent(); p != nullptr; p = p->parent())
-        if (const Canvas* up = p->GetComponent<Canvas>(); up != nullptr && !up->enabled()) return false;
+        if (const Canvas* up = p->ComponentOn<Canvas>(); up != nullptr && !up->enabled()) return false;
     return true;
 }
 
@@ -505,13 +505,13 @@ std::vector<Canvas*> ShownCanvases(Engine& engine) {
         auto* canvas = static_cast<Canvas*>(c);
         if (IsPanelShown(canvas) && AncestorCanvasesShown(*canvas)) out.push_back(canvas);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->drawOrder < b->drawOrder; });
     return out;
 }
 
 Vec2 SizeOf(const Canvas& c) {
-    const RectTransform* r = c.GetComponent<RectTransform>();
-    return r != nullptr ? r->sizeDelta : Vec2(0, 0);
+    const LayoutRect* r = c.ComponentOn<LayoutRect>();
+    return r != nullptr ? r->size : Vec2(0, 0);
 }
 
 std::string StatusLine(Engine& engine, const ViewState& state) {
@@ -522,7 +522,7 @@ std::string StatusLine(Engine& engine, const ViewState& state) {
     s += " | coins " + (data != nullptr ? std::to_string(data->Coins()) : std::string("-"));
     s += " | time x" + Short(engine.time().timeScale);
     s += " | " + std::to_string(static_cast<int>(std::lround(state.fps))) + " fps";
-    if (const CarController* car = FindObjectOfType<CarController>(); car != nullptr)
+    if (const CarController* car = FindComponent<CarController>(); car != nullptr)
         s += " | " + std::to_string(static_cast<int>(std::lround(car->CurrentSpeed()))) + " km/h";
     if (engine.IsPaused()) s += " | app paused";
     return s;

@@ -20,23 +20,23 @@ namespace {
 
 struct Drawn {
     GameObject* object;
-    Collider* collider = nullptr;      // 3D footprint
-    Collider2D* collider2d = nullptr;  // 2D footprint
+    Shape* collider = nullptr;      // 3D footprint
+    Shape2D* collider2d = nullptr;  // 2D footprint
     CarController* car = nullptr;
 };
 
 // Objects with a glyph in the loaded scenes, active, outside the UI.
 void Gather(GameObject& o, std::vector<Drawn>& out) {
-    if (!o.activeInHierarchy()) return;
-    if (o.GetComponent<Canvas>() != nullptr || o.GetComponent<RectTransform>() != nullptr) return;
+    if (!o.activeInTree()) return;
+    if (o.ComponentOn<Canvas>() != nullptr || o.ComponentOn<LayoutRect>() != nullptr) return;
     if (!o.glyph.empty()) {
         Drawn d{&o};
-        d.car = o.GetComponent<CarController>();
+        d.car = o.ComponentOn<CarController>();
         if (d.car != nullptr && !d.car->enabled()) d.car = nullptr;
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
-            if (auto* c3 = dynamic_cast<Collider*>(c.get()); c3 != nullptr && d.collider == nullptr) d.collider = c3;
-            if (auto* c2 = dynamic_cast<Collider2D*>(c.get()); c2 != nullptr && d.collider2d == nullptr) d.collider2d = c2;
+            if (auto* c3 = dynamic_cast<Shape*>(c.get()); c3 != nullptr && d.collider == nullptr) d.collider = c3;
+            if (auto* c2 = dynamic_cast<Shape2D*>(c.get()); c2 != nullptr && d.collider2d == nullptr) d.collider2d = c2;
         }
         out.push_back(d);
     }
@@ -78,28 +78,28 @@ bool InsidePolygon(const std::vector<Vec2>& pts, Vec2 p) {
     return in;
 }
 
-bool InsideShape2D(const Collider2D& c, float x, float y) {
-    const ColliderShape2D s = c.Shape();
+bool InsideShape2D(const Shape2D& c, float x, float y) {
+    const ShapeGeometry2D s = c.Shape();
     const Vec3 local = c.transform().InverseTransformPoint(Vec3(x, y, c.transform().position().z));
     const Vec2 p(local.x, local.y);
     switch (s.kind) {
-        case ColliderShape2D::Kind::Box:
+        case ShapeGeometry2D::Kind::Box:
             return std::fabs(p.x - s.center.x) <= s.size.x / 2 && std::fabs(p.y - s.center.y) <= s.size.y / 2;
-        case ColliderShape2D::Kind::Circle: {
+        case ShapeGeometry2D::Kind::Circle: {
             const Vec2 d = p - s.center;
             return glm::dot(d, d) <= s.radius * s.radius;
         }
-        case ColliderShape2D::Kind::Polygon:
+        case ShapeGeometry2D::Kind::Polygon:
             return s.points.size() >= 3 && InsidePolygon(s.points, p);
-        case ColliderShape2D::Kind::None:
+        case ShapeGeometry2D::Kind::None:
             break;
     }
     return false;
 }
 
 // World bounds of a 2D collider: its shape's corners (or its circle) carried into the world.
-void Bounds2D(const Collider2D& c, float& minU, float& minV, float& maxU, float& maxV) {
-    const ColliderShape2D s = c.Shape();
+void Bounds2D(const Shape2D& c, float& minU, float& minV, float& maxU, float& maxV) {
+    const ShapeGeometry2D s = c.Shape();
     const Transform& t = c.transform();
     auto add = [&](Vec2 local, float reach) {
         const Vec3 p = t.TransformPoint(Vec3(local.x, local.y, 0));
@@ -109,20 +109,20 @@ void Bounds2D(const Collider2D& c, float& minU, float& minV, float& maxU, float&
         maxV = std::max(maxV, p.y + reach);
     };
     switch (s.kind) {
-        case ColliderShape2D::Kind::Box: {
+        case ShapeGeometry2D::Kind::Box: {
             const Vec2 h = s.size / 2.0f;
             for (const Vec2 corner : {Vec2(-h.x, -h.y), Vec2(h.x, -h.y), Vec2(h.x, h.y), Vec2(-h.x, h.y)}) add(s.center + corner, 0);
             break;
         }
-        case ColliderShape2D::Kind::Circle: {
+        case ShapeGeometry2D::Kind::Circle: {
             const Vec3 scale = t.lossyScale();
             add(s.center, s.radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
             break;
         }
-        case ColliderShape2D::Kind::Polygon:
+        case ShapeGeometry2D::Kind::Polygon:
             for (const Vec2& p : s.points) add(p, 0);
             break;
-        case ColliderShape2D::Kind::None:
+        case ShapeGeometry2D::Kind::None:
             break;
     }
 }
@@ -138,8 +138,8 @@ void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom) {
     if (objects.empty()) return;
 
     Camera cam;
-    cam.flat = !engine.FindComponents(Registry::Of<Collider2D>(), false).empty() ||
-               !engine.FindComponents(Registry::Of<Rigidbody2D>(), false).empty();
+    cam.flat = !engine.FindComponents(Registry::Of<Shape2D>(), false).empty() ||
+               !engine.FindComponents(Registry::Of<Body2D>(), false).empty();
     cam.midCol = area.col + area.width / 2;
     cam.midRow = area.row + area.height / 2;
     if (!std::isfinite(zoom) || zoom <= 0) zoom = 1;

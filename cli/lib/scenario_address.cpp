@@ -459,7 +459,7 @@ Address ParseAddress(const std::string& text) {
 std::vector<Component*> LiveComponents(Engine& e, const TypeInfo& type) {
     std::vector<Component*> all = e.FindComponents(type, false);
     for (Component* c : e.FindComponents(type, true))
-        if (!c->gameObject().activeInHierarchy()) all.push_back(c);
+        if (!c->gameObject().activeInTree()) all.push_back(c);
     return all;
 }
 
@@ -585,7 +585,7 @@ Component* Place::ComponentOf(const TypeInfo& t, std::string& error) const {
         }
     }
     if (target.kind == Kind::Component && t.isInstance(target.component)) return target.component;
-    if (Component* c = target.object->GetComponent(t)) return c;
+    if (Component* c = target.object->ComponentOn(t)) return c;
     error = "no " + t.name + " on " + target.object->Path() + " (components: " + ComponentNames(*target.object) + ")";
     return nullptr;
 }

@@ -118,7 +118,7 @@ bool ObjectAt(Runtime& rt, const Address& a, GameObject*& out, std::string& erro
 // Why a player could not touch the object: it or a parent is inactive.
 std::string InactiveReason(const GameObject& g) {
     for (const GameObject* o = &g; o != nullptr; o = o->parent())
-        if (!o->activeSelf()) return o == &g ? g.Path() + " is inactive" : g.Path() + " is inside the inactive " + o->Path();
+        if (!o->activeOwn()) return o == &g ? g.Path() + " is inactive" : g.Path() + " is inside the inactive " + o->Path();
     return g.Path() + " is inactive";
 }
 
@@ -141,7 +141,7 @@ Step PointerStep(Args& a, const char* kind) {
         GameObject* g = nullptr;
         std::string error;
         if (!ObjectAt(rt, addr, g, error)) return Outcome::Fail(error);
-        if (!g->activeInHierarchy()) return Outcome::Fail(InactiveReason(*g));
+        if (!g->activeInTree()) return Outcome::Fail(InactiveReason(*g));
         if (!HasPointerHandler(*g))
             return Outcome::Fail("no component of " + g->Path() + " takes pointer events (components: " + ComponentNames(*g) + ")");
         PointerEventData e;
@@ -234,9 +234,9 @@ Outcome Set(Runtime& rt, const Address& addr, const Args::ValueArg& arg) {
 // ------------------------------------------------------------------ print and dump
 
 void DumpObject(std::ostream& out, const GameObject& g, int depth) {
-    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << (g.activeSelf() ? "[x] " : "[ ] ") << g.name;
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << (g.activeOwn() ? "[x] " : "[ ] ") << g.name;
     if (!g.components().empty()) out << "  (" << ComponentNames(g) << ")";
-    if (const Text* t = g.GetComponent<Text>()) out << "  " << Quoted(t->text);
+    if (const Text* t = g.ComponentOn<Text>()) out << "  " << Quoted(t->text);
     out << "\n";
     for (const auto& c : g.children()) DumpObject(out, *c, depth + 1);
 }
@@ -263,8 +263,8 @@ void Print(Runtime& rt, const Address& addr) {
     }
     if (p.kind == Place::Kind::Object) {
         const GameObject& g = *p.object;
-        out << " = object " << g.Path() << (g.activeSelf() ? " active" : " inactive")
-            << (g.activeSelf() && !g.activeInHierarchy() ? " (inactive in the hierarchy)" : "") << ", tag " << g.tag
+        out << " = object " << g.Path() << (g.activeOwn() ? " active" : " inactive")
+            << (g.activeOwn() && !g.activeInTree() ? " (inactive in the hierarchy)" : "") << ", tag " << g.tag
             << ", components: " << ComponentNames(g) << "; children: ";
         std::string children;
         for (const auto& c : g.children()) children += (children.empty() ? "" : ", ") + c->name;
@@ -433,7 +433,7 @@ const bool registered = [] {
             auto* b = static_cast<Button*>(p.ComponentOf(Registry::Of<Button>(), error));
             if (b == nullptr) return Outcome::Fail(error);
             GameObject& g = b->gameObject();
-            if (!g.activeInHierarchy()) return Outcome::Fail("the button cannot be pressed: " + InactiveReason(g));
+            if (!g.activeInTree()) return Outcome::Fail("the button cannot be pressed: " + InactiveReason(g));
             if (!b->enabled()) return Outcome::Fail("the button cannot be pressed: the Button of " + g.Path() + " is disabled");
             if (!b->interactable) return Outcome::Fail("the button cannot be pressed: " + g.Path() + " is not interactable");
             b->Press();
@@ -466,7 +466,7 @@ const bool registered = [] {
             // The object first, then its inactive parents outwards: the callbacks run once, when
             // the outermost parent makes the whole chain active.
             for (GameObject* o = g; o != nullptr; o = o->parent())
-                if (!o->activeSelf()) o->SetActive(true);
+                if (!o->activeOwn()) o->SetActive(true);
             return Outcome::Pass();
         };
     });

@@ -28,8 +28,8 @@ double Bounded(Args& a, const std::string& what, double lo, double hi, const cha
 CarController* SpawnedCar() {
     if (const LevelController* levels = LevelController::GetInstance())
         if (levels->currentVehicle)
-            if (auto* car = levels->currentVehicle->GetComponent<CarController>()) return car;
-    return FindObjectOfType<CarController>();
+            if (auto* car = levels->currentVehicle->ComponentOn<CarController>()) return car;
+    return FindComponent<CarController>();
 }
 
 bool ObjectAt(Runtime& rt, const Address& a, GameObject*& out, std::string& error) {

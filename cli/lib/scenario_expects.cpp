@@ -294,7 +294,7 @@ const bool registered = [] {
             std::string error;
             if (!Target(rt, addr, p, error)) return Outcome::Fail(error);
             if (p.kind == Place::Kind::Value) return Outcome::Fail(addr.text + " is " + Describe(p.Read()) + ", not an object");
-            return CheckBool(want, p.object->activeInHierarchy());
+            return CheckBool(want, p.object->activeInTree());
         };
     });
     RegisterExpect("enabled", "expect enabled ADDRESS true|false", [](Args& a) -> Condition {
@@ -322,7 +322,7 @@ const bool registered = [] {
             // A button, or any widget with an interactable flag (a slider).
             std::vector<Component*> candidates;
             if (p.kind == Place::Kind::Component) candidates.push_back(p.component);
-            if (auto* b = p.object->GetComponent<Button>()) candidates.push_back(b);
+            if (auto* b = p.object->ComponentOn<Button>()) candidates.push_back(b);
             for (const auto& c : p.object->components()) candidates.push_back(c.get());
             for (Component* c : candidates)
                 if (const FieldInfo* f = c->typeInfo().FindField("interactable")) {

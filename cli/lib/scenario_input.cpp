@@ -130,7 +130,7 @@ const bool registered = [] {
             const Vec2 centre = rect.Centre();
             GameObject* hit = HitTest(centre);
             const bool reached = hit != nullptr && TouchReceiver(*hit) == g;
-            const Button* b = g->GetComponent<Button>();
+            const Button* b = g->ComponentOn<Button>();
             const bool pressable = b == nullptr || b->CanPress();
             if ((reached && pressable) == want) return Outcome::Pass();
             if (want && reached) return Outcome::Mismatch("tappable", "a tap reaches " + g->Path() + " but its button cannot be pressed");

@@ -39,7 +39,7 @@ const Material* MaterialAt(Runtime& rt, const MaterialSource& src, std::string& 
         what = src.address.text;
         return m;
     }
-    auto* r = static_cast<Renderer*>(p.ComponentOf(Registry::Of<Renderer>(), error));
+    auto* r = static_cast<Visual*>(p.ComponentOf(Registry::Of<Visual>(), error));
     if (r == nullptr) return nullptr;
     what = "the material of " + DescribeObject(r);
     const Material* m = r->sharedMaterial().get();
@@ -121,17 +121,17 @@ bool WholeProperty(const Material& m, PropertyKind kind, const std::string& name
 }
 
 // The audio sources an address names: the one it is, or every one on its object.
-std::vector<const AudioSource*> SourcesAt(const Place& p, std::string& error) {
+std::vector<const SoundSource*> SourcesAt(const Place& p, std::string& error) {
     if (p.kind == Place::Kind::Component)
-        if (const auto* s = dynamic_cast<const AudioSource*>(p.component)) return {s};
+        if (const auto* s = dynamic_cast<const SoundSource*>(p.component)) return {s};
     const GameObject* g = p.ObjectOf();
     if (g == nullptr) {
-        error = "expected an object with an AudioSource, found " + Describe(p.Read());
+        error = "expected an object with an SoundSource, found " + Describe(p.Read());
         return {};
     }
-    std::vector<const AudioSource*> out;
-    for (const AudioSource* s : g->GetComponents<AudioSource>()) out.push_back(s);
-    if (out.empty()) error = "no AudioSource on " + g->Path() + " (components: " + ComponentNames(*g) + ")";
+    std::vector<const SoundSource*> out;
+    for (const SoundSource* s : g->ComponentsOn<SoundSource>()) out.push_back(s);
+    if (out.empty()) error = "no SoundSource on " + g->Path() + " (components: " + ComponentNames(*g) + ")";
     return out;
 }
 
@@ -187,7 +187,7 @@ const bool registered = [] {
             if (sources.empty()) return Outcome::Fail(error);
             int n = 0;
             std::map<std::string, int> all;
-            for (const AudioSource* s : sources)
+            for (const SoundSource* s : sources)
                 for (const auto& [name, times] : s->plays) {
                     all[name] += times;
                     if (name == clip) n += times;
@@ -213,13 +213,13 @@ const bool registered = [] {
             if (!rt.Resolve(addr, p, error)) return Outcome::Fail(error);
             if (p.kind == Place::Kind::Component) {
                 if (const auto* im = dynamic_cast<const Image*>(p.component)) return want.Check(Value(im->sprite));
-                if (const auto* sr = dynamic_cast<const SpriteRenderer*>(p.component)) return want.Check(Value(sr->sprite));
+                if (const auto* sr = dynamic_cast<const SpriteVisual*>(p.component)) return want.Check(Value(sr->sprite));
             }
             const GameObject* g = p.ObjectOf();
             if (g == nullptr) return Outcome::Fail(addr.text + " is " + Describe(p.Read()) + ", not an object");
-            if (const auto* im = g->GetComponent<Image>()) return want.Check(Value(im->sprite));
-            if (const auto* sr = g->GetComponent<SpriteRenderer>()) return want.Check(Value(sr->sprite));
-            return Outcome::Fail("no Image or SpriteRenderer on " + g->Path() + " (components: " + ComponentNames(*g) + ")");
+            if (const auto* im = g->ComponentOn<Image>()) return want.Check(Value(im->sprite));
+            if (const auto* sr = g->ComponentOn<SpriteVisual>()) return want.Check(Value(sr->sprite));
+            return Outcome::Fail("no Image or SpriteVisual on " + g->Path() + " (components: " + ComponentNames(*g) + ")");
         };
     });
     RegisterExpect("particles", "expect particles ADDRESS playing|stopped", [](Args& a) -> Condition {
@@ -229,7 +229,7 @@ const bool registered = [] {
             Place p;
             std::string error;
             if (!rt.Resolve(addr, p, error)) return Outcome::Fail(error);
-            const auto* ps = static_cast<const ParticleSystem*>(p.ComponentOf(Registry::Of<ParticleSystem>(), error));
+            const auto* ps = static_cast<const Particles*>(p.ComponentOf(Registry::Of<Particles>(), error));
             if (ps == nullptr) return Outcome::Fail(error);
             if (ps->isPlaying() == playing) return Outcome::Pass();
             return Outcome::Mismatch(playing ? "playing" : "stopped",

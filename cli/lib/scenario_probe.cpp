@@ -9,8 +9,8 @@ namespace tq {
 
 std::vector<std::string> EnumNamesOf(ProbeMode*) { return {"Idle", "Busy", "Done"}; }
 
-void ScenarioProbe::Start() {
-    if (!saveKey.empty()) count_ = PlayerPrefs::GetInt(saveKey, count_);
+void ScenarioProbe::OnFirstFrame() {
+    if (!saveKey.empty()) count_ = SavedValues::GetInt(saveKey, count_);
     if (output) output->text = std::to_string(count_);
     Debug::Log(label + " started");
 }
@@ -20,13 +20,13 @@ void ScenarioProbe::Update() {
     if (!watchKey.empty() && Input::GetKey(watchKey)) ++keyFrames;
 }
 
-void ScenarioProbe::OnApplicationPause(bool paused) { Debug::Log(label + (paused ? " paused" : " resumed")); }
-void ScenarioProbe::OnApplicationQuit() { Debug::Log(label + " quit"); }
+void ScenarioProbe::OnAppPause(bool paused) { Debug::Log(label + (paused ? " paused" : " resumed")); }
+void ScenarioProbe::OnAppQuit() { Debug::Log(label + " quit"); }
 
 void ScenarioProbe::SetCount(int c) {
     count_ = c;
     if (output) output->text = std::to_string(count_);
-    if (!saveKey.empty()) PlayerPrefs::SetInt(saveKey, count_);
+    if (!saveKey.empty()) SavedValues::SetInt(saveKey, count_);
 }
 
 void ScenarioProbe::Log(std::string text) { Debug::Log(text); }
@@ -47,7 +47,7 @@ void ScenarioProbe::ShowPanel() {
 
 void ScenarioProbe::RingLater(float seconds) {
     mode = ProbeMode::Busy;
-    Invoke("Ring", seconds);
+    CallLater("Ring", seconds);
 }
 
 void ScenarioProbe::Ring() {

@@ -55,10 +55,10 @@ public:
     std::string watchKey;  // a key the probe looks at each frame
     int keyFrames = 0;     // the frames in which it was held
 
-    void Start() override;
+    void OnFirstFrame() override;
     void Update() override;
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationQuit() override;
+    void OnAppPause(bool paused) override;
+    void OnAppQuit() override;
     void OnPointerDown(PointerEventData&) override { ++pointerDowns; }
     void OnPointerUp(PointerEventData&) override { ++pointerUps; }
     void OnDrag(PointerEventData& e) override { dragged += e.delta; }

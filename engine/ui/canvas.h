@@ -8,14 +8,14 @@ namespace tq {
 class Canvas : public Component {
 public:
     TQ_TYPE_NAME("Canvas")
-    int sortingOrder = 0;  // higher draws over lower
+    int drawOrder = 0;  // higher draws over lower
     // The screen size the canvas was laid out for. A canvas on no other canvas is scaled evenly so
     // that this size just fits the screen, and covers the whole screen; (0, 0) lays it out in screen
     // pixels. A canvas inside another is laid out as a widget of it and does not use this.
     Vec2 referenceResolution{0, 0};
     static void Bind(ClassBinder<Canvas>& b) {
         b.OnePerObject();
-        b.Field("sortingOrder", &Canvas::sortingOrder);
+        b.Field("drawOrder", &Canvas::drawOrder);
         b.Field("referenceResolution", &Canvas::referenceResolution);
     }
 };
@@ -25,25 +25,25 @@ void ShowPanel(Canvas* panel);
 void HidePanel(Canvas* panel);
 bool IsPanelShown(const Canvas* panel);
 
-class RectTransform : public Component {
+class LayoutRect : public Component {
 public:
-    TQ_TYPE_NAME("RectTransform")
-    Vec2 sizeDelta{100, 100};
+    TQ_TYPE_NAME("LayoutRect")
+    Vec2 size{100, 100};
     Vec2 anchoredPosition{0, 0};
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
 
-    Vec2 GetSizeDelta() const { return sizeDelta; }
-    void SetSizeDelta(Vec2 s) { sizeDelta = s; }
+    Vec2 GetSize() const { return size; }
+    void SetSize(Vec2 s) { size = s; }
     Vec2 GetAnchoredPosition() const { return anchoredPosition; }
     void SetAnchoredPosition(Vec2 p) { anchoredPosition = p; }
 
-    static void Bind(ClassBinder<RectTransform>& b) {
+    static void Bind(ClassBinder<LayoutRect>& b) {
         b.OnePerObject();
-        b.Field("sizeDelta", &RectTransform::sizeDelta);
-        b.Field("anchoredPosition", &RectTransform::anchoredPosition);
-        b.Field("anchorMin", &RectTransform::anchorMin);
-        b.Field("anchorMax", &RectTransform::anchorMax);
-        b.Field("pivot", &RectTransform::pivot);
+        b.Field("size", &LayoutRect::size);
+        b.Field("anchoredPosition", &LayoutRect::anchoredPosition);
+        b.Field("anchorMin", &LayoutRect::anchorMin);
+        b.Field("anchorMax", &LayoutRect::anchorMax);
+        b.Field("pivot", &LayoutRect::pivot);
     }
 };
 

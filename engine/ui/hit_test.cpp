@@ -39,10 +39,10 @@ Frame RootFrame(const Canvas& canvas) {
 Frame ChildFrame(const Frame& parent, const GameObject& child) {
     Frame f;
     Vec2 pivot;
-    if (const auto* r = child.GetComponent<RectTransform>()) {
+    if (const auto* r = child.ComponentOn<LayoutRect>()) {
         const Vec2 size = parent.max - parent.min;
         const Vec2 a0 = parent.min + r->anchorMin * size, a1 = parent.min + r->anchorMax * size;
-        const Vec2 own = (a1 - a0) + r->sizeDelta;
+        const Vec2 own = (a1 - a0) + r->size;
         pivot = a0 + (a1 - a0) * r->pivot + r->anchoredPosition;
         f.min = pivot - r->pivot * own;
         f.max = f.min + own;
@@ -61,7 +61,7 @@ Frame ChildFrame(const Frame& parent, const GameObject& child) {
 
 template <typename T>
 bool HasLive(const GameObject& g) {
-    for (T* c : g.GetComponents<T>())
+    for (T* c : g.ComponentsOn<T>())
         if (c->enabled()) return true;
     return false;
 }
@@ -75,9 +75,9 @@ bool TakesTouches(const GameObject& g) {
 
 bool IsRaycastTarget(const GameObject& g) {
     bool hasImage = false;
-    for (const Image* im : g.GetComponents<Image>()) {
+    for (const Image* im : g.ComponentsOn<Image>()) {
         hasImage = true;
-        if (im->enabled() && im->raycastTarget) return true;
+        if (im->enabled() && im->catchesTouches) return true;
     }
     // An image that does not catch touches lets them through, its control included.
     return !hasImage && TakesTouches(g);
@@ -93,8 +93,8 @@ struct Search {
 // Visits the tree in drawing order within each sorting order: a parent before its children, then
 // the siblings in order. `parent` is null above the first canvas.
 void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
-    if (!g.activeInHierarchy() || g.IsDestroyPending()) return;
-    const Canvas* canvas = g.GetComponent<Canvas>();
+    if (!g.activeInTree() || g.IsDestroyPending()) return;
+    const Canvas* canvas = g.ComponentOn<Canvas>();
     if (canvas != nullptr && !canvas->enabled()) return;
     Frame f;
     const bool onCanvas = parent != nullptr || canvas != nullptr;
@@ -102,7 +102,7 @@ void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
         f = ChildFrame(*parent, g);
     else if (canvas != nullptr)
         f = RootFrame(*canvas);
-    if (canvas != nullptr) order = canvas->sortingOrder;
+    if (canvas != nullptr) order = canvas->drawOrder;
     ++s.next;
     // Later in the same order draws over earlier, so an equal order replaces the best so far.
     if (onCanvas && (s.best == nullptr || order >= s.bestOrder) && IsRaycastTarget(g) && f.Screen().Contains(s.point)) {
@@ -134,13 +134,13 @@ bool WidgetScreenRect(const GameObject& widget, ScreenRect& out) {
     bool found = false;
     for (const GameObject* o = &widget; o != nullptr; o = o->parent()) {
         chain.push_back(o);
-        if (o->GetComponent<Canvas>() != nullptr) {
+        if (o->ComponentOn<Canvas>() != nullptr) {
             root = chain.size() - 1;
             found = true;
         }
     }
     if (!found) return false;
-    Frame f = RootFrame(*chain[root]->GetComponent<Canvas>());
+    Frame f = RootFrame(*chain[root]->ComponentOn<Canvas>());
     for (std::size_t i = root; i-- > 0;) f = ChildFrame(f, *chain[i]);
     out = f.Screen();
     return true;
@@ -177,7 +177,7 @@ GameObject* Tap(Vec2 screenPoint) {
     ForLiveHandlers(*receiver, [&](PointerHandler& h) { h.OnPointerClick(e); });
     if (!keep) return nullptr;
     // A button that cannot be pressed (not interactable, disabled) takes the touch and does nothing.
-    if (auto* b = receiver->GetComponent<Button>()) b->Press();
+    if (auto* b = receiver->ComponentOn<Button>()) b->Press();
     return keep.get();
 }
 

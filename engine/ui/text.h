@@ -29,7 +29,7 @@ public:
     std::string sprite;  // sprite id; empty: none
     Color color{1, 1, 1, 1};
     float fillAmount = 1;
-    bool raycastTarget = true;  // catches touches
+    bool catchesTouches = true;  // catches touches
     Vec2 nativeSize{0, 0};      // the sprite's own size, applied by SetNativeSize
     int nativeSizeCalls = 0;
 
@@ -42,7 +42,7 @@ public:
         b.Field("sprite", &Image::sprite);
         b.Field("color", &Image::color);
         b.Property("fillAmount", &Image::GetFillAmount, &Image::SetFillAmount);
-        b.Field("raycastTarget", &Image::raycastTarget);
+        b.Field("catchesTouches", &Image::catchesTouches);
         b.Field("nativeSize", &Image::nativeSize);
     }
 };

@@ -19,11 +19,11 @@ void HidePanel(Canvas* panel) {
     panel->SetEnabled(false);
 }
 
-bool IsPanelShown(const Canvas* panel) { return panel != nullptr && panel->enabled() && panel->gameObject().activeInHierarchy(); }
+bool IsPanelShown(const Canvas* panel) { return panel != nullptr && panel->enabled() && panel->gameObject().activeInTree(); }
 
 void Image::SetNativeSize() {
     ++nativeSizeCalls;
-    if (auto* r = GetComponent<RectTransform>(); r != nullptr && (nativeSize.x > 0 || nativeSize.y > 0)) r->sizeDelta = nativeSize;
+    if (auto* r = ComponentOn<LayoutRect>(); r != nullptr && (nativeSize.x > 0 || nativeSize.y > 0)) r->size = nativeSize;
 }
 
 namespace {
@@ -89,7 +89,7 @@ void Scrollbar::SetValue(float v) {
 }
 
 TQ_REGISTER(Canvas);
-TQ_REGISTER(RectTransform);
+TQ_REGISTER(LayoutRect);
 TQ_REGISTER(Text);
 TQ_REGISTER(Image);
 TQ_REGISTER(Button);

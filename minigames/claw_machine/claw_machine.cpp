@@ -36,13 +36,13 @@ void MoveLocal(tq::Transform& t, float dx, float dy) {
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::Awake() {
+void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     MiniGameFrame::SetLabel(pullCostText, std::to_string(pullCost));
     GetPlayerProgress();
 }
 
-void MiniGameController::Start() { StartCoroutine(SpawnRewards()); }
+void MiniGameController::OnFirstFrame() { StartRoutine(SpawnRewards()); }
 
 tq::Routine MiniGameController::SpawnRewards() {
     for (std::size_t i = 0; i < Rewards.size(); ++i) {
@@ -58,8 +58,8 @@ tq::Routine MiniGameController::SpawnRewards() {
                 tq::GameObject* prize = tq::Engine::Current().Instantiate(*prizeTemplate, from->transform().position(),
                                                                           rewardsContainer->transform().rotation(),
                                                                           &rewardsContainer->transform());
-                if (auto* reward = prize->GetComponent<Reward>()) reward->rewardType = Rewards[i].rewardType;
-                if (auto* body = prize->GetComponentInChildren<tq::Rigidbody2D>(true))
+                if (auto* reward = prize->ComponentOn<Reward>()) reward->rewardType = Rewards[i].rewardType;
+                if (auto* body = prize->ComponentBelow<tq::Body2D>(true))
                     body->AddImpulse(tq::Vec2(jump.x * static_cast<float>(jumpForce), jump.y * static_cast<float>(jumpForce)));
             }
             co_await tq::WaitForSeconds(waitTime);
@@ -89,7 +89,7 @@ void MiniGameController::RewardResults() {
         tq::GameObject* row =
             tq::Engine::Current().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
         row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
-        if (auto* item = row->GetComponent<PopupRewardItem>()) {
+        if (auto* item = row->ComponentOn<PopupRewardItem>()) {
             if (item->rewardIcon) item->rewardIcon->sprite = kind.icon;
             MiniGameFrame::SetLabel(item->rewardAmount, std::to_string(kind.rewardAmount));
         }
@@ -114,7 +114,7 @@ void MiniGameController::ResetGame() {
     for (auto& kind : Rewards) kind.rewardAmount = 0;
     MiniGameFrame::DestroyChildren(rewardsContainer);
     if (clawController) clawController->ClawPositionReset();
-    StartCoroutine(SpawnRewards());
+    StartRoutine(SpawnRewards());
 }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
@@ -147,7 +147,7 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
 
 // ------------------------------------------------------------------ the claw
 
-void ClawController::Start() { startPositionY = transform().localPosition().y; }
+void ClawController::OnFirstFrame() { startPositionY = transform().localPosition().y; }
 
 void ClawController::Update() {
     if (!isClawMoving) return;
@@ -166,8 +166,8 @@ void ClawController::ControlButtonPointUp() { isClawMoving = false; }
 
 void ClawController::PullingReward() {
     isPull = true;
-    StartCoroutine(ClawVerticalMovement(true));
-    StartCoroutine(ClawArmsRoutine(true));
+    StartRoutine(ClawVerticalMovement(true));
+    StartRoutine(ClawArmsRoutine(true));
 }
 
 tq::Routine ClawController::ClawVerticalMovement(bool isGoingDown) {
@@ -196,26 +196,26 @@ tq::Routine ClawController::ClawArmsRoutine(bool isOpenning) {
         if (clawArmR) clawArmR->transform().Rotate(tq::Vec3(0, 0, turn));
         co_await tq::WaitForSeconds(kStepWait);
     }
-    if (!isOpenning) StartCoroutine(ClawVerticalMovement(false));
+    if (!isOpenning) StartRoutine(ClawVerticalMovement(false));
 }
 
-void ClawController::OnTriggerEnter2D(tq::Collider2D&) {
+void ClawController::OnTouchBegin2D(tq::Shape2D&) {
     if (!isPull) return;
     isPull = false;  // the descent stops at its next step
-    StartCoroutine(ClawArmsRoutine(false));
+    StartRoutine(ClawArmsRoutine(false));
 }
 
 void ClawController::ClawControlButtonsSettings(bool isActive) {
     for (const auto* button : {&clawMoveButtonL, &clawMoveButtonR})
         if (*button)
-            if (auto* image = (*button)->GetComponent<tq::Image>()) image->raycastTarget = isActive;
+            if (auto* image = (*button)->ComponentOn<tq::Image>()) image->catchesTouches = isActive;
     if (pullButton)
-        if (auto* button = pullButton->GetComponent<tq::Button>()) button->SetInteractable(isActive);
+        if (auto* button = pullButton->ComponentOn<tq::Button>()) button->SetInteractable(isActive);
 }
 
 void ClawController::ActivateInSideCollider(bool isActive) {
     if (!clawInside) return;
-    for (auto* collider : clawInside->GetComponents<tq::Collider2D>()) collider->SetEnabled(isActive);
+    for (auto* collider : clawInside->ComponentsOn<tq::Shape2D>()) collider->SetEnabled(isActive);
 }
 
 void ClawController::ClawPositionReset() {
@@ -249,7 +249,7 @@ void ClawController::Bind(tq::ClassBinder<ClawController>& b) {
 
 // ------------------------------------------------------------------ prizes, popup, profile, controls
 
-void Reward::Count(tq::Collider2D& other) {
+void Reward::Count(tq::Shape2D& other) {
     MiniGameController* game = MiniGameController::ins();
     if (game == nullptr || !game->RewardsCollected() || collisitonDetected || other.gameObject().tag != kClawInsideTag) return;
     collisitonDetected = true;
@@ -265,8 +265,8 @@ void UIProfileController::SetActiveElements() {
 
 bool HoldButton::CatchesTouches() const {
     if (!isActiveAndEnabled()) return false;
-    const auto* image = GetComponent<tq::Image>();
-    return image == nullptr || image->raycastTarget;
+    const auto* image = ComponentOn<tq::Image>();
+    return image == nullptr || image->catchesTouches;
 }
 
 void HoldButton::Hold() {
@@ -281,9 +281,9 @@ void HoldButton::OnPointerUp(tq::PointerEventData&) { Release(); }
 
 void HoldButton::Tap() {
     if (!CatchesTouches()) return;
-    if (tapRoutine_ >= 0) StopCoroutine(tapRoutine_);
+    if (tapRoutine_ >= 0) StopRoutine(tapRoutine_);
     onPointerDown.Invoke();
-    tapRoutine_ = StartCoroutine(ReleaseLater(tapSeconds));
+    tapRoutine_ = StartRoutine(ReleaseLater(tapSeconds));
 }
 
 tq::Routine HoldButton::ReleaseLater(double seconds) {
@@ -306,26 +306,26 @@ struct Box2 {
 };
 
 // The collider's bounds in world space.
-Box2 WorldBounds(const tq::Collider2D& c) {
+Box2 WorldBounds(const tq::Shape2D& c) {
     const tq::Transform& t = c.transform();
-    const tq::ColliderShape2D s = c.Shape();
+    const tq::ShapeGeometry2D s = c.Shape();
     Box2 b;
     switch (s.kind) {
-        case tq::ColliderShape2D::Kind::Box: {
+        case tq::ShapeGeometry2D::Kind::Box: {
             const tq::Vec2 h = s.size * 0.5f;
             for (float sx : {-1.0f, 1.0f})
                 for (float sy : {-1.0f, 1.0f}) b.Add(t.TransformPoint(tq::Vec3(s.center.x + sx * h.x, s.center.y + sy * h.y, 0)));
             break;
         }
-        case tq::ColliderShape2D::Kind::Circle: {
+        case tq::ShapeGeometry2D::Kind::Circle: {
             const tq::Vec3 scale = t.lossyScale();
             b.Add(t.TransformPoint(tq::Vec3(s.center, 0)), std::fabs(s.radius) * std::max(std::fabs(scale.x), std::fabs(scale.y)));
             break;
         }
-        case tq::ColliderShape2D::Kind::Polygon:
+        case tq::ShapeGeometry2D::Kind::Polygon:
             for (const tq::Vec2& p : s.points) b.Add(t.TransformPoint(tq::Vec3(p, 0)));
             break;
-        case tq::ColliderShape2D::Kind::None:
+        case tq::ShapeGeometry2D::Kind::None:
             break;
     }
     return b;
@@ -334,7 +334,7 @@ Box2 WorldBounds(const tq::Collider2D& c) {
 // Active by its own flag and its parents' (the scene may still be under construction).
 bool ActiveChain(const tq::GameObject& o) {
     for (const tq::GameObject* g = &o; g != nullptr; g = g->parent())
-        if (!g->activeSelf()) return false;
+        if (!g->activeOwn()) return false;
     return true;
 }
 
@@ -354,17 +354,18 @@ void ForEachObject(const tq::GameObject& g, const std::function<void(const tq::G
 void CheckClaw(const tq::Component& c, std::vector<tq::ContentProblem>& problems) {
     const auto& claw = static_cast<const ClawController&>(c);
     const tq::GameObject& self = claw.gameObject();
-    const tq::Collider2D* trigger = nullptr;
-    for (const auto* col : self.GetComponents<tq::Collider2D>())
-        if (col->isTrigger && col->enabled()) trigger = col;
+    const tq::Shape2D* trigger = nullptr;
+    for (const auto* col : self.ComponentsOn<tq::Shape2D>())
+        if (col->touchOnly && col->enabled()) trigger = col;
     if (trigger == nullptr) {
         problems.push_back({"", "the claw has no enabled 2D trigger on its object: nothing would stop its descent"});
         return;
     }
-    const tq::Rigidbody2D* body = self.GetComponentInParent<tq::Rigidbody2D>();
-    if (body == nullptr || body->bodyType == tq::RigidbodyType2D::Static)
-        problems.push_back({"", "the claw's trigger belongs to no kinematic Rigidbody2D: its contacts with the floor are never reported"});
-    if (!claw.clawInside || claw.clawInside->GetComponent<tq::Collider2D>() == nullptr || claw.clawInside->tag != kClawInsideTag)
+    const tq::Body2D* body = self.ComponentAbove<tq::Body2D>();
+    if (body == nullptr || body->bodyType == tq::BodyType2D::Static)
+        problems.push_back(
+            {"", "the claw's trigger belongs to no kinematic Body2D: its contacts with the floor are never reported"});
+    if (!claw.clawInside || claw.clawInside->ComponentOn<tq::Shape2D>() == nullptr || claw.clawInside->tag != kClawInsideTag)
         problems.push_back({"clawInside", "the grip area needs a 2D trigger collider and the tag \"clawInside\""});
     if (claw.xMinValue > claw.xMaxValue)
         problems.push_back({"xMinValue", "xMinValue " + std::to_string(claw.xMinValue) + " is above xMaxValue " + std::to_string(claw.xMaxValue)});
@@ -382,8 +383,8 @@ void CheckClaw(const tq::Component& c, std::vector<tq::ContentProblem>& problems
         for (const auto& root : scene->roots())
             ForEachObject(*root, [&](const tq::GameObject& o) {
                 if (Within(o, self)) return;
-                for (const auto* col : o.GetComponents<tq::Collider2D>())
-                    if (!col->isTrigger && col->enabled() && ActiveChain(o)) floors.push_back(WorldBounds(*col));
+                for (const auto* col : o.ComponentsOn<tq::Shape2D>())
+                    if (!col->touchOnly && col->enabled() && ActiveChain(o)) floors.push_back(WorldBounds(*col));
             });
     // Every place the claw can stand: held moves of 10 from the rest place, stopping past the limits.
     const float from = static_cast<float>(claw.xMinValue) - ClawController::kStepX;

@@ -77,8 +77,8 @@ public:
     bool RewardsCollected() const { return rewardsCollected; }
     void SetRewardsCollected(bool v) { rewardsCollected = v; }
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     void PullReward();
     void ClaimPullCost();
@@ -122,9 +122,9 @@ public:
     static constexpr int kArmSteps = 45;    // one degree each, 0.01 s of game time apart
     static constexpr double kStepWait = 0.01;
 
-    void Start() override;
+    void OnFirstFrame() override;
     void Update() override;
-    void OnTriggerEnter2D(tq::Collider2D& other) override;
+    void OnTouchBegin2D(tq::Shape2D& other) override;
 
     void ControlButtons(std::string direction);
     void ControlButtonPointUp();
@@ -145,8 +145,8 @@ public:
     MiniGameController::RewardEnum rewardType = MiniGameController::RewardEnum::None;
     bool collisitonDetected = false;
 
-    void OnTriggerEnter2D(tq::Collider2D& other) override { Count(other); }
-    void OnTriggerStay2D(tq::Collider2D& other) override { Count(other); }
+    void OnTouchBegin2D(tq::Shape2D& other) override { Count(other); }
+    void OnTouchStay2D(tq::Shape2D& other) override { Count(other); }
 
     static void Bind(tq::ClassBinder<Reward>& b) {
         b.Field("rewardType", &Reward::rewardType);
@@ -154,7 +154,7 @@ public:
     }
 
 private:
-    void Count(tq::Collider2D& other);
+    void Count(tq::Shape2D& other);
 };
 
 // One popup row: the icon and the units of one kind.
@@ -166,7 +166,7 @@ public:
     TQ_TYPE_NAME("ClawMachine.UIProfileController")
     std::vector<tq::Ref<tq::GameObject>> UIProfileElements;
 
-    void Start() override { SetActiveElements(); }
+    void OnFirstFrame() override { SetActiveElements(); }
     void SetActiveElements();
 
     static void Bind(tq::ClassBinder<UIProfileController>& b) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/animator.h"
+#include "engine/animation_states.h"
 #include "engine/engine.h"
 #include "engine/scene_file.h"
 
@@ -30,14 +30,14 @@ int MiniGameController::SlotOfTag(const std::string& tag) {
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::Awake() {
+void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     MiniGameFrame::SetLabel(dropCostText, std::to_string(dropCost));
     SpawnCoin();
     GetPlayerProgress();
 }
 
-void MiniGameController::Start() { StartCoroutine(SpawnRewards()); }
+void MiniGameController::OnFirstFrame() { StartRoutine(SpawnRewards()); }
 
 void MiniGameController::SpawnCoin() {
     if (!coinObjectTemplate || !coinContainer) {
@@ -58,15 +58,15 @@ tq::Routine MiniGameController::SpawnRewards() {
             tq::GameObject* prize =
                 tq::Engine::Current().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
             prize->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
-            if (auto* reward = prize->GetComponent<Reward>())
+            if (auto* reward = prize->ComponentOn<Reward>())
                 MiniGameFrame::SetLabel(reward->rewardAmountText, std::to_string(RewardSlots[r].rewardAmount));
         } else {
             tq::Debug::LogError("DropGame: slot " + std::to_string(r) + " has no prize template or no place for its prize");
         }
-        co_await tq::WaitForSecondsRealtime(waitTime);
+        co_await tq::WaitForRealSeconds(waitTime);
     }
     if (dropButton) dropButton->SetInteractable(true);
-    StartCoroutine(MoveCoin());
+    StartRoutine(MoveCoin());
 }
 
 tq::Routine MiniGameController::MoveCoin() {
@@ -86,7 +86,8 @@ tq::Routine MiniGameController::MoveCoin() {
             }
             t.SetLocalPosition(p);
         }
-        if (coinSpeedTime > 0) co_await tq::WaitForSecondsRealtime(coinSpeedTime);
+        if (coinSpeedTime > 0)
+            co_await tq::WaitForRealSeconds(coinSpeedTime);
         else co_await tq::NextFrame();
     }
 }
@@ -97,7 +98,7 @@ void MiniGameController::DropCoin() {
     isDrop = true;
     ClaimDropCost();
     if (coinObject)
-        if (auto* body = coinObject->GetComponentInChildren<tq::Rigidbody2D>(true)) body->bodyType = tq::RigidbodyType2D::Dynamic;
+        if (auto* body = coinObject->ComponentBelow<tq::Body2D>(true)) body->bodyType = tq::BodyType2D::Dynamic;
 }
 
 void MiniGameController::ClaimDropCost() {
@@ -108,7 +109,7 @@ void MiniGameController::ClaimDropCost() {
 void MiniGameController::SetRewardFly(bool on) {
     const tq::Ref<tq::GameObject>* place = MiniGameFrame::EntryAt(rewardSpawnPosition, collectedRewardIndex);
     if (place == nullptr || !*place) return;
-    if (auto* anim = (*place)->GetComponentInChildren<tq::Animator>(true)) anim->SetBool("isRewardFly", on);
+    if (auto* anim = (*place)->ComponentBelow<tq::AnimationStates>(true)) anim->SetBool("isRewardFly", on);
 }
 
 void MiniGameController::RewardResults() {
@@ -135,7 +136,7 @@ void MiniGameController::ResetGame() {
     if (coinObject) tq::Engine::Current().Destroy(coinObject.get());
     coinObject.Reset();
     SpawnCoin();
-    StartCoroutine(MoveCoin());
+    StartRoutine(MoveCoin());
     if (dropButton) dropButton->SetInteractable(true);
 }
 
@@ -172,7 +173,7 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.Operation("UpdateRewardsAmount", &MiniGameController::UpdateRewardsAmount);
 }
 
-void CoinObject::OnTriggerEnter2D(tq::Collider2D& other) {
+void CoinObject::OnTouchBegin2D(tq::Shape2D& other) {
     if (collisitonDetected) return;
     const int slot = MiniGameController::SlotOfTag(other.gameObject().tag);
     if (slot >= 0) SetRewardIndex(slot);
@@ -203,11 +204,12 @@ void ForEachObject(const tq::GameObject& g, const std::function<void(const tq::G
 void CheckBoard(const tq::Component& c, std::vector<tq::ContentProblem>& problems) {
     const auto& game = static_cast<const MiniGameController&>(c);
     bool coinTrigger = false;
-    if (!game.coinObjectTemplate || game.coinObjectTemplate->GetComponent<CoinObject>() == nullptr ||
-        game.coinObjectTemplate->GetComponentInChildren<tq::Rigidbody2D>(true) == nullptr) {
-        problems.push_back({"coinObjectTemplate", "the coin template needs a DropGame.CoinObject and a Rigidbody2D to fall with"});
+    if (!game.coinObjectTemplate || game.coinObjectTemplate->ComponentOn<CoinObject>() == nullptr ||
+        game.coinObjectTemplate->ComponentBelow<tq::Body2D>(true) == nullptr) {
+        problems.push_back({"coinObjectTemplate", "the coin template needs a DropGame.CoinObject and a Body2D to fall with"});
     } else {
-        for (const auto* col : game.coinObjectTemplate->GetComponentsInChildren<tq::Collider2D>(true)) coinTrigger = coinTrigger || col->isTrigger;
+        for (const auto* col : game.coinObjectTemplate->ComponentsBelow<tq::Shape2D>(true))
+            coinTrigger = coinTrigger || col->touchOnly;
     }
     if (game.RewardSlots.size() != MiniGameController::kSlots)
         problems.push_back({"RewardSlots", std::to_string(game.RewardSlots.size()) + " slot rewards; the board has five slots"});
@@ -220,8 +222,8 @@ void CheckBoard(const tq::Component& c, std::vector<tq::ContentProblem>& problem
             ForEachObject(*root, [&](const tq::GameObject& o) {
                 const int slot = MiniGameController::SlotOfTag(o.tag);
                 if (slot < 0) return;
-                for (const auto* col : o.GetComponents<tq::Collider2D>())
-                    if (col->isTrigger || coinTrigger) found[slot] = true;
+                for (const auto* col : o.ComponentsOn<tq::Shape2D>())
+                    if (col->touchOnly || coinTrigger) found[slot] = true;
             });
     std::string missing;
     for (int i = 0; i < MiniGameController::kSlots; ++i)

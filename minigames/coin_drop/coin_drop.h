@@ -79,8 +79,8 @@ public:
     int CollectedRewardIndex() const { return collectedRewardIndex; }
     void SetCollectedRewardIndex(int i) { collectedRewardIndex = i; }
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     void DropCoin();
     void ClaimDropCost();
@@ -121,7 +121,7 @@ public:
     TQ_TYPE_NAME("DropGame.CoinObject")
     bool collisitonDetected = false;
 
-    void OnTriggerEnter2D(tq::Collider2D& other) override;
+    void OnTouchBegin2D(tq::Shape2D& other) override;
     void SetRewardIndex(int index);
 
     static void Bind(tq::ClassBinder<CoinObject>& b) {
@@ -139,7 +139,7 @@ public:
 
     Bar bar;  // UIProfileElements
 
-    void Start() override { SetActiveElements(); }
+    void OnFirstFrame() override { SetActiveElements(); }
     void SetActiveElements();
     void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 

@@ -46,7 +46,7 @@ public:
     // Fields the controller's scene binds as its own, beside the totals.
     int rewardMultiplier = 1;            // the next claim's factor; 2 after a double request
     tq::Ref<tq::GameObject> popupPanel;  // the reward popup
-    tq::Ref<tq::ParticleSystem> confetiEffect;
+    tq::Ref<tq::Particles> confetiEffect;
 
     Totals& totals() { return totals_; }
     // The stored total of one of the game's currencies.

@@ -5,7 +5,7 @@
 TQ_REGISTER(MiniGameEntry);
 TQ_REGISTER(MiniGameExit);
 
-void MiniGameEntry::Awake() {
+void MiniGameEntry::OnCreate() {
     if (subscribed_) return;
     tq::Ref<MiniGameEntry> self(this);
     unloadedToken_ = tq::Engine::Current().sceneUnloaded.Add([self](tq::Scene* s) {
@@ -14,7 +14,7 @@ void MiniGameEntry::Awake() {
     subscribed_ = true;
 }
 
-void MiniGameEntry::OnDestroy() {
+void MiniGameEntry::OnDestroyed() {
     if (subscribed_) tq::Engine::Current().sceneUnloaded.Remove(unloadedToken_);
     subscribed_ = false;
 }
@@ -60,7 +60,7 @@ void MiniGameEntry::OpenMiniGame(std::string sceneName) {
     for (const auto& c : hidden_) tq::HidePanel(c.get());
     openScene_ = sceneName;
     engine.LoadSceneAdditive(sceneName);
-    StartCoroutine(CheckOpened(sceneName));
+    StartRoutine(CheckOpened(sceneName));
 }
 
 tq::Routine MiniGameEntry::CheckOpened(std::string sceneName) {
@@ -80,7 +80,7 @@ void MiniGameEntry::CloseMiniGame() {
         SceneUnloaded(nullptr);
         return;
     }
-    tq::SceneManager::UnloadSceneAsync(openScene_);
+    tq::SceneManager::UnloadScene(openScene_);
 }
 
 void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
@@ -92,5 +92,5 @@ void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
 }
 
 void MiniGameExit::LeaveMiniGame() {
-    if (tq::Scene* s = gameObject().scene()) tq::SceneManager::UnloadSceneAsync(s->name());
+    if (tq::Scene* s = gameObject().scene()) tq::SceneManager::UnloadScene(s->name());
 }

@@ -26,8 +26,8 @@ public:
     tq::Ref<tq::Canvas> miniGamesPanel;   // one button per mini-game
     tq::Ref<tq::Canvas> luckyWheelPanel;  // the lucky wheel
 
-    void Awake() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnDestroyed() override;
 
     void OpenMiniGamesPanel();
     void CloseMiniGamesPanel();

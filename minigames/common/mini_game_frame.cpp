@@ -53,7 +53,7 @@ void StoreTotals(const Totals& totals) {
 
 void StoreAndCountUp(tq::Component& owner, Totals& totals, CountUpOptions options) {
     StoreTotals(totals);
-    owner.StartCoroutine(CountUp(&totals, options));
+    owner.StartRoutine(CountUp(&totals, options));
 }
 
 tq::Routine CountUp(Totals* totals, CountUpOptions options) {
@@ -65,7 +65,7 @@ tq::Routine CountUp(Totals* totals, CountUpOptions options) {
         }
         if (options.clock == Clock::Real) {
             t += tq::Time::unscaledDeltaTime();
-            co_await tq::WaitForSecondsRealtime(0.01);
+            co_await tq::WaitForRealSeconds(0.01);
         } else {
             t += tq::Time::deltaTime();
             co_await tq::WaitForEndOfFrame();
@@ -88,10 +88,10 @@ void LogNotEnoughGold() { tq::Debug::LogWarning(kNotEnoughGold); }
 void LogMultiplier(int multiplier) { tq::Debug::Log("Rewards multiplier setted as " + std::to_string(multiplier)); }
 void LogRewardedAdHook() { tq::Debug::LogWarning(kRewardedAdHook); }
 
-void PlayConfetti(const tq::Ref<tq::ParticleSystem>& effect, const std::string* picture) {
+void PlayConfetti(const tq::Ref<tq::Particles>& effect, const std::string* picture) {
     if (!effect) return;
     if (picture != nullptr)
-        if (auto* r = effect->GetComponent<tq::Renderer>()) r->material()->mainTexture = *picture;
+        if (auto* r = effect->ComponentOn<tq::Visual>()) r->material()->mainTexture = *picture;
     effect->Play();
 }
 
@@ -102,14 +102,14 @@ std::string EnumName(const std::vector<std::string>& names, int value) {
 
 tq::Routine LeaveRoutine(std::string sceneName, LeaveOptions options) {
     if (!options.logFirst.empty()) tq::Debug::Log(options.logFirst);
-    co_await tq::WaitForSecondsRealtime(options.delaySeconds);
-    tq::SceneManager::UnloadSceneAsync(sceneName);
+    co_await tq::WaitForRealSeconds(options.delaySeconds);
+    tq::SceneManager::UnloadScene(sceneName);
     if (options.resetTimeScale) tq::Time::SetTimeScale(1);
 }
 
 void ShowObject(const tq::Ref<tq::GameObject>& object, bool on) {
     if (!object) return;
-    if (auto* canvas = object->GetComponent<tq::Canvas>()) {
+    if (auto* canvas = object->ComponentOn<tq::Canvas>()) {
         if (on)
             tq::ShowPanel(canvas);
         else

@@ -114,7 +114,7 @@ void LogRewardedAdHook();               // warning; nothing else happens
 
 // Plays the confetti effect; with a picture, first makes it the main picture of the particles'
 // material (the renderer on the effect's object, when there is one). An empty effect is skipped.
-void PlayConfetti(const tq::Ref<tq::ParticleSystem>& effect, const std::string* picture = nullptr);
+void PlayConfetti(const tq::Ref<tq::Particles>& effect, const std::string* picture = nullptr);
 
 // ---- profile bar
 
@@ -169,7 +169,7 @@ void TakeInstanceSlot(tq::Ref<T>& slot, T* self) {
 // The slot's instance; when it is empty, searches the loaded scenes and fills it. Null when none.
 template <typename T>
 T* InstanceOf(tq::Ref<T>& slot) {
-    if (!slot) slot = tq::FindObjectOfType<T>(true);
+    if (!slot) slot = tq::FindComponent<T>(true);
     return slot.get();
 }
 

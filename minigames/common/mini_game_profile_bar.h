@@ -8,7 +8,7 @@
 //       TQ_TYPE_NAME("FortuneWheel.UIProfileController")
 //       using Bar = MiniGameFrame::ProfileBar<ProfileRewardEnum, "FortuneWheel.MultiDimensional">;
 //       Bar bar;
-//       void Start() override { SetActiveElements(); }
+//       void OnFirstFrame() override { SetActiveElements(); }
 //       void SetActiveElements();   // bar.SetActiveElements over the controller's table
 //       void FindThatElement(Bar::RewardEnum type) { bar.FindThatElement(type); }
 //       static void Bind(tq::ClassBinder<UIProfileController>& b) { Bar::Bind(b, &UIProfileController::bar, true); }

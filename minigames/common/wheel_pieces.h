@@ -46,7 +46,7 @@ void LayOutWheelPieces(tq::GameObject& pieceTemplate, tq::GameObject& wheel, std
         piece->name = "Piece " + std::to_string(i + 1);
         piece->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
         piece->transform().Rotate(tq::Vec3(0, 0, 45.0f * static_cast<float>(i)), true);
-        if (auto* p = piece->GetComponent<Piece>()) p->SetValues(static_cast<int>(i));
+        if (auto* p = piece->ComponentOn<Piece>()) p->SetValues(static_cast<int>(i));
     }
 }
 

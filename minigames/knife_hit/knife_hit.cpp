@@ -14,12 +14,12 @@ tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::Awake() {
+void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     frame.Main().previous = frame.Main().total;
     frame.ShowMain();
     MiniGameFrame::SetLabel(turnCostText, std::to_string(playCost));
-    if (WheelTable) animationHit = WheelTable->GetComponent<tq::Animator>();
+    if (WheelTable) animationHit = WheelTable->ComponentOn<tq::AnimationStates>();
     GetPlayerProgress();
     CreateWheel();
 }
@@ -30,7 +30,7 @@ void MiniGameController::CreateWheel() {
     } else {
         MiniGameFrame::LayOutWheelPieces<Piece>(*pieceTemplate, *wheelParent, Rewards.size());
     }
-    StartCoroutine(TurnRoutine());
+    StartRoutine(TurnRoutine());
     CreateKnife();
 }
 
@@ -60,7 +60,7 @@ tq::Routine MiniGameController::TurnRoutine() {
     turningSpeed = kFullSpeed;
     while (turnWheel) {
         if (wheelParent) wheelParent->transform().Rotate(tq::Vec3(0, 0, turningSpeed * tq::Time::unscaledDeltaTime()));
-        co_await tq::WaitForSecondsRealtime(0.01);
+        co_await tq::WaitForRealSeconds(0.01);
     }
 }
 
@@ -69,7 +69,7 @@ void MiniGameController::HitReward() {
     if (!frame.CanPay(playCost)) return;
     ClaimDropCost();
     if (knife)
-        if (auto* k = knife->GetComponent<Knife>()) k->HitTarget();
+        if (auto* k = knife->ComponentOn<Knife>()) k->HitTarget();
 }
 
 void MiniGameController::ClaimDropCost() {
@@ -81,12 +81,12 @@ void MiniGameController::PlayHitAnim() {
     if (animationHit) animationHit->SetBool("isKnifeHit", true);
 }
 
-void MiniGameController::SlowDownWheel() { StartCoroutine(SlowDown()); }
+void MiniGameController::SlowDownWheel() { StartRoutine(SlowDown()); }
 
 tq::Routine MiniGameController::SlowDown() {
     while (turningSpeed > 0) {
         turningSpeed -= kBrakeStep;
-        co_await tq::WaitForSecondsRealtime(kBrakeWait);
+        co_await tq::WaitForRealSeconds(kBrakeWait);
     }
     tq::Debug::Log("Stopped...");
     turnWheel = false;
@@ -95,18 +95,18 @@ tq::Routine MiniGameController::SlowDown() {
 }
 
 void MiniGameController::RewardResults() {
-    Piece* piece = knife ? knife->GetComponentInParent<Piece>() : nullptr;
+    Piece* piece = knife ? knife->ComponentAbove<Piece>() : nullptr;
     if (piece == nullptr) {
         // Only a scene whose pieces carry no colliders of their own gets here.
         tq::Debug::LogError("HitReward: the knife is not stuck in a piece; no reward to show");
         return;
     }
     rewardIndex = piece->index;
-    StartCoroutine(RewardPopup(rewardIndex));
+    StartRoutine(RewardPopup(rewardIndex));
 }
 
 tq::Routine MiniGameController::RewardPopup(int index) {
-    co_await tq::WaitForSecondsRealtime(0.1);
+    co_await tq::WaitForRealSeconds(0.1);
     if (const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, index)) {
         if (rewardImagePopup) rewardImagePopup->sprite = entry->rewardIcon;
         MiniGameFrame::SetLabel(rewardTextPopup, std::to_string(entry->rewardAmount));
@@ -127,7 +127,7 @@ void MiniGameController::ResetGame() {
     MiniGameFrame::ShowObject(frame.popupPanel, false);
     if (knife) tq::Engine::Current().Destroy(knife.get());
     knife.Reset();
-    StartCoroutine(TurnRoutine());
+    StartRoutine(TurnRoutine());
     CreateKnife();
 }
 
@@ -168,18 +168,18 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.Operation("UpdateRewardAmount", &MiniGameController::UpdateRewardAmount);
 }
 
-void Knife::HitTarget() { StartCoroutine(MoveRoutine()); }
+void Knife::HitTarget() { StartRoutine(MoveRoutine()); }
 
 tq::Routine Knife::MoveRoutine() {
     while (move) {
         tq::Vec3 p = transform().position();
         p.y += speed;
         transform().SetPosition(p);
-        co_await tq::WaitForSecondsRealtime(0.02);
+        co_await tq::WaitForRealSeconds(0.02);
     }
 }
 
-void Knife::OnTriggerEnter2D(tq::Collider2D& other) {
+void Knife::OnTouchBegin2D(tq::Shape2D& other) {
     tq::Debug::Log("OnTriiger Enter  " + other.gameObject().name);
     if (!move) return;
     MiniGameController* game = MiniGameController::ins();
@@ -200,7 +200,7 @@ namespace {
 
 bool HasMovingBody(const tq::GameObject& o) {
     for (const tq::GameObject* g = &o; g != nullptr; g = g->parent())
-        if (auto* rb = g->GetComponent<tq::Rigidbody2D>()) return rb->bodyType != tq::RigidbodyType2D::Static;
+        if (auto* rb = g->ComponentOn<tq::Body2D>()) return rb->bodyType != tq::BodyType2D::Static;
     return false;
 }
 
@@ -213,19 +213,20 @@ void CheckWheel(const tq::Component& c, std::vector<tq::ContentProblem>& problem
     } else {
         bool colliderOnChild = false;
         for (const auto& child : game.pieceTemplate->children())
-            colliderOnChild = colliderOnChild || child->GetComponent<tq::Collider2D>() != nullptr;
-        if (game.pieceTemplate->GetComponent<Piece>() == nullptr || !colliderOnChild)
+            colliderOnChild = colliderOnChild || child->ComponentOn<tq::Shape2D>() != nullptr;
+        if (game.pieceTemplate->ComponentOn<Piece>() == nullptr || !colliderOnChild)
             problems.push_back({"pieceTemplate", "the piece template needs a HitReward.Piece and a 2D collider on a child, "
                                                  "so that a stuck knife finds its piece"});
     }
     if (!game.knifeTemplate) {
         problems.push_back({"knifeTemplate", "no knife template to throw"});
     } else {
-        const auto* trigger = game.knifeTemplate->GetComponentInChildren<tq::Collider2D>(true);
-        if (game.knifeTemplate->GetComponent<Knife>() == nullptr || trigger == nullptr || !trigger->isTrigger ||
+        const auto* trigger = game.knifeTemplate->ComponentBelow<tq::Shape2D>(true);
+        if (game.knifeTemplate->ComponentOn<Knife>() == nullptr || trigger == nullptr || !trigger->touchOnly ||
             !HasMovingBody(trigger->gameObject()))
-            problems.push_back({"knifeTemplate", "the knife template needs a HitReward.Knife, a 2D trigger and a kinematic "
-                                                 "Rigidbody2D, or its hits are never reported"});
+            problems.push_back({"knifeTemplate",
+                                "the knife template needs a HitReward.Knife, a 2D trigger and a kinematic "
+                                "Body2D, or its hits are never reported"});
     }
     if (!game.knifeContainer) problems.push_back({"knifeContainer", "no place for the knife"});
     if (!game.wheelParent) problems.push_back({"wheelParent", "no wheel to hold the pieces"});

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
+#include "engine/animation_states.h"
 #include "engine/component.h"
 #include "engine/physics2d.h"
 #include "engine/render.h"
@@ -75,7 +75,7 @@ public:
     tq::Ref<tq::Image> rewardImagePopup;
     tq::Ref<tq::Text> rewardTextPopup;
     tq::Ref<tq::GameObject> WheelTable;
-    tq::Ref<tq::Animator> animationHit;
+    tq::Ref<tq::AnimationStates> animationHit;
     tq::Ref<tq::GameObject> knife;
     bool turnWheel = false;
     float turningSpeed = 330;  // degrees per second
@@ -85,7 +85,7 @@ public:
     static constexpr float kBrakeStep = 40;
     static constexpr double kBrakeWait = 0.3;
 
-    void Awake() override;
+    void OnCreate() override;
 
     void HitReward();
     void ClaimDropCost();
@@ -132,7 +132,7 @@ public:
 
     void HitTarget();
     tq::Routine MoveRoutine();
-    void OnTriggerEnter2D(tq::Collider2D& other) override;
+    void OnTouchBegin2D(tq::Shape2D& other) override;
 
     static void Bind(tq::ClassBinder<Knife>& b) {
         b.Field("speed", &Knife::speed);
@@ -156,7 +156,7 @@ public:
 
     Bar bar;  // UIProfileElements
 
-    void Start() override { SetActiveElements(); }
+    void OnFirstFrame() override { SetActiveElements(); }
     void SetActiveElements();
     void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 

@@ -34,9 +34,9 @@ tq::Ref<FortuneWheelConfig> FortuneWheelConfig::Instance;
 
 FortuneWheelConfig* FortuneWheelConfig::GetInstance() { return MiniGameFrame::InstanceOf(Instance); }
 
-void FortuneWheelConfig::Awake() { MiniGameFrame::TakeInstanceSlot(Instance, this); }
+void FortuneWheelConfig::OnCreate() { MiniGameFrame::TakeInstanceSlot(Instance, this); }
 
-void FortuneWheelConfig::Start() {
+void FortuneWheelConfig::OnFirstFrame() {
     speedMultiplier = tq::Random::Range(3, 5);
     duration = tq::Random::Range(8, 11);
 }
@@ -48,7 +48,7 @@ std::string FortuneWheelConfig::GetValueFormated(int value) { return MiniGameFra
 FortuneWheelConfig* FortuneWheel::Config() const { return FortuneWheelConfig::GetInstance(); }
 
 int FortuneWheel::FreeSpins() {
-    const int spins = tq::PlayerPrefs::GetInt(kFreeSpinsKey, 0);
+    const int spins = tq::SavedValues::GetInt(kFreeSpinsKey, 0);
     if (spins >= 0) return spins;
     // Spending stops at 0: a negative count was never written by the wheel. It reads as none left
     // until the next spin granted or won writes a count of its own.
@@ -56,7 +56,7 @@ int FortuneWheel::FreeSpins() {
                         " is negative; counted as 0 free spins");
     return 0;
 }
-void FortuneWheel::SetFreeSpins(int spins) { tq::PlayerPrefs::SetInt(kFreeSpinsKey, spins); }
+void FortuneWheel::SetFreeSpins(int spins) { tq::SavedValues::SetInt(kFreeSpinsKey, spins); }
 
 std::string FortuneWheel::FreeSpinLabel(int spins) { return spins <= 0 ? "Watch Video" : std::to_string(spins) + " Free Spins Left"; }
 
@@ -92,12 +92,12 @@ std::string FortuneWheel::ResultText(int n) const {
 
 std::string FortuneWheel::StatementText(int n) const { return n == 7 ? " :( Better luck next time" : kCongrats; }
 
-void FortuneWheel::Awake() {
-    if (!tq::PlayerPrefs::HasKey(kFreeSpinsKey)) SetFreeSpins(10);
+void FortuneWheel::OnCreate() {
+    if (!tq::SavedValues::HasKey(kFreeSpinsKey)) SetFreeSpins(10);
     dots.assign(2, std::string());
     if (const FortuneWheelConfig* c = Config())
         for (std::size_t i = 0; i < 2 && i < c->illuminatiDots.size(); ++i) dots[i] = c->illuminatiDots[i];
-    SetCoins(tq::PlayerPrefs::GetInt(GameCurrencyPlayerPref, cost));
+    SetCoins(tq::SavedValues::GetInt(GameCurrencyPlayerPref, cost));
     created_ = true;
     if (timer4Spin) {
         timer4Spin->SetWheel(this);
@@ -111,7 +111,7 @@ void FortuneWheel::Awake() {
     };
     if (spinButton) spinButton->onClick.AddListener(press);
     if (TryAgainBtn)
-        if (auto* b = TryAgainBtn->GetComponent<tq::Button>()) b->onClick.AddListener(press);
+        if (auto* b = TryAgainBtn->ComponentOn<tq::Button>()) b->onClick.AddListener(press);
     if (spinButton) spinButton->SetInteractable(true);
     spinning = false;
 
@@ -121,14 +121,14 @@ void FortuneWheel::Awake() {
     wheelParts.clear();
     if (wheelPartsParent)
         for (const auto& ch : wheelPartsParent->children())
-            if (auto* part = ch->GetComponent<WheelPart>()) wheelParts.emplace_back(part);
+            if (auto* part = ch->ComponentOn<WheelPart>()) wheelParts.emplace_back(part);
     for (std::size_t i = 0; i < wheelParts.size(); ++i)
         wheelParts[i]->transform().SetLocalEulerAngles(tq::Vec3(0, 0, -static_cast<float>(i) * anglePerReward));
 
     lightObjs.clear();
     if (lightsParent)
         for (const auto& ch : lightsParent->children())
-            if (auto* light = ch->GetComponent<DotLight>()) lightObjs.emplace_back(light);
+            if (auto* light = ch->ComponentOn<DotLight>()) lightObjs.emplace_back(light);
     const int lights = static_cast<int>(lightObjs.size());
     anglePerLight = lights > 0 ? static_cast<float>(360 / lights) : 0.0f;
     for (int i : {0, 1, 2, lights - 1})
@@ -138,8 +138,8 @@ void FortuneWheel::Awake() {
 
     audSource.clear();
     for (int i = 0; i < kSoundSources; ++i) {
-        auto* s = gameObject().AddComponent<tq::AudioSource>();
-        s->playOnAwake = false;
+        auto* s = gameObject().AddComponent<tq::SoundSource>();
+        s->playOnCreate = false;
         s->loop = false;
         s->Stop();
         audSource.emplace_back(s);
@@ -152,11 +152,11 @@ void FortuneWheel::Awake() {
 
 // A gift whose panel was closed before its button came up (the panel hidden while it opened) is
 // offered again when the wheel is back on show, or the spin button would stay off for good.
-void FortuneWheel::OnEnable() {
-    if (giftPending_ && !IsInvoking("GivePrize") && !(OpenGiftBtn && OpenGiftBtn->activeSelf())) StartCoroutine(OpenPanel(5));
+void FortuneWheel::OnEnabled() {
+    if (giftPending_ && !IsCallPending("GivePrize") && !(OpenGiftBtn && OpenGiftBtn->activeOwn())) StartRoutine(OpenPanel(5));
 }
 
-void FortuneWheel::Start() {
+void FortuneWheel::OnFirstFrame() {
     WriteFreeSpinLabel();
     Show(CollectBtn, false);
     Show(TryAgainBtn, false);
@@ -167,23 +167,23 @@ void FortuneWheel::Start() {
 // and leaving the menu for a level, which unloads the wheel with its scene).
 void FortuneWheel::StoreCoins() {
     if (!created_) return;
-    tq::PlayerPrefs::SetInt(GameCurrencyPlayerPref, _coins);
-    tq::PlayerPrefs::Save();
+    tq::SavedValues::SetInt(GameCurrencyPlayerPref, _coins);
+    tq::SavedValues::Save();
 }
 
-void FortuneWheel::OnDisable() { StoreCoins(); }
-void FortuneWheel::OnDestroy() { StoreCoins(); }
-void FortuneWheel::OnApplicationPause(bool paused) {
+void FortuneWheel::OnDisabled() { StoreCoins(); }
+void FortuneWheel::OnDestroyed() { StoreCoins(); }
+void FortuneWheel::OnAppPause(bool paused) {
     if (paused) StoreCoins();
 }
-void FortuneWheel::OnApplicationQuit() { StoreCoins(); }
+void FortuneWheel::OnAppQuit() { StoreCoins(); }
 
 void FortuneWheel::SpinBtnPressed() {
     if (FreeSpins() > 0) onClickSpinNow();
 }
 
 void FortuneWheel::onClickSpinNow() {
-    if (SpinInProgress() || !gameObject().activeInHierarchy()) {
+    if (SpinInProgress() || !gameObject().activeInTree()) {
         tq::Debug::Log("FortuneWheel: a spin is still to be paid, or the wheel is not on show; no spin started");
         return;
     }
@@ -205,7 +205,7 @@ void FortuneWheel::StartSpin() {
     const FortuneWheelConfig* c = Config();
     const int turns = c != nullptr ? c->speedMultiplier : 3;
     const float seconds = static_cast<float>(c != nullptr ? c->duration : 8);
-    StartCoroutine(RotateWheel(seconds, anglePerReward * static_cast<float>(a) + static_cast<float>(turns) * 360.0f));
+    StartRoutine(RotateWheel(seconds, anglePerReward * static_cast<float>(a) + static_cast<float>(turns) * 360.0f));
     for (const auto& o : ObjectsToTurnOffOnSpin) Show(o, false);
 }
 
@@ -224,10 +224,10 @@ tq::Routine FortuneWheel::RotateWheel(float time, float target) {
     }
     if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles(tq::Vec3(0, 0, start + turn));
     ShowHideParticles();
-    StartCoroutine(IncrementCounter(coinsText, NumberText::SaturatingAdd(_coins, PrizeOf(_selectReward)), 1.5f, _coins));
+    StartRoutine(IncrementCounter(coinsText, NumberText::SaturatingAdd(_coins, PrizeOf(_selectReward)), 1.5f, _coins));
 }
 
-void FortuneWheel::ShowHideParticles() { Invoke("GivePrize", 0.5f); }
+void FortuneWheel::ShowHideParticles() { CallLater("GivePrize", 0.5f); }
 
 void FortuneWheel::GivePrize() {
     const int n = _selectReward;
@@ -255,7 +255,7 @@ void FortuneWheel::GivePrize() {
     if (FreeSpins() <= 0) Show(VideoIcon, true);
     // The spin's prize is paid, unless it is a gift box: then the button waits for the gift's own.
     if (spinButton) spinButton->SetInteractable(!giftPending_);
-    StartCoroutine(OpenPanel(n));
+    StartRoutine(OpenPanel(n));
 }
 
 tq::Routine FortuneWheel::OpenPanel(int n) {
@@ -275,7 +275,7 @@ tq::Routine FortuneWheel::OpenPanel(int n) {
     if (n == 7) Show(TryAgainBtn, true);
     else if (n == 5) Show(OpenGiftBtn, true);
     else Show(CollectBtn, true);
-    if (n == 3) StartCoroutine(IncrementCounter(PanelPrizeText, kBigPrize, 1.5f, 0));
+    if (n == 3) StartRoutine(IncrementCounter(PanelPrizeText, kBigPrize, 1.5f, 0));
 }
 
 void FortuneWheel::WatchVideoToMultiplyReward() {
@@ -283,22 +283,22 @@ void FortuneWheel::WatchVideoToMultiplyReward() {
     const tq::SaveTransaction paid;  // the multiplied prize is stored with the balance, as a spin's
     if (n == 3) {
         SetCoins(NumberText::SaturatingAdd(_coins, 4 * kBigPrize));
-        StartCoroutine(IncrementCounter(PanelPrizeText, 5 * kBigPrize, 1, kBigPrize));
+        StartRoutine(IncrementCounter(PanelPrizeText, 5 * kBigPrize, 1, kBigPrize));
     } else if (n == 1) {
         const int spins = FreeSpins();
-        StartCoroutine(IncrementCounter(PanelPrizeText, NumberText::SaturatingAdd(spins, 5), 1, spins));
+        StartRoutine(IncrementCounter(PanelPrizeText, NumberText::SaturatingAdd(spins, 5), 1, spins));
         SetFreeSpins(NumberText::SaturatingAdd(spins, 5));
     } else {
         const int p = PrizeOf(n);
         const int five = NumberText::SaturatingMul(p, 5);
-        StartCoroutine(IncrementCounter(PanelPrizeText, five, 1, p));
+        StartRoutine(IncrementCounter(PanelPrizeText, five, 1, p));
         SetCoins(NumberText::SaturatingAdd(_coins, five));
     }
     StoreCoins();
     Show(ConfettiObj, false);
     Show(RewardMultiplyBtn, false);
     Show(OpenGiftBtn, false);
-    Invoke("ClosePanel", 2);
+    CallLater("ClosePanel", 2);
 }
 
 void FortuneWheel::WatchVideoToOpenReward() {
@@ -307,7 +307,7 @@ void FortuneWheel::WatchVideoToOpenReward() {
     Show(ConfettiObj, false);
     Show(OpenGiftBtn, false);
     if (FinishPanel && FinishPanel->transform().childCount() > 0) FinishPanel->transform().GetChild(0).gameObject().SetActive(false);
-    Invoke("GivePrize", 1);
+    CallLater("GivePrize", 1);
 }
 
 void FortuneWheel::ClosePanel() {
@@ -343,7 +343,7 @@ void FortuneWheel::PlayTick() {
     const FortuneWheelConfig* c = Config();
     const double now = tq::Time::unscaledTime();
     for (std::size_t i = 0; i < audSource.size() && i < busyUntil_.size(); ++i) {
-        tq::AudioSource* s = audSource[i].get();
+        tq::SoundSource* s = audSource[i].get();
         if (s == nullptr) continue;
         if (s->isPlaying() && now >= busyUntil_[i]) s->Stop();  // the tick has played out
         if (s->isPlaying()) continue;
@@ -366,15 +366,15 @@ void FortuneWheel::AllLightsOff() {
 }
 
 void FortuneWheel::SwitchToIdleLights() {
-    StopAllCoroutines();
+    StopAllRoutines();
     AllLightsOff();
-    StartCoroutine(PlayAnimationWhenStationary(dots[0], dots[1]));
+    StartRoutine(PlayAnimationWhenStationary(dots[0], dots[1]));
 }
 
 void FortuneWheel::SwitchToSpinningLights() {
-    StopAllCoroutines();
+    StopAllRoutines();
     AllLightsOff();
-    for (int start : {0, 10, 20}) StartCoroutine(LightAnimDuringSpinning(start));
+    for (int start : {0, 10, 20}) StartRoutine(LightAnimDuringSpinning(start));
 }
 
 tq::Routine FortuneWheel::PlayAnimationWhenStationary(std::string a, std::string b) {
@@ -462,42 +462,42 @@ void FortuneWheel::Bind(tq::ClassBinder<FortuneWheel>& b) {
 
 namespace {
 FortuneWheel* WheelOf(const tq::Component& c) {
-    if (auto* w = c.gameObject().GetComponentInParent<FortuneWheel>()) return w;
-    return tq::FindObjectOfType<FortuneWheel>();
+    if (auto* w = c.gameObject().ComponentAbove<FortuneWheel>()) return w;
+    return tq::FindComponent<FortuneWheel>();
 }
 }  // namespace
 
-void WheelPart::Start() {
+void WheelPart::OnFirstFrame() {
     index = transform().GetSiblingIndex();
     const FortuneWheelConfig* c = FortuneWheelConfig::GetInstance();
     const int* p = c != nullptr ? MiniGameFrame::EntryAt(c->prizes, index) : nullptr;
     if (valueText) valueText->SetText(p != nullptr && *p != 0 ? FortuneWheelConfig::GetValueFormated(*p) : std::string());
 }
 
-void WheelPart::OnTriggerEnter2D(tq::Collider2D& /*other*/) {
+void WheelPart::OnTouchBegin2D(tq::Shape2D& /*other*/) {
     FortuneWheel* w = WheelOf(*this);
     if (w == nullptr) return;
     w->SetSelectedReward(index);
     if (w->selectedText) w->selectedText->SetText(w->spinning ? w->ResultText(w->SelectedReward()) : std::string());
 }
 
-void DotForSound::OnCollisionEnter2D(tq::Collision2D& /*c*/) {
+void DotForSound::OnHitBegin2D(tq::Hit2D& /*c*/) {
     if (FortuneWheel* w = WheelOf(*this)) w->PlayTick();
 }
 
-void DotLight::Awake() {
-    if (!spRend) spRend = GetComponent<tq::SpriteRenderer>();
+void DotLight::OnCreate() {
+    if (!spRend) spRend = ComponentOn<tq::SpriteVisual>();
 }
 
 void DotLight::SetSprite(const std::string& sprite) {
-    if (!spRend) spRend = GetComponent<tq::SpriteRenderer>();  // an inactive light has not woken yet
+    if (!spRend) spRend = ComponentOn<tq::SpriteVisual>();  // an inactive light has not woken yet
     if (spRend) spRend->sprite = sprite;
 }
 
 std::string DotLight::Sprite() const { return spRend ? spRend->sprite : std::string(); }
 
-void SetSortOrder::Start() {
-    if (auto* r = GetComponent<tq::Renderer>()) r->sortingOrder = layerID;
+void SetSortOrder::OnFirstFrame() {
+    if (auto* r = ComponentOn<tq::Visual>()) r->drawOrder = layerID;
 }
 
 }  // namespace Quilmora

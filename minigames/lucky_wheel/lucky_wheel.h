@@ -45,8 +45,8 @@ public:
     std::vector<std::string> illuminatiDots;  // [0] light off, [1] light on
     tq::AnimationCurve animationCurve;
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
     // "{0:n0}": group separators, no decimals.
     static std::string GetValueFormated(int value);
 
@@ -85,7 +85,7 @@ public:
     int _coins = 0;
     int cost = 300;
     int count = 0;
-    std::vector<tq::Ref<tq::AudioSource>> audSource;
+    std::vector<tq::Ref<tq::SoundSource>> audSource;
     std::vector<tq::Ref<WheelPart>> wheelParts;
     std::vector<tq::Ref<DotLight>> lightObjs;
     std::vector<std::string> dots;
@@ -102,13 +102,13 @@ public:
     int Coins() const { return _coins; }
     void SetCoins(int value);  // also writes coinsText
 
-    void Awake() override;
-    void OnEnable() override;
-    void Start() override;
-    void OnDisable() override;
-    void OnDestroy() override;
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationQuit() override;
+    void OnCreate() override;
+    void OnEnabled() override;
+    void OnFirstFrame() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+    void OnAppPause(bool paused) override;
+    void OnAppQuit() override;
 
     void SpinBtnPressed();
     void onClickSpinNow();
@@ -147,7 +147,7 @@ private:
     void AllLightsOff();
     void SetLight(int i, bool on);
     void StoreCoins();
-    bool created_ = false;             // Awake ran: the balance in memory is the player's
+    bool created_ = false;             // OnCreate ran: the balance in memory is the player's
     bool giftPending_ = false;         // the gift slice was paid: its own prize is still to come
     std::array<double, kSoundSources> busyUntil_{};  // when each source's tick has played out (real time)
 };
@@ -155,13 +155,13 @@ private:
 class WheelPart : public tq::Component {
 public:
     TQ_TYPE_NAME("Quilmora.WheelPart")
-    tq::Ref<tq::SpriteRenderer> spRend;
+    tq::Ref<tq::SpriteVisual> spRend;
     tq::Ref<tq::Text> valueText;
     std::vector<tq::Ref<tq::GameObject>> pointCollider;  // its pegs
     int index = 0;
 
-    void Start() override;
-    void OnTriggerEnter2D(tq::Collider2D& other) override;
+    void OnFirstFrame() override;
+    void OnTouchBegin2D(tq::Shape2D& other) override;
 
     static void Bind(tq::ClassBinder<WheelPart>& b) {
         b.Field("spRend", &WheelPart::spRend);
@@ -174,16 +174,16 @@ public:
 class DotForSound : public tq::Component {
 public:
     TQ_TYPE_NAME("Quilmora.DotForSound")
-    void OnCollisionEnter2D(tq::Collision2D& c) override;
+    void OnHitBegin2D(tq::Hit2D& c) override;
     static void Bind(tq::ClassBinder<DotForSound>&) {}
 };
 
 class DotLight : public tq::Component {
 public:
     TQ_TYPE_NAME("Quilmora.DotLight")
-    tq::Ref<tq::SpriteRenderer> spRend;  // its own renderer when not set
+    tq::Ref<tq::SpriteVisual> spRend;  // its own renderer when not set
 
-    void Awake() override;
+    void OnCreate() override;
     void SetSprite(const std::string& sprite);
     std::string Sprite() const;
 
@@ -197,7 +197,7 @@ class SetSortOrder : public tq::Component {
 public:
     TQ_TYPE_NAME("Quilmora.SetSortOrder")
     int layerID = 0;
-    void Start() override;
+    void OnFirstFrame() override;
     static void Bind(tq::ClassBinder<SetSortOrder>& b) { b.Field("layerID", &SetSortOrder::layerID); }
 };
 

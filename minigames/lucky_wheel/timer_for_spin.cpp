@@ -32,9 +32,9 @@ std::string TimerForSpin::CountdownText(double remaining) {
     return "Free Spin in: " + Digits(whole / 3600 % 24, 1) + ":" + Digits(whole / 60 % 60, 2) + ":" + Digits(whole % 60, 2);
 }
 
-void TimerForSpin::OnEnable() {
+void TimerForSpin::OnEnabled() {
     shownSecond_ = std::numeric_limits<long long>::min();
-    const std::string stored = tq::PlayerPrefs::GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
+    const std::string stored = tq::SavedValues::GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
     double parsed = 0;
     if (tq::ParseDeviceDateTime(stored, parsed)) {
         timeStamp = parsed;
@@ -78,14 +78,14 @@ void TimerForSpin::Grant(double now) {
 }
 
 void TimerForSpin::StoreTime() {
-    tq::PlayerPrefs::SetString(kTimerKey, tq::FormatDeviceDateTime(timeStamp));
-    tq::PlayerPrefs::Save();
+    tq::SavedValues::SetString(kTimerKey, tq::FormatDeviceDateTime(timeStamp));
+    tq::SavedValues::Save();
 }
 
-void TimerForSpin::OnDisable() { StoreTime(); }
-void TimerForSpin::OnApplicationPause(bool paused) {
+void TimerForSpin::OnDisabled() { StoreTime(); }
+void TimerForSpin::OnAppPause(bool paused) {
     if (paused) StoreTime();
 }
-void TimerForSpin::OnApplicationQuit() { StoreTime(); }
+void TimerForSpin::OnAppQuit() { StoreTime(); }
 
 }  // namespace Quilmora

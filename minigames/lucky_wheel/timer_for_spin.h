@@ -33,11 +33,11 @@ public:
     // The wheel whose spins it grants; set by the wheel at its creation.
     void SetWheel(FortuneWheel* wheel);
 
-    void OnEnable() override;
+    void OnEnabled() override;
     void Update() override;
-    void OnDisable() override;
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationQuit() override;
+    void OnDisabled() override;
+    void OnAppPause(bool paused) override;
+    void OnAppQuit() override;
 
     // "Free Spin in: H:MM:SS" for the whole seconds of a remaining time (negative parts keep their sign).
     static std::string CountdownText(double remainingSeconds);

@@ -21,7 +21,7 @@ tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::Awake() {
+void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     frame.Main().previous = frame.Main().total;
     frame.ShowMain();
@@ -71,7 +71,7 @@ void MiniGameController::TurnWheel() {
     const float* angle = MiniGameFrame::EntryAt(sectorsAngles, result);
     finalAngle = (angle != nullptr ? *angle : 0.0f) - 360.0f * static_cast<float>(turns);
     isStarted = true;
-    StartCoroutine(TurnRoutine());
+    StartRoutine(TurnRoutine());
 }
 
 void MiniGameController::ClaimTurnCost() {
@@ -110,7 +110,7 @@ tq::Routine MiniGameController::TurnRoutine() {
             startAngle = std::fmod(finalAngle, 360.0f);
             GiveAwardByAngle();
         }
-        co_await tq::WaitForSecondsRealtime(0.005);
+        co_await tq::WaitForRealSeconds(0.005);
     }
 }
 
@@ -136,11 +136,11 @@ void MiniGameController::GiveAwardByAngle() {
         return;
     }
     rewardIndex = piece;
-    StartCoroutine(RewardPopup(rewardIndex));
+    StartRoutine(RewardPopup(rewardIndex));
 }
 
 tq::Routine MiniGameController::RewardPopup(int index) {
-    co_await tq::WaitForSecondsRealtime(0.1);
+    co_await tq::WaitForRealSeconds(0.1);
     if (const PieceFeatures* e = MiniGameFrame::EntryAt(PiecesOfWheel, index)) {
         if (rewardImagePopup) rewardImagePopup->sprite = e->rewardIcon;
         if (rewardTextPopup) rewardTextPopup->SetText(std::to_string(e->rewardAmount));
@@ -156,8 +156,8 @@ void MiniGameController::ClaimReward() {
     frame.FinishClaim(*this, e != nullptr ? &e->confetiIcon : nullptr);
 }
 
-void MiniGameController::UnloadMiniGame() { StartCoroutine(UnloadActiveScene()); }
-void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(UnloadActiveScene()); }
+void MiniGameController::UnloadMiniGame() { StartRoutine(UnloadActiveScene()); }
+void MiniGameController::UnloadMiniGameWithAd() { StartRoutine(UnloadActiveScene()); }
 
 tq::Routine MiniGameController::UnloadActiveScene() { return MiniGameFrame::LeaveRoutine(kSceneName); }
 
@@ -204,13 +204,13 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
 
 // ---- pointer
 
-void Stopper::Start() { anim = GetComponent<tq::Animator>(); }
+void Stopper::OnFirstFrame() { anim = ComponentOn<tq::AnimationStates>(); }
 
-void Stopper::OnTriggerEnter2D(tq::Collider2D& other) {
+void Stopper::OnTouchBegin2D(tq::Shape2D& other) {
     if (other.tag() != kAreaTag) return;
     if (anim) anim->SetBool("isPlay", true);
     tq::GameObject* parent = other.gameObject().parent();
-    auto* piece = parent != nullptr ? parent->GetComponent<PieceObject>() : nullptr;
+    auto* piece = parent != nullptr ? parent->ComponentOn<PieceObject>() : nullptr;
     MiniGameController* c = MiniGameController::ins();
     if (piece == nullptr || c == nullptr) return;
     if (const auto* e = MiniGameFrame::EntryAt(c->PiecesOfWheel, piece->index)) {
@@ -219,7 +219,7 @@ void Stopper::OnTriggerEnter2D(tq::Collider2D& other) {
     }
 }
 
-void Stopper::OnTriggerExit2D(tq::Collider2D& other) {
+void Stopper::OnTouchEnd2D(tq::Shape2D& other) {
     if (other.tag() == kPinTag && anim) anim->SetBool("isPlay", false);
 }
 

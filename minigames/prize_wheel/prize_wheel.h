@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
+#include "engine/animation_states.h"
 #include "engine/component.h"
 #include "engine/physics2d.h"
 #include "engine/render.h"
@@ -93,7 +93,7 @@ public:
     bool isStarted = false;
     bool firstSpin = true;
 
-    void Awake() override;
+    void OnCreate() override;
 
     void TurnWheel();
     void ClaimTurnCost();
@@ -137,11 +137,11 @@ public:
 class Stopper : public tq::Component {
 public:
     TQ_TYPE_NAME("FortuneWheel.Stopper")
-    tq::Ref<tq::Animator> anim;
+    tq::Ref<tq::AnimationStates> anim;
 
-    void Start() override;
-    void OnTriggerEnter2D(tq::Collider2D& other) override;
-    void OnTriggerExit2D(tq::Collider2D& other) override;
+    void OnFirstFrame() override;
+    void OnTouchBegin2D(tq::Shape2D& other) override;
+    void OnTouchEnd2D(tq::Shape2D& other) override;
 
     static void Bind(tq::ClassBinder<Stopper>& b) { b.Field("anim", &Stopper::anim); }
 };
@@ -161,7 +161,7 @@ public:
 
     Bar bar;  // UIProfileElements
 
-    void Start() override { SetActiveElements(); }
+    void OnFirstFrame() override { SetActiveElements(); }
     void SetActiveElements();
     void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 

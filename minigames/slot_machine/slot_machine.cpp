@@ -36,7 +36,7 @@ tq::Ref<MiniGameController> MiniGameController::_ins;
 
 MiniGameController* MiniGameController::ins() { return MiniGameFrame::InstanceOf(_ins); }
 
-void MiniGameController::Awake() {
+void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     frame.Main().previous = frame.Main().total;
     frame.ShowMain();
@@ -87,7 +87,7 @@ void MiniGameController::Update() {
     const int a = rows[0]->currentSlot, b = rows[1]->currentSlot, c = rows[2]->currentSlot;
     if (a == b && b == c) {
         nextSlotIndex = a;
-        StartCoroutine(RewardPopup(nextSlotIndex));
+        StartRoutine(RewardPopup(nextSlotIndex));
     } else {
         ActivatePullButtons();
     }
@@ -115,7 +115,7 @@ void MiniGameController::RewardTableSettings() {
 }
 
 tq::Routine MiniGameController::RewardPopup(int /*rewardIndex*/) {
-    co_await tq::WaitForSecondsRealtime(seconds);
+    co_await tq::WaitForRealSeconds(seconds);
     if (const MultiDimensionalArray* type = MiniGameFrame::EntryAt(SlotTypes, nextSlotIndex)) {
         if (rewardImagePopup) {
             if (type->rewardCategory == RewardEnum::Diamond) rewardImagePopup->sprite = rewardIconDiamond;
@@ -139,8 +139,8 @@ void MiniGameController::GiveReward() {
     ActivatePullButtons();
 }
 
-void MiniGameController::UnloadMiniGame() { StartCoroutine(UnloadActiveScene()); }
-void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(UnloadActiveScene()); }
+void MiniGameController::UnloadMiniGame() { StartRoutine(UnloadActiveScene()); }
+void MiniGameController::UnloadMiniGameWithAd() { StartRoutine(UnloadActiveScene()); }
 
 tq::Routine MiniGameController::UnloadActiveScene() {
     MiniGameFrame::LeaveOptions options;
@@ -188,7 +188,7 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
 
 // ---- reels
 
-void Column::Start() {
+void Column::OnFirstFrame() {
     MiniGameController* m = MiniGameController::ins();
     if (m == nullptr) return;
     for (std::size_t i = 0; i < m->SlotTypes.size(); ++i) {
@@ -203,7 +203,7 @@ void Column::StartRotating() {
     randomShiftCount = tq::Random::Range(minShiftCount, maxShiftCount);
     columnStopped = false;
     timeInternal = 0.1f;
-    StartCoroutine(RotateRoutine());
+    StartRoutine(RotateRoutine());
 }
 
 float Column::StepY(float y) { return std::abs(y / yValuePerRow) == 6 ? y + 6 * yValuePerRow : y - yValuePerRow; }
@@ -222,7 +222,7 @@ tq::Routine Column::RotateRoutine() {
     for (int step = 0; step < randomValue; ++step) {
         const tq::Vec3 p = transform().localPosition();
         transform().SetLocalPosition(tq::Vec3(p.x, StepY(p.y), 0));
-        co_await tq::WaitForSecondsRealtime(timeInternal);
+        co_await tq::WaitForRealSeconds(timeInternal);
     }
     currentSlot = SlotAt(transform().localPosition().y);
     columnStopped = true;

@@ -95,7 +95,7 @@ public:
     int NextSlotIndex() const { return nextSlotIndex; }
     bool NextSlotSelected() const { return nextSlotSelected; }
 
-    void Awake() override;
+    void OnCreate() override;
     void Update() override;
 
     void CheckResults();
@@ -137,7 +137,7 @@ public:
 
     bool ColumnStopped() const { return columnStopped; }
 
-    void Start() override;
+    void OnFirstFrame() override;
     void StartRotating();
     tq::Routine RotateRoutine();
     // One step down the strip from local y: position 6 goes back to 0.
@@ -186,7 +186,7 @@ public:
 
     Bar bar;  // UIProfileElements
 
-    void Start() override { SetActiveElements(); }
+    void OnFirstFrame() override { SetActiveElements(); }
     void SetActiveElements();
     void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 

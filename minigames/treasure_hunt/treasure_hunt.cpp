@@ -33,14 +33,14 @@ std::string MiniGameController::RewardName(RewardEnum type) {
     return v >= 0 && static_cast<std::size_t>(v) < names.size() ? names[static_cast<std::size_t>(v)] : std::to_string(v);
 }
 
-void MiniGameController::Awake() {
+void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
     _random.Seed(tq::Engine::Current().random().Next());
     ShowKeyCount();
     GetPlayerProgress();
 }
 
-void MiniGameController::Start() {
+void MiniGameController::OnFirstFrame() {
     SpawnLootboxes();
     SetLootboxIndexes();
 }
@@ -85,8 +85,8 @@ tq::GameObject* MiniGameController::Marker(int position) const {
 
 void MiniGameController::LootboxSelected(int index) {
     // The opened-box marker covers an opened box: a touch on it does not reach the box again.
-    if (tq::GameObject* marker = Marker(index); marker != nullptr && marker->activeSelf()) return;
-    tq::Animator* keyAnim = keyObject ? keyObject->GetComponent<tq::Animator>() : nullptr;
+    if (tq::GameObject* marker = Marker(index); marker != nullptr && marker->activeOwn()) return;
+    tq::AnimationStates* keyAnim = keyObject ? keyObject->ComponentOn<tq::AnimationStates>() : nullptr;
     if (keyCount > 0) {
         if (keyAnim != nullptr) keyAnim->SetBool("KeyUsed", true);
         ++openedLootboxCount;
@@ -102,8 +102,8 @@ void MiniGameController::LootboxSelected(int index) {
             const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, index);
             tq::GameObject* box = container != nullptr && *container ? FirstLiveChild(**container) : nullptr;
             if (box != nullptr) {
-                if (auto* anim = box->GetComponentInChildren<tq::Animator>(true)) anim->Play("Loot Box Open");
-                if (auto* lootbox = box->GetComponent<Lootbox>()) {
+                if (auto* anim = box->ComponentBelow<tq::AnimationStates>(true)) anim->Play("Loot Box Open");
+                if (auto* lootbox = box->ComponentOn<Lootbox>()) {
                     if (lootbox->rewardImage) lootbox->rewardImage->sprite = entry.icon;
                     MiniGameFrame::SetLabel(lootbox->rewardText, std::to_string(entry.rewardAmount));
                 }
@@ -115,19 +115,19 @@ void MiniGameController::LootboxSelected(int index) {
             if (keyCount > 0) {
                 tq::Debug::Log("Player can continue to open lootboxes");
             } else {
-                if (resultsRoutine_ < 0) resultsRoutine_ = StartCoroutine(RewardResults());
+                if (resultsRoutine_ < 0) resultsRoutine_ = StartRoutine(RewardResults());
                 MiniGameFrame::ShowObject(noMoreKeyLabel, true);
                 MiniGameFrame::ShowObject(noMoreKeyText, true);
             }
         }
     }
-    StartCoroutine(SetAnimationFalse());
+    StartRoutine(SetAnimationFalse());
 }
 
 tq::Routine MiniGameController::SetAnimationFalse() {
-    co_await tq::WaitForSecondsRealtime(1);
+    co_await tq::WaitForRealSeconds(1);
     if (keyObject)
-        if (auto* anim = keyObject->GetComponent<tq::Animator>()) anim->SetBool("KeyUsed", false);
+        if (auto* anim = keyObject->ComponentOn<tq::AnimationStates>()) anim->SetBool("KeyUsed", false);
 }
 
 void MiniGameController::AddKey() {
@@ -139,7 +139,7 @@ void MiniGameController::AddKey() {
 }
 
 tq::Routine MiniGameController::RewardResults() {
-    co_await tq::WaitForSecondsRealtime(2);
+    co_await tq::WaitForRealSeconds(2);
     resultsRoutine_ = -1;
     SumOpenedBoxes();
     MakePopupRows();
@@ -189,7 +189,7 @@ void MiniGameController::CreateRewardItem(int index, int count) {
     tq::GameObject* row =
         tq::Engine::Current().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
     row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
-    if (auto* item = row->GetComponent<PopupRewardItem>()) {
+    if (auto* item = row->ComponentOn<PopupRewardItem>()) {
         if (const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, index); entry != nullptr && item->rewardIcon)
             item->rewardIcon->sprite = entry->icon;
         MiniGameFrame::SetLabel(item->rewardAmount, std::to_string(count));
@@ -208,7 +208,7 @@ void MiniGameController::ClaimRewards() {
 }
 
 void MiniGameController::ResetGame() {
-    if (resultsRoutine_ >= 0) StopCoroutine(resultsRoutine_);  // its boxes belong to the board dealt away
+    if (resultsRoutine_ >= 0) StopRoutine(resultsRoutine_);  // its boxes belong to the board dealt away
     resultsRoutine_ = -1;
     MiniGameFrame::ShowObject(frame.popupPanel, false);
     selectedRewardIds.clear();
@@ -225,10 +225,10 @@ void MiniGameController::ResetGame() {
 
 void MiniGameController::UnloadMiniGame() {
     tq::Time::SetTimeScale(1);
-    StartCoroutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false}));
+    StartRoutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false}));
 }
 
-void MiniGameController::UnloadMiniGameWithAd() { StartCoroutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false})); }
+void MiniGameController::UnloadMiniGameWithAd() { StartRoutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false})); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();

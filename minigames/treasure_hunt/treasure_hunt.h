@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
+#include "engine/animation_states.h"
 #include "engine/component.h"
 #include "engine/random.h"
 #include "engine/render.h"
@@ -99,8 +99,8 @@ public:
     int collectedLife = 0, collectedMoney = 0;
     int goldIndex = 0, energyIndex = 0, gem1Index = 0, gem2Index = 0, gem3Index = 0, gem4Index = 0, moneyIndex = 0, lifeIndex = 0;
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     void LootboxSelected(int index);
     void AddKey();
@@ -166,7 +166,7 @@ public:
 
     Bar bar;  // UIProfileElements
 
-    void Start() override { SetActiveElements(); }
+    void OnFirstFrame() override { SetActiveElements(); }
     void SetActiveElements();
     void FindThatElement(RewardEnum type) { bar.FindThatElement(type); }
 

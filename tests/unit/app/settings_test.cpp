@@ -27,7 +27,7 @@ protected:
         GameSetting::instance.Reset();
     }
 
-    AudioSource* Source(const char* name) { return engine.CreateObject(name)->AddComponent<AudioSource>(); }
+    SoundSource* Source(const char* name) { return engine.CreateObject(name)->AddComponent<SoundSource>(); }
 
     MenuSoundManager* AddMenuSound() {
         auto* m = engine.CreateObject("MenuSound")->AddComponent<MenuSoundManager>();
@@ -71,8 +71,8 @@ protected:
     Engine engine;
     Scene& scene = engine.CreateScene("Menu", 1);
     DataManager* data = nullptr;
-    AudioSource* music = nullptr;
-    AudioSource* sfx = nullptr;
+    SoundSource* music = nullptr;
+    SoundSource* sfx = nullptr;
     Slider* musicSlider = nullptr;
     Slider* sfxSlider = nullptr;
 };
@@ -95,7 +95,7 @@ TEST_F(SettingsTest, FreshInstallInTheMenu) {
 
 TEST_F(SettingsTest, VolumesFollowTheStoreAndStopWhenDisabled) {
     GamePlaySoundManager* m = AddGameplaySound();
-    AudioSource* extra = Source("Engine");
+    SoundSource* extra = Source("Engine");
     engine.Frame(1.0 / 60);
     ASSERT_EQ(m->allAudioSourceList.size(), 1u) << "refilled with the music source alone";
     m->allAudioSourceList.push_back(extra);

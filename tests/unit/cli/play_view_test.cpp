@@ -102,7 +102,7 @@ TEST(PlayView, LayoutsMatchTheFixtures) {
 
 TEST(PlayView, KeysWorkOnWhatThePlayerSees) {
     Fixture f("Panels");
-    auto* probe = FindObjectOfType<ScenarioProbe>();
+    auto* probe = FindComponent<ScenarioProbe>();
     ASSERT_NE(probe, nullptr);
     View v = f.Look();
 
@@ -198,8 +198,8 @@ TEST(PlayView, AStripOverACanvasWithoutASizeLeavesItsButtonsInReach) {
     spin->AddComponent<Text>()->SetText("Spin");
     spin->AddComponent<Button>();
     GameObject* bar = e.CreateObject("TopBar");
-    bar->AddComponent<Canvas>()->sortingOrder = 4;
-    bar->AddComponent<RectTransform>()->sizeDelta = {1280, 60};
+    bar->AddComponent<Canvas>()->drawOrder = 4;
+    bar->AddComponent<LayoutRect>()->size = {1280, 60};
     e.CreateObject("Coins", &bar->transform())->AddComponent<Text>()->SetText("Coins 200");
 
     const View v = f.Look();

@@ -122,7 +122,8 @@ TEST_F(Checks, FailuresSayWhatWasExpectedAndWhatIsThere) {
          "0.1 degrees apart\n"},
         {"expect count /Rack 2\n", "FAIL t.tqs:3: expect count /Rack 2: expected 2, got 3\n"},
         {"expect text /Rack/Item#3 \"x\"\n",
-         "FAIL t.tqs:3: expect text /Rack/Item#3 \"x\": no object \"Item#3\" under /Rack: there are 3 named \"Item\" (#0 to #2)\n"},
+         "FAIL t.tqs:3: expect text /Rack/Item#3 \"x\": no object \"Item#3\" under /Rack: there are 3 named \"Item\" (#0 to "
+         "#2)\n"},
         {"expect text @Text#9 \"x\"\n", "FAIL t.tqs:3: expect text @Text#9 \"x\": no @Text#9: there are 6 (#0 to #5)\n"},
         {"expect value @ScenarioProbe.count $coins\n",
          "FAIL t.tqs:3: expect value @ScenarioProbe.count $coins: $coins has no value: set it with let coins = ... first (no "
@@ -133,25 +134,27 @@ TEST_F(Checks, FailuresSayWhatWasExpectedAndWhatIsThere) {
          "FAIL t.tqs:5: expect value @ScenarioProbe.count $n+4: expected $n+4 (4), got 5\n"},
         {"expect log ~\"^main st\" count 2\n",
          "FAIL t.tqs:3: expect log ~\"^main st\" count 2: expected 2 log line ~\"^main st\", got 1\n"},
-        {"expect no-log debug ~\"start\"\n", "FAIL t.tqs:3: expect no-log debug ~\"start\": expected no debug line ~\"start\", got 2\n"},
+        {"expect no-log debug ~\"start\"\n",
+         "FAIL t.tqs:3: expect no-log debug ~\"start\": expected no debug line ~\"start\", got 2\n"},
         {"call @ScenarioProbe EventWith \"Start\" \"level\" \"2\"\nexpect event Start level=3\n",
          "FAIL t.tqs:4: expect event Start level=3: expected an event \"Start\" level=\"3\", got 1 event(s) \"Start\" with "
          "level=\"2\"\n"},
         {"call @ScenarioProbe EventWith \"Start\" \"level\" \"2\"\nexpect no-event Start level=1..2\n",
          "FAIL t.tqs:4: expect no-event Start level=1..2: expected no event \"Start\" level=1..2, got 1\n"},
         {"expect material /Car _Shine 1\n",
-         "FAIL t.tqs:3: expect material /Car _Shine 1: the material of MeshRenderer on /Car (\"Paint\") has no property \"_Shine\" "
+         "FAIL t.tqs:3: expect material /Car _Shine 1: the material of MeshVisual on /Car (\"Paint\") has no property \"_Shine\" "
          "(floats: _Gloss; colours: color, _Trim; textures: mainTexture, _Decal; matrices: none; offsets: _MainTex)\n"},
         {"expect material /Car _Trim \"#FF0000\"\n",
          "FAIL t.tqs:3: expect material /Car _Trim \"#FF0000\": expected \"#FF0000\", got [0, 0, 1, 1]\n"},
-        {"call /Car.AudioSource Play\nexpect played /Car boop\n",
+        {"call /Car.SoundSource Play\nexpect played /Car boop\n",
          "FAIL t.tqs:4: expect played /Car boop: expected \"boop\" played, got played: \"beep\" 1\n"},
-        {"expect played /Car beep count 1\n", "FAIL t.tqs:3: expect played /Car beep count 1: expected \"beep\" played 1 time(s), got 0\n"},
+        {"expect played /Car beep count 1\n",
+         "FAIL t.tqs:3: expect played /Car beep count 1: expected \"beep\" played 1 time(s), got 0\n"},
         {"expect particles /Car playing\n",
          "FAIL t.tqs:3: expect particles /Car playing: expected playing, got stopped (played 0 time(s))\n"},
         {"expect sprite /Car paint\n",
-         "FAIL t.tqs:3: expect sprite /Car paint: no Image or SpriteRenderer on /Car (components: MeshRenderer, AudioSource, "
-         "ParticleSystem)\n"},
+         "FAIL t.tqs:3: expect sprite /Car paint: no Image or SpriteVisual on /Car (components: MeshVisual, SoundSource, "
+         "Particles)\n"},
         {"tap /Rack\n", "FAIL t.tqs:3: tap /Rack: /Rack is on no canvas: it has no place on the screen\n"},
         {"activate /Canvas/Panel true\nset /Canvas/Panel.Canvas.enabled true\nexpect tappable /Canvas/Plus true\n",
          "FAIL t.tqs:5: expect tappable /Canvas/Plus true: expected tappable, got a tap at (510, 240) hits /Canvas/Panel, which "
@@ -163,10 +166,12 @@ TEST_F(Checks, FailuresSayWhatWasExpectedAndWhatIsThere) {
         {"app quit\nexpect quit\n",
          "FAIL t.tqs:4: expect quit: expected the app asked to quit, got no quit asked (the script's app quit ended the app)\n"},
         {"expect flushed ProbeCount\n",
-         "FAIL t.tqs:3: expect flushed ProbeCount: expected \"ProbeCount\" written and flushed, got not written since the last log "
+         "FAIL t.tqs:3: expect flushed ProbeCount: expected \"ProbeCount\" written and flushed, got not written since the last "
+         "log "
          "clear\n"},
         {"set @ScenarioProbe.count 3\nexpect flushed ProbeCount\n",
-         "FAIL t.tqs:4: expect flushed ProbeCount: expected \"ProbeCount\" written and flushed, got written, but the store was not "
+         "FAIL t.tqs:4: expect flushed ProbeCount: expected \"ProbeCount\" written and flushed, got written, but the store was "
+         "not "
          "flushed since the last log clear\n"},
     };
     for (const auto& [script, want] : cases) EXPECT_EQ(Run(script), want) << script;
@@ -214,7 +219,7 @@ expect value @ScenarioProbe.count -1
 TEST_F(Checks, WhatIsDrawnAndHeardPasses) {
     const std::string out = Run(R"(expect material /Car _Gloss 0.5
 expect material /Car float _Gloss 0..1
-expect material /Car.MeshRenderer _Trim [0, 0, 1, 1]
+expect material /Car.MeshVisual _Trim [0, 0, 1, 1]
 expect material /Car colour _Trim "#0000FF"
 expect material /Car _Trim.b 1
 expect material /Car color "#FF0000"
@@ -222,19 +227,19 @@ expect material /Car texture _Decal "stripes"
 expect material /Car mainTexture "body"
 expect material /Car _MainTex.offset [0.25, 0]
 expect material /Car _MainTex.offset.x 0.25
-expect material @MeshRenderer.sharedMaterials[0] _Gloss 0.5
+expect material @MeshVisual.sharedMaterials[0] _Gloss 0.5
 expect material sky _Gloss 0.5
-let gloss = /Car.MeshRenderer.sharedMaterials[0].floats._Gloss
+let gloss = /Car.MeshVisual.sharedMaterials[0].floats._Gloss
 expect material /Car _Gloss $gloss
-call /Car.AudioSource Play
-call /Car.AudioSource Play
+call /Car.SoundSource Play
+call /Car.SoundSource Play
 expect played /Car beep
-expect played /Car.AudioSource beep count 2
+expect played /Car.SoundSource beep count 2
 expect played /Car beep count 1..3
-call /Car.ParticleSystem Play
+call /Car.Particles Play
 expect particles /Car playing
-call /Car.ParticleSystem Stop
-expect particles /Car.ParticleSystem stopped
+call /Car.Particles Stop
+expect particles /Car.Particles stopped
 activate /Canvas/Panel true
 expect sprite /Canvas/Panel "backdrop"
 expect sprite /Canvas/Panel.Image ~nothing

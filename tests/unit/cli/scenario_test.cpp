@@ -220,7 +220,7 @@ TEST_F(ScenarioResolve, SaysWhichStepFailedAndWhatIsThere) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/Canvas/Pnael/Inner", "error: no object \"Pnael\" under /Canvas (children: Count, Plus, Panel, Level.001)"},
         {"/Canvs", "error: no object \"Canvs\" at the root of the loaded scenes (roots: Sleeper, Canvas, Probe)"},
-        {"Menu:/Canvas", "error: no loaded scene \"Menu\" (loaded: Main, DontDestroyOnLoad)"},
+        {"Menu:/Canvas", "error: no loaded scene \"Menu\" (loaded: Main, Persistent)"},
         {"/Canvas/Count.txt",
          "error: no component or field \"txt\" on /Canvas/Count (transform: position, localPosition, angles, localAngles, scale; "
          "Text: enabled, text, color, fontSize)"},
@@ -228,7 +228,8 @@ TEST_F(ScenarioResolve, SaysWhichStepFailedAndWhatIsThere) {
         {"@ScenarioProbe.entries[0].gold",
          "error: ScenarioProbe.Entry at @ScenarioProbe.entries[0] has no field \"gold\" (fields: name, reward)"},
         {"@ScenarioProbe.panel.nothing",
-         "error: no component or field \"nothing\" on /Canvas/Panel (transform: position, localPosition, angles, localAngles, scale)"},
+         "error: no component or field \"nothing\" on /Canvas/Panel (transform: position, localPosition, angles, localAngles, "
+         "scale)"},
         {"@Button.onClick[3]", "error: @Button.onClick has 1 element(s): no index 3"},
         {"@Slider", "error: no Slider in the loaded scenes"},
     };

@@ -26,48 +26,47 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
     const std::string big = "2147483648";
     const std::vector<std::pair<std::string, std::string>> cases = {
         // The values that used to stop the game in the physics library's assertions.
-        {R"({"type": "Rigidbody2D", "mass": 1e300})",
-         "Rigidbody2D.mass: expected a number within the float range (±3.4e38), found number 1e+300"},
-        {R"({"type": "Rigidbody2D", "mass": 3.5e38})",
-         "Rigidbody2D.mass: expected a number within the float range (±3.4e38), found number 3.5e+38"},
-        {R"({"type": "CircleCollider2D", "radius": 1e30})",
-         "CircleCollider2D.radius: expected a radius above 0 and at most 1e6 units, found 1e+30"},
-        {R"({"type": "Rigidbody2D", "angularDrag": 1e300})",
-         "Rigidbody2D.angularDrag: expected a number within the float range (±3.4e38), found number 1e+300"},
-        {R"({"type": "BoxCollider2D", "size": [-1e38, 200]})",
-         "BoxCollider2D.size: expected a size above 0 and at most 1e6 units on each side, found [-1e+38, 200]"},
-        {R"({"type": "PolygonCollider2D", "points": [[-)" + big + ", -" + big + "], [" + big + ", -" + big + "], [" + big + ", " +
+        {R"({"type": "Body2D", "mass": 1e300})",
+         "Body2D.mass: expected a number within the float range (±3.4e38), found number 1e+300"},
+        {R"({"type": "Body2D", "mass": 3.5e38})",
+         "Body2D.mass: expected a number within the float range (±3.4e38), found number 3.5e+38"},
+        {R"({"type": "CircleShape2D", "radius": 1e30})",
+         "CircleShape2D.radius: expected a radius above 0 and at most 1e6 units, found 1e+30"},
+        {R"({"type": "Body2D", "angularDamping": 1e300})",
+         "Body2D.angularDamping: expected a number within the float range (±3.4e38), found number 1e+300"},
+        {R"({"type": "BoxShape2D", "size": [-1e38, 200]})",
+         "BoxShape2D.size: expected a size above 0 and at most 1e6 units on each side, found [-1e+38, 200]"},
+        {R"({"type": "PolygonShape2D", "points": [[-)" + big + ", -" + big + "], [" + big + ", -" + big + "], [" + big + ", " +
              big + "], [-" + big + ", " + big + "]]}",
-         "PolygonCollider2D.points: point [0] [-2.147484e+09, -2.147484e+09] lies beyond ±1e6 units"},
+         "PolygonShape2D.points: point [0] [-2.147484e+09, -2.147484e+09] lies beyond ±1e6 units"},
         // What else the simulation cannot take.
-        {R"({"type": "Rigidbody2D", "mass": 0})", "Rigidbody2D.mass: expected a mass from 1e-6 to 1e9 kg, found 0"},
-        {R"({"type": "Rigidbody2D", "mass": -2})", "Rigidbody2D.mass: expected a mass from 1e-6 to 1e9 kg, found -2"},
-        {R"({"type": "Rigidbody2D", "drag": -0.5})", "Rigidbody2D.drag: expected a damping from 0 to 1000, found -0.5"},
-        {R"({"type": "Rigidbody2D", "angularDrag": 1e30})",
-         "Rigidbody2D.angularDrag: expected a damping from 0 to 1000, found 1e+30"},
-        {R"({"type": "Rigidbody2D", "gravityScale": 5000})",
-         "Rigidbody2D.gravityScale: expected a gravity scale from -1000 to 1000, found 5000"},
-        {R"({"type": "CircleCollider2D", "radius": 0})",
-         "CircleCollider2D.radius: expected a radius above 0 and at most 1e6 units, found 0"},
-        {R"({"type": "CircleCollider2D", "friction": -1})",
-         "CircleCollider2D.friction: expected a friction from 0 to 100, found -1"},
-        {R"({"type": "CircleCollider2D", "bounciness": 1e9})",
-         "CircleCollider2D.bounciness: expected a bounciness from 0 to 100, found 1e+09"},
-        {R"({"type": "CircleCollider2D", "offset": [0, 2e6]})",
-         "CircleCollider2D.offset: expected an offset within ±1e6 units, found [0, 2000000]"},
-        {R"({"type": "BoxCollider2D", "size": [0, 10]})",
-         "BoxCollider2D.size: expected a size above 0 and at most 1e6 units on each side, found [0, 10]"},
-        {R"({"type": "Physics2DSettings", "gravity": [0, -1e9]})",
-         "Physics2DSettings.gravity: expected a gravity within ±1e6 units/s² on each axis, found [0, -1e+09]"},
-        {R"({"type": "PolygonCollider2D", "points": [[0, 0], [100, 100], [100, 0], [0, 100]]})",
-         "PolygonCollider2D.points: the outline crosses itself: the edge from [0, 0] to [100, 100] meets the edge from [100, 0] "
+        {R"({"type": "Body2D", "mass": 0})", "Body2D.mass: expected a mass from 1e-6 to 1e9 kg, found 0"},
+        {R"({"type": "Body2D", "mass": -2})", "Body2D.mass: expected a mass from 1e-6 to 1e9 kg, found -2"},
+        {R"({"type": "Body2D", "drag": -0.5})", "Body2D.damping: expected a damping from 0 to 1000, found -0.5"},
+        {R"({"type": "Body2D", "angularDamping": 1e30})",
+         "Body2D.angularDamping: expected a damping from 0 to 1000, found 1e+30"},
+        {R"({"type": "Body2D", "gravityScale": 5000})",
+         "Body2D.gravityScale: expected a gravity scale from -1000 to 1000, found 5000"},
+        {R"({"type": "CircleShape2D", "radius": 0})",
+         "CircleShape2D.radius: expected a radius above 0 and at most 1e6 units, found 0"},
+        {R"({"type": "CircleShape2D", "friction": -1})", "CircleShape2D.friction: expected a friction from 0 to 100, found -1"},
+        {R"({"type": "CircleShape2D", "bounciness": 1e9})",
+         "CircleShape2D.bounciness: expected a bounciness from 0 to 100, found 1e+09"},
+        {R"({"type": "CircleShape2D", "offset": [0, 2e6]})",
+         "CircleShape2D.offset: expected an offset within ±1e6 units, found [0, 2000000]"},
+        {R"({"type": "BoxShape2D", "size": [0, 10]})",
+         "BoxShape2D.size: expected a size above 0 and at most 1e6 units on each side, found [0, 10]"},
+        {R"({"type": "World2DSettings", "gravity": [0, -1e9]})",
+         "World2DSettings.gravity: expected a gravity within ±1e6 units/s² on each axis, found [0, -1e+09]"},
+        {R"({"type": "PolygonShape2D", "points": [[0, 0], [100, 100], [100, 0], [0, 100]]})",
+         "PolygonShape2D.points: the outline crosses itself: the edge from [0, 0] to [100, 100] meets the edge from [100, 0] "
          "to [0, 100]"},
-        {R"({"type": "PolygonCollider2D", "points": [[0, 0], [50, 50], [100, 100]]})",
-         "PolygonCollider2D.points: the outline has no area"},
-        {R"({"type": "PolygonCollider2D", "points": [[0, 0], [0, 0], [10, 10], [10.2, 10]]})",
-         "PolygonCollider2D.points: an outline needs at least 3 distinct points (closer than 0.5 units count as one), found 2"},
-        {R"({"type": "PolygonCollider2D", "points": [[-30, -30], [30, -30], [30, 30], [)" + big + ", " + big + "]]}",
-         "PolygonCollider2D.points: point [3] [2.147484e+09, 2.147484e+09] lies beyond ±1e6 units"},
+        {R"({"type": "PolygonShape2D", "points": [[0, 0], [50, 50], [100, 100]]})",
+         "PolygonShape2D.points: the outline has no area"},
+        {R"({"type": "PolygonShape2D", "points": [[0, 0], [0, 0], [10, 10], [10.2, 10]]})",
+         "PolygonShape2D.points: an outline needs at least 3 distinct points (closer than 0.5 units count as one), found 2"},
+        {R"({"type": "PolygonShape2D", "points": [[-30, -30], [30, -30], [30, 30], [)" + big + ", " + big + "]]}",
+         "PolygonShape2D.points: point [3] [2.147484e+09, 2.147484e+09] lies beyond ±1e6 units"},
     };
     for (const auto& [component, message] : cases) {
         const auto errors = Lines(CheckContentFiles(SceneWith(component)));
@@ -78,12 +77,11 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
     std::string many;
     for (int i = 0; i < 300; ++i)
         many += (i ? ", " : "") + std::string("[") + std::to_string(i) + ", " + std::to_string(i * i % 7) + "]";
-    EXPECT_EQ(
-        Lines(CheckContentFiles(SceneWith(R"({"type": "PolygonCollider2D", "points": [)" + many + "]}"))),
-        std::vector<std::string>{"scenes/S.json: /A: PolygonCollider2D.points: an outline has at most 256 points, found 300"});
-    EXPECT_EQ(Lines(CheckContentFiles(SceneWith(R"({"type": "Rigidbody2D", "mass": 1e9, "drag": 1000, "angularDrag": 0},
-        {"type": "PolygonCollider2D", "points": [[-50, -50], [50, -50], [50, 0], [0, 0], [0, 50], [-50, 50]]},
-        {"type": "CircleCollider2D", "radius": 1e6, "offset": [-1e6, 1e6]})"))),
+    EXPECT_EQ(Lines(CheckContentFiles(SceneWith(R"({"type": "PolygonShape2D", "points": [)" + many + "]}"))),
+              std::vector<std::string>{"scenes/S.json: /A: PolygonShape2D.points: an outline has at most 256 points, found 300"});
+    EXPECT_EQ(Lines(CheckContentFiles(SceneWith(R"({"type": "Body2D", "mass": 1e9, "drag": 1000, "angularDamping": 0},
+        {"type": "PolygonShape2D", "points": [[-50, -50], [50, -50], [50, 0], [0, 0], [0, 50], [-50, 50]]},
+        {"type": "CircleShape2D", "radius": 1e6, "offset": [-1e6, 1e6]})"))),
               std::vector<std::string>{});
 }
 
@@ -91,17 +89,17 @@ TEST(ContentLimits, NumbersBeyondTheFloatRangeAreRefusedWherePrefabsHoldThem) {
     // A prefab that no scene holds (the game copies it at run time) is checked all the same.
     const std::map<std::string, std::string> files = {
         {"scenes/S.json", R"({"scene": "S", "objects": [{"name": "A", "position": [0, 1e39, 0]}]})"},
-        {"prefabs/Prize.json", R"({"name": "Prize", "components": [{"type": "Rigidbody2D", "mass": 1e300},
-            {"type": "Camera", "fieldOfView": -4e38}, {"type": "CircleCollider2D", "radius": 1e30}]})"},
+        {"prefabs/Prize.json", R"({"name": "Prize", "components": [{"type": "Body2D", "mass": 1e300},
+            {"type": "Camera", "fieldOfView": -4e38}, {"type": "CircleShape2D", "radius": 1e30}]})"},
     };
     EXPECT_EQ(
         Lines(CheckContentFiles(files)),
         (std::vector<std::string>{
-            "prefabs/Prize.json: /Prize: Rigidbody2D.mass: expected a number within the float range (±3.4e38), found number "
+            "prefabs/Prize.json: /Prize: Body2D.mass: expected a number within the float range (±3.4e38), found number "
             "1e+300",
             "prefabs/Prize.json: /Prize: Camera.fieldOfView: expected a number within the float range (±3.4e38), found number "
             "-4e+38",
-            "prefabs/Prize.json: /Prize: CircleCollider2D.radius: expected a radius above 0 and at most 1e6 units, found 1e+30",
+            "prefabs/Prize.json: /Prize: CircleShape2D.radius: expected a radius above 0 and at most 1e6 units, found 1e+30",
             "scenes/S.json: /A: position: expected a number within the float range (±3.4e38), found number 1e+39",
         }));
 }
@@ -109,18 +107,18 @@ TEST(ContentLimits, NumbersBeyondTheFloatRangeAreRefusedWherePrefabsHoldThem) {
 TEST(ContentLimits, AComponentThatMakesNoSenseTwiceOnAnObjectIsReported) {
     const std::map<std::string, std::string> files = {
         {"scenes/S.json", R"({"scene": "S", "objects": [
-            {"name": "A", "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D"}, {"type": "CircleCollider2D"},
-                                         {"type": "Rigidbody2D"}, {"type": "Rigidbody2D"}]},
+            {"name": "A", "components": [{"type": "Body2D"}, {"type": "CircleShape2D"}, {"type": "CircleShape2D"},
+                                         {"type": "Body2D"}, {"type": "Body2D"}]},
             {"name": "B", "components": [{"type": "ClawMachine.MiniGameController"}, {"type": "ClawMachine.MiniGameController"}]},
-            {"prefab": "Ball", "components": [{"type": "Rigidbody2D"}]}]})"},
-        {"prefabs/Ball.json", R"({"name": "Ball", "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D"}]})"},
+            {"prefab": "Ball", "components": [{"type": "Body2D"}]}]})"},
+        {"prefabs/Ball.json", R"({"name": "Ball", "components": [{"type": "Body2D"}, {"type": "CircleShape2D"}]})"},
     };
     EXPECT_EQ(Lines(CheckContentFiles(files)),
               (std::vector<std::string>{
-                  "scenes/S.json: /A: Rigidbody2D: an object holds at most one Rigidbody2D, found 3",
+                  "scenes/S.json: /A: Body2D: an object holds at most one Body2D, found 3",
                   "scenes/S.json: /B: ClawMachine.MiniGameController: an object holds at most one "
                   "ClawMachine.MiniGameController, found 2",
-                  "scenes/S.json: /Ball: Rigidbody2D: an object holds at most one Rigidbody2D, found 2",
+                  "scenes/S.json: /Ball: Body2D: an object holds at most one Body2D, found 2",
               }));
 }
 

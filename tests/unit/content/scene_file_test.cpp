@@ -73,12 +73,12 @@ public:
     Ref<GameObject> spawner;
     std::vector<Link> links;
     int level = 0, levelSets = 0;
-    int countAtAwake = -1;
-    bool barAtAwake = false;
+    int countAtCreate = -1;
+    bool barAtCreate = false;
 
-    void Awake() override {
-        countAtAwake = count;
-        barAtAwake = bar.get() != nullptr;
+    void OnCreate() override {
+        countAtCreate = count;
+        barAtCreate = bar.get() != nullptr;
     }
     int Level() const { return level; }
     void SetLevel(int l) {
@@ -160,7 +160,7 @@ std::vector<std::string> Lines(const std::vector<ContentError>& errors) {
 Foo* FooAt(Engine& engine, const std::string& path, int index = 0) {
     GameObject* g = engine.FindPath(path);
     if (g == nullptr) return nullptr;
-    auto all = g->GetComponents<Foo>();
+    auto all = g->ComponentsOn<Foo>();
     return index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
 }
 
@@ -189,14 +189,14 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
         EXPECT_EQ(f->get(static_cast<Component*>(m)).ToText(), text) << field;
     }
     EXPECT_EQ(m->levelSets, 1) << "a property is set once, through its setter";
-    EXPECT_EQ(m->countAtAwake, 3) << "fields are set before the first callback";
-    EXPECT_TRUE(m->barAtAwake) << "a reference to an object later in the file is set before the first callback";
+    EXPECT_EQ(m->countAtCreate, 3) << "fields are set before the first callback";
+    EXPECT_TRUE(m->barAtCreate) << "a reference to an object later in the file is set before the first callback";
 
     GameObject* world = engine.FindPath("/World");
     GameObject* marker = engine.FindPath("/World/Marker");
     ASSERT_TRUE(world && marker);
     EXPECT_EQ(m->target.get(), world);
-    EXPECT_EQ(m->bar.get(), marker->GetComponent<Bar>()) << "a component reference takes the named object's component";
+    EXPECT_EQ(m->bar.get(), marker->ComponentOn<Bar>()) << "a component reference takes the named object's component";
     ASSERT_EQ(m->steps.size(), 2u);
     EXPECT_EQ(m->steps[0].label, "a");
     EXPECT_FLOAT_EQ(m->steps[0].time, 1.5f);
@@ -224,7 +224,7 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
     EXPECT_EQ(m->rules.get(), s0->rules.get());
     EXPECT_EQ(s1->rules->reward, 9);
     EXPECT_FALSE(s0->enabled());
-    EXPECT_EQ(s0->countAtAwake, 0) << "a disabled component is still created";
+    EXPECT_EQ(s0->countAtCreate, 0) << "a disabled component is still created";
     EXPECT_EQ(scene->assets["LoaderTest.Rules"].size(), 2u) << "assets no field names are made too";
     EXPECT_EQ(scene->assets["LoaderTest.Rules"]["Easy"].get(), static_cast<void*>(m->rules.get()));
 
@@ -234,49 +234,49 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
     EXPECT_EQ(crate->tag, "Crate");
     EXPECT_EQ(crate->glyph, "#");
     EXPECT_EQ(crate->transform().localPosition(), Vec3(5, 0, 0));
-    EXPECT_EQ(crate->GetComponent<Bar>()->hits, 42);
+    EXPECT_EQ(crate->ComponentOn<Bar>()->hits, 42);
     EXPECT_NE(engine.FindPath("/World/Crate1/Extra"), nullptr);
     Foo* lid = FooAt(engine, "/World/Crate1/Lid");
     ASSERT_NE(lid, nullptr);
     EXPECT_EQ(lid->count, 7);
     EXPECT_EQ(lid->target.get(), crate);
-    EXPECT_EQ(lid->bar.get(), crate->GetComponent<Bar>());
+    EXPECT_EQ(lid->bar.get(), crate->ComponentOn<Bar>());
     EXPECT_EQ(lid->transform().localPosition(), Vec3(0, 1, 0));
-    EXPECT_TRUE(lid->gameObject().activeInHierarchy());
+    EXPECT_TRUE(lid->gameObject().activeInTree());
 
     // Prefabs live in the prefab scene, never active; nested instances point into their own copy.
     GameObject* spawner = engine.PrefabScene().Find("/Spawner");
     GameObject* cratePrefab = engine.PrefabScene().Find("/Crate");
     ASSERT_TRUE(spawner && cratePrefab);
-    EXPECT_FALSE(spawner->activeInHierarchy());
+    EXPECT_FALSE(spawner->activeInTree());
     EXPECT_EQ(m->spawner.get(), spawner);
-    Foo* sf = spawner->GetComponent<Foo>();
+    Foo* sf = spawner->ComponentOn<Foo>();
     EXPECT_EQ(sf->templ.get(), cratePrefab);
     EXPECT_EQ(sf->target.get(), engine.PrefabScene().Find("/Spawner/Inner/Lid"));
     EXPECT_EQ(FooAt(engine, "/Spawner/Inner/Lid"), nullptr) << "prefabs are not found by scene searches";
-    EXPECT_EQ(spawner->transform().Find("Inner/Lid")->gameObject().GetComponent<Foo>()->target.get(),
+    EXPECT_EQ(spawner->transform().Find("Inner/Lid")->gameObject().ComponentOn<Foo>()->target.get(),
               &spawner->transform().Find("Inner")->gameObject());
 
     // A template inside the scene: inactive, not awoken, copied with references into the copy.
     Foo* coin = FooAt(engine, "/Templates/Coin");
     ASSERT_NE(coin, nullptr);
     EXPECT_EQ(m->templ.get(), &coin->gameObject());
-    EXPECT_EQ(coin->countAtAwake, -1);
+    EXPECT_EQ(coin->countAtCreate, -1);
     GameObject* copy = engine.Instantiate(*m->templ, &world->transform());
     ASSERT_NE(copy, nullptr);
-    EXPECT_TRUE(copy->activeInHierarchy());
-    EXPECT_EQ(copy->GetComponent<Foo>()->target.get(), copy);
+    EXPECT_TRUE(copy->activeInTree());
+    EXPECT_EQ(copy->ComponentOn<Foo>()->target.get(), copy);
     EXPECT_EQ(copy->glyph, "o");
 
     // A prefab copied at run time, and the scene that holds nothing but a prefab instance.
     GameObject* live = engine.Instantiate(*spawner);
-    EXPECT_EQ(live->GetComponent<Foo>()->target.get(), &live->transform().Find("Inner/Lid")->gameObject());
+    EXPECT_EQ(live->ComponentOn<Foo>()->target.get(), &live->transform().Find("Inner/Lid")->gameObject());
     ASSERT_TRUE(engine.LoadSceneNow("Extra", false, error)) << error;
     GameObject* inst = engine.FindPath("/Spawner");
     ASSERT_NE(inst, nullptr);
-    EXPECT_TRUE(inst->activeInHierarchy());
-    EXPECT_EQ(inst->GetComponent<Foo>()->target.get(), engine.FindPath("/Spawner/Inner/Lid"));
-    EXPECT_EQ(inst->GetComponent<Foo>()->templ.get(), cratePrefab);
+    EXPECT_TRUE(inst->activeInTree());
+    EXPECT_EQ(inst->ComponentOn<Foo>()->target.get(), engine.FindPath("/Spawner/Inner/Lid"));
+    EXPECT_EQ(inst->ComponentOn<Foo>()->templ.get(), cratePrefab);
 
     // Registering the same content twice would leave two prefabs of a name: refused, nothing added.
     EXPECT_EQ(Lines(RegisterContent(engine, kFixtures + "loader_content")),

@@ -17,17 +17,17 @@ public:
     TQ_TYPE_NAME("Test.Recorder")
     std::string label = "r";
     int updates = 0;
-    void Awake() override { Trace(label + ".Awake"); }
-    void OnEnable() override { Trace(label + ".OnEnable"); }
-    void Start() override { Trace(label + ".Start"); }
+    void OnCreate() override { Trace(label + ".OnCreate"); }
+    void OnEnabled() override { Trace(label + ".OnEnabled"); }
+    void OnFirstFrame() override { Trace(label + ".OnFirstFrame"); }
     void Update() override {
         ++updates;
         Trace(label + ".Update");
     }
-    void LateUpdate() override { Trace(label + ".LateUpdate"); }
-    void FixedUpdate() override { Trace(label + ".FixedUpdate"); }
-    void OnDisable() override { Trace(label + ".OnDisable"); }
-    void OnDestroy() override { Trace(label + ".OnDestroy"); }
+    void AfterUpdates() override { Trace(label + ".AfterUpdates"); }
+    void OnPhysicsStep() override { Trace(label + ".OnPhysicsStep"); }
+    void OnDisabled() override { Trace(label + ".OnDisabled"); }
+    void OnDestroyed() override { Trace(label + ".OnDestroyed"); }
     void Ping() { Trace(label + ".Ping"); }
     static void Bind(ClassBinder<Recorder>& b) {
         b.Field("label", &Recorder::label);
@@ -47,7 +47,7 @@ public:
     }
     Routine RealWait() {
         stage = 1;
-        co_await WaitForSecondsRealtime(1.0);
+        co_await WaitForRealSeconds(1.0);
         stage = 2;
     }
     Routine Frames() {
@@ -72,36 +72,36 @@ protected:
 TEST_F(Fixture, LifecycleOrderAcrossTheFirstFrames) {
     GameObject* g = engine.CreateObject("A");
     g->AddComponent<Recorder>();
-    EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnCreate", "r.OnEnabled"}));
     trace.clear();
     engine.Frame(0.02);
-    EXPECT_EQ(trace, (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate"}))
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnFirstFrame", "r.Update", "r.AfterUpdates"}))
         << "no physics step reaches a component before its first-frame call";
     trace.clear();
     engine.Frame(0.02);
-    EXPECT_EQ(trace, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnPhysicsStep", "r.Update", "r.AfterUpdates"}));
     trace.clear();
     g->SetActive(false);
     engine.Frame(0.02);
     g->SetActive(true);
-    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnDisable", "r.OnEnable"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnDisabled", "r.OnEnabled"}));
     trace.clear();
     engine.Destroy(g);
     EXPECT_TRUE(g->IsAlive()) << "destruction waits for the end of the frame";
     Ref<GameObject> ref(g);
     engine.Frame(0.02);
     EXPECT_FALSE(ref) << "a handle reads empty once its target is destroyed";
-    EXPECT_EQ(trace.back(), "r.OnDestroy");
+    EXPECT_EQ(trace.back(), "r.OnDestroyed");
 }
 
-TEST_F(Fixture, DisabledComponentIsAwakenedButNotStarted) {
+TEST_F(Fixture, DisabledComponentIsCreatedButNotStarted) {
     GameObject* g = engine.CreateObject("A");
     g->SetActive(false);
     auto* r = g->AddComponent<Recorder>();
     EXPECT_TRUE(trace.empty()) << "nothing runs on an inactive object";
     r->SetEnabled(false);
     g->SetActive(true);
-    EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnCreate"}));
     engine.Frame(0.02);
     EXPECT_EQ(r->updates, 0);
     r->SetEnabled(true);
@@ -112,7 +112,7 @@ TEST_F(Fixture, DisabledComponentIsAwakenedButNotStarted) {
 
 TEST_F(Fixture, DelayedCallsStandStillAtTimeScaleZero) {
     auto* r = engine.CreateObject("A")->AddComponent<Recorder>();
-    r->Invoke("Ping", 1.0f);
+    r->CallLater("Ping", 1.0f);
     Time::SetTimeScale(0);
     engine.RunFrames(300, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 0);
@@ -121,10 +121,10 @@ TEST_F(Fixture, DelayedCallsStandStillAtTimeScaleZero) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 0);
     engine.RunFrames(1, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 1) << "due after exactly one second of game time";
-    r->InvokeRepeating("Ping", 0, 0.5f);
+    r->CallRepeatedly("Ping", 0, 0.5f);
     engine.RunFrames(61, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 1 + 3);
-    r->CancelInvoke("Ping");
+    r->CancelCall("Ping");
     engine.RunFrames(120, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 4);
 }
@@ -132,8 +132,8 @@ TEST_F(Fixture, DelayedCallsStandStillAtTimeScaleZero) {
 TEST_F(Fixture, GameWaitsFreezeWhileRealWaitsRun) {
     auto* game = engine.CreateObject("G")->AddComponent<Waiter>();
     auto* real = engine.CreateObject("R")->AddComponent<Waiter>();
-    game->StartCoroutine(game->GameWait());
-    real->StartCoroutine(real->RealWait());
+    game->StartRoutine(game->GameWait());
+    real->StartRoutine(real->RealWait());
     EXPECT_EQ(game->stage, 1) << "a routine runs at once up to its first wait";
     Time::SetTimeScale(0);
     engine.RunFrames(120, 1.0 / 60);
@@ -147,7 +147,7 @@ TEST_F(Fixture, GameWaitsFreezeWhileRealWaitsRun) {
 TEST_F(Fixture, RoutineStopsWhenItsObjectIsDeactivated) {
     GameObject* g = engine.CreateObject("A");
     auto* w = g->AddComponent<Waiter>();
-    w->StartCoroutine(w->Frames());
+    w->StartRoutine(w->Frames());
     engine.RunFrames(3, 1.0 / 60);
     EXPECT_EQ(w->stage, 4);
     g->SetActive(false);
@@ -160,11 +160,11 @@ TEST_F(Fixture, PhysicsStepsFollowScaledTime) {
     auto* r = engine.CreateObject("A")->AddComponent<Recorder>();
     (void)r;
     engine.RunFrames(60, 1.0 / 60);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.FixedUpdate"), 50);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.OnPhysicsStep"), 50);
     Time::SetTimeScale(0);
     trace.clear();
     engine.RunFrames(60, 1.0 / 60);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.FixedUpdate"), 0);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.OnPhysicsStep"), 0);
 }
 
 TEST(SceneLoad, ReplacesAllButPersistentObjectsAndNotifies) {
@@ -172,7 +172,7 @@ TEST(SceneLoad, ReplacesAllButPersistentObjectsAndNotifies) {
     engine.RegisterScene(0, "Splash", [&](Scene&, std::string&) {
         GameObject* keep = engine.CreateObject("Keep");
         engine.CreateObject("Gone");
-        engine.DontDestroyOnLoad(keep);
+        engine.KeepAcrossLoads(keep);
         return true;
     });
     engine.RegisterScene(1, "Menu", [&](Scene&, std::string&) {
@@ -193,7 +193,7 @@ TEST(SceneLoad, ReplacesAllButPersistentObjectsAndNotifies) {
     EXPECT_NE(engine.FindPath("/Keep"), nullptr);
     EXPECT_NE(engine.FindPath("Menu:/MenuRoot"), nullptr);
     EXPECT_EQ(changes, (std::vector<std::string>{"Splash>Menu"}));
-    EXPECT_NE(FindObjectOfType<Recorder>(), nullptr);
+    EXPECT_NE(FindComponent<Recorder>(), nullptr);
 }
 
 TEST(Template, CopyPointsInnerReferencesAtTheCopy) {
@@ -216,7 +216,7 @@ TEST(Template, CopyPointsInnerReferencesAtTheCopy) {
     link->child = inner;
     link->outside = rec;
     GameObject* copy = engine.Instantiate(*tmpl);
-    auto* copied = copy->GetComponent<Linker>();
+    auto* copied = copy->ComponentOn<Linker>();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->child.get(), &copy->transform().GetChild(0).gameObject());
     EXPECT_EQ(copied->outside.get(), rec);
@@ -251,15 +251,15 @@ TEST(Search, FindsComponentsOfATypeAndItsSubclassesInSceneOrder) {
         }
     }
     GameObject* kept = engine.CreateObject("Kept");
-    engine.DontDestroyOnLoad(kept);
+    engine.KeepAcrossLoads(kept);
     all.push_back(kept->AddComponent<Recorder>());
     active.push_back(all.back());
     auto asComponents = [](const std::vector<Recorder*>& v) { return std::vector<Component*>(v.begin(), v.end()); };
-    EXPECT_EQ(asComponents(FindObjectsOfType<Recorder>(true)), all);
-    EXPECT_EQ(asComponents(FindObjectsOfType<Recorder>()), active);
-    EXPECT_EQ(FindObjectsOfType<LoudRecorder>(true).size(), 14u + 40u);
-    EXPECT_EQ(FindObjectOfType<Recorder>(), active.front());
-    EXPECT_EQ(FindObjectsOfType<Waiter>().size(), 32u);
+    EXPECT_EQ(asComponents(FindComponents<Recorder>(true)), all);
+    EXPECT_EQ(asComponents(FindComponents<Recorder>()), active);
+    EXPECT_EQ(FindComponents<LoudRecorder>(true).size(), 14u + 40u);
+    EXPECT_EQ(FindComponent<Recorder>(), active.front());
+    EXPECT_EQ(FindComponents<Waiter>().size(), 32u);
 }
 
 TEST(RandomRanges, BoundsAsTheGameExpects) {

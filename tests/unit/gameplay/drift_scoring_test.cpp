@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/animator.h"
+#include "engine/animation_states.h"
 #include "gameplay_scene.h"
 
 using namespace tq;
@@ -32,10 +32,10 @@ protected:
 
     Text* Label(GameObject* parent, const char* name) {
         GameObject* o = engine.CreateObject(name, &parent->transform());
-        o->AddComponent<Animator>();
+        o->AddComponent<AnimationStates>();
         return o->AddComponent<Text>();
     }
-    static bool Anim(const Ref<Text>& t, const char* p) { return t->GetComponent<Animator>()->GetBool(p); }
+    static bool Anim(const Ref<Text>& t, const char* p) { return t->ComponentOn<AnimationStates>()->GetBool(p); }
 
     // Plays mode `mode` level 0 and takes the car out of its controller's hands.
     void Play(int mode = 1, float target = 5000) {
@@ -47,9 +47,9 @@ protected:
         car = scene.car();
         ASSERT_NE(car, nullptr);
         ASSERT_EQ(scorer->PlayerCar.get(), car);
-        controller = car->GetComponent<CarController>();
+        controller = car->ComponentOn<CarController>();
         controller->SetEnabled(false);
-        body = car->GetComponent<Rigidbody>();
+        body = car->ComponentOn<Body>();
         body->isKinematic = true;
     }
     // The car points along +z; it moves with a forward speed of speedKmh and slides angleDeg to the
@@ -78,7 +78,7 @@ protected:
     GameObject* holder = nullptr;
     GameObject* car = nullptr;
     CarController* controller = nullptr;
-    Rigidbody* body = nullptr;
+    Body* body = nullptr;
 };
 
 TEST(DriftAngleTest, HorizontalComponentsOnly) {
@@ -133,7 +133,7 @@ TEST_F(DriftScoringTest, SlideScoresPerFrameAndBanksThreeSecondsAfterIt) {
     EXPECT_EQ(scorer->ScoreCounter, 600);
     EXPECT_EQ(scorer->ScoreText->text, "600");
     EXPECT_EQ(scorer->ScoreMultiplierText->text, "");
-    EXPECT_TRUE(holder->activeSelf());
+    EXPECT_TRUE(holder->activeOwn());
 
     Move(0, 100);
     EXPECT_EQ(FramesUntilBank(400), 180);
@@ -141,7 +141,7 @@ TEST_F(DriftScoringTest, SlideScoresPerFrameAndBanksThreeSecondsAfterIt) {
     EXPECT_EQ(scorer->TotalScoreText->text, "600");
     EXPECT_EQ(scorer->ScoreText->text, "");
     EXPECT_EQ(scorer->ScoreCounter, 0);
-    EXPECT_FALSE(holder->activeSelf());
+    EXPECT_FALSE(holder->activeOwn());
     EXPECT_EQ(FramesUntilBank(400), -1);  // nothing more until the next drift
 }
 

@@ -53,29 +53,29 @@ TEST_F(GameplayFlowTest, LevelStartSetsUpTheSelectedModesLevel) {
     scene.rules[0][1]->objective = "Pass every gate";
     scene.Play();
     ASSERT_EQ(scene.controller(), scene.controllers[0]);
-    EXPECT_TRUE(scene.groups[0]->activeSelf());
-    for (int m = 1; m < 4; ++m) EXPECT_FALSE(scene.groups[m]->activeSelf()) << m;
+    EXPECT_TRUE(scene.groups[0]->activeOwn());
+    for (int m = 1; m < 4; ++m) EXPECT_FALSE(scene.groups[m]->activeOwn()) << m;
     EXPECT_TRUE(scene.Shown(scene.panels[0]));
     for (int p = 1; p < 5; ++p) EXPECT_FALSE(scene.Shown(scene.panels[p])) << p;
 
     EXPECT_EQ(scene.controller()->currentLvl, 1);
     ASSERT_NE(scene.car(), nullptr);
     EXPECT_EQ(scene.car()->name, "Car2(Clone)");
-    EXPECT_TRUE(scene.car()->activeInHierarchy());
+    EXPECT_TRUE(scene.car()->activeInTree());
     EXPECT_EQ(scene.car()->transform().position(), Vec3(3, 0, 0)) << "at level 1's start point";
     EXPECT_EQ(scene.flow->playerPositionToReset.get(), scene.controller()->levels[1].playerPosition.get());
     EXPECT_EQ(scene.scorer->PlayerCar.get(), scene.car());
 
     EXPECT_EQ(scene.counter->text, "0 / 3");
-    EXPECT_TRUE(scene.counterHolder->activeSelf());
-    EXPECT_TRUE(scene.Gate(0)->activeInHierarchy());
-    EXPECT_FALSE(scene.Gate(1)->activeSelf());
-    EXPECT_FALSE(scene.Gate(2)->activeSelf());
-    EXPECT_FALSE(scene.clock->gameObject().activeSelf()) << "no clock on a level without one";
-    EXPECT_TRUE(scene.controller()->levels[1].lvlObject->activeSelf());
-    EXPECT_FALSE(scene.controller()->levels[0].lvlObject->activeSelf());
+    EXPECT_TRUE(scene.counterHolder->activeOwn());
+    EXPECT_TRUE(scene.Gate(0)->activeInTree());
+    EXPECT_FALSE(scene.Gate(1)->activeOwn());
+    EXPECT_FALSE(scene.Gate(2)->activeOwn());
+    EXPECT_FALSE(scene.clock->gameObject().activeOwn()) << "no clock on a level without one";
+    EXPECT_TRUE(scene.controller()->levels[1].lvlObject->activeOwn());
+    EXPECT_FALSE(scene.controller()->levels[0].lvlObject->activeOwn());
     EXPECT_EQ(scene.objective->text, " Pass every gate ");
-    EXPECT_TRUE(scene.objectiveBanner->activeSelf());
+    EXPECT_TRUE(scene.objectiveBanner->activeOwn());
 }
 
 TEST_F(GameplayFlowTest, FreeDriveModeSpawnsButActivatesNoCourseOrObjective) {
@@ -85,11 +85,11 @@ TEST_F(GameplayFlowTest, FreeDriveModeSpawnsButActivatesNoCourseOrObjective) {
     scene.Play();
     ASSERT_NE(scene.car(), nullptr);
     EXPECT_EQ(scene.car()->transform().position(), Vec3(0, 0, 0));
-    EXPECT_FALSE(scene.controller()->levels[0].lvlObject->activeSelf());
-    EXPECT_FALSE(scene.objectiveBanner->activeSelf());
+    EXPECT_FALSE(scene.controller()->levels[0].lvlObject->activeOwn());
+    EXPECT_FALSE(scene.objectiveBanner->activeOwn());
     EXPECT_EQ(scene.objective->text, "");
-    EXPECT_TRUE(scene.clock->gameObject().activeSelf()) << "the level's clock still applies";
-    EXPECT_FALSE(scene.counterHolder->activeSelf());
+    EXPECT_TRUE(scene.clock->gameObject().activeOwn()) << "the level's clock still applies";
+    EXPECT_FALSE(scene.counterHolder->activeOwn());
 }
 
 TEST_F(GameplayFlowTest, CheckpointLevelWonThroughItsGates) {
@@ -107,15 +107,15 @@ TEST_F(GameplayFlowTest, CheckpointLevelWonThroughItsGates) {
         s.Play();
         s.PassGate(0);
         EXPECT_EQ(s.counter->text, "1 / 3");
-        EXPECT_TRUE(s.Gate(1)->activeInHierarchy());
-        EXPECT_FALSE(s.Gate(0)->activeSelf());
+        EXPECT_TRUE(s.Gate(1)->activeInTree());
+        EXPECT_FALSE(s.Gate(0)->activeOwn());
         s.DriveTo(Vec3(0, 0, GameplayScene::kGateZ[2]));
         EXPECT_EQ(s.counter->text, "1 / 3") << "an inactive gate does not count";
         s.PassGate(1);
         EXPECT_EQ(s.counter->text, "2 / 3");
         s.DriveTo(Vec3(0, 0, GameplayScene::kGateZ[2]));
         EXPECT_EQ(s.counter->text, "2 / 3") << "the last gate completes without a new count";
-        EXPECT_TRUE(s.Gate(2)->activeSelf());
+        EXPECT_TRUE(s.Gate(2)->activeOwn());
         EXPECT_EQ(s.sfx->oneShots, (std::vector<std::string>{"gate", "gate", "gate"}));
         EXPECT_TRUE(s.Shown(s.congrats));
         EXPECT_FALSE(s.Shown(s.panels[0]));
@@ -175,7 +175,7 @@ TEST_F(GameplayFlowTest, TimedLevelLostOnTheClock) {
     Select(2, 0);
     scene.clock->timeText->text = "scene";
     scene.Play();
-    EXPECT_TRUE(scene.clock->gameObject().activeSelf());
+    EXPECT_TRUE(scene.clock->gameObject().activeOwn());
     engine.RunFor(1, 1.0 / 60);
     EXPECT_EQ(scene.clock->timeText->text, "scene") << "the clock waits for the start sequence";
     EXPECT_FLOAT_EQ(scene.clock->timeRemaining, 90);
@@ -209,7 +209,7 @@ TEST_F(GameplayFlowTest, StartSequenceCountsDownThenStartsTheClockAndFreesTheCar
     auto* start = engine.CreateObject("StartSequence")->AddComponent<StartSequence>();
     start->countdownText = text;
     scene.Play();
-    auto* car = scene.car()->GetComponent<CarController>();
+    auto* car = scene.car()->ComponentOn<CarController>();
     EXPECT_EQ(text->text, "3");
     EXPECT_TRUE(car->inputLocked);
     engine.RunFor(1.0, 1.0 / 60);
@@ -443,7 +443,7 @@ TEST_F(GameplayFlowTest, ResetPositionPutsTheCarBackWithoutStoppingIt) {
     Select(0, 1);
     scene.Play();
     scene.car()->transform().SetPositionAndRotation(Vec3(50, 0, 30), math::FromEuler(Vec3(0, 90, 0)));
-    auto* body = scene.car()->GetComponent<Rigidbody>();
+    auto* body = scene.car()->ComponentOn<Body>();
     body->velocity = Vec3(0, 0, 0.5f);
     scene.flow->ResetPosition();
     EXPECT_EQ(scene.car()->transform().position(), Vec3(3, 0, 0));
@@ -494,7 +494,7 @@ TEST_F(GameplayFlowTest, BadStoredSelectionsFallBackAndKeepTheStoredValue) {
     scene.Play();
     EXPECT_TRUE(scene.Logged(LogLevel::Error, "stored SelectedMode 9"));
     EXPECT_TRUE(scene.Logged(LogLevel::Error, "stored SelectedCar 7"));
-    EXPECT_TRUE(scene.groups[0]->activeSelf());
+    EXPECT_TRUE(scene.groups[0]->activeOwn());
     ASSERT_NE(scene.car(), nullptr);
     EXPECT_EQ(scene.car()->name, "Car0(Clone)");
     EXPECT_EQ(scene.data->SelectedMode(), 9);

@@ -42,7 +42,7 @@ struct GameplayScene {
     tq::Engine& e;
     DataManager* data = nullptr;
     GamePlaySoundManager* sound = nullptr;
-    tq::AudioSource* sfx = nullptr;
+    tq::SoundSource* sfx = nullptr;
     GamePlayManager* flow = nullptr;
     std::vector<tq::Canvas*> panels;  // HUD, complete, failed, pause, loading
     tq::Canvas *congrats = nullptr, *motivate = nullptr;
@@ -63,8 +63,8 @@ struct GameplayScene {
 
         tq::GameObject* soundObject = e.CreateObject("Sound");
         sound = soundObject->AddComponent<GamePlaySoundManager>();
-        sound->bgMusicAudioSource = e.CreateObject("Music", &soundObject->transform())->AddComponent<tq::AudioSource>();
-        sfx = e.CreateObject("Sfx", &soundObject->transform())->AddComponent<tq::AudioSource>();
+        sound->bgMusicAudioSource = e.CreateObject("Music", &soundObject->transform())->AddComponent<tq::SoundSource>();
+        sfx = e.CreateObject("Sfx", &soundObject->transform())->AddComponent<tq::SoundSource>();
         sound->sfxAudioSource = sfx;
         sound->buttonClickAudioClip = Clip("click");
         sound->CheckPointSound = Clip("gate");
@@ -94,8 +94,8 @@ struct GameplayScene {
         for (int i = 0; i < 3; ++i) {
             tq::GameObject* car = e.CreateObject("Car" + std::to_string(i), &cars->transform());
             car->tag = "Player";
-            car->AddComponent<tq::Rigidbody>();
-            car->AddComponent<tq::BoxCollider>()->size = tq::Vec3(2, 1, 4);
+            car->AddComponent<tq::Body>();
+            car->AddComponent<tq::BoxShape>()->size = tq::Vec3(2, 1, 4);
             car->AddComponent<CheckPointManager>();
             car->AddComponent<tq::CarController>();
             carTemplates.push_back(car);
@@ -131,8 +131,8 @@ struct GameplayScene {
                     tq::GameObject* gate = Child(course, "Gate" + std::to_string(g));
                     gate->tag = "CheckPoint";
                     gate->transform().SetPosition(tq::Vec3(0, 0, kGateZ[g]));
-                    auto* box = gate->AddComponent<tq::BoxCollider>();
-                    box->isTrigger = true;
+                    auto* box = gate->AddComponent<tq::BoxShape>();
+                    box->touchOnly = true;
                     box->size = tq::Vec3(20, 4, 1);
                     level.CheckPoints.push_back(gate);
                 }
@@ -209,8 +209,8 @@ private:
     void Zone(const char* name, float x) {
         tq::GameObject* z = e.CreateObject(name);
         z->transform().SetPosition(tq::Vec3(x, 0, 0));
-        auto* box = z->AddComponent<tq::BoxCollider>();
-        box->isTrigger = true;
+        auto* box = z->AddComponent<tq::BoxShape>();
+        box->touchOnly = true;
         box->size = tq::Vec3(10, 4, 10);
         z->AddComponent<T>();
     }

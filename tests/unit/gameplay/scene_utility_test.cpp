@@ -44,14 +44,14 @@ TEST_F(SceneUtilityTest, TurnMeOffSwitchesOffAfterEachEnable) {
     GameObject* banner = engine.CreateObject("Banner");
     banner->AddComponent<TurnMeOff>()->delay = 0.5f;
     engine.RunFor(0.45, kFrame);
-    EXPECT_TRUE(banner->activeSelf());
+    EXPECT_TRUE(banner->activeOwn());
     engine.RunFor(0.1, kFrame);
-    EXPECT_FALSE(banner->activeSelf());
+    EXPECT_FALSE(banner->activeOwn());
     banner->SetActive(true);
     engine.RunFor(0.45, kFrame);
-    EXPECT_TRUE(banner->activeSelf());
+    EXPECT_TRUE(banner->activeOwn());
     engine.RunFor(0.1, kFrame);
-    EXPECT_FALSE(banner->activeSelf());
+    EXPECT_FALSE(banner->activeOwn());
 }
 
 TEST_F(SceneUtilityTest, TimeScalePanelStopsTimeWhileShown) {
@@ -220,7 +220,7 @@ TEST_F(SceneUtilityTest, ReflectionCameraRejectsARateOfZero) {
 
 TEST_F(SceneUtilityTest, CubemapRotationWritesItsOwnMaterialEachPhysicsStep) {
     GameObject* sky = engine.CreateObject("Sky");
-    auto* renderer = sky->AddComponent<MeshRenderer>();
+    auto* renderer = sky->AddComponent<MeshVisual>();
     auto shared = std::make_shared<Material>();
     renderer->SetSharedMaterial(shared);
     auto* turn = sky->AddComponent<CubemapRotation>();

@@ -75,14 +75,14 @@ TEST_F(FollowCamera, FieldOfViewClosesAFifthOfTheGapPerSecondFactor) {
 TEST_F(FollowCamera, TogglingSwitchesOnlyTheCameraObjectAndTheRigKeepsFollowing) {
     follow->ToggleCamera(false);
     engine.Frame(1.0 / 60);
-    EXPECT_FALSE(camObject->activeSelf());
-    EXPECT_TRUE(rig->activeSelf());
+    EXPECT_FALSE(camObject->activeOwn());
+    EXPECT_TRUE(rig->activeOwn());
     target->transform().SetPosition(Vec3(10, 0, 0));
     engine.Frame(1.0 / 60);
     EXPECT_NEAR(follow->targetPosition.x, 10, 1e-4);
     follow->ToggleCamera(true);
     engine.Frame(1.0 / 60);
-    EXPECT_TRUE(camObject->activeSelf());
+    EXPECT_TRUE(camObject->activeOwn());
 }
 
 TEST_F(FollowCamera, AnInactiveTargetFreezesTheRig) {

@@ -46,12 +46,12 @@ struct ListMenu {
         listObj->SetActive(false);
         list = listObj->AddComponent<ListManager>();
         list->Direction = direction;
-        auto* mask = engine.CreateObject("Mask", &listObj->transform())->AddComponent<RectTransform>();
-        mask->sizeDelta = direction == LISTDIRECTION::HORIZONTAL ? Vec2(100 * windowButtons, 100) : Vec2(100, 100 * windowButtons);
-        auto* content = engine.CreateObject("Content", &mask->transform())->AddComponent<RectTransform>();
+        auto* mask = engine.CreateObject("Mask", &listObj->transform())->AddComponent<LayoutRect>();
+        mask->size = direction == LISTDIRECTION::HORIZONTAL ? Vec2(100 * windowButtons, 100) : Vec2(100, 100 * windowButtons);
+        auto* content = engine.CreateObject("Content", &mask->transform())->AddComponent<LayoutRect>();
         GameObject* item = engine.CreateObject("Item", &content->transform());
-        auto* rect = item->AddComponent<RectTransform>();
-        rect->sizeDelta = Vec2(100, 100);
+        auto* rect = item->AddComponent<LayoutRect>();
+        rect->size = Vec2(100, 100);
         auto* button = item->AddComponent<Button>();
         auto* li = item->AddComponent<ListItem>();
         li->btn = button;
@@ -85,7 +85,7 @@ TEST(LevelList, PoolHoldsTheVisibleButtonsPlusOneAndNeverMoreThanTheLevels) {
     // Level 0 starts at the window's start edge: the content is 3000 long and moved by 1500 - 250.
     EXPECT_FLOAT_EQ(m.list->startPos.x, -1500);
     EXPECT_FLOAT_EQ(m.list->Container->anchoredPosition.x, 1250);
-    EXPECT_FLOAT_EQ(m.list->Container->sizeDelta.x, 3000);
+    EXPECT_FLOAT_EQ(m.list->Container->size.x, 3000);
 }
 
 TEST(LevelList, AShortModeGetsOneButtonPerLevel) {
@@ -132,16 +132,16 @@ TEST(LevelList, LockedLevelsShowTheLockAndCannotBePressed) {
     m.Open();
     ListItem& open = m.Item(4);   // label 5
     ListItem& locked = m.Item(5); // label 6
-    EXPECT_FALSE(open.lockImage->activeSelf());
+    EXPECT_FALSE(open.lockImage->activeOwn());
     EXPECT_TRUE(open.btn->IsInteractable());
-    EXPECT_TRUE(locked.lockImage->activeSelf());
+    EXPECT_TRUE(locked.lockImage->activeOwn());
     EXPECT_FALSE(locked.btn->IsInteractable());
     EXPECT_FALSE(locked.btn->Press());
     EXPECT_EQ(m.data->SelectedLevel(), 0);
     EXPECT_EQ(m.panels->currentPanel, 4);
     // The selected level is highlighted, the others not.
-    EXPECT_TRUE(m.Item(0).SelectedLevelEffect->gameObject().activeSelf());
-    EXPECT_FALSE(open.SelectedLevelEffect->gameObject().activeSelf());
+    EXPECT_TRUE(m.Item(0).SelectedLevelEffect->gameObject().activeOwn());
+    EXPECT_FALSE(open.SelectedLevelEffect->gameObject().activeOwn());
 }
 
 TEST(LevelList, PressingAnOpenLevelStoresItAndOpensTheLoadingPanel) {
@@ -151,7 +151,7 @@ TEST(LevelList, PressingAnOpenLevelStoresItAndOpensTheLoadingPanel) {
     ASSERT_TRUE(m.Item(3).btn->Press());
     EXPECT_EQ(m.data->SelectedLevel(), 3);
     EXPECT_EQ(m.panels->currentPanel, 6);
-    EXPECT_TRUE(m.Item(3).SelectedLevelEffect->gameObject().activeSelf());
+    EXPECT_TRUE(m.Item(3).SelectedLevelEffect->gameObject().activeOwn());
 }
 
 TEST(LevelList, AButtonNameThatIsNoLevelIndexStartsNothing) {

@@ -39,12 +39,12 @@ TEST(StoredColor, AnythingButFourFloatsReadsAsTransparentBlack) {
     };
     for (const auto& [what, text] : cases) {
         EXPECT_FALSE(DecodeColor(text).has_value()) << what;
-        PlayerPrefs::SetString("CarColor", text);
+        SavedValues::SetString("CarColor", text);
         engine.log().Clear();
         EXPECT_EQ(LoadStoredColor("CarColor"), (Color{0, 0, 0, 0})) << what;
         EXPECT_TRUE(Logged(engine, LogLevel::Warning, "CarColor")) << what;
     }
-    PlayerPrefs::DeleteKey("CarColor");
+    SavedValues::DeleteKey("CarColor");
     EXPECT_EQ(LoadStoredColor("CarColor"), (Color{0, 0, 0, 0}));
 }
 
@@ -53,14 +53,14 @@ struct PaintScreen : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("Menu");
     ChangeColor* paint = nullptr;
-    MeshRenderer* body = nullptr;
+    MeshVisual* body = nullptr;
     ColorPicker* paintPicker = nullptr;
     ColorPicker* decalPicker = nullptr;
     GameObject* button = engine.CreateObject("Button");
 
     void Make() {
         GameObject* car = engine.CreateObject("Car");
-        body = car->AddComponent<MeshRenderer>();
+        body = car->AddComponent<MeshVisual>();
         paintPicker = engine.CreateObject("PaintPicker")->AddComponent<ColorPicker>();
         decalPicker = engine.CreateObject("DecalPicker")->AddComponent<ColorPicker>();
         decalPicker->keySuffix = "Decal";
@@ -95,8 +95,8 @@ TEST_F(PaintScreen, AFreshInstallPaintsTransparentBlackWithDecalZero) {
 }
 
 TEST_F(PaintScreen, SavedColoursAndDecalComeBackAtTheNextStart) {
-    PlayerPrefs::SetString("CarColor", EncodeColor({1, 0, 0, 1}));
-    PlayerPrefs::SetInt("DecalID", 3);
+    SavedValues::SetString("CarColor", EncodeColor({1, 0, 0, 1}));
+    SavedValues::SetInt("DecalID", 3);
     Make();
     EXPECT_EQ(Current().GetColor("_Color"), (Color{1, 0, 0, 1}));
     EXPECT_EQ(Current().GetTexture("_Decal"), "Stars");
@@ -107,7 +107,7 @@ TEST_F(PaintScreen, AMaterialButtonSwitchesEveryMeshAndRepaintsItWithThePickers)
     paintPicker->SetSaturationValue(1, 1);  // red at hue 0
     paint->IsPearl();
     Press(&ChangeColor::SetDecal, "3");
-    EXPECT_EQ(PlayerPrefs::GetInt("DecalID"), 3);
+    EXPECT_EQ(SavedValues::GetInt("DecalID"), 3);
     Press(&ChangeColor::SetBodyMaterial, "2");
     EXPECT_EQ(paint->currentMaterialID, 2);
     EXPECT_EQ(body->sharedMaterial(), paint->bodyMaterials[2]);
@@ -122,19 +122,19 @@ TEST_F(PaintScreen, ButtonNamesThatAreNoIndexCountAsZero) {
     Press(&ChangeColor::SetBodyMaterial, "Gloss");
     EXPECT_EQ(paint->currentMaterialID, 0);
     Press(&ChangeColor::SetDecal, "2b");
-    EXPECT_EQ(PlayerPrefs::GetInt("DecalID", -1), 0);
+    EXPECT_EQ(SavedValues::GetInt("DecalID", -1), 0);
     EXPECT_TRUE(Logged(engine, LogLevel::Warning, "\"2b\" is not an index"));
 }
 
 TEST_F(PaintScreen, IndexesOutsideTheListsApplyNothing) {
-    PlayerPrefs::SetInt("DecalID", 9);
+    SavedValues::SetInt("DecalID", 9);
     Make();
     EXPECT_EQ(Current().GetTexture("_Decal"), "");
     EXPECT_TRUE(Logged(engine, LogLevel::Warning, "DecalID 9"));
 
     Press(&ChangeColor::SetDecal, "1");
     Press(&ChangeColor::SetDecal, "5");
-    EXPECT_EQ(PlayerPrefs::GetInt("DecalID"), 1);
+    EXPECT_EQ(SavedValues::GetInt("DecalID"), 1);
     EXPECT_EQ(Current().GetTexture("_Decal"), "Stripes");
 
     Press(&ChangeColor::SetBodyMaterial, "-1");
@@ -156,7 +156,7 @@ TEST_F(PaintScreen, DraggingPaintsEachFrameAndSavingStoresThePickedColour) {
     EXPECT_EQ(Current().GetColor("_DecalColor"), (Color{1, 1, 1, 1}));
     paint->SetDragging(false);
     paint->SaveColor();
-    EXPECT_EQ(PlayerPrefs::GetString("CarColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
+    EXPECT_EQ(SavedValues::GetString("CarColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
 }
 
 TEST_F(PaintScreen, APickerDragThatEndsWithinAFramePaintsOnRelease) {
@@ -167,8 +167,8 @@ TEST_F(PaintScreen, APickerDragThatEndsWithinAFramePaintsOnRelease) {
     EXPECT_FALSE(paint->isDragging);
     EXPECT_EQ(Current().GetColor("_Color"), (Color{1, 0, 0, 1}));
     // The picker keeps its knobs for the next start.
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("hueKnobUI"), 0);
-    EXPECT_EQ(PlayerPrefs::GetString("UIPickerColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
+    EXPECT_FLOAT_EQ(SavedValues::GetFloat("hueKnobUI"), 0);
+    EXPECT_EQ(SavedValues::GetString("UIPickerColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
 }
 
 }  // namespace

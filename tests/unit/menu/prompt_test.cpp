@@ -33,7 +33,7 @@ struct NoAdsMenu : ::testing::Test {
         managers->SetActive(true);
         engine.Frame(1.0 / 60);
     }
-    bool WatchAdShown() const { return prompt->watchAdBtn->activeSelf(); }
+    bool WatchAdShown() const { return prompt->watchAdBtn->activeOwn(); }
     std::string Message() const { return prompt->TypingText->text; }
 };
 

@@ -42,7 +42,7 @@ TEST(SpriteDigit, ShowsTheDigitsInTheSlotsOfItsAlignment) {
         for (int d = 0; d < 10; ++d) digits->DigitSprites.push_back("digit" + std::to_string(d));
         for (int s = 0; s < 4; ++s) {
             GameObject* slot = engine.CreateObject("Slot" + std::to_string(s), &row->transform());
-            slot->AddComponent<RectTransform>()->sizeDelta = Vec2(20, 30);
+            slot->AddComponent<LayoutRect>()->size = Vec2(20, 30);
             digits->DigitImage.emplace_back(slot->AddComponent<Image>());
         }
         digits->Alignment = c.alignment;
@@ -52,7 +52,7 @@ TEST(SpriteDigit, ShowsTheDigitsInTheSlotsOfItsAlignment) {
         digits->DisplayNumber(c.number);
         std::string shown;
         for (const auto& image : digits->DigitImage)
-            shown += image->gameObject().activeSelf() ? image->sprite.substr(5) : std::string(".");
+            shown += image->gameObject().activeOwn() ? image->sprite.substr(5) : std::string(".");
         EXPECT_EQ(shown, c.slots) << c.number << " aligned " << static_cast<int>(c.alignment);
         EXPECT_FLOAT_EQ(row->transform().localPosition().x, 10 + 20 * c.shift) << c.number;
         EXPECT_EQ(engine.log().Lines().back().text, "number " + std::to_string(c.number));

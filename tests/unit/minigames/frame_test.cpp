@@ -95,7 +95,7 @@ TEST_F(FrameTest, GameTimeCountUpStandsStillAtTimeScaleZero) {
     purse->gold().total = 100;
     Time::SetTimeScale(0);
     engine.Frame(1.0 / 60);
-    purse->StartCoroutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Game, false}));
+    purse->StartRoutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Game, false}));
     engine.RunFor(2, 1.0 / 60);
     EXPECT_EQ(purse->gold().label->text, "0");
     Time::SetTimeScale(1);
@@ -108,7 +108,7 @@ TEST_F(FrameTest, ChangedOnlyCountUpLeavesUnchangedLabelsAlone) {
     purse->gold().previous = 50;
     purse->gem().total = 10;
     purse->gold().label->text = "scene text";
-    purse->StartCoroutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Real, true}));
+    purse->StartRoutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Real, true}));
     engine.RunFor(0.2, 1.0 / 60);
     EXPECT_EQ(purse->gold().label->text, "scene text");
     engine.RunFor(0.4, 1.0 / 60);
@@ -149,9 +149,9 @@ TEST_F(FrameTest, TheFramesFieldsAreTheControllersOwnToScriptsAndCopies) {
 
     // A copy's frame points at the copy's own label and popup, and keeps the copied values.
     GameObject* copy = engine.Instantiate(*root);
-    auto* copied = copy->GetComponent<FramedGame>();
+    auto* copied = copy->ComponentOn<FramedGame>();
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->frame[MiniGameFrame::Gold].label.get(), copy->transform().GetChild(0).gameObject().GetComponent<Text>());
+    EXPECT_EQ(copied->frame[MiniGameFrame::Gold].label.get(), copy->transform().GetChild(0).gameObject().ComponentOn<Text>());
     EXPECT_EQ(copied->frame.popupPanel.get(), &copy->transform().GetChild(1).gameObject());
     EXPECT_EQ(copied->frame[MiniGameFrame::Gem1].total, 42);
     EXPECT_EQ(copied->frame[MiniGameFrame::Gem1].key, "gems");
@@ -295,7 +295,7 @@ TEST_F(EntryTest, AGameOpensOverTheHiddenMenuAndLeavingShowsItAgainAtTimeScaleOn
     EXPECT_EQ(CountLog(engine, "is still open", LogLevel::Warning), 1);
 
     Time::SetTimeScale(0);
-    engine.FindPath("Game:/Close")->GetComponent<MiniGameExit>()->LeaveMiniGame();
+    engine.FindPath("Game:/Close")->ComponentOn<MiniGameExit>()->LeaveMiniGame();
     engine.Frame(1.0 / 60);
     EXPECT_EQ(engine.FindLoadedScene("Game"), nullptr);
     EXPECT_TRUE(IsPanelShown(gamesPanel));

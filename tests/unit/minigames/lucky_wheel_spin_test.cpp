@@ -42,8 +42,8 @@ struct ShippedWheel {
         EXPECT_EQ(tq::FormatContentErrors(errors), "");
         std::string error;
         EXPECT_TRUE(engine.LoadSceneNow("Wheel", false, error)) << error;
-        if (tq::GameObject* g = engine.FindPath("/LuckyWheelPanel")) wheel = g->GetComponent<FortuneWheel>();
-        if (tq::GameObject* g = engine.FindPath("/LuckyWheelPanel/Config")) config = g->GetComponent<FortuneWheelConfig>();
+        if (tq::GameObject* g = engine.FindPath("/LuckyWheelPanel")) wheel = g->ComponentOn<FortuneWheel>();
+        if (tq::GameObject* g = engine.FindPath("/LuckyWheelPanel/Config")) config = g->ComponentOn<FortuneWheelConfig>();
         engine.RunFrames(2, kFrame);  // first frames: the config draws its spin length and turns
     }
 };

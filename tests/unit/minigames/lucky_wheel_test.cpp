@@ -57,31 +57,31 @@ struct LuckyWheelTest : ::testing::Test {
         wheel->ObjectsToTurnOffOnSpin = {e.CreateObject("Close", p)};
 
         GameObject* disc = e.CreateObject("Disc", &root->transform());
-        disc->AddComponent<Rigidbody2D>()->bodyType = RigidbodyType2D::Kinematic;
+        disc->AddComponent<Body2D>()->bodyType = BodyType2D::Kinematic;
         wheel->wheelToRotate = disc;
         wheel->wheelPartsParent = e.CreateObject("Slices", &disc->transform());
         for (int i = 0; i < 8; ++i) {
             GameObject* s = e.CreateObject("Slice" + std::to_string(i), &wheel->wheelPartsParent->transform());
             auto* part = s->AddComponent<Quilmora::WheelPart>();
             part->valueText = t("Value", &s->transform());
-            auto* wedge = s->AddComponent<PolygonCollider2D>();
-            wedge->isTrigger = true;
+            auto* wedge = s->AddComponent<PolygonShape2D>();
+            wedge->touchOnly = true;
             const float h = 22.5f * kPi / 180;
             wedge->points = {{0, 0}, {-250 * std::sin(h), 250 * std::cos(h)}, {0, 250}, {250 * std::sin(h), 250 * std::cos(h)}};
             GameObject* peg = e.CreateObject("Peg", &s->transform());
             peg->transform().SetLocalPosition(Vec3(-230 * std::sin(h), 230 * std::cos(h), 0));
-            peg->AddComponent<CircleCollider2D>()->radius = 10;
+            peg->AddComponent<CircleShape2D>()->radius = 10;
             pegs.push_back(peg->AddComponent<Quilmora::DotForSound>());
         }
         wheel->lightsParent = e.CreateObject("Lights", &disc->transform());
         for (int i = 0; i < 24; ++i) {
             GameObject* l = e.CreateObject("Light" + std::to_string(i), &wheel->lightsParent->transform());
-            l->AddComponent<SpriteRenderer>();
+            l->AddComponent<SpriteVisual>();
             l->AddComponent<Quilmora::DotLight>();
         }
         GameObject* pointer = e.CreateObject("Pointer", p);
         pointer->transform().SetLocalPosition(Vec3(0, 220, 0));
-        pointer->AddComponent<CircleCollider2D>()->radius = 12;
+        pointer->AddComponent<CircleShape2D>()->radius = 12;
 
         GameObject* finish = e.CreateObject("FinishPanel", p);
         e.CreateObject("Frame", &finish->transform());
@@ -116,14 +116,14 @@ struct LuckyWheelTest : ::testing::Test {
         engine.RunFrames(6, 1.0 / 60);
     }
     void Frames(double seconds) { engine.RunFor(seconds, 1.0 / 60); }
-    int Spins() { return PlayerPrefs::GetInt("TotalFreeSpins", -1); }
+    int Spins() { return SavedValues::GetInt("TotalFreeSpins", -1); }
     double Now() { return engine.device().localClockSeconds; }
     // The slice whose centre stands under the pointer at the wheel's angle.
     int SliceUnderPointer() {
         const float z = wheel->wheelToRotate->transform().localEulerAngles().z;
         return static_cast<int>(std::lround(z / 45)) % 8;
     }
-    bool Shown(const Ref<GameObject>& o) { return o->activeSelf(); }
+    bool Shown(const Ref<GameObject>& o) { return o->activeOwn(); }
     // Seeds the generator so that its next draw from lo to below hi is `want`.
     void NextDraw(int lo, int hi, int want) {
         for (std::uint32_t seed = 1;; ++seed) {
@@ -136,13 +136,13 @@ struct LuckyWheelTest : ::testing::Test {
 };
 
 TEST_F(LuckyWheelTest, FirstRunStoresTenFreeSpinsAndShowsTheDefaultBalance) {
-    PlayerPrefs::SetString("TIMER_KEY", FormatDeviceDateTime(Now()));
+    SavedValues::SetString("TIMER_KEY", FormatDeviceDateTime(Now()));
     Open();
     EXPECT_EQ(Spins(), 10);
     EXPECT_EQ(wheel->PriceText->text, "10 Free Spins Left");
     EXPECT_EQ(wheel->coinsText->text, "300");
     EXPECT_FALSE(Shown(wheel->VideoIcon));
-    EXPECT_TRUE(timer->gameObject().activeSelf());
+    EXPECT_TRUE(timer->gameObject().activeOwn());
     EXPECT_FLOAT_EQ(wheel->anglePerReward, 45);
     EXPECT_FLOAT_EQ(wheel->anglePerLight, 15);
     ASSERT_EQ(wheel->wheelParts.size(), 8u);
@@ -150,8 +150,8 @@ TEST_F(LuckyWheelTest, FirstRunStoresTenFreeSpinsAndShowsTheDefaultBalance) {
     EXPECT_EQ(wheel->wheelParts[2]->valueText->text, "200");
     EXPECT_EQ(wheel->wheelParts[3]->valueText->text, "");
     EXPECT_EQ(wheel->wheelParts[6]->valueText->text, "1,000");
-    for (int i : {0, 1, 2, 23}) EXPECT_FALSE(wheel->lightObjs[static_cast<std::size_t>(i)]->gameObject().activeSelf()) << i;
-    EXPECT_TRUE(wheel->lightObjs[3]->gameObject().activeSelf());
+    for (int i : {0, 1, 2, 23}) EXPECT_FALSE(wheel->lightObjs[static_cast<std::size_t>(i)]->gameObject().activeOwn()) << i;
+    EXPECT_TRUE(wheel->lightObjs[3]->gameObject().activeOwn());
     EXPECT_EQ(wheel->audSource.size(), 5u);
     wheel->SetCoins(1234567);
     EXPECT_EQ(wheel->coinsText->text, "1,234,567");
@@ -160,7 +160,7 @@ TEST_F(LuckyWheelTest, FirstRunStoresTenFreeSpinsAndShowsTheDefaultBalance) {
 TEST_F(LuckyWheelTest, NineTwelfthsAtFortyFiveDegreesLandSliceOneUnderThePointer) {
     Open();
     EXPECT_EQ(wheel->SelectedReward(), 0);  // at rest the pointer stands in slice 0
-    wheel->StartCoroutine(wheel->RotateWheel(2, 45 * 9 + 3 * 360));
+    wheel->StartRoutine(wheel->RotateWheel(2, 45 * 9 + 3 * 360));
     EXPECT_TRUE(wheel->spinning);
     Frames(2.1);
     EXPECT_NEAR(wheel->wheelToRotate->transform().localEulerAngles().z, 45, 1e-3);
@@ -189,7 +189,7 @@ TEST_F(LuckyWheelTest, TwelveOutcomesLandSlicesZeroToThreeTwiceAsOften) {
 }
 
 TEST_F(LuckyWheelTest, TheLastFreeSpinShowsWatchVideoAndLaterPressesDoNothing) {
-    PlayerPrefs::SetInt("TotalFreeSpins", 1);
+    SavedValues::SetInt("TotalFreeSpins", 1);
     Open();
     wheel->spinButton->Press();
     EXPECT_EQ(Spins(), 0);
@@ -303,14 +303,14 @@ TEST_F(LuckyWheelTest, AGiftDrawsAnotherSliceASecondLater) {
     for (int k = 0; k < 40; ++k) {
         wheel->WatchVideoToOpenReward();
         EXPECT_FALSE(Shown(wheel->OpenGiftBtn));
-        EXPECT_FALSE(wheel->FinishPanel->transform().GetChild(0).gameObject().activeSelf());
+        EXPECT_FALSE(wheel->FinishPanel->transform().GetChild(0).gameObject().activeOwn());
         const int slice = wheel->SelectedReward();
         EXPECT_GE(slice, 0);
         EXPECT_LT(slice, 8);
         drawn.insert(slice);
         Frames(1.05);
         EXPECT_EQ(wheel->PanelPrizeText->text, wheel->ResultText(slice));
-        EXPECT_TRUE(wheel->FinishPanel->transform().GetChild(0).gameObject().activeSelf());
+        EXPECT_TRUE(wheel->FinishPanel->transform().GetChild(0).gameObject().activeOwn());
     }
     EXPECT_TRUE(drawn.count(5) == 1 && drawn.count(7) == 1);  // a gift can give another gift, or nothing
 }
@@ -352,8 +352,8 @@ TEST_F(LuckyWheelTest, TheSpinButtonStaysOffUntilTheGiftOfASpinIsPaid) {
 
 TEST_F(LuckyWheelTest, AnHourlySpinGrantedMidSpinWaitsForThatSpinsPrize) {
     engine.device().localClockSeconds = FromLocalDateTime({2026, 3, 1, 10, 0, 0});
-    PlayerPrefs::SetInt("TotalFreeSpins", 3);
-    PlayerPrefs::SetString("TIMER_KEY", "3/1/2026 9:00:05 AM");  // the hour is up in 5 s
+    SavedValues::SetInt("TotalFreeSpins", 3);
+    SavedValues::SetString("TIMER_KEY", "3/1/2026 9:00:05 AM");  // the hour is up in 5 s
     Open();
     NextDraw(0, FortuneWheel::kOutcomes, 0);  // slice 0: 100 coins
     ASSERT_TRUE(wheel->spinButton->Press());
@@ -361,7 +361,7 @@ TEST_F(LuckyWheelTest, AnHourlySpinGrantedMidSpinWaitsForThatSpinsPrize) {
     Frames(5.5);
     ASSERT_TRUE(wheel->spinning);
     EXPECT_EQ(Spins(), 3);  // granted while the wheel turns
-    EXPECT_FALSE(timer->gameObject().activeSelf());
+    EXPECT_FALSE(timer->gameObject().activeOwn());
     EXPECT_FALSE(wheel->spinButton->IsInteractable());
     wheel->SpinBtnPressed();  // a request that cannot start spends nothing
     wheel->onClickSpinNow();
@@ -377,8 +377,8 @@ TEST_F(LuckyWheelTest, AnHourlySpinGrantedMidSpinWaitsForThatSpinsPrize) {
 
 TEST_F(LuckyWheelTest, TicksUseTheFirstFreeOfFiveSources) {
     Open();
-    Collision2D hit;
-    for (int k = 0; k < 6; ++k) pegs[0]->OnCollisionEnter2D(hit);
+    Hit2D hit;
+    for (int k = 0; k < 6; ++k) pegs[0]->OnHitBegin2D(hit);
     int playing = 0, plays = 0;
     for (const auto& s : wheel->audSource) {
         playing += s->isPlaying() ? 1 : 0;
@@ -420,20 +420,20 @@ TEST(LuckyWheelTimerRules, CountdownText) {
 
 TEST_F(LuckyWheelTest, TheTimerCountsDownThenGrantsOnceUntilTheWheelIsCreatedAgain) {
     engine.device().localClockSeconds = FromLocalDateTime({2026, 3, 1, 10, 0, 0});
-    PlayerPrefs::SetInt("TotalFreeSpins", 3);
-    PlayerPrefs::SetString("TIMER_KEY", "3/1/2026 9:10:00 AM");
+    SavedValues::SetInt("TotalFreeSpins", 3);
+    SavedValues::SetString("TIMER_KEY", "3/1/2026 9:10:00 AM");
     Open();
     EXPECT_EQ(timer->timerText->text.rfind("Free Spin in: 0:09:59", 0), 0u) << timer->timerText->text;
     EXPECT_EQ(Spins(), 3);
     panel->SetActive(false);  // leaving stores the time
-    EXPECT_EQ(PlayerPrefs::GetString("TIMER_KEY"), "3/1/2026 9:10:00 AM");
+    EXPECT_EQ(SavedValues::GetString("TIMER_KEY"), "3/1/2026 9:10:00 AM");
 
     // Back after the hour: one spin, then the countdown stays hidden for this wheel.
     engine.device().localClockSeconds += 7200;
     panel->SetActive(true);
     Frames(0.1);
     EXPECT_EQ(Spins(), 4);
-    EXPECT_FALSE(timer->gameObject().activeSelf());
+    EXPECT_FALSE(timer->gameObject().activeOwn());
     panel->SetActive(false);
     engine.device().localClockSeconds += 7200;
     panel->SetActive(true);
@@ -443,47 +443,47 @@ TEST_F(LuckyWheelTest, TheTimerCountsDownThenGrantsOnceUntilTheWheelIsCreatedAga
 
 TEST_F(LuckyWheelTest, TwoHoursAwayGrantsOneFreeSpin) {
     engine.device().localClockSeconds = FromLocalDateTime({2026, 3, 1, 12, 0, 0});
-    PlayerPrefs::SetInt("TotalFreeSpins", 2);
-    PlayerPrefs::SetString("TIMER_KEY", "3/1/2026 10:00:00 AM");
+    SavedValues::SetInt("TotalFreeSpins", 2);
+    SavedValues::SetString("TIMER_KEY", "3/1/2026 10:00:00 AM");
     Open();
     Frames(1);
     EXPECT_EQ(Spins(), 3);
-    EXPECT_FALSE(timer->gameObject().activeSelf());
+    EXPECT_FALSE(timer->gameObject().activeOwn());
     EXPECT_EQ(timer->timerText->text, "One Free Spin Available");
     EXPECT_EQ(wheel->PriceText->text, "3 Free Spins Left");
     EXPECT_TRUE(TimerForSpin::isSpinActivated);
-    EXPECT_EQ(PlayerPrefs::GetString("TIMER_KEY"), "3/1/2026 12:00:00 PM");  // stored as the timer hid
+    EXPECT_EQ(SavedValues::GetString("TIMER_KEY"), "3/1/2026 12:00:00 PM");  // stored as the timer hid
 }
 
 TEST_F(LuckyWheelTest, AStoredTimeThatDoesNotParseCountsAsLongPast) {
     Open();  // no stored time: the countdown starts now
-    ASSERT_TRUE(timer->gameObject().activeSelf());
+    ASSERT_TRUE(timer->gameObject().activeOwn());
     for (const char* text : {"not a date", "13/45/2026 99:00:00 XM", ""}) {
         timer->gameObject().SetActive(false);
         TimerForSpin::isSpinActivated = false;  // as the next spin clears it
-        PlayerPrefs::SetInt("TotalFreeSpins", 0);
-        PlayerPrefs::SetString("TIMER_KEY", text);
+        SavedValues::SetInt("TotalFreeSpins", 0);
+        SavedValues::SetString("TIMER_KEY", text);
         timer->gameObject().SetActive(true);
         engine.Frame(1.0 / 60);
         EXPECT_EQ(Spins(), 1) << text;
-        EXPECT_FALSE(timer->gameObject().activeSelf()) << text;
+        EXPECT_FALSE(timer->gameObject().activeOwn()) << text;
         double parsed = 0;
-        EXPECT_TRUE(ParseDeviceDateTime(PlayerPrefs::GetString("TIMER_KEY"), parsed)) << text;
+        EXPECT_TRUE(ParseDeviceDateTime(SavedValues::GetString("TIMER_KEY"), parsed)) << text;
     }
     // Disabled before its first update, it stores the earliest date in a form that reads back.
-    PlayerPrefs::SetString("TIMER_KEY", "garbage");
+    SavedValues::SetString("TIMER_KEY", "garbage");
     timer->gameObject().SetActive(true);
     timer->gameObject().SetActive(false);
     double parsed = 0;
-    ASSERT_TRUE(ParseDeviceDateTime(PlayerPrefs::GetString("TIMER_KEY"), parsed)) << PlayerPrefs::GetString("TIMER_KEY");
+    ASSERT_TRUE(ParseDeviceDateTime(SavedValues::GetString("TIMER_KEY"), parsed)) << SavedValues::GetString("TIMER_KEY");
     EXPECT_EQ(parsed, TimerForSpin::EarliestTime());
 }
 
 TEST_F(LuckyWheelTest, AWheelNeverCreatedLeavesTheStoredBalanceAlone) {
-    PlayerPrefs::SetInt("COINS_COUNT", 50);
+    SavedValues::SetInt("COINS_COUNT", 50);
     engine.Destroy(&wheel->gameObject());
     engine.Frame(1.0 / 60);
-    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT"), 50);
+    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT"), 50);
 }
 
 TEST_F(LuckyWheelTest, TheBalanceIsStoredAtPauseDisableAndDestroy) {
@@ -502,11 +502,11 @@ TEST_F(LuckyWheelTest, TheBalanceIsStoredAtPauseDisableAndDestroy) {
     for (const auto& c : cases) {
         coins += 25;
         wheel->SetCoins(coins);
-        EXPECT_NE(PlayerPrefs::GetInt("COINS_COUNT", -1), coins) << c.how;
+        EXPECT_NE(SavedValues::GetInt("COINS_COUNT", -1), coins) << c.how;
         c.leave();
-        EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT", -1), coins) << c.how;
+        EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins) << c.how;
     }
-    EXPECT_FALSE(PlayerPrefs::HasKey("Coins"));  // the menu's balance is another key
+    EXPECT_FALSE(SavedValues::HasKey("Coins"));  // the menu's balance is another key
 }
 
 TEST_F(LuckyWheelTest, WhatASpinPaysIsStoredWhenItPays) {
@@ -514,23 +514,23 @@ TEST_F(LuckyWheelTest, WhatASpinPaysIsStoredWhenItPays) {
     const int coins = wheel->Coins();
     wheel->_selectReward = 4;  // 500
     wheel->GivePrize();
-    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT", -1), coins + 500);
+    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins + 500);
     Frames(0.8);
     wheel->WatchVideoToMultiplyReward();
-    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT", -1), coins + 500 + 2500);
+    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins + 500 + 2500);
     Frames(2.5);
     wheel->_selectReward = 3;  // the big prize
     wheel->GivePrize();
-    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT", -1), coins + 3000 + 2000);
+    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins + 3000 + 2000);
 }
 
 TEST_F(LuckyWheelTest, TheBalanceIsStoredAtQuit) {
-    PlayerPrefs::SetInt("COINS_COUNT", 700);
+    SavedValues::SetInt("COINS_COUNT", 700);
     Open();
     EXPECT_EQ(wheel->coinsText->text, "700");
     wheel->SetCoins(4500);
     engine.Quit();
-    EXPECT_EQ(PlayerPrefs::GetInt("COINS_COUNT"), 4500);
+    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT"), 4500);
 }
 
 }  // namespace

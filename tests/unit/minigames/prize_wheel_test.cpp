@@ -57,8 +57,8 @@ struct PrizeWheelTest : ::testing::Test {
         game->wheelParent = e.CreateObject("Wheel", &root->transform());
         game->pieceTemplate = tpl;
         GameObject* fx = e.CreateObject("Confetti", &root->transform());
-        game->frame.confetiEffect = fx->AddComponent<ParticleSystem>();
-        fx->AddComponent<SpriteRenderer>();
+        game->frame.confetiEffect = fx->AddComponent<Particles>();
+        fx->AddComponent<SpriteVisual>();
         game->turnCost = 30;
         const Cat cats[] = {Cat::Gold, Cat::Gem2, Cat::None, Cat::Gold, Cat::Life, Cat::Energy, Cat::Money, Cat::Gem1};
         for (int i = 0; i < 8; ++i) {
@@ -120,13 +120,15 @@ TEST_F(PrizeWheelTest, StartLoadsTotalsBuildsAndDressesThePieces) {
         GameObject& p = game->wheelParent->transform().GetChild(i).gameObject();
         EXPECT_EQ(p.name, "Piece " + std::to_string(i + 1));
         EXPECT_NEAR(std::fmod(p.transform().eulerAngles().z + 360.0f, 360.0f), std::fmod(45.0f * static_cast<float>(i), 360.0f), 1e-3);
-        auto* po = p.GetComponent<FortuneWheel::PieceObject>();
+        auto* po = p.ComponentOn<FortuneWheel::PieceObject>();
         EXPECT_EQ(po->index, i);
         EXPECT_EQ(po->rewardAmount->text, std::to_string(10 * (i + 1)));
         EXPECT_EQ(po->backgroundImage->sprite, "bg" + std::to_string(i));
     }
     // Two Gold records: the later one wins, on the piece and in the table.
-    EXPECT_EQ(game->wheelParent->transform().GetChild(0).gameObject().GetComponent<FortuneWheel::PieceObject>()->rewardIcon->sprite, "gold");
+    EXPECT_EQ(
+        game->wheelParent->transform().GetChild(0).gameObject().ComponentOn<FortuneWheel::PieceObject>()->rewardIcon->sprite,
+        "gold");
     EXPECT_EQ(game->PiecesOfWheel[3].rewardIcon, "gold");
     EXPECT_EQ(game->PiecesOfWheel[1].rewardIcon, "gem2");
     EXPECT_EQ(game->PiecesOfWheel[2].rewardIcon, "");  // no record for None
@@ -140,8 +142,8 @@ TEST_F(PrizeWheelTest, CustomBackgroundsAreWhiteAndAShortListLeavesTheRestAlone)
         w.CustomBackgrounds = {"c0", "c1"};
     };
     Load();
-    auto* p1 = game->wheelParent->transform().GetChild(1).gameObject().GetComponent<FortuneWheel::PieceObject>();
-    auto* p5 = game->wheelParent->transform().GetChild(5).gameObject().GetComponent<FortuneWheel::PieceObject>();
+    auto* p1 = game->wheelParent->transform().GetChild(1).gameObject().ComponentOn<FortuneWheel::PieceObject>();
+    auto* p5 = game->wheelParent->transform().GetChild(5).gameObject().ComponentOn<FortuneWheel::PieceObject>();
     EXPECT_EQ(p1->backgroundImage->sprite, "c1");
     EXPECT_EQ(p1->backgroundImage->color, (Color{1, 1, 1, 1}));
     EXPECT_EQ(p5->backgroundImage->sprite, "");
@@ -160,7 +162,7 @@ TEST_F(PrizeWheelTest, ASpinLastsTwoAndAHalfSecondsOfRealTimeAtAnyTimeScale) {
         Frames(0.15);
         EXPECT_FALSE(game->isStarted) << scale;
         Frames(0.15);
-        EXPECT_TRUE(game->frame.popupPanel->activeSelf()) << scale;
+        EXPECT_TRUE(game->frame.popupPanel->activeOwn()) << scale;
         // The wheel rests at the won piece's angle, and the popup shows that piece.
         EXPECT_EQ(Wheel::PieceForAngle(game->startAngle), game->rewardIndex);
         EXPECT_EQ(game->rewardTextPopup->text, std::to_string(10 * (game->rewardIndex + 1)));
@@ -179,7 +181,7 @@ TEST_F(PrizeWheelTest, ASpinFromMinusNinetyToPieceThreeWithSixTurns) {
     EXPECT_FLOAT_EQ(game->finalAngle, -2385);
     EXPECT_FLOAT_EQ(game->startAngle - game->finalAngle, 2295);
     game->isStarted = true;
-    game->StartCoroutine(game->TurnRoutine());
+    game->StartRoutine(game->TurnRoutine());
     Settle();
     EXPECT_FLOAT_EQ(game->startAngle, -225);
     EXPECT_EQ(game->rewardIndex, 3);
@@ -188,7 +190,7 @@ TEST_F(PrizeWheelTest, ASpinFromMinusNinetyToPieceThreeWithSixTurns) {
     game->finalAngle = game->sectorsAngles[6] - 360 * 5;
     game->currentLerpRotationTime = 0;
     game->isStarted = true;
-    game->StartCoroutine(game->TurnRoutine());
+    game->StartRoutine(game->TurnRoutine());
     Settle();
     EXPECT_EQ(game->startAngle, 0.0f);
     EXPECT_TRUE(std::signbit(game->startAngle));
@@ -255,10 +257,10 @@ TEST_F(PrizeWheelTest, TheSpinChargesExactlyTheCostAndRefusesBelowIt) {
 
 TEST_F(PrizeWheelTest, TheFirstSpinShowsPieceSixInTheHeaderLaterSpinsDoNot) {
     Load();
-    EXPECT_FALSE(game->rewardTextHeader->gameObject().activeSelf());
+    EXPECT_FALSE(game->rewardTextHeader->gameObject().activeOwn());
     game->TurnWheel();
-    EXPECT_TRUE(game->rewardTextHeader->gameObject().activeSelf());
-    EXPECT_TRUE(game->rewardImageHeader->gameObject().activeSelf());
+    EXPECT_TRUE(game->rewardTextHeader->gameObject().activeOwn());
+    EXPECT_TRUE(game->rewardImageHeader->gameObject().activeOwn());
     EXPECT_EQ(game->rewardTextHeader->text, "70");
     EXPECT_EQ(game->rewardImageHeader->sprite, game->PiecesOfWheel[6].rewardIcon);
     EXPECT_FALSE(game->firstSpin);
@@ -290,7 +292,7 @@ TEST_F(PrizeWheelTest, DoubleThenPlainClaimAndTheHookChangesNothing) {
     game->CallRewardedAd();
     EXPECT_EQ(CountLog(engine, MiniGameFrame::kRewardedAdHook, LogLevel::Warning), 1);
     EXPECT_EQ(engine.log().Lines().size(), 1u);
-    EXPECT_TRUE(game->frame.popupPanel->activeSelf());
+    EXPECT_TRUE(game->frame.popupPanel->activeOwn());
     EXPECT_EQ(game->frame.rewardMultiplier, 1);
     EXPECT_EQ(game->frame[MiniGameFrame::Gem2].total, 0);
 
@@ -298,10 +300,10 @@ TEST_F(PrizeWheelTest, DoubleThenPlainClaimAndTheHookChangesNothing) {
     EXPECT_TRUE(Logged(engine, "Rewards multiplier setted as 2"));
     EXPECT_EQ(game->frame[MiniGameFrame::Gem2].total, 40);
     EXPECT_EQ(game->frame.rewardMultiplier, 1);
-    EXPECT_FALSE(game->frame.popupPanel->activeSelf());
+    EXPECT_FALSE(game->frame.popupPanel->activeOwn());
     EXPECT_TRUE(game->turnButton->IsInteractable());
     EXPECT_EQ(game->frame.confetiEffect->playCount, 1);
-    EXPECT_EQ(game->frame.confetiEffect->GetComponent<SpriteRenderer>()->material()->mainTexture, "confetti1");
+    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<SpriteVisual>()->material()->mainTexture, "confetti1");
     game->ClaimReward();
     EXPECT_EQ(game->frame[MiniGameFrame::Gem2].total, 60);
     Frames(0.6);
@@ -318,26 +320,26 @@ TEST_F(PrizeWheelTest, DoubleThenPlainClaimAndTheHookChangesNothing) {
 TEST_F(PrizeWheelTest, ThePointerShowsTheEnteringPieceAndStopsOnAPin) {
     Load();
     GameObject* pointer = engine.CreateObject("Pointer");
-    pointer->AddComponent<Animator>();
+    pointer->AddComponent<AnimationStates>();
     auto* stopper = pointer->AddComponent<FortuneWheel::Stopper>();
     engine.Frame(1.0 / 60);
     ASSERT_TRUE(stopper->anim);
     GameObject& piece4 = game->wheelParent->transform().GetChild(4).gameObject();
     GameObject* area = engine.CreateObject("Area", &piece4.transform());
     area->tag = "    ";
-    auto* areaCollider = area->AddComponent<BoxCollider2D>();
+    auto* areaCollider = area->AddComponent<BoxShape2D>();
     GameObject* pin = engine.CreateObject("Pin", &piece4.transform());
     pin->tag = "PinPoint";
-    auto* pinCollider = pin->AddComponent<CircleCollider2D>();
+    auto* pinCollider = pin->AddComponent<CircleShape2D>();
 
-    stopper->OnTriggerEnter2D(*pinCollider);  // entry looks for the area tag only
+    stopper->OnTouchBegin2D(*pinCollider);  // entry looks for the area tag only
     EXPECT_FALSE(stopper->anim->GetBool("isPlay"));
-    stopper->OnTriggerEnter2D(*areaCollider);
+    stopper->OnTouchBegin2D(*areaCollider);
     EXPECT_TRUE(stopper->anim->GetBool("isPlay"));
     EXPECT_EQ(game->rewardTextHeader->text, "50");
-    stopper->OnTriggerExit2D(*areaCollider);  // exit looks for the pin tag only
+    stopper->OnTouchEnd2D(*areaCollider);  // exit looks for the pin tag only
     EXPECT_TRUE(stopper->anim->GetBool("isPlay"));
-    stopper->OnTriggerExit2D(*pinCollider);
+    stopper->OnTouchEnd2D(*pinCollider);
     EXPECT_FALSE(stopper->anim->GetBool("isPlay"));
 }
 
@@ -364,7 +366,8 @@ TEST_F(PrizeWheelTest, ProfileBarShowsTheTableCurrenciesAndHidesTheNoneEntrysEle
     bar->SetActive(true);
     engine.Frame(1.0 / 60);
     const bool after[] = {true, true, false, true, true};  // Gold and Gem2 on; element 2 (the None entry's) off
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(profile->bar.UIProfileElements[static_cast<std::size_t>(i)].UIElement->activeSelf(), after[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(profile->bar.UIProfileElements[static_cast<std::size_t>(i)].UIElement->activeOwn(), after[i]) << i;
 }
 
 TEST_F(PrizeWheelTest, LeavingUnloadsAfterSixTenthsOfRealTimeAndRestoresTheTimeScale) {

@@ -139,7 +139,7 @@ TEST_F(SlotMachineTest, ChanceRatioHundredAlwaysPaysTheChosenType) {
         ASSERT_TRUE(Stopped()) << pull;
         for (Column* c : reels) EXPECT_EQ(c->currentSlot, chosen) << pull;
         Frames(0.6);
-        EXPECT_TRUE(game->frame.popupPanel->activeSelf()) << pull;
+        EXPECT_TRUE(game->frame.popupPanel->activeOwn()) << pull;
         EXPECT_EQ(game->rewardTextPopup->text, std::to_string(5 * (chosen + 1)));
         game->ClaimReward();
         EXPECT_TRUE(game->pullButton->IsInteractable());
@@ -168,7 +168,7 @@ TEST_F(SlotMachineTest, ChanceRatioZeroPaysOnlyWhenTheReelsHappenToMatch) {
     ASSERT_TRUE(Stopped());
     for (Column* c : reels) EXPECT_EQ(c->currentSlot, 3);
     Frames(0.6);
-    EXPECT_TRUE(game->frame.popupPanel->activeSelf());
+    EXPECT_TRUE(game->frame.popupPanel->activeOwn());
     EXPECT_EQ(game->nextSlotIndex, 3);
     EXPECT_EQ(game->rewardTextPopup->text, "20");
     game->ClaimReward();  // type 3 is None: nothing paid
@@ -182,7 +182,7 @@ TEST_F(SlotMachineTest, ChanceRatioZeroPaysOnlyWhenTheReelsHappenToMatch) {
     Frames(0.7);
     ASSERT_TRUE(Stopped());
     EXPECT_NE(reels[2]->currentSlot, reels[0]->currentSlot);
-    EXPECT_FALSE(game->frame.popupPanel->activeSelf());
+    EXPECT_FALSE(game->frame.popupPanel->activeOwn());
     EXPECT_TRUE(game->pullButton->IsInteractable());
     EXPECT_EQ(game->frame[MiniGameFrame::Coin].total, 80);
 }
@@ -216,7 +216,7 @@ TEST_F(SlotMachineTest, ADoubledDiamondClaimOfFivePaysTen) {
     game->DoubleReward();
     EXPECT_EQ(game->frame[MiniGameFrame::Diamond].total, 10);
     EXPECT_EQ(game->frame.rewardMultiplier, 1);
-    EXPECT_FALSE(game->frame.popupPanel->activeSelf());
+    EXPECT_FALSE(game->frame.popupPanel->activeOwn());
     game->ClaimReward();
     EXPECT_EQ(game->frame[MiniGameFrame::Diamond].total, 15);
     Frames(0.6);
@@ -246,7 +246,7 @@ TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {
         }
     };
     Load();
-    EXPECT_TRUE(game->rewardTablePanel->activeSelf());
+    EXPECT_TRUE(game->rewardTablePanel->activeOwn());
     const auto& rows = game->RewardListTable;
     EXPECT_EQ(rows[1].rewardImages[2]->sprite, "symbol1");
     EXPECT_EQ(rows[1].rewardText->text, "=10");

@@ -88,12 +88,12 @@ TEST(BoardCheck, ClawWithoutAFloorUnderItsWholeRange) {
 
     // A floor that is only a trigger stops nothing either.
     Board t("ClawMachine");
-    t.Component({"Machine", "Floor"}, "BoxCollider2D")["isTrigger"] = true;
+    t.Component({"Machine", "Floor"}, "BoxShape2D")["touchOnly"] = true;
     EXPECT_EQ(t.Check().size(), 1u);
 
     // A claw trigger without a moving body never reports the floor.
     Board k("ClawMachine");
-    k.Component({"Machine", "Claw"}, "Rigidbody2D")["bodyType"] = "Static";
+    k.Component({"Machine", "Claw"}, "Body2D")["bodyType"] = "Static";
     const auto ek = k.Check();
     ASSERT_EQ(ek.size(), 1u) << tq::FormatContentErrors(ek);
     EXPECT_NE(ek[0].message.find("kinematic"), std::string::npos);

@@ -28,8 +28,8 @@ struct ClawMachineTest : ::testing::Test {
         ASSERT_NE(claw, nullptr);
         s.engine.RunFor(3, kFrame);  // the prizes are in and settle
     }
-    std::vector<Reward*> Prizes() const { return s.Find("/Machine/Prizes")->GetComponentsInChildren<Reward>(); }
-    std::vector<PopupRewardItem*> Rows() const { return s.Find("/Popup/Rows")->GetComponentsInChildren<PopupRewardItem>(); }
+    std::vector<Reward*> Prizes() const { return s.Find("/Machine/Prizes")->ComponentsBelow<Reward>(); }
+    std::vector<PopupRewardItem*> Rows() const { return s.Find("/Popup/Rows")->ComponentsBelow<PopupRewardItem>(); }
     float ClawX() const { return claw->transform().localPosition().x; }
 };
 
@@ -67,7 +67,7 @@ TEST_F(ClawMachineTest, APullGoesDownClosesOnContactComesBackAndOpensThePopupASe
     EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, 0);
     EXPECT_TRUE(claw->isPull);
     EXPECT_FALSE(s.Get<tq::Button>("/Canvas/Pull")->interactable);
-    EXPECT_FALSE(s.Get<tq::Image>("/Canvas/Left")->raycastTarget);
+    EXPECT_FALSE(s.Get<tq::Image>("/Canvas/Left")->catchesTouches);
     HoldFor(s, "/Canvas/Left", 3);  // controls are off while pulling
     EXPECT_EQ(ClawX(), 0);
     s.engine.RunFor(0.6, kFrame);
@@ -80,7 +80,7 @@ TEST_F(ClawMachineTest, APullGoesDownClosesOnContactComesBackAndOpensThePopupASe
     s.engine.Frame(kFrame);  // the step after the last one up
     EXPECT_NEAR(tq::math::DeltaAngle(armL->transform().localEulerAngles().z, 0), 0, 1e-3);  // opened and closed again
     EXPECT_TRUE(game->RewardsCollected());
-    EXPECT_TRUE(s.Find("/Machine/Claw/Inside")->GetComponent<tq::Collider2D>()->enabled());
+    EXPECT_TRUE(s.Find("/Machine/Claw/Inside")->ComponentOn<tq::Shape2D>()->enabled());
     EXPECT_FALSE(s.Shown("/Popup"));
     const double popup = s.RunUntil([&] { return s.Shown("/Popup"); }, 2);
     EXPECT_NEAR(popup, 1.0, 2 * kFrame);
@@ -95,9 +95,9 @@ TEST_F(ClawMachineTest, APullGoesDownClosesOnContactComesBackAndOpensThePopupASe
     ASSERT_TRUE(s.Press("/Popup/Claim"));
     EXPECT_FALSE(s.Shown("/Popup"));
     EXPECT_EQ(claw->transform().localPosition(), tq::Vec3(0, restY, 0));
-    EXPECT_FALSE(s.Find("/Machine/Claw/Inside")->GetComponent<tq::Collider2D>()->enabled());
+    EXPECT_FALSE(s.Find("/Machine/Claw/Inside")->ComponentOn<tq::Shape2D>()->enabled());
     EXPECT_TRUE(s.Get<tq::Button>("/Canvas/Pull")->interactable);
-    EXPECT_TRUE(s.Get<tq::Image>("/Canvas/Right")->raycastTarget);
+    EXPECT_TRUE(s.Get<tq::Image>("/Canvas/Right")->catchesTouches);
     s.engine.RunFor(2, kFrame);
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(Prizes().empty());
@@ -119,17 +119,17 @@ TEST_F(ClawMachineTest, PrizesHeldInTheClawCountOncePerKindAndPayDoubled) {
     const MiniGameController::RewardEnum kinds[] = {MiniGameController::RewardEnum::Gold, MiniGameController::RewardEnum::Gold,
                                                     MiniGameController::RewardEnum::Star, MiniGameController::RewardEnum::Life};
     for (int i = 0; i < 4; ++i) prizes[static_cast<std::size_t>(i)]->rewardType = kinds[i];
-    auto* inside = s.Find("/Machine/Claw/Inside")->GetComponent<tq::Collider2D>();
-    auto* floor = s.Find("/Machine/Floor")->GetComponent<tq::Collider2D>();
+    auto* inside = s.Find("/Machine/Claw/Inside")->ComponentOn<tq::Shape2D>();
+    auto* floor = s.Find("/Machine/Floor")->ComponentOn<tq::Shape2D>();
     game->SetRewardsCollected(false);
-    prizes[0]->OnTriggerStay2D(*inside);  // not counted before the claw is back up
+    prizes[0]->OnTouchStay2D(*inside);  // not counted before the claw is back up
     EXPECT_FALSE(prizes[0]->collisitonDetected);
     game->SetRewardsCollected(true);
     for (int i = 0; i < 4; ++i) {
-        prizes[static_cast<std::size_t>(i)]->OnTriggerEnter2D(*inside);
-        prizes[static_cast<std::size_t>(i)]->OnTriggerStay2D(*inside);  // once only
+        prizes[static_cast<std::size_t>(i)]->OnTouchBegin2D(*inside);
+        prizes[static_cast<std::size_t>(i)]->OnTouchStay2D(*inside);  // once only
     }
-    prizes[4]->OnTriggerStay2D(*floor);  // another tag
+    prizes[4]->OnTouchStay2D(*floor);  // another tag
     game->RewardResults();
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 3u);  // in table order: Gold, Star, Life

@@ -1,9 +1,10 @@
 // The coin drop on its shipped board: the prizes placed one every 0.1 s, the coin sliding between
 // its limits, the drop that lets physics take the coin into a slot, the popup and the claim.
+#include "minigames/coin_drop/coin_drop.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/animator.h"
-#include "minigames/coin_drop/coin_drop.h"
+#include "engine/animation_states.h"
 #include "tests/unit/minigames2/shipped_scene.h"
 
 using namespace minigames2;
@@ -21,7 +22,7 @@ struct CoinDropTest : ::testing::Test {
         ASSERT_NE(game, nullptr);
     }
     float CoinX() const { return game->coinObject->transform().localPosition().x; }
-    CoinObject* Coin() const { return game->coinObject->GetComponent<CoinObject>(); }
+    CoinObject* Coin() const { return game->coinObject->ComponentOn<CoinObject>(); }
     // Runs until the drop button can be pressed (the prizes are placed).
     void Ready() { ASSERT_GE(s.RunUntil([&] { return game->dropButton->interactable; }, 2), 0); }
 };
@@ -39,7 +40,7 @@ TEST_F(CoinDropTest, PrizesArePlacedThenTheButtonTurnsOnAndTheCoinSlides) {
     for (int i = 0; i < 5; ++i) {
         tq::GameObject* place = s.Find("/Board/Prizes/Prize" + std::to_string(i + 1));
         ASSERT_EQ(place->children().size(), 1u);
-        EXPECT_EQ(place->children()[0]->GetComponent<DropGame::Reward>()->rewardAmountText->text,
+        EXPECT_EQ(place->children()[0]->ComponentOn<DropGame::Reward>()->rewardAmountText->text,
                   std::to_string(game->RewardSlots[static_cast<std::size_t>(i)].rewardAmount));
     }
 
@@ -55,7 +56,7 @@ TEST_F(CoinDropTest, PrizesArePlacedThenTheButtonTurnsOnAndTheCoinSlides) {
     EXPECT_EQ(xs[30], 300);  // the turn
     EXPECT_EQ(xs[31], 290);
     EXPECT_EQ(game->moveDirection, "Right");
-    EXPECT_EQ(game->coinObject->GetComponent<tq::Rigidbody2D>()->bodyType, tq::RigidbodyType2D::Kinematic);
+    EXPECT_EQ(game->coinObject->ComponentOn<tq::Body2D>()->bodyType, tq::BodyType2D::Kinematic);
 }
 
 TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
@@ -63,16 +64,16 @@ TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
     tq::GameObject* slot3 = s.Find("/Board/Slots/Slot3");
     tq::GameObject* slot5 = s.Find("/Board/Slots/Slot5");
     ASSERT_EQ(slot3->tag, "Slot03");
-    Coin()->OnTriggerEnter2D(*s.Find("/Board/Pins")->children()[0]->GetComponent<tq::Collider2D>());  // a pin: falls on
+    Coin()->OnTouchBegin2D(*s.Find("/Board/Pins")->children()[0]->ComponentOn<tq::Shape2D>());  // a pin: falls on
     EXPECT_FALSE(Coin()->collisitonDetected);
-    Coin()->OnTriggerEnter2D(*slot3->GetComponent<tq::Collider2D>());
+    Coin()->OnTouchBegin2D(*slot3->ComponentOn<tq::Shape2D>());
     EXPECT_EQ(game->CollectedRewardIndex(), 2);
     EXPECT_TRUE(s.Shown("/Popup"));
     EXPECT_EQ(s.TextOf("/Popup/Amount"), "50");
     EXPECT_EQ(s.Get<tq::Image>("/Popup/Icon")->sprite, "icon_gold");
-    auto* fly = s.Find("/Board/Prizes/Prize3")->GetComponentInChildren<tq::Animator>();
+    auto* fly = s.Find("/Board/Prizes/Prize3")->ComponentBelow<tq::AnimationStates>();
     EXPECT_TRUE(fly->GetBool("isRewardFly"));
-    Coin()->OnTriggerEnter2D(*slot5->GetComponent<tq::Collider2D>());
+    Coin()->OnTouchBegin2D(*slot5->ComponentOn<tq::Shape2D>());
     EXPECT_EQ(game->CollectedRewardIndex(), 2);
 
     // Claim doubled: twice slot 2's gold, the prize lands again, a new coin slides on.
@@ -81,7 +82,7 @@ TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
     ASSERT_TRUE(s.Press("/Popup/Double"));
     EXPECT_FALSE(fly->GetBool("isRewardFly"));
     EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold + 100);
-    EXPECT_EQ(game->frame.confetiEffect->GetComponent<tq::Renderer>()->material()->mainTexture, "confetti_gold");
+    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<tq::Visual>()->material()->mainTexture, "confetti_gold");
     EXPECT_FALSE(s.Shown("/Popup"));
     EXPECT_TRUE(game->dropButton->interactable);
     s.engine.RunFor(0.6, kFrame);
@@ -92,7 +93,7 @@ TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
 
     // A slot of no category pays nothing and names the slot.
     game->RewardSlots[4].rewardType = MiniGameController::RewardEnum::None;
-    Coin()->OnTriggerEnter2D(*slot5->GetComponent<tq::Collider2D>());
+    Coin()->OnTouchBegin2D(*slot5->ComponentOn<tq::Shape2D>());
     ASSERT_TRUE(s.Press("/Popup/Claim"));
     EXPECT_EQ(s.LogCount(std::string(MiniGameFrame::kNoCategoryForReward) + "4"), 1);
     EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold + 100);
@@ -111,7 +112,7 @@ TEST_F(CoinDropTest, DropChargesAtOnceOrIsRefusedWithTheCoinSliding) {
     ASSERT_TRUE(s.Press("/Canvas/Drop"));
     EXPECT_EQ(s.TextOf("/Canvas/ProfileBar/Gold/Amount"), "0");
     EXPECT_FALSE(game->dropButton->interactable);
-    EXPECT_EQ(game->coinObject->GetComponent<tq::Rigidbody2D>()->bodyType, tq::RigidbodyType2D::Dynamic);
+    EXPECT_EQ(game->coinObject->ComponentOn<tq::Body2D>()->bodyType, tq::BodyType2D::Dynamic);
     EXPECT_EQ(s.engine.store().GetInt("totalGold"), 100);  // stored with the next claim's count-up
     ASSERT_GE(s.RunUntil([&] { return s.Shown("/Popup"); }, 20), 0);
     game->RewardSlots[static_cast<std::size_t>(game->CollectedRewardIndex())].rewardAmount = 0;
@@ -125,7 +126,7 @@ TEST_F(CoinDropTest, DropChargesAtOnceOrIsRefusedWithTheCoinSliding) {
     const float x = CoinX();
     s.engine.Frame(kFrame);
     EXPECT_NE(CoinX(), x);
-    EXPECT_EQ(game->coinObject->GetComponent<tq::Rigidbody2D>()->bodyType, tq::RigidbodyType2D::Kinematic);
+    EXPECT_EQ(game->coinObject->ComponentOn<tq::Body2D>()->bodyType, tq::BodyType2D::Kinematic);
 }
 
 // The shipped board leads every coin into a slot, from any place along the slide.

@@ -1,11 +1,12 @@
 // The knife hit on its shipped scene: the throw, the hit that sticks the knife in a piece, the
 // braking in nine steps of 0.3 s, the popup 0.1 s later, the claim and the new knife.
+#include "minigames/knife_hit/knife_hit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/animator.h"
-#include "minigames/knife_hit/knife_hit.h"
+#include "engine/animation_states.h"
 #include "tests/unit/minigames2/shipped_scene.h"
 
 using namespace minigames2;
@@ -24,12 +25,12 @@ struct KnifeHitTest : ::testing::Test {
         ASSERT_NE(game, nullptr);
         s.engine.RunFor(0.6, kFrame);  // the opening count-up is over
     }
-    Knife* CurrentKnife() const { return game->knife ? game->knife->GetComponent<Knife>() : nullptr; }
+    Knife* CurrentKnife() const { return game->knife ? game->knife->ComponentOn<Knife>() : nullptr; }
 };
 
 TEST_F(KnifeHitTest, WheelIsBuiltFromTheTableAndTurnsAt330DegreesPerSecond) {
     tq::GameObject* wheel = s.Find("/WheelTable/Wheel");
-    std::vector<Piece*> pieces = wheel->GetComponentsInChildren<Piece>();
+    std::vector<Piece*> pieces = wheel->ComponentsBelow<Piece>();
     ASSERT_EQ(pieces.size(), game->Rewards.size());
     EXPECT_EQ(pieces[2]->gameObject().name, "Piece 3");
     EXPECT_NEAR(tq::math::DeltaAngle(pieces[2]->transform().localEulerAngles().z, 90), 0, 1e-3);
@@ -54,7 +55,7 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
 
     tq::Ref<Knife> knife = CurrentKnife();
     ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0) << "the knife never hit the wheel";
-    Piece* piece = knife->gameObject().GetComponentInParent<Piece>();
+    Piece* piece = knife->gameObject().ComponentAbove<Piece>();
     ASSERT_NE(piece, nullptr);
     EXPECT_EQ(knife->transform().GetSiblingIndex(), 0);
     EXPECT_TRUE(game->animationHit->GetBool("isKnifeHit"));
@@ -69,7 +70,7 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
     EXPECT_NEAR(popup, 0.1, 2 * kFrame);
 
     // The knife turned with its piece while braking and is still stuck in it.
-    EXPECT_EQ(knife->gameObject().GetComponentInParent<Piece>(), piece);
+    EXPECT_EQ(knife->gameObject().ComponentAbove<Piece>(), piece);
     EXPECT_EQ(game->rewardIndex, piece->index);
     const auto& entry = game->Rewards[static_cast<std::size_t>(piece->index)];
     EXPECT_EQ(s.TextOf("/Popup/Amount"), std::to_string(entry.rewardAmount));
@@ -77,7 +78,7 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
     ASSERT_TRUE(s.Press("/Popup/Claim"));
     EXPECT_FALSE(s.Shown("/Popup"));
     EXPECT_TRUE(game->hitButton->interactable);
-    EXPECT_EQ(game->frame.confetiEffect->GetComponent<tq::Renderer>()->material()->mainTexture, entry.confetiIcon);
+    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<tq::Visual>()->material()->mainTexture, entry.confetiIcon);
     s.engine.RunFor(0.6, kFrame);
     const int won = entry.rewardCategory == MiniGameController::RewardEnum::Gold ? entry.rewardAmount : 0;
     EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold - 10 + won);
@@ -128,7 +129,7 @@ TEST_F(KnifeHitTest, AThrowWithTimeStoppedSticksBrakesAndPays) {
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
     tq::Ref<Knife> knife = CurrentKnife();
     ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0) << "the knife never hit the wheel";
-    ASSERT_NE(knife->gameObject().GetComponentInParent<Piece>(), nullptr);
+    ASSERT_NE(knife->gameObject().ComponentAbove<Piece>(), nullptr);
     const double popup = s.RunUntil([&] { return s.Shown("/Popup"); }, 5);
     EXPECT_NEAR(popup, 2.8, 3 * kFrame);
     const auto& entry = game->Rewards[static_cast<std::size_t>(game->rewardIndex)];
@@ -150,13 +151,13 @@ TEST_F(KnifeHitTest, SecondContactOfTheStuckKnifeOnlyWritesItsLine) {
 
     // Another piece's collider touches the knife.
     tq::GameObject* other = nullptr;
-    for (auto* p : s.Find("/WheelTable/Wheel")->GetComponentsInChildren<Piece>())
+    for (auto* p : s.Find("/WheelTable/Wheel")->ComponentsBelow<Piece>())
         if (&p->gameObject() != stuckIn) other = &p->gameObject();
     ASSERT_NE(other, nullptr);
-    auto* collider = other->GetComponentInChildren<tq::Collider2D>();
+    auto* collider = other->ComponentBelow<tq::Shape2D>();
     const std::string line = "OnTriiger Enter  " + collider->gameObject().name;
     const int before = s.LogCount(line);
-    knife->OnTriggerEnter2D(*collider);
+    knife->OnTouchBegin2D(*collider);
     EXPECT_EQ(s.LogCount(line), before + 1);
     EXPECT_EQ(knife->gameObject().parent(), stuckIn);
     s.engine.RunFor(0.01, kFrame);
@@ -178,7 +179,7 @@ TEST_F(KnifeHitTest, EveryThrowOnTheShippedWheelEndsInAPopup) {
         ASSERT_TRUE(s.Press("/Canvas/Throw")) << "throw " << i;
         ASSERT_GE(s.RunUntil([&] { return s.Shown("/Popup"); }, 6), 0) << "throw " << i;
         ASSERT_TRUE(knife);
-        EXPECT_EQ(knife->gameObject().GetComponentInParent<Piece>()->index, game->rewardIndex);
+        EXPECT_EQ(knife->gameObject().ComponentAbove<Piece>()->index, game->rewardIndex);
         ASSERT_TRUE(s.Press("/Popup/Claim"));
     }
     EXPECT_EQ(s.LogCount("Stopped..."), 30);

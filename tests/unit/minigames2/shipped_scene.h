@@ -81,7 +81,7 @@ struct ShippedScene {
     template <typename T>
     T* Get(const std::string& path) const {
         tq::GameObject* g = Find(path);
-        return g != nullptr ? g->GetComponent<T>() : nullptr;
+        return g != nullptr ? g->ComponentOn<T>() : nullptr;
     }
     std::string TextOf(const std::string& path) const {
         auto* t = Get<tq::Text>(path);
@@ -89,7 +89,7 @@ struct ShippedScene {
     }
     bool Shown(const std::string& path) const {
         tq::GameObject* g = Find(path);
-        return g != nullptr && g->activeInHierarchy();
+        return g != nullptr && g->activeInTree();
     }
     // Presses a button as a player does; false when it cannot be pressed.
     bool Press(const std::string& path) const {

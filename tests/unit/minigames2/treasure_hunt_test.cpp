@@ -1,12 +1,13 @@
 // The treasure hunt on its shipped scene: keys opening shuffled boxes, the results 2 s after the
 // last key, the claim, the key limit, the leave; and the shuffle's fairness.
+#include "minigames/treasure_hunt/treasure_hunt.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 
-#include "engine/animator.h"
-#include "minigames/treasure_hunt/treasure_hunt.h"
+#include "engine/animation_states.h"
 #include "tests/unit/minigames2/shipped_scene.h"
 
 using namespace minigames2;
@@ -28,7 +29,7 @@ struct TreasureHuntTest : ::testing::Test {
     int PositionOf(int entry) const { return game->LootboxRewards[static_cast<std::size_t>(entry)].lootboxId; }
     std::string Box(int position) const { return "/Canvas/Board/Box" + std::to_string(position + 1); }
     tq::GameObject* BoxCopy(int position) const { return s.Find(Box(position) + "/Container")->children().front().get(); }
-    std::vector<PopupRewardItem*> Rows() const { return s.Find("/Popup/Rows")->GetComponentsInChildren<PopupRewardItem>(); }
+    std::vector<PopupRewardItem*> Rows() const { return s.Find("/Popup/Rows")->ComponentsBelow<PopupRewardItem>(); }
 };
 
 TEST_F(TreasureHuntTest, ThreeKeysOpenThreeBoxesAndThePopupSumsThem2SecondsLater) {
@@ -36,7 +37,7 @@ TEST_F(TreasureHuntTest, ThreeKeysOpenThreeBoxesAndThePopupSumsThem2SecondsLater
     ASSERT_EQ(s.TextOf("/Canvas/Keys/Count"), "3");
     // Entries 0 and 1 are Gold 50 and Gold 20, entry 3 Energy 5; the second Gold box's icon shows.
     game->LootboxRewards[1].icon = "icon_gold_small";
-    auto* key = s.Get<tq::Animator>("/Canvas/Keys/Key");
+    auto* key = s.Get<tq::AnimationStates>("/Canvas/Keys/Key");
     for (int entry : {0, 1, 3}) {
         ASSERT_TRUE(s.Press(Box(PositionOf(entry))));
         EXPECT_TRUE(key->GetBool("KeyUsed"));
@@ -48,8 +49,8 @@ TEST_F(TreasureHuntTest, ThreeKeysOpenThreeBoxesAndThePopupSumsThem2SecondsLater
     EXPECT_EQ(s.TextOf("/Canvas/Keys/Count"), "0");
     EXPECT_TRUE(s.Shown("/Canvas/NoMoreKeyLabel"));
     EXPECT_TRUE(s.Shown("/Canvas/NoMoreKeyText"));
-    EXPECT_EQ(BoxCopy(PositionOf(1))->GetComponent<TreasureHunt::Lootbox>()->rewardText->text, "20");
-    EXPECT_EQ(BoxCopy(PositionOf(1))->GetComponent<tq::Animator>()->CurrentState(), "Loot Box Open");
+    EXPECT_EQ(BoxCopy(PositionOf(1))->ComponentOn<TreasureHunt::Lootbox>()->rewardText->text, "20");
+    EXPECT_EQ(BoxCopy(PositionOf(1))->ComponentOn<tq::AnimationStates>()->CurrentState(), "Loot Box Open");
 
     const double wait = s.RunUntil([&] { return s.Shown("/Popup"); }, 3);
     EXPECT_NEAR(wait, 2.0, 2 * kFrame);
@@ -145,7 +146,7 @@ TEST_F(TreasureHuntTest, KeyUsesWithoutABoxToOpen) {
 
     // No keys: nothing opens; only the key animation runs and ends 1 s later.
     game->keyCount = 0;
-    auto* key = s.Get<tq::Animator>("/Canvas/Keys/Key");
+    auto* key = s.Get<tq::AnimationStates>("/Canvas/Keys/Key");
     s.engine.RunFor(1.1, kFrame);
     ASSERT_FALSE(key->GetBool("KeyUsed"));
     ASSERT_TRUE(s.Press(Box(PositionOf(4))));

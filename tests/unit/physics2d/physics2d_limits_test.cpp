@@ -27,18 +27,18 @@ struct Board {
 
     Board() {
         floor = engine.CreateObject("Floor");
-        floor->AddComponent<BoxCollider2D>()->size = Vec2(1000, 20);
+        floor->AddComponent<BoxShape2D>()->size = Vec2(1000, 20);
         prize = Body("Prize", {0, 40});
         ball = Body("Ball", {5, 120});
     }
     GameObject* Body(const std::string& name, Vec2 at) {
         GameObject* g = engine.CreateObject(name);
         g->transform().SetPosition(Vec3(at, 0));
-        g->AddComponent<Rigidbody2D>();
-        g->AddComponent<CircleCollider2D>()->radius = 20;
+        g->AddComponent<Body2D>();
+        g->AddComponent<CircleShape2D>()->radius = 20;
         return g;
     }
-    Rigidbody2D& Rb() { return *prize->GetComponent<Rigidbody2D>(); }
+    Body2D& Rb() { return *prize->ComponentOn<Body2D>(); }
     void Steps(int n) { engine.RunFrames(n, 0.02); }
 };
 
@@ -46,8 +46,8 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
     using Spoil = std::function<void(Board&)>;
     const auto polygon = [](std::vector<Vec2> points) {
         return [points](Board& b) {
-            b.prize->GetComponent<CircleCollider2D>()->SetEnabled(false);
-            b.prize->AddComponent<PolygonCollider2D>()->points = points;
+            b.prize->ComponentOn<CircleShape2D>()->SetEnabled(false);
+            b.prize->AddComponent<PolygonShape2D>()->points = points;
         };
     };
     const std::vector<std::pair<const char*, Spoil>> cases = {
@@ -55,21 +55,21 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
         {"mass inf", [](Board& b) { b.Rb().mass = kInf; }},
         {"mass NaN", [](Board& b) { b.Rb().mass = kNaN; }},
         {"mass 1e-40", [](Board& b) { b.Rb().mass = 1e-40f; }},
-        {"radius 1e30", [](Board& b) { b.prize->GetComponent<CircleCollider2D>()->radius = 1e30f; }},
-        {"radius NaN", [](Board& b) { b.prize->GetComponent<CircleCollider2D>()->radius = kNaN; }},
-        {"angularDrag inf", [](Board& b) { b.Rb().angularDrag = kInf; }},
-        {"angularDrag 3e38", [](Board& b) { b.Rb().angularDrag = 3e38f; }},
-        {"drag NaN", [](Board& b) { b.Rb().drag = kNaN; }},
+        {"radius 1e30", [](Board& b) { b.prize->ComponentOn<CircleShape2D>()->radius = 1e30f; }},
+        {"radius NaN", [](Board& b) { b.prize->ComponentOn<CircleShape2D>()->radius = kNaN; }},
+        {"angularDamping inf", [](Board& b) { b.Rb().angularDamping = kInf; }},
+        {"angularDamping 3e38", [](Board& b) { b.Rb().angularDamping = 3e38f; }},
+        {"drag NaN", [](Board& b) { b.Rb().damping = kNaN; }},
         {"gravityScale 3e38", [](Board& b) { b.Rb().gravityScale = 3e38f; }},
         {"friction -1 and bounciness inf",
          [](Board& b) {
-             b.prize->GetComponent<CircleCollider2D>()->friction = -1;
-             b.prize->GetComponent<CircleCollider2D>()->bounciness = kInf;
+             b.prize->ComponentOn<CircleShape2D>()->friction = -1;
+             b.prize->ComponentOn<CircleShape2D>()->bounciness = kInf;
          }},
         {"box size -1e38",
          [](Board& b) {
-             b.prize->GetComponent<CircleCollider2D>()->SetEnabled(false);
-             b.prize->AddComponent<BoxCollider2D>()->size = Vec2(-1e38f, 200);
+             b.prize->ComponentOn<CircleShape2D>()->SetEnabled(false);
+             b.prize->AddComponent<BoxShape2D>()->size = Vec2(-1e38f, 200);
          }},
         {"polygon at +-2^31", polygon({{-k2to31, -k2to31}, {k2to31, -k2to31}, {k2to31, k2to31}, {-k2to31, k2to31}})},
         {"polygon with a corner at 2^31 on the line of two others", polygon({{-30, -30}, {30, -30}, {30, 30}, {k2to31, k2to31}})},
@@ -78,7 +78,7 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
          [](Board& b) {
              GameObject* far = b.engine.CreateObject("Far", &b.prize->transform());
              far->transform().SetLocalPosition(Vec3(5e7f, 0, 0));
-             far->AddComponent<CircleCollider2D>()->radius = 0.5f;
+             far->AddComponent<CircleShape2D>()->radius = 0.5f;
          }},
         {"object placed at 1e30", [](Board& b) { b.prize->transform().SetPosition(Vec3(1e30f, -1e30f, 0)); }},
         {"object scaled by 1e30", [](Board& b) { b.prize->transform().SetLocalScale(Vec3(1e30f)); }},
@@ -107,7 +107,7 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
             for (GameObject* g : {board->ball, board->prize}) {
                 const Vec3 p = g->transform().position();
                 EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << g->name;
-                const Vec2 v = g->GetComponent<Rigidbody2D>()->velocity();
+                const Vec2 v = g->ComponentOn<Body2D>()->velocity();
                 EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << g->name;
             }
         }
@@ -116,18 +116,18 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
 
 TEST(Physics2DLimits, ABodyKeepsItsWeightAndTurnsAboutWhereItsCollidersPutItsCentre) {
     // Two equal balls on one body, their middle 50 units right of the body's object: the body
-    // weighs what its Rigidbody2D says and turns about that middle (the module spreads the mass).
+    // weighs what its Body2D says and turns about that middle (the module spreads the mass).
     Board b;
     b.physics.SetGravity(Vec2(0, 0));
     GameObject* bar = b.engine.CreateObject("Bar");
     bar->transform().SetPosition(Vec3(0, 500, 0));
-    auto* rb = bar->AddComponent<Rigidbody2D>();
+    auto* rb = bar->AddComponent<Body2D>();
     rb->mass = 2;
-    rb->angularDrag = 0;
+    rb->angularDamping = 0;
     for (float x : {-50.0f, 150.0f}) {
         GameObject* end = b.engine.CreateObject("End", &bar->transform());
         end->transform().SetLocalPosition(Vec3(x, 0, 0));
-        end->AddComponent<CircleCollider2D>()->radius = 10;
+        end->AddComponent<CircleShape2D>()->radius = 10;
     }
     b.Steps(1);
     rb->AddImpulse(Vec2(0, 20));

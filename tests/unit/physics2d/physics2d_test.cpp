@@ -19,37 +19,37 @@ class ContactLog : public Component {
 public:
     TQ_TYPE_NAME("Test.ContactLog")
     std::vector<std::string> events;
-    std::optional<Collision2D> firstCollision;
-    std::function<void(ContactLog&, const std::string& kind, Collider2D& other)> onContact;
+    std::optional<Hit2D> firstCollision;
+    std::function<void(ContactLog&, const std::string& kind, Shape2D& other)> onContact;
 
     std::string Last() const { return events.empty() ? "" : events.back(); }
     int Count(const std::string& kind) const {
         return static_cast<int>(std::count_if(events.begin(), events.end(),
                                               [&](const std::string& e) { return e.compare(0, kind.size(), kind) == 0; }));
     }
-    void OnTriggerEnter2D(Collider2D& o) override { Add("TriggerEnter", o); }
-    void OnTriggerStay2D(Collider2D& o) override { Add("TriggerStay", o); }
-    void OnTriggerExit2D(Collider2D& o) override { Add("TriggerExit", o); }
-    void OnCollisionEnter2D(Collision2D& c) override {
+    void OnTouchBegin2D(Shape2D& o) override { Add("TriggerEnter", o); }
+    void OnTouchStay2D(Shape2D& o) override { Add("TriggerStay", o); }
+    void OnTouchEnd2D(Shape2D& o) override { Add("TriggerExit", o); }
+    void OnHitBegin2D(Hit2D& c) override {
         if (!firstCollision) firstCollision = c;
         Add("CollisionEnter", *c.collider);
     }
-    void OnCollisionStay2D(Collision2D& c) override { Add("CollisionStay", *c.collider); }
-    void OnCollisionExit2D(Collision2D& c) override { Add("CollisionExit", *c.collider); }
+    void OnHitStay2D(Hit2D& c) override { Add("CollisionStay", *c.collider); }
+    void OnHitEnd2D(Hit2D& c) override { Add("CollisionExit", *c.collider); }
     static void Bind(ClassBinder<ContactLog>&) {}
 
 private:
-    void Add(const std::string& kind, Collider2D& other) {
+    void Add(const std::string& kind, Shape2D& other) {
         events.push_back(kind + ":" + other.tag());
         if (onContact) onContact(*this, kind, other);
     }
 };
 TQ_REGISTER(ContactLog);
 
-using Body = std::optional<RigidbodyType2D>;  // nullopt: a collider without a Rigidbody2D
-constexpr auto kDynamic = RigidbodyType2D::Dynamic;
-constexpr auto kKinematic = RigidbodyType2D::Kinematic;
-constexpr auto kStatic = RigidbodyType2D::Static;
+using BodyKind = std::optional<BodyType2D>;  // nullopt: a collider without a Body2D
+constexpr auto kDynamic = BodyType2D::Dynamic;
+constexpr auto kKinematic = BodyType2D::Kinematic;
+constexpr auto kStatic = BodyType2D::Static;
 
 class Physics2DTest : public ::testing::Test {
 protected:
@@ -57,31 +57,31 @@ protected:
     Scene& scene = engine.CreateScene("Physics", 0);
     Physics2D& physics = engine.RequireModule<Physics2D>();
 
-    GameObject* Make(const std::string& name, Vec2 pos, Body body, Transform* parent = nullptr) {
+    GameObject* Make(const std::string& name, Vec2 pos, BodyKind body, Transform* parent = nullptr) {
         GameObject* g = engine.CreateObject(name, parent);
         g->tag = name;
         g->transform().SetPosition(Vec3(pos, 0));
-        if (body) g->AddComponent<Rigidbody2D>()->bodyType = *body;
+        if (body) g->AddComponent<Body2D>()->bodyType = *body;
         g->AddComponent<ContactLog>();
         return g;
     }
-    GameObject* MakeBox(const std::string& name, Vec2 pos, Vec2 size, Body body, bool trigger, Transform* parent = nullptr) {
+    GameObject* MakeBox(const std::string& name, Vec2 pos, Vec2 size, BodyKind body, bool trigger, Transform* parent = nullptr) {
         GameObject* g = Make(name, pos, body, parent);
-        auto* c = g->AddComponent<BoxCollider2D>();
+        auto* c = g->AddComponent<BoxShape2D>();
         c->size = size;
-        c->isTrigger = trigger;
+        c->touchOnly = trigger;
         return g;
     }
-    static ContactLog& Log(GameObject* g) { return *g->GetComponent<ContactLog>(); }
+    static ContactLog& Log(GameObject* g) { return *g->ComponentOn<ContactLog>(); }
     void Steps(int n) { engine.RunFrames(n, 0.02); }  // one physics step per frame
 };
 
 TEST_F(Physics2DTest, EachKindOfPairReportsEnterStayExitOrNothing) {
     struct Case {
         const char* name;
-        Body a;
+        BodyKind a;
         bool aTrigger;
-        Body b;
+        BodyKind b;
         bool bTrigger;
         const char* kind;  // "Trigger", "Collision" or "" for no report
     };
@@ -145,14 +145,14 @@ TEST_F(Physics2DTest, KinematicCoinSwitchedToDynamicFallsThroughSlotOntoFloor) {
     GameObject* floor = MakeBox("Floor", {0, 0}, {1000, 20}, std::nullopt, false);
     MakeBox("Slot03", {0, 60}, {200, 60}, std::nullopt, true);
     GameObject* coin = Make("Coin", {0, 400}, kKinematic);
-    coin->AddComponent<CircleCollider2D>()->radius = 20;
-    auto* rb = coin->GetComponent<Rigidbody2D>();
+    coin->AddComponent<CircleShape2D>()->radius = 20;
+    auto* rb = coin->ComponentOn<Body2D>();
 
     Steps(30);
     EXPECT_FLOAT_EQ(coin->transform().position().y, 400) << "a kinematic body ignores gravity";
     EXPECT_TRUE(Log(coin).events.empty());
 
-    rb->bodyType = RigidbodyType2D::Dynamic;
+    rb->bodyType = BodyType2D::Dynamic;
     Steps(15);
     const float drop = 400 - coin->transform().position().y;
     EXPECT_GT(drop, 40);  // 9.81 m/s² at 100 units a metre: about 44 units in 0.3 s
@@ -170,7 +170,7 @@ TEST_F(Physics2DTest, KinematicCoinSwitchedToDynamicFallsThroughSlotOntoFloor) {
     EXPECT_NEAR(rb->velocity().y, 0, 1);
 
     ASSERT_TRUE(log.firstCollision);
-    const Collision2D& hit = *log.firstCollision;
+    const Hit2D& hit = *log.firstCollision;
     EXPECT_EQ(hit.gameObject, floor);
     EXPECT_EQ(hit.otherRigidbody, rb);
     EXPECT_EQ(hit.rigidbody, nullptr);
@@ -191,14 +191,14 @@ TEST_F(Physics2DTest, ContactEndsWhenAColliderStopsTakingPart) {
         std::function<void(GameObject* a)> resume;
     };
     const Case cases[] = {
-        {"collider disabled", [](GameObject* a) { a->GetComponent<Collider2D>()->SetEnabled(false); }, true, true,
-         [](GameObject* a) { a->GetComponent<Collider2D>()->SetEnabled(true); }},
+        {"collider disabled", [](GameObject* a) { a->ComponentOn<Shape2D>()->SetEnabled(false); }, true, true,
+         [](GameObject* a) { a->ComponentOn<Shape2D>()->SetEnabled(true); }},
         {"object deactivated", [](GameObject* a) { a->SetActive(false); }, true, false,
          [](GameObject* a) { a->SetActive(true); }},
-        {"body not simulated", [](GameObject* a) { a->GetComponent<Rigidbody2D>()->simulated = false; }, false, true,
-         [](GameObject* a) { a->GetComponent<Rigidbody2D>()->simulated = true; }},
-        {"collider destroyed", [this](GameObject* a) { engine.Destroy(a->GetComponent<Collider2D>()); }, false, true,
-         [](GameObject* a) { a->AddComponent<BoxCollider2D>()->isTrigger = true; }},
+        {"body not simulated", [](GameObject* a) { a->ComponentOn<Body2D>()->simulated = false; }, false, true,
+         [](GameObject* a) { a->ComponentOn<Body2D>()->simulated = true; }},
+        {"collider destroyed", [this](GameObject* a) { engine.Destroy(a->ComponentOn<Shape2D>()); }, false, true,
+         [](GameObject* a) { a->AddComponent<BoxShape2D>()->touchOnly = true; }},
     };
     float x = 0;
     for (const Case& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
         void Update() override {
             if (move) transform().Translate(Vec3(0, 10, 0), true);
         }
-        void OnTriggerEnter2D(Collider2D& other) override {
+        void OnTouchBegin2D(Shape2D& other) override {
             if (!move) return;
             move = false;
             transform().SetParent(&other.transform());
@@ -254,13 +254,13 @@ TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
         GameObject* wheel = Make("Wheel", {0, 0}, kKinematic);
         auto* spin = wheel->AddComponent<Spin>();
         GameObject* piece = MakeBox("Piece", {0, 100}, {60, 60}, std::nullopt, false, &wheel->transform());
-        GameObject* knife = MakeBox("Knife", {0, -200}, {10, 40}, knifeHasBody ? Body(kKinematic) : std::nullopt, true);
+        GameObject* knife = MakeBox("Knife", {0, -200}, {10, 40}, knifeHasBody ? BodyKind(kKinematic) : std::nullopt, true);
         auto* k = knife->AddComponent<Knife>();
         for (int i = 0; i < 60 && k->move; ++i) Steps(1);
         ASSERT_FALSE(k->move);
         EXPECT_EQ(knife->parent(), piece);
-        EXPECT_EQ(knife->GetComponent<Collider2D>()->attachedRigidbody(),
-                  knifeHasBody ? knife->GetComponent<Rigidbody2D>() : wheel->GetComponent<Rigidbody2D>());
+        EXPECT_EQ(knife->ComponentOn<Shape2D>()->attachedBody(),
+                  knifeHasBody ? knife->ComponentOn<Body2D>() : wheel->ComponentOn<Body2D>());
 
         const Vec3 stuck = knife->transform().position();
         const Vec2 expected(-stuck.y, stuck.x);  // after a quarter turn counter-clockwise
@@ -297,7 +297,7 @@ TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
 
     // The sensor destroys what it touches from inside a contact call; the ground goes at the end
     // of the frame while the crate still rests on it.
-    Log(sensor).onContact = [this](ContactLog&, const std::string& kind, Collider2D& other) {
+    Log(sensor).onContact = [this](ContactLog&, const std::string& kind, Shape2D& other) {
         if (kind == "TriggerStay" && other.CompareTag("Ground")) engine.Destroy(&other.gameObject());
     };
     Steps(1);
@@ -314,7 +314,7 @@ TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
     // A contact call that deactivates its own object in the middle of the delivery.
     GameObject* a = MakeBox("A", {1000, 0}, {20, 20}, kKinematic, true);
     GameObject* b = MakeBox("B", {1000, 0}, {20, 20}, std::nullopt, false);
-    Log(a).onContact = [a](ContactLog&, const std::string& kind, Collider2D&) {
+    Log(a).onContact = [a](ContactLog&, const std::string& kind, Shape2D&) {
         if (kind == "TriggerEnter") a->SetActive(false);
     };
     Steps(2);
@@ -344,7 +344,7 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
     MakeBox("WallL", {-210, 200}, {20, 420}, std::nullopt, false);
     MakeBox("WallR", {210, 200}, {20, 420}, std::nullopt, false);
     GameObject* prize = Make("Prize", {0, 0}, kDynamic);
-    prize->AddComponent<BoxCollider2D>()->size = Vec2(30, 30);
+    prize->AddComponent<BoxShape2D>()->size = Vec2(30, 30);
     prize->SetActive(false);  // a template: copied, never simulated
 
     std::vector<GameObject*> prizes;
@@ -353,8 +353,8 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
         GameObject* p = engine.Instantiate(*prize);
         p->transform().SetPosition(Vec3(left ? -150 : 150, 300, 0));
         p->SetActive(true);
-        p->GetComponent<Rigidbody2D>()->AddImpulse(Vec2(left ? 150 : -150, -100));  // kg·units/s at 1 kg
-        EXPECT_NEAR(p->GetComponent<Rigidbody2D>()->velocity().x, left ? 150 : -150, 1e-3);
+        p->ComponentOn<Body2D>()->AddImpulse(Vec2(left ? 150 : -150, -100));  // kg·units/s at 1 kg
+        EXPECT_NEAR(p->ComponentOn<Body2D>()->velocity().x, left ? 150 : -150, 1e-3);
         prizes.push_back(p);
         Steps(4);
     }
@@ -365,7 +365,7 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
         EXPECT_LT(pos.x, 200);
         EXPECT_GT(pos.y, 0);
         EXPECT_LT(pos.y, 200);
-        EXPECT_LT(glm::length(p->GetComponent<Rigidbody2D>()->velocity()), 5) << "settled";
+        EXPECT_LT(glm::length(p->ComponentOn<Body2D>()->velocity()), 5) << "settled";
     }
     EXPECT_FLOAT_EQ(prize->transform().position().y, 0) << "the template stays put";
 
@@ -377,7 +377,7 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
         void Update() override {
             if (down) transform().Translate(Vec3(0, -7, 0));
         }
-        void OnTriggerEnter2D(Collider2D&) override { down = false; }
+        void OnTouchBegin2D(Shape2D&) override { down = false; }
         static void Bind(ClassBinder<Claw>&) {}
     };
     GameObject* claw = MakeBox("Claw", {0, 390}, {60, 20}, kKinematic, true);
@@ -402,9 +402,9 @@ TEST_F(Physics2DTest, KinematicBodyMovedByItsObjectCarriesWhatRestsOnIt) {
         Steps(1);
     }
     EXPECT_NEAR(crate->transform().position().y - rest, 100, 2) << "carried, not left behind";
-    EXPECT_NEAR(crate->GetComponent<Rigidbody2D>()->velocity().y, 250, 10) << "moving with the lift";
+    EXPECT_NEAR(crate->ComponentOn<Body2D>()->velocity().y, 250, 10) << "moving with the lift";
     EXPECT_EQ(Log(crate).Count("CollisionExit"), 0);
-    EXPECT_EQ(lift->GetComponent<Rigidbody2D>()->velocity(), Vec2(0, 0)) << "the lift has no velocity of its own";
+    EXPECT_EQ(lift->ComponentOn<Body2D>()->velocity(), Vec2(0, 0)) << "the lift has no velocity of its own";
 }
 
 TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
@@ -412,7 +412,7 @@ TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
     GameObject* trigger = MakeBox("Trigger", {150, 0}, {20, 100}, std::nullopt, true);
     // An L-shaped outline: the notch at the upper right is empty.
     GameObject* ell = Make("Ell", {0, 400}, std::nullopt);
-    ell->AddComponent<PolygonCollider2D>()->points = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
+    ell->AddComponent<PolygonShape2D>()->points = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
 
     RaycastHit2D hit = physics.Raycast({0, 0}, {2, 0});
     ASSERT_TRUE(hit);
@@ -463,22 +463,26 @@ TEST_F(Physics2DTest, ShapesFollowEveryChangeThatCarriesThem) {
     } steps[] = {
         {"as built", [] {}, arm, {100, 0}, {0, 100}},
         {"the wheel turned", [&] { turn(wheel, 90); }, arm, {0, 100}, {100, 0}},
-        {"the arm grew", [&] { arm->GetComponent<BoxCollider2D>()->size = Vec2(40, 120); }, arm, {50, 100}, {0, 130}},
+        {"the arm grew", [&] { arm->ComponentOn<BoxShape2D>()->size = Vec2(40, 120); }, arm, {50, 100}, {0, 130}},
         {"the board scaled", [&] { board->transform().SetLocalScale(Vec3(2, 2, 1)); }, arm, {0, 200}, {0, 100}},
         {"scaled apart", [&] { board->transform().SetLocalScale(Vec3(1, 3, 1)); }, arm, {50, 300}, {0, 200}},
         {"turned back", [&] { turn(wheel, 0); }, arm, {100, 150}, {300, 0}},
-        {"the arm moved", [&] {
+        {"the arm moved",
+         [&] {
              board->transform().SetLocalScale(Vec3(1, 1, 1));
              arm->transform().SetLocalPosition(Vec3(200, 0, 0));
-         }, arm, {200, 50}, {100, 0}},
+         },
+         arm,
+         {200, 50},
+         {100, 0}},
         {"a parent without a body turned", [&] { turn(spinner, 180); }, piece, {0, -1100}, {0, -900}},
     };
     for (const auto& s : steps) {
         s.apply();
         Steps(1);
-        Collider2D* in = physics.OverlapPoint(s.inside);
+        Shape2D* in = physics.OverlapPoint(s.inside);
         EXPECT_TRUE(in != nullptr && &in->gameObject() == s.object) << s.change;
-        Collider2D* out = physics.OverlapPoint(s.outside);
+        Shape2D* out = physics.OverlapPoint(s.outside);
         EXPECT_TRUE(out == nullptr || &out->gameObject() != s.object) << s.change;
     }
 }
@@ -487,7 +491,7 @@ TEST_F(Physics2DTest, ShapesFollowEveryChangeThatCarriesThem) {
 // another scene beside it waits for game time, as before.
 TEST_F(Physics2DTest, ARealTimeWorldStepsWhileTimeStandsStillAndAGameTimeWorldWaits) {
     Scene& realScene = engine.CreateScene("RealTime");
-    physics.SetRealTime(realScene, true);  // as its Physics2DSettings with realTime set does
+    physics.SetRealTime(realScene, true);  // as its World2DSettings with realTime set does
     EXPECT_TRUE(physics.realTime(realScene));
     EXPECT_FALSE(physics.realTime(scene));
     struct Pair {
@@ -503,14 +507,14 @@ TEST_F(Physics2DTest, ARealTimeWorldStepsWhileTimeStandsStillAndAGameTimeWorldWa
             return g;
         };
         GameObject* ball = object("Ball", {-500, 0});
-        ball->AddComponent<Rigidbody2D>();
-        ball->AddComponent<CircleCollider2D>()->radius = 5;
+        ball->AddComponent<Body2D>();
+        ball->AddComponent<CircleShape2D>()->radius = 5;
         GameObject* knife = object("Knife", {0, 0});
-        knife->AddComponent<Rigidbody2D>()->bodyType = kKinematic;
-        auto* blade = knife->AddComponent<BoxCollider2D>();
+        knife->AddComponent<Body2D>()->bodyType = kKinematic;
+        auto* blade = knife->AddComponent<BoxShape2D>();
         blade->size = Vec2(10, 40);
-        blade->isTrigger = true;
-        object("Target", {0, 200})->AddComponent<BoxCollider2D>()->size = Vec2(100, 100);
+        blade->touchOnly = true;
+        object("Target", {0, 200})->AddComponent<BoxShape2D>()->size = Vec2(100, 100);
         return Pair{ball, knife};
     };
     const Pair game = make(&scene), real = make(&realScene);
@@ -538,15 +542,15 @@ TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesT
     Scene& busy = engine.CreateScene("Busy");
     GameObject* ball = engine.CreateObject("Ball", nullptr, &busy);  // keeps the busy world stepping
     ball->transform().SetPosition(Vec3(-5000, 0, 0));
-    ball->AddComponent<Rigidbody2D>();
-    ball->AddComponent<CircleCollider2D>()->radius = 5;
+    ball->AddComponent<Body2D>();
+    ball->AddComponent<CircleShape2D>()->radius = 5;
     auto make = [&](Scene* in, Vec2 v, float spin) {
         GameObject* g = engine.CreateObject("Mover", nullptr, in);
-        auto* rb = g->AddComponent<Rigidbody2D>();
+        auto* rb = g->AddComponent<Body2D>();
         rb->bodyType = kKinematic;
         rb->SetVelocity(v);
         rb->SetAngularVelocity(spin);
-        g->AddComponent<BoxCollider2D>()->size = Vec2(40, 40);
+        g->AddComponent<BoxShape2D>()->size = Vec2(40, 40);
         return g;
     };
     struct Case {
@@ -567,16 +571,15 @@ TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesT
         EXPECT_NEAR(a.x, b.x, 0.01f);
         EXPECT_NEAR(a.y, b.y, 0.01f);
         EXPECT_NEAR(alone->transform().eulerAngles().z, stepped->transform().eulerAngles().z, 0.01f);
-        EXPECT_NEAR(alone->GetComponent<Rigidbody2D>()->velocity().x, stepped->GetComponent<Rigidbody2D>()->velocity().x, 0.01f);
-        EXPECT_NEAR(alone->GetComponent<Rigidbody2D>()->angularVelocity(),
-                    stepped->GetComponent<Rigidbody2D>()->angularVelocity(), 0.01f);
+        EXPECT_NEAR(alone->ComponentOn<Body2D>()->velocity().x, stepped->ComponentOn<Body2D>()->velocity().x, 0.01f);
+        EXPECT_NEAR(alone->ComponentOn<Body2D>()->angularVelocity(), stepped->ComponentOn<Body2D>()->angularVelocity(), 0.01f);
         engine.Destroy(alone);
         engine.Destroy(stepped);
         Steps(1);
     }
 
     GameObject* lift = MakeBox("Lift", {0, 0}, {200, 20}, kKinematic, false);
-    lift->GetComponent<Rigidbody2D>()->SetVelocity(Vec2(0, 100));
+    lift->ComponentOn<Body2D>()->SetVelocity(Vec2(0, 100));
     Steps(10);  // 20 units up, moved by the still world alone
     ASSERT_NEAR(lift->transform().position().y, 20, 0.01f);
     const RaycastHit2D hit = physics.Raycast({0, 200}, {0, -1});

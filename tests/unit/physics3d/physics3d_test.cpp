@@ -21,15 +21,15 @@ public:
     TQ_TYPE_NAME("Physics3DTest.TriggerLog")
     std::vector<std::string>* trace = nullptr;
     std::string label;
-    void OnTriggerEnter(Collider& other) override { Add("Enter", other); }
-    void OnTriggerStay(Collider& other) override { Add("Stay", other); }
-    void OnTriggerExit(Collider& other) override { Add("Exit", other); }
+    void OnTouchBegin(Shape& other) override { Add("Enter", other); }
+    void OnTouchStay(Shape& other) override { Add("Stay", other); }
+    void OnTouchEnd(Shape& other) override { Add("Exit", other); }
     int Count(const std::string& what) const { return static_cast<int>(std::count(own.begin(), own.end(), what)); }
     std::vector<std::string> own;
     static void Bind(ClassBinder<TriggerLog>&) {}
 
 private:
-    void Add(const char* kind, Collider& other) {
+    void Add(const char* kind, Shape& other) {
         std::string s = std::string(kind) + ":" + other.gameObject().name;
         own.push_back(s);
         if (trace != nullptr) trace->push_back(label + "." + s);
@@ -43,7 +43,7 @@ public:
     TQ_TYPE_NAME("Physics3DTest.Meddler")
     enum class Act { DeactivateSelf, DisableOther, AddCollider, DestroyOther } act = Act::DeactivateSelf;
     int enters = 0;
-    void OnTriggerEnter(Collider& other) override {
+    void OnTouchBegin(Shape& other) override {
         if (enters++ > 0) return;
         switch (act) {
             case Act::DeactivateSelf:
@@ -53,7 +53,7 @@ public:
                 other.SetEnabled(false);
                 break;
             case Act::AddCollider:
-                gameObject().AddComponent<SphereCollider>()->isTrigger = true;
+                gameObject().AddComponent<SphereShape>()->touchOnly = true;
                 break;
             case Act::DestroyOther:
                 Engine::Current().Destroy(&other.gameObject());
@@ -73,10 +73,10 @@ protected:
     GameObject* Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger, bool body = false) {
         GameObject* g = engine.CreateObject(name);
         g->transform().SetPosition(pos);
-        auto* c = g->AddComponent<BoxCollider>();
+        auto* c = g->AddComponent<BoxShape>();
         c->size = size;
-        c->isTrigger = trigger;
-        if (body) g->AddComponent<Rigidbody>();
+        c->touchOnly = trigger;
+        if (body) g->AddComponent<Body>();
         return g;
     }
     TriggerLog* Log(GameObject* g, const std::string& label) {
@@ -182,21 +182,21 @@ TEST_F(Physics3DTest, ShapesOverlapTable) {
         {"spheres touching", true, {0, 0, 0}, {}, {1, 0, 0}, true, {0, 2, 0}, {}, {1, 0, 0}, true},
     };
     for (const ShapeCase& c : cases) {
-        auto make = [&](bool sphere, Vec3 pos, Vec3 euler, Vec3 size) -> Collider* {
+        auto make = [&](bool sphere, Vec3 pos, Vec3 euler, Vec3 size) -> Shape* {
             GameObject* g = engine.CreateObject(c.what);
             g->transform().SetPosition(pos);
             g->transform().SetEulerAngles(euler);
             if (sphere) {
-                auto* s = g->AddComponent<SphereCollider>();
+                auto* s = g->AddComponent<SphereShape>();
                 s->radius = size.x;
                 return s;
             }
-            auto* b = g->AddComponent<BoxCollider>();
+            auto* b = g->AddComponent<BoxShape>();
             b->size = size;
             return b;
         };
-        Collider* a = make(c.sphereA, c.posA, c.eulerA, c.sizeA);
-        Collider* b = make(c.sphereB, c.posB, c.eulerB, c.sizeB);
+        Shape* a = make(c.sphereA, c.posA, c.eulerA, c.sizeA);
+        Shape* b = make(c.sphereB, c.posB, c.eulerB, c.sizeB);
         EXPECT_EQ(Physics3D::Overlap(a->worldShape(), b->worldShape()), c.overlap) << c.what;
         EXPECT_EQ(Physics3D::Overlap(b->worldShape(), a->worldShape()), c.overlap) << c.what << " (swapped)";
     }
@@ -208,7 +208,7 @@ TEST_F(Physics3DTest, ShapeFollowsParentPoseScaleAndCenter) {
     parent->transform().SetEulerAngles({0, 90, 0});
     parent->transform().SetLocalScale({2, 2, 2});
     GameObject* child = engine.CreateObject("Child", &parent->transform());
-    auto* box = child->AddComponent<BoxCollider>();
+    auto* box = child->AddComponent<BoxShape>();
     box->center = {0, 0, 1};  // 1 m ahead of the child, 2 m after the parent's scale
     box->size = {1, 1, 3};
     const WorldShape s = box->worldShape();
@@ -221,9 +221,9 @@ TEST_F(Physics3DTest, ShapeFollowsParentPoseScaleAndCenter) {
 TEST_F(Physics3DTest, DrivingThroughAGateReportsOneEnterStaysAndOneExitToBothSides) {
     // The car's collider sits on a child; its body and a log on the root.
     GameObject* car = engine.CreateObject("Car");
-    auto* body = car->AddComponent<Rigidbody>();
+    auto* body = car->AddComponent<Body>();
     GameObject* shell = engine.CreateObject("Shell", &car->transform());
-    shell->AddComponent<BoxCollider>()->size = {2, 1, 4};
+    shell->AddComponent<BoxShape>()->size = {2, 1, 4};
     TriggerLog* carLog = Log(car, "car");
     TriggerLog* shellLog = Log(shell, "shell");
     GameObject* gate = Box("Gate", {0, 0, 10}, {6, 3, 1}, true);
@@ -270,11 +270,11 @@ TEST_F(Physics3DTest, DisablingOrDeactivatingMidContactGivesAnExit) {
     Step(2);
     ASSERT_EQ(gateLog->Count("Enter:Car"), 1);
 
-    gate->GetComponent<BoxCollider>()->SetEnabled(false);
+    gate->ComponentOn<BoxShape>()->SetEnabled(false);
     Step(1);
     EXPECT_EQ(gateLog->Count("Exit:Car"), 1) << "the gate's other components still hear the exit";
     EXPECT_EQ(carLog->Count("Exit:Gate"), 1);
-    gate->GetComponent<BoxCollider>()->SetEnabled(true);
+    gate->ComponentOn<BoxShape>()->SetEnabled(true);
     Step(1);
     EXPECT_EQ(gateLog->Count("Enter:Car"), 2) << "re-enabled in contact: a new enter";
 
@@ -289,7 +289,7 @@ TEST_F(Physics3DTest, DisablingOrDeactivatingMidContactGivesAnExit) {
     gate->SetActive(true);
     Step(1);
     ASSERT_EQ(carLog->Count("Enter:Gate"), 3);
-    car->GetComponent<Rigidbody>()->SetEnabled(false);
+    car->ComponentOn<Body>()->SetEnabled(false);
     Step(1);
     EXPECT_EQ(carLog->Count("Exit:Gate"), 3);
     EXPECT_EQ(engine.GetModule<Physics3D>()->ContactCount(), 0u);
@@ -372,8 +372,8 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
     GameObject* holder = engine.CreateObject("Holder");
     holder->transform().SetPosition({50, 0, 0});
     GameObject* gate = engine.CreateObject("Gate", &holder->transform());
-    auto* box = gate->AddComponent<BoxCollider>();
-    box->isTrigger = true;
+    auto* box = gate->AddComponent<BoxShape>();
+    box->touchOnly = true;
     box->size = {6, 3, 1};
     // A far holder at the end of a long chain of parents, each of which may move the gate.
     GameObject* farRoot = engine.CreateObject("FarRoot");
@@ -453,7 +453,7 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
 
 TEST_F(Physics3DTest, SolidWallStopsABody) {
     GameObject* car = Box("Car", {0, 0.5f, 0}, {2, 1, 4}, false, true);
-    auto* body = car->GetComponent<Rigidbody>();
+    auto* body = car->ComponentOn<Body>();
     Box("Wall", {0, 1, 20}, {20, 3, 1}, false);
     body->velocity = {3, 0, 25};
     Step(100);
@@ -464,7 +464,7 @@ TEST_F(Physics3DTest, SolidWallStopsABody) {
 
 TEST_F(Physics3DTest, KinematicMovePositionEntersTriggers) {
     GameObject* mover = Box("Mover", {0, 0, 0}, {1, 1, 1}, false, true);
-    auto* body = mover->GetComponent<Rigidbody>();
+    auto* body = mover->ComponentOn<Body>();
     body->isKinematic = true;
     body->velocity = {100, 0, 0};  // ignored by a kinematic body
     TriggerLog* zone = Log(Box("Zone", {10, 0, 0}, {2, 2, 2}, true), "zone");
@@ -482,7 +482,7 @@ TEST_F(Physics3DTest, RaycastFindsTheNearestShape) {
     far->transform().SetEulerAngles({0, 45, 0});
     GameObject* ball = engine.CreateObject("Ball");
     ball->transform().SetPosition({5, 0, 0});
-    ball->AddComponent<SphereCollider>()->radius = 1;
+    ball->AddComponent<SphereShape>()->radius = 1;
     Physics3D& physics = Physics3D::Get();
 
     RaycastHit hit;

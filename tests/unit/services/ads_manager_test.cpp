@@ -217,7 +217,7 @@ TEST_F(Ads, RewardedEntryPointRules) {
     Boot();
     int a = 0, b = 0;
     manager->ShowBothRADs([&] { ++a; });
-    EXPECT_FALSE(toast->activeSelf()) << "before initialisation nothing is shown at all";
+    EXPECT_FALSE(toast->activeOwn()) << "before initialisation nothing is shown at all";
     Run(3);
     // Two requests: only the last callback is pending.
     manager->ShowBothRADs([&] { ++a; });
@@ -255,11 +255,11 @@ TEST_F(Ads, NothingReadyShowsTheNoticeForOneSecondOfRealTime) {
     int paid = 0;
     Time::SetTimeScale(0);
     manager->ShowBothRADs([&] { ++paid; });
-    EXPECT_TRUE(toast->activeSelf());
+    EXPECT_TRUE(toast->activeOwn());
     Run(0.95);
-    EXPECT_TRUE(toast->activeSelf());
+    EXPECT_TRUE(toast->activeOwn());
     Run(0.1);
-    EXPECT_FALSE(toast->activeSelf());
+    EXPECT_FALSE(toast->activeOwn());
     EXPECT_EQ(paid, 0);
 }
 
@@ -302,17 +302,17 @@ TEST_F(Ads, LoadingScreenClosesBeforeOrAfterTheContinuation) {
         manager->ShowInt(
             [&] {
                 ranAt = engine.time().time;
-                activeWhenRun = loading->activeSelf();
+                activeWhenRun = loading->activeOwn();
             },
             scaled);
-        EXPECT_TRUE(loading->activeSelf());
+        EXPECT_TRUE(loading->activeOwn());
         // The interstitial's reload at its close gets nothing: the second step shows the video.
         network.control().SetFill(ads::Format::Interstitial, ads::Fill::NoFill);
         for (int i = 0; i < 40 && ranAt < 0; ++i) Run(0.5);
         Run(0.5);
         EXPECT_NEAR(ranAt - start, 4.0, 0.05) << "game time, which stood still while the ad was up";
         EXPECT_EQ(activeWhenRun, !scaled) << (scaled ? "closed at once" : "closed 0.1 s later");
-        EXPECT_FALSE(loading->activeSelf());
+        EXPECT_FALSE(loading->activeOwn());
     }
     EXPECT_EQ(network.control().ShownCount(ads::Format::Interstitial), 1);
     EXPECT_EQ(network.control().ShownCount(ads::Format::Video), 1) << "the video placement stands in for a missing interstitial";
@@ -333,7 +333,7 @@ TEST_F(Ads, AStepAskedForWhileTheScreenIsClosingStillRunsItsContinuation) {
     for (int i = 0; i < 40 && second == 0; ++i) Run(0.5);
     EXPECT_EQ(second, 1);
     Run(1);
-    EXPECT_FALSE(loading->activeSelf());
+    EXPECT_FALSE(loading->activeOwn());
 }
 
 TEST_F(Ads, AppOpenAdOnReturnButNotAfterTheGamesOwnAds) {
@@ -386,12 +386,12 @@ TEST_F(Ads, RewardedVideoStandingInPaysAndBringsNoAppOpenAdAfterIt) {
     manager->ShowRAD([&] { ++paid; });
     Run(0.1);
     EXPECT_TRUE(network.ScreenUp());
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->activeOwn());
     Run(6);
     EXPECT_EQ(paid, 1) << "a skipped video pays too";
     EXPECT_EQ(network.control().ShownCount(ads::Format::RewardedVideo), 1);
     EXPECT_EQ(network.control().ShownCount(ads::Format::AppOpen), 0);
-    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_FALSE(panel->activeOwn());
 }
 
 TEST_F(Ads, StandInCallbackForADestroyedComponentFindsItGone) {

@@ -60,7 +60,7 @@ protected:
     std::vector<int> Open() const {
         std::vector<int> out;
         for (int d = 0; d < 7; ++d)
-            if (buttons[static_cast<std::size_t>(d)]->activeSelf()) out.push_back(d);
+            if (buttons[static_cast<std::size_t>(d)]->activeOwn()) out.push_back(d);
         return out;
     }
 };
@@ -68,10 +68,10 @@ protected:
 TEST_F(Calendar, FirstClaimPaysAndStartsTheCountdown) {
     Start();
     EXPECT_EQ(Open(), std::vector<int>{0});
-    EXPECT_TRUE(highlights[0]->activeSelf());
+    EXPECT_TRUE(highlights[0]->activeOwn());
     timer->ClaimReward(0);
     EXPECT_EQ(store->GetInt("Coins"), 200);
-    EXPECT_TRUE(claimed[0]->activeSelf());
+    EXPECT_TRUE(claimed[0]->activeOwn());
     EXPECT_TRUE(Open().empty());
     engine->RunFrames(2, kFrame);
     EXPECT_EQ(timer->timeText->text, "23:59:59");

@@ -26,7 +26,7 @@ class PauseProbe : public Component {
 public:
     TQ_TYPE_NAME("Test.PauseProbe")
     std::vector<bool> pauses;
-    void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+    void OnAppPause(bool paused) override { pauses.push_back(paused); }
     static void Bind(ClassBinder<PauseProbe>&) {}
 };
 TQ_REGISTER(PauseProbe);

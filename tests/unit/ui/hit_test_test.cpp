@@ -34,14 +34,14 @@ struct HitTestTest : ::testing::Test {
     GameObject* RootCanvas(const std::string& name, int order) {
         GameObject* g = engine.CreateObject(name);
         auto* c = g->AddComponent<Canvas>();
-        c->sortingOrder = order;
+        c->drawOrder = order;
         c->referenceResolution = Vec2(1280, 720);
         return g;
     }
     GameObject* Widget(GameObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
         GameObject* g = engine.CreateObject(name, &parent->transform());
-        auto* r = g->AddComponent<RectTransform>();
-        r->sizeDelta = size;
+        auto* r = g->AddComponent<LayoutRect>();
+        r->size = size;
         r->anchoredPosition = pos;
         return g;
     }
@@ -74,11 +74,11 @@ TEST_F(HitTestTest, RectanglesFollowAnchorsPivotSizePositionAndScaleUpTheTree) {
     GameObject* canvas = RootCanvas("Canvas", 0);
     GameObject* panel = Widget(canvas, "Panel", {400, 200}, {100, 50});
     GameObject* inset = Widget(panel, "Inset", {-20, -20});
-    inset->GetComponent<RectTransform>()->anchorMin = {0, 0};
-    inset->GetComponent<RectTransform>()->anchorMax = {1, 1};
+    inset->ComponentOn<LayoutRect>()->anchorMin = {0, 0};
+    inset->ComponentOn<LayoutRect>()->anchorMax = {1, 1};
     GameObject* corner = Widget(panel, "Corner", {50, 20}, {10, 10});
-    corner->GetComponent<RectTransform>()->anchorMin = corner->GetComponent<RectTransform>()->anchorMax = {0, 0};
-    corner->GetComponent<RectTransform>()->pivot = {0, 0};
+    corner->ComponentOn<LayoutRect>()->anchorMin = corner->ComponentOn<LayoutRect>()->anchorMax = {0, 0};
+    corner->ComponentOn<LayoutRect>()->pivot = {0, 0};
     GameObject* group = engine.CreateObject("Group", &panel->transform());  // no rectangle: covers its parent
     GameObject* inGroup = Widget(group, "InGroup", {40, 40}, {-100, 0});
 
@@ -112,18 +112,18 @@ TEST_F(HitTestTest, TheTopmostTargetWinsBySortingOrderThenHierarchyThenSiblings)
     const Vec2 centre(960, 540);
 
     EXPECT_EQ(HitTest(centre), &cover->gameObject()) << "the higher sorting order is on top, though earlier in the hierarchy";
-    front->GetComponent<Canvas>()->sortingOrder = 0;
+    front->ComponentOn<Canvas>()->drawOrder = 0;
     EXPECT_EQ(HitTest(centre), &cover->gameObject()) << "on equal orders the later canvas is on top";
-    front->GetComponent<Canvas>()->sortingOrder = -1;
+    front->ComponentOn<Canvas>()->drawOrder = -1;
     EXPECT_EQ(HitTest(centre), &play->gameObject());
 
-    front->GetComponent<Canvas>()->sortingOrder = 5;
-    cover->raycastTarget = false;
+    front->ComponentOn<Canvas>()->drawOrder = 5;
+    cover->catchesTouches = false;
     EXPECT_EQ(HitTest(centre), &play->gameObject()) << "an image that catches no touches lets them through";
-    cover->raycastTarget = true;
-    front->GetComponent<Canvas>()->SetEnabled(false);
+    cover->catchesTouches = true;
+    front->ComponentOn<Canvas>()->SetEnabled(false);
     EXPECT_EQ(HitTest(centre), &play->gameObject()) << "a disabled canvas shows nothing";
-    front->GetComponent<Canvas>()->SetEnabled(true);
+    front->ComponentOn<Canvas>()->SetEnabled(true);
     cover->gameObject().SetActive(false);
     EXPECT_EQ(HitTest(centre), &play->gameObject()) << "an inactive widget is not there";
     cover->gameObject().SetActive(true);

@@ -86,7 +86,7 @@ TEST_F(WidgetTest, CanvasEnabledFlagIsApartFromActiveFlag) {
     GameObject* go = engine.CreateObject("Panel");
     auto* canvas = go->AddComponent<Canvas>();
     HidePanel(canvas);
-    EXPECT_FALSE(go->activeSelf());
+    EXPECT_FALSE(go->activeOwn());
     EXPECT_FALSE(canvas->enabled());
     go->SetActive(true);
     EXPECT_FALSE(IsPanelShown(canvas)) << "an active object with a disabled canvas is not shown";
@@ -107,9 +107,9 @@ TEST_F(WidgetTest, TemplateCopyRepointsItsButtonsAtTheCopy) {
     button->onClick.bindings.push_back({Ref<GameObject>(target), "", "Click", std::nullopt});
     GameObject* copy = engine.Instantiate(*tmpl);
     copy->SetActive(true);
-    auto* copiedButton = copy->transform().GetChild(0).gameObject().GetComponent<Button>();
+    auto* copiedButton = copy->transform().GetChild(0).gameObject().ComponentOn<Button>();
     ASSERT_TRUE(copiedButton->Press());
-    EXPECT_EQ(copy->GetComponent<Counter>()->clicks, 1) << "the binding into the template points at the copy";
+    EXPECT_EQ(copy->ComponentOn<Counter>()->clicks, 1) << "the binding into the template points at the copy";
     EXPECT_EQ(own->clicks, 0);
     EXPECT_EQ(counter->clicks, 1) << "a binding outside the template stays";
 }

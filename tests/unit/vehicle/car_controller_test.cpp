@@ -20,7 +20,7 @@ class GateProbe : public Component {
 public:
     TQ_TYPE_NAME("VehicleTest.GateProbe")
     int playerEnters = 0;
-    void OnTriggerEnter(Collider& other) override {
+    void OnTouchBegin(Shape& other) override {
         if (other.CompareTag("Player")) ++playerEnters;
     }
     static void Bind(ClassBinder<GateProbe>&) {}
@@ -38,8 +38,8 @@ protected:
         g->tag = "Player";
         g->transform().SetPosition(position);
         g->transform().SetEulerAngles({0, yaw, 0});
-        g->AddComponent<Rigidbody>();
-        g->AddComponent<BoxCollider>()->size = {1.8f, 1.2f, 4.2f};
+        g->AddComponent<Body>();
+        g->AddComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
         return g->AddComponent<CarController>();
     }
     void Steps(int n) { engine.RunFrames(n, 0.02); }  // one physics step a frame
@@ -229,28 +229,28 @@ TEST_F(VehicleTest, CarTemplateCopyDrivesThroughAGate) {
     GameObject* prefab = engine.CreateObject("SportsCar");
     prefab->SetActive(false);
     prefab->tag = "Player";
-    prefab->AddComponent<Rigidbody>();
-    prefab->AddComponent<BoxCollider>()->size = {1.8f, 1.2f, 4.2f};
+    prefab->AddComponent<Body>();
+    prefab->AddComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
     prefab->AddComponent<CarController>()->topSpeedKmh = 120;
     GameObject* gate = engine.CreateObject("Gate");
     gate->transform().SetPosition({40, 1, 40});
-    auto* box = gate->AddComponent<BoxCollider>();
-    box->isTrigger = true;
+    auto* box = gate->AddComponent<BoxShape>();
+    box->touchOnly = true;
     box->size = {8, 4, 1};
     gate->transform().SetEulerAngles({0, 90, 0});  // faces along x
     auto* probe = gate->AddComponent<GateProbe>();
 
     GameObject* car = engine.Instantiate(*prefab, Vec3(0, 0.6f, 40), math::FromEuler({0, 90, 0}));
     car->SetActive(true);  // a copy of an inactive template starts inactive
-    auto* controller = car->GetComponent<CarController>();
+    auto* controller = car->ComponentOn<CarController>();
     ASSERT_NE(controller->body(), nullptr);
-    EXPECT_EQ(controller->body(), car->GetComponent<Rigidbody>()) << "the copy drives its own body";
+    EXPECT_EQ(controller->body(), car->ComponentOn<Body>()) << "the copy drives its own body";
     controller->throttle = 1;
     Steps(50 * 6);
     EXPECT_EQ(probe->playerEnters, 1);
     EXPECT_NEAR(controller->CurrentSpeed(), 120, 0.01f);
     EXPECT_NEAR(car->transform().position().z, 40, 0.01f) << "straight along its heading";
-    EXPECT_FALSE(prefab->activeSelf()) << "the template is untouched";
+    EXPECT_FALSE(prefab->activeOwn()) << "the template is untouched";
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 namespace tq {
 
-class Animator : public Component {
+class AnimationStates : public Component {
 public:
-    TQ_TYPE_NAME("Animator")
+    TQ_TYPE_NAME("AnimationStates")
     std::map<std::string, bool> bools;
     std::vector<std::string> played;  // states played, in order
     float speed = 1;
@@ -26,12 +26,12 @@ public:
     }
     std::string CurrentState() const { return played.empty() ? std::string() : played.back(); }
 
-    static void Bind(ClassBinder<Animator>& b) {
+    static void Bind(ClassBinder<AnimationStates>& b) {
         b.OnePerObject();
-        b.Field("bools", &Animator::bools);
-        b.Field("played", &Animator::played);
-        b.Field("speed", &Animator::speed);
-        b.Operation("Play", &Animator::Play);
+        b.Field("bools", &AnimationStates::bools);
+        b.Field("played", &AnimationStates::played);
+        b.Field("speed", &AnimationStates::speed);
+        b.Operation("Play", &AnimationStates::Play);
     }
 };
 

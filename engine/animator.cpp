@@ -1,7 +1,0 @@
-#include "engine/animator.h"
-
-namespace tq {
-
-TQ_REGISTER(Animator);
-
-}  // namespace tq
