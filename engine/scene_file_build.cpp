@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene_file_ir.h"
+#include "engine/scene_file_migration.h"
 
 namespace tq {
 
@@ -270,7 +271,9 @@ private:
         for (const auto& [name, value] : fields) {
             const FieldInfo* f = type.FindField(name);
             if (f == nullptr) {
-                Error(file, path, component, name, "unknown field \"" + name + "\" of " + type.name);
+                const std::string renamed = RenamedFieldHint(type, name);
+                Error(file, path, component, name,
+                      "unknown field \"" + name + "\" of " + type.name + (renamed.empty() ? "" : ": " + renamed));
                 continue;
             }
             if (!f->set) {

@@ -7,6 +7,7 @@
 
 #include "engine/registry.h"
 #include "engine/scene_file_ir.h"
+#include "engine/scene_file_migration.h"
 
 namespace tq::scenefile {
 
@@ -71,7 +72,8 @@ public:
         const std::string name = type.get<std::string>();
         const TypeInfo* t = Registry::Find(name);
         if (t == nullptr) {
-            Error(path, name, "", "unknown component type \"" + name + "\"");
+            const std::string renamed = RenamedTypeHint(name);
+            Error(path, name, "", "unknown component type \"" + name + "\"" + (renamed.empty() ? "" : ": " + renamed));
             return nullptr;
         }
         if (!t->isComponent) {

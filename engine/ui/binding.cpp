@@ -1,6 +1,7 @@
 #include "engine/ui/binding.h"
 
 #include "engine/engine.h"
+#include "engine/scene_file_migration.h"
 
 namespace tq {
 
@@ -90,6 +91,11 @@ const TypeDesc& TypeDescFor<Binding>::Get() {
                         found = true;
                 if (!found) {
                     e = "no operation \"" + b.operation + "\" on " + g->Path();
+                    for (const auto& c : g->components())
+                        if (const std::string renamed = RenamedOperationHint(c->typeInfo(), b.operation); !renamed.empty()) {
+                            e += ": " + renamed;
+                            break;
+                        }
                     return false;
                 }
             }
