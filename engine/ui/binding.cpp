@@ -78,6 +78,9 @@ const TypeDesc& TypeDescFor<Binding>::Get() {
             if (auto c = m.find("component"); c != m.end()) {
                 if (!c->second.IsString() || (type = Registry::Find(c->second.AsString())) == nullptr) {
                     e = "unknown component type " + c->second.ToText();
+                    if (c->second.IsString())
+                        if (const std::string renamed = RenamedTypeHint(c->second.AsString()); !renamed.empty())
+                            e += ": " + renamed;
                     return false;
                 }
                 b.component = c->second.AsString();

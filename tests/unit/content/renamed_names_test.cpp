@@ -52,6 +52,9 @@ TEST(LoaderRenamedNames, EveryOldNameIsRefusedNamingItsNewOne) {
                 EXPECT_EQ(tq::Registry::Find(r.oldName), nullptr);
                 EXPECT_EQ(OnlyProblem(R"({"type": ")" + r.oldName + R"("})"),
                           "scenes/S.json: /A: " + r.oldName + ": unknown component type \"" + r.oldName + "\"" + hint);
+                const std::string binding = OnlyProblem(R"({"type": "Button", "onClick": [{"target": "/A", "component": ")" +
+                                                        r.oldName + R"(", "operation": "Press"}]})");
+                EXPECT_TRUE(binding.ends_with("unknown component type \"" + r.oldName + "\"" + hint)) << binding;
                 break;
             }
             case RenamedName::Kind::Field:
