@@ -42,7 +42,7 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
         // What else the simulation cannot take.
         {R"({"type": "Body2D", "mass": 0})", "Body2D.mass: expected a mass from 1e-6 to 1e9 kg, found 0"},
         {R"({"type": "Body2D", "mass": -2})", "Body2D.mass: expected a mass from 1e-6 to 1e9 kg, found -2"},
-        {R"({"type": "Body2D", "drag": -0.5})", "Body2D.damping: expected a damping from 0 to 1000, found -0.5"},
+        {R"({"type": "Body2D", "damping": -0.5})", "Body2D.damping: expected a damping from 0 to 1000, found -0.5"},
         {R"({"type": "Body2D", "angularDamping": 1e30})",
          "Body2D.angularDamping: expected a damping from 0 to 1000, found 1e+30"},
         {R"({"type": "Body2D", "gravityScale": 5000})",
@@ -79,7 +79,7 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
         many += (i ? ", " : "") + std::string("[") + std::to_string(i) + ", " + std::to_string(i * i % 7) + "]";
     EXPECT_EQ(Lines(CheckContentFiles(SceneWith(R"({"type": "PolygonShape2D", "points": [)" + many + "]}"))),
               std::vector<std::string>{"scenes/S.json: /A: PolygonShape2D.points: an outline has at most 256 points, found 300"});
-    EXPECT_EQ(Lines(CheckContentFiles(SceneWith(R"({"type": "Body2D", "mass": 1e9, "drag": 1000, "angularDamping": 0},
+    EXPECT_EQ(Lines(CheckContentFiles(SceneWith(R"({"type": "Body2D", "mass": 1e9, "damping": 1000, "angularDamping": 0},
         {"type": "PolygonShape2D", "points": [[-50, -50], [50, -50], [50, 0], [0, 0], [0, 50], [-50, 50]]},
         {"type": "CircleShape2D", "radius": 1e6, "offset": [-1e6, 1e6]})"))),
               std::vector<std::string>{});
