@@ -169,6 +169,11 @@ public:
     bool Playing() const override { return wheel_ && wheel_->spinning; }
     bool Finish(tq::Engine& e) override {
         e.RunFor(1.5, kFrame);  // the result panel opens a second after the stop
+        // A gift box pays its own draw before the wheel spins again (the draw may be a gift too).
+        for (int gifts = 0; gifts < 10 && wheel_->OpenGiftBtn && wheel_->OpenGiftBtn->activeInTree(); ++gifts) {
+            wheel_->WatchVideoToOpenReward();
+            e.RunFor(2, kFrame);
+        }
         if (wheel_->FinishPanel && wheel_->FinishPanel->activeInTree()) wheel_->ClosePanel();
         return RunUntil(e, [&] { return spin_->CanPress(); }, 10);
     }
