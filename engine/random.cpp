@@ -9,18 +9,18 @@ namespace tq {
 namespace {
 
 // "minigames/lucky_wheel/lucky_wheel.cpp:120", the caller's file from the source root's folders.
-std::string Where(const std::source_location& at) {
-    std::string_view file = at.file_name();
+std::string Where(const CallSite& at) {
+    std::string_view file = at.file;
     // The last two path parts name the folder and the file well enough.
     std::size_t cut = file.rfind('/');
     if (cut != std::string_view::npos && cut > 0) cut = file.rfind('/', cut - 1);
     if (cut != std::string_view::npos) file.remove_prefix(cut + 1);
-    return std::string(file) + ":" + std::to_string(at.line());
+    return std::string(file) + ":" + std::to_string(at.line);
 }
 
 }  // namespace
 
-int RandomGenerator::Range(int lo, int hi, std::source_location caller) {
+int RandomGenerator::Range(int lo, int hi, CallSite caller) {
     const std::uint32_t drawn = Next();
     if (!decided_.empty()) {
         const int v = decided_.front();
@@ -30,7 +30,7 @@ int RandomGenerator::Range(int lo, int hi, std::source_location caller) {
             const std::string range = hi <= lo ? "exactly " + std::to_string(lo)
                                                : "from " + std::to_string(lo) + " to " + std::to_string(hi) + " excluded";
             fault_ = "the decided value " + std::to_string(v) + " is outside the range of the draw (" + range + ") in " +
-                     caller.function_name() + " (" + Where(caller) + ")";
+                     caller.function + " (" + Where(caller) + ")";
         }
     }
     if (hi <= lo) return lo;
@@ -52,7 +52,7 @@ float RandomGenerator::Value01() { return static_cast<float>(Next() / 4294967295
 float RandomGenerator::Range(float lo, float hi) { return lo + (hi - lo) * Value01(); }
 
 namespace Random {
-int Range(int lo, int hi, std::source_location caller) { return Engine::Current().random().Range(lo, hi, caller); }
+int Range(int lo, int hi, CallSite caller) { return Engine::Current().random().Range(lo, hi, caller); }
 float Range(float lo, float hi) { return Engine::Current().random().Range(lo, hi); }
 float value() { return Engine::Current().random().Value01(); }
 void InitState(std::uint32_t seed) { Engine::Current().random().Seed(seed); }

@@ -5,17 +5,28 @@
 #include <deque>
 #include <optional>
 #include <random>
-#include <source_location>
 #include <string>
 #include <vector>
 
 namespace tq {
 
+// Where an integer draw was asked for, filled in at the call by the compiler (a decided draw that
+// does not fit names its caller). The compiler's own builtins are used because clang 14 cannot
+// build the standard library's source_location.
+struct CallSite {
+    constexpr CallSite(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                       const char* function = __builtin_FUNCTION())
+        : file(file), line(line), function(function) {}
+    const char* file;
+    unsigned line;
+    const char* function;
+};
+
 class RandomGenerator {
 public:
     explicit RandomGenerator(std::uint32_t seed = 5489u) : engine_(seed) {}
     void Seed(std::uint32_t seed) { engine_.seed(seed); }
-    int Range(int minInclusive, int maxExclusive, std::source_location caller = std::source_location::current());
+    int Range(int minInclusive, int maxExclusive, CallSite caller = {});
     float Range(float minInclusive, float maxInclusive);
     float Value01();  // [0, 1]
     std::uint32_t Next() { return static_cast<std::uint32_t>(engine_()); }
@@ -39,7 +50,7 @@ private:
 
 // Facade on the current engine's generator.
 namespace Random {
-int Range(int minInclusive, int maxExclusive, std::source_location caller = std::source_location::current());
+int Range(int minInclusive, int maxExclusive, CallSite caller = {});
 float Range(float minInclusive, float maxInclusive);
 float value();
 void InitState(std::uint32_t seed);
