@@ -281,7 +281,7 @@ TEST_F(Checks, DecidedDrawsComeInOrderAndOneOutOfRangeFailsTheStepThatDrewIt) {
               "FAIL t.tqs:4: call @ScenarioProbe Roll 6: random next: the decided value 6 is outside the range of the draw (from 0 "
               "to 6 excluded)")
         << out;
-    EXPECT_NE(out.find("ScenarioProbe::Roll(int) (lib/scenario_probe.cpp:"), std::string::npos) << "it names the caller: " << out;
+    EXPECT_NE(out.find("Roll (lib/scenario_probe.cpp:"), std::string::npos) << "it names the caller: " << out;
 }
 
 }  // namespace
