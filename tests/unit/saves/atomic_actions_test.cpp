@@ -180,12 +180,15 @@ TEST_P(AtomicActions, EachMultiValueActionCommitsOnceOrNotAtAll) {
             continue;
         }
         std::set<std::string> changed;
-        for (const auto& [key, value] : after) {
+        for (const auto& entry : after) {
+            const std::string& key = entry.first;
             auto it = std::find_if(before.begin(), before.end(), [&](const auto& kv) { return kv.first == key; });
-            if (it == before.end() || !(it->second == value)) changed.insert(key);
+            if (it == before.end() || !(it->second == entry.second)) changed.insert(key);
         }
-        for (const auto& [key, value] : before)
+        for (const auto& entry : before) {
+            const std::string& key = entry.first;
             if (std::none_of(after.begin(), after.end(), [&](const auto& kv) { return kv.first == key; })) changed.insert(key);
+        }
         for (const std::string& key : a.changes) EXPECT_TRUE(changed.count(key)) << key << " did not change";
         // Every changed value came in one commit, and no other commit touched one of them.
         int touching = 0;
