@@ -9,7 +9,6 @@
 
 #include "engine/engine.h"
 #include "engine/scene_file_ir.h"
-#include "engine/scene_file_migration.h"
 
 namespace tq {
 
@@ -271,9 +270,7 @@ private:
         for (const auto& [name, value] : fields) {
             const FieldInfo* f = type.FindField(name);
             if (f == nullptr) {
-                const std::string renamed = RenamedFieldHint(type, name);
-                Error(file, path, component, name,
-                      "unknown field \"" + name + "\" of " + type.name + (renamed.empty() ? "" : ": " + renamed));
+                Error(file, path, component, name, "unknown field \"" + name + "\" of " + type.name);
                 continue;
             }
             if (!f->set) {

@@ -7,7 +7,6 @@
 
 #include "engine/registry.h"
 #include "engine/scene_file_ir.h"
-#include "engine/scene_file_migration.h"
 
 namespace tq::scenefile {
 
@@ -72,8 +71,7 @@ public:
         const std::string name = type.get<std::string>();
         const TypeInfo* t = Registry::Find(name);
         if (t == nullptr) {
-            const std::string renamed = RenamedTypeHint(name);
-            Error(path, name, "", "unknown component type \"" + name + "\"" + (renamed.empty() ? "" : ": " + renamed));
+            Error(path, name, "", "unknown component type \"" + name + "\"");
             return nullptr;
         }
         if (!t->isComponent) {

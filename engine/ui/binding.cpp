@@ -1,7 +1,6 @@
 #include "engine/ui/binding.h"
 
 #include "engine/engine.h"
-#include "engine/scene_file_migration.h"
 
 namespace tq {
 
@@ -78,9 +77,6 @@ const TypeDesc& TypeDescFor<Binding>::Get() {
             if (auto c = m.find("component"); c != m.end()) {
                 if (!c->second.IsString() || (type = Registry::Find(c->second.AsString())) == nullptr) {
                     e = "unknown component type " + c->second.ToText();
-                    if (c->second.IsString())
-                        if (const std::string renamed = RenamedTypeHint(c->second.AsString()); !renamed.empty())
-                            e += ": " + renamed;
                     return false;
                 }
                 b.component = c->second.AsString();
@@ -94,11 +90,6 @@ const TypeDesc& TypeDescFor<Binding>::Get() {
                         found = true;
                 if (!found) {
                     e = "no operation \"" + b.operation + "\" on " + g->Path();
-                    for (const auto& c : g->components())
-                        if (const std::string renamed = RenamedOperationHint(c->typeInfo(), b.operation); !renamed.empty()) {
-                            e += ": " + renamed;
-                            break;
-                        }
                     return false;
                 }
             }
