@@ -16,6 +16,7 @@
 #include <iterator>
 #include <random>
 
+#include "tests/unit/store/scratch_dir.h"
 #include "engine/sqlite_store.h"
 
 using namespace tq;
@@ -40,14 +41,8 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
 class SaveLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tq-lock-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = scratch_.path();
         path_ = dir_ / "save.db";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // The files moved aside, each without its companions.
     std::vector<fs::path> Asides() const {
@@ -63,6 +58,7 @@ protected:
     }
     std::shared_ptr<SqliteStore> Open(std::string& warning) { return SqliteStore::Open(path_.string(), warning); }
 
+    tq::test::ScratchDir scratch_{"tq-lock"};
     fs::path dir_, path_;
 };
 

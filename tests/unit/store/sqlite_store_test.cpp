@@ -16,6 +16,7 @@
 #include <iterator>
 #include <random>
 
+#include "tests/unit/store/scratch_dir.h"
 #include "engine/engine.h"
 #include "engine/sqlite_store.h"
 
@@ -57,14 +58,8 @@ std::vector<fs::path> AsideFiles(const fs::path& dir) {
 class SqliteStoreTest : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tq-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = scratch_.path();
         path_ = dir_ / "save" / "save.db";  // the directory "save" does not exist yet
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::shared_ptr<SqliteStore> OpenStore() {
         std::string warning;
@@ -80,6 +75,7 @@ public:
     }
 
     Engine engine_;
+    tq::test::ScratchDir scratch_{"tq-store"};
     fs::path dir_, path_;
 };
 

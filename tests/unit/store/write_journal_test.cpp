@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/unit/store/scratch_dir.h"
 #include "engine/sqlite_store.h"
 #include "engine/write_journal.h"
 #include "tests/kill/journal_check.h"
@@ -40,16 +41,11 @@ std::vector<std::string> Lines(const std::string& text) {
 class WriteJournalTest : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tq-journal-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = scratch_.path();
         unsetenv(WriteJournal::kEnvironmentVariable);
     }
-    void TearDown() override {
-        unsetenv(WriteJournal::kEnvironmentVariable);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { unsetenv(WriteJournal::kEnvironmentVariable); }
+    tq::test::ScratchDir scratch_{"tq-journal"};
     fs::path dir_;
 };
 
