@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev tmux sqlite3
   python3
+  libboost-dev libjs-three
+  chromium chromium-driver python3-selenium fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,75 @@
+#include "gameplay/hud_facts.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "gameplay/car_controller.h"
+#include "gameplay/level_controller.h"
+#include "gameplay/score_manager.h"
+
+namespace tq {
+
+namespace {
+
+// Below this speed the car counts as standing, whatever the sign of the rounding noise.
+constexpr float kStandingKmh = 0.5f;
+
+CarController* DrivenCarOf(Engine& engine) {
+    for (Component* c : engine.FindComponents(Registry::Of<CarController>(), false))
+        if (c->enabled()) return static_cast<CarController*>(c);
+    return nullptr;
+}
+
+// The first gate of the level still waiting for the car (the gates after it are switched off).
+std::optional<GateFacts> NextGate(const LevelController& levels, const Transform& car) {
+    const LevelData* level = levels.CurrentLevel();
+    const LevelSoftData& rules = levels.CurrentRules();
+    if (level == nullptr || !rules.isCheckpointBaseLvl) return std::nullopt;
+    for (std::size_t i = 0; i < level->CheckPoints.size(); ++i) {
+        const auto& gate = level->CheckPoints[i];
+        if (!gate || !gate->activeInTree()) continue;
+        GateFacts g;
+        g.index = static_cast<int>(i);
+        g.passed = levels.crossedCheckPoints;
+        g.total = static_cast<int>(std::lround(rules.totalCheckpointsInLvl));
+        g.position = gate->transform().position();
+        const Vec3 to = g.position - car.position();
+        g.distance = std::sqrt(to.x * to.x + to.z * to.z);
+        const Vec3 ahead = car.forward();
+        // Left-handed with y up: seen from above, x is right and z ahead, so atan2(x, z) turns
+        // clockwise from ahead.
+        float bearing = (std::atan2(to.x, to.z) - std::atan2(ahead.x, ahead.z)) * 180.0f / 3.14159265f;
+        while (bearing > 180) bearing -= 360;
+        while (bearing <= -180) bearing += 360;
+        g.bearing = bearing;
+        return g;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+HudFacts ReadHudFacts(Engine& engine) {
+    HudFacts facts;
+    CarController* car = DrivenCarOf(engine);
+    if (car == nullptr) return facts;
+    facts.car = true;
+    facts.speedKmh = car->CurrentSpeed();
+    facts.topSpeedKmh = car->topSpeedKmh;
+    facts.reversing = facts.speedKmh < -kStandingKmh;
+    const LevelController* levels = LevelController::GetInstance();
+    if (levels != nullptr && levels->isActiveAndEnabled()) facts.gate = NextGate(*levels, car->transform());
+    if (const ScoreManager* score = ScoreManager::GetInstance(); score != nullptr && score->isActiveAndEnabled()) {
+        DriftFacts d;
+        d.points = score->ScoreCounter;
+        d.multiplier = ScoreManager::MultiplierFor(score->ScoreCounter, score->ScoreMultiplier);
+        d.total = score->TotalScoreCounter;
+        d.drifting = score->isDrifting;
+        if (levels != nullptr && levels->CurrentRules().isDriftPoint)
+            d.target = static_cast<std::int32_t>(std::lround(levels->CurrentRules().totalDirftPoints));
+        facts.drift = d;
+    }
+    return facts;
+}
+
+}  // namespace tq

@@ -1,0 +1,42 @@
+// The HUD's facts on a checkpoint level: the gate waiting for the car, its distance and its side.
+#include <gtest/gtest.h>
+
+#include "gameplay/hud_facts.h"
+#include "gameplay_scene.h"
+
+using namespace tq;
+using gameplay_test::GameplayScene;
+
+namespace {
+
+TEST(HudFactsTest, TheNextGateIsTheOneWaitingWithItsDistanceAndSide) {
+    Engine e;
+    e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
+    e.CreateScene("Gameplay", 2);
+    e.store().SetInt("FirstTime", 1);
+    GameplayScene s(e, 2);
+    EXPECT_FALSE(ReadHudFacts(e).car) << "no car before the level starts";
+    s.Play();
+    HudFacts f = ReadHudFacts(e);
+    ASSERT_TRUE(f.car);
+    ASSERT_TRUE(f.gate.has_value());
+    EXPECT_EQ(f.gate->index, 0);
+    EXPECT_EQ(f.gate->total, 3);
+    EXPECT_NEAR(f.gate->position.z, GameplayScene::kGateZ[0], 1e-3);
+    s.PassGate(0);
+    f = ReadHudFacts(e);
+    ASSERT_TRUE(f.gate.has_value());
+    EXPECT_EQ(f.gate->index, 1);
+    EXPECT_EQ(f.gate->passed, 1);
+    // The car stands 8 m past the first gate, heading along +z: the second gate is ahead.
+    EXPECT_NEAR(f.gate->distance, GameplayScene::kGateZ[1] - GameplayScene::kGateZ[0] - 8, 0.5);
+    EXPECT_NEAR(f.gate->bearing, 0, 1);
+    // Turned to face +x (right), the gate ahead on +z is on the left: a negative bearing.
+    s.car()->transform().SetRotation(math::FromEuler(Vec3(0, 90, 0)));
+    EXPECT_NEAR(ReadHudFacts(e).gate->bearing, -90, 1);
+    s.car()->transform().SetRotation(math::FromEuler(Vec3(0, -90, 0)));
+    EXPECT_NEAR(ReadHudFacts(e).gate->bearing, 90, 1);
+    gameplay_test::ResetSlots();
+}
+
+}  // namespace
