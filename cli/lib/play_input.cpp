@@ -6,9 +6,9 @@
 
 #include "cli/lib/play_ads.h"
 #include "engine/input.h"
+#include "engine/ui/hit_test.h"
 #include "engine/ui/selectable.h"
 #include "gameplay/game_play_manager.h"
-#include "menu/ui_panel_manager.h"
 #include "gameplay/car_controller.h"
 
 namespace tq::play {
@@ -25,7 +25,7 @@ bool Driving(Engine& engine) {
 
 namespace {
 
-bool Usable(const Control& c) { return c.visible && c.interactable && c.target; }
+bool Usable(const Control& c) { return c.Usable(); }
 
 int CenterCol(const Rect& r) { return r.col + r.width / 2; }
 
@@ -43,7 +43,8 @@ bool Shown(const tq::Ref<tq::Canvas>& panel) { return panel && IsPanelShown(pane
 
 void PlayController::Activate(const Control& c) {
     state_.focus = c.target;
-    if (c.kind == ControlKind::Button) static_cast<Button*>(c.target.get())->Press();
+    // A button's key is a tap where a finger reaches it, with all a tap sends on the way.
+    if (c.kind == ControlKind::Button) Tap(c.tapPoint);
 }
 
 void PlayController::Step(const Control& c, int direction) {
@@ -97,7 +98,7 @@ void PlayController::MoveFocus(const View& view, int key) {
 }
 
 void PlayController::Escape(const View& view) {
-    // The top canvas's own way back, when it has one.
+    // The top canvas's own way back, when it has one; never a step in a canvas under it.
     int top = -1;
     for (const Control& c : view.controls)
         if (Usable(c)) top = std::max(top, c.layer);
@@ -106,15 +107,13 @@ void PlayController::Escape(const View& view) {
             Activate(c);
             return;
         }
-    // Else the level's pause, or the menu's step back.
-    if (GamePlayManager* game = GamePlayManager::GetInstance(); game != nullptr && game->gameObject().activeInTree()) {
-        const auto& panels = game->gamePanels;
-        if (panels.size() > GamePlayManager::kPausePanel && Shown(panels[GamePlayManager::kPausePanel])) game->GameResume();
-        else if (panels.size() > GamePlayManager::kHud && Shown(panels[GamePlayManager::kHud])) game->GamePause();
-        return;
-    }
-    if (UiPanelManager* menu = UiPanelManager::GetInstance(); menu != nullptr && menu->gameObject().activeInTree())
-        menu->OpenUiPreviousPanel();
+    // A level's HUD or pause panel on top: its pause and resume.
+    GamePlayManager* game = GamePlayManager::GetInstance();
+    if (game == nullptr || !game->gameObject().activeInTree() || !view.topCanvas) return;
+    const auto& panels = game->gamePanels;
+    auto isTop = [&](std::size_t i) { return panels.size() > i && panels[i].get() == view.topCanvas.get() && Shown(panels[i]); };
+    if (isTop(GamePlayManager::kPausePanel)) game->GameResume();
+    else if (isTop(GamePlayManager::kHud)) game->GamePause();
 }
 
 void PlayController::ClearHolds() {
@@ -149,6 +148,8 @@ void PlayController::Key(int key, const View& view, Engine& engine, double now) 
             if (focused != nullptr && Usable(*focused)) Activate(*focused);
             return;
         case kKeyEscape: Escape(view); return;
+        case kKeyPageUp: state_.keyPage = std::max(0, std::min(state_.keyPage, view.keyPages - 1) - 1); return;
+        case kKeyPageDown: state_.keyPage = std::min(view.keyPages - 1, state_.keyPage + 1); return;
         default: break;
     }
     const int lower = key < 128 ? std::tolower(key) : key;

@@ -24,6 +24,8 @@ enum Key : int {
     kKeyTab,
     kKeyBackTab,
     kKeyCtrlC,
+    kKeyPageUp,
+    kKeyPageDown,
 };
 
 // The car the keys drive: the first active car in the loaded scenes; null when there is none.

@@ -149,6 +149,8 @@ int MapKey(int ch) {
         case 27: return kKeyEscape;
         case '\t': return kKeyTab;
         case KEY_BTAB: return kKeyBackTab;
+        case KEY_PPAGE: return kKeyPageUp;
+        case KEY_NPAGE: return kKeyPageDown;
         case 3: return kKeyCtrlC;
         default: return ch >= ' ' && ch < 127 ? ch : -1;
     }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/data_manager.h"
+#include "cli/lib/play_keys.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/car_controller.h"
@@ -93,8 +94,9 @@ const std::vector<std::string>& HelpLines() {
         "arrows            move the focus; left/right change a focused slider",
         "arrows or W A S D drive: throttle, brake and reverse, steer",
         "space             handbrake",
-        "Esc               back (a Back, Close, No, Resume or Pause button;",
-        "                  else pause the level or step back in the menu)",
+        "Esc               the top panel's Back, Close, No, Resume or Pause button",
+        "                  (a level's HUD pauses); nothing when the panel has none",
+        "PgUp / PgDn       the other page of keys, when a screen has more buttons",
         "Esc or x          close a full-screen ad (a rewarded one pays nothing)",
         "+ / -             zoom the map in / out",
         "?                 this help (any key closes it)",
@@ -580,6 +582,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     };
     std::vector<Box> boxes;
     std::vector<Canvas*> canvasOfLayer;
+    std::vector<std::vector<Rect>> drawnOfLayer;  // where each canvas is drawn, to dim it when covered
 
     // The UI.
     std::vector<CanvasView> canvases;
@@ -614,6 +617,7 @@ View BuildView(Engine& engine, const ViewState& state) {
         cv.overlay = i > 0 && !bar;
         const int layer = static_cast<int>(canvasOfLayer.size());
         canvasOfLayer.push_back(cv.canvas);
+        drawnOfLayer.emplace_back();
         const GameObject* object = &cv.canvas->gameObject();
 
         int originCol = 0, originRow = 0, maxRows = 0, innerWidth = 0;
@@ -635,6 +639,7 @@ View BuildView(Engine& engine, const ViewState& state) {
             g.Fill(r, ' ');
             g.Frame(r, title);
             boxes.push_back({r, view.controls.size()});
+            drawnOfLayer.back().push_back(r);
             originCol = r.col + 2;
             originRow = r.row + 1;
             maxRows = h - 2;
@@ -655,6 +660,7 @@ View BuildView(Engine& engine, const ViewState& state) {
                 // Written text covers the map under it, a space of margin on each side.
                 if (!cv.overlay) g.Fill({col - 1, row, static_cast<int>(seg.text.size()) + 2, 1}, ' ');
                 g.Write(col, row, seg.text, seg.attr, innerWidth - seg.col);
+                if (!cv.overlay) drawnOfLayer.back().push_back({col, row, std::min(static_cast<int>(seg.text.size()), innerWidth - seg.col), 1});
                 if (seg.item < 0) continue;
                 const Item& it = cv.items[static_cast<std::size_t>(seg.item)];
                 Control c;
@@ -719,26 +725,32 @@ View BuildView(Engine& engine, const ViewState& state) {
         for (const Box& b : boxes)
             if (b.controlsBefore > i && b.rect.Intersects(c.rect)) c.visible = false;
     }
-    std::vector<Control*> order;
-    for (Control& c : view.controls) order.push_back(&c);
-    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) { return a->layer > b->layer; });
-    static constexpr std::string_view kKeys = "1234567890bcefghijklmnoprtuvxyzBCEFGHIJKLMNOPRTUVXYZ";
-    std::size_t next = 0;
-    for (Control* c : order)
-        if (c->visible && c->interactable && next < kKeys.size()) c->hotkey = kKeys[next++];
+    // Keys go where a finger reaches: the hit test decides what covers what.
+    FindReach(view.controls);
+    view.keyPages = AssignKeys(view.controls, canvasOfLayer, state.keyPage);
 
     int topLayer = -1;
     for (const Control& c : view.controls)
-        if (c.visible && c.interactable) topLayer = std::max(topLayer, c.layer);
+        if (c.Usable()) topLayer = std::max(topLayer, c.layer);
+    // A canvas with controls none of which a finger reaches lies under one that takes the touches:
+    // it stays in sight, dimmed.
+    std::vector<bool> reachedLayer(canvasOfLayer.size(), false), controlLayer(canvasOfLayer.size(), false);
+    for (const Control& c : view.controls) {
+        controlLayer[static_cast<std::size_t>(c.layer)] = true;
+        if (c.reached) reachedLayer[static_cast<std::size_t>(c.layer)] = true;
+    }
+    for (std::size_t l = 0; l < canvasOfLayer.size(); ++l)
+        if (controlLayer[l] && !reachedLayer[l] && topLayer > static_cast<int>(l))
+            for (const Rect& r : drawnOfLayer[l]) g.AddAttr(r, kDim);
     view.topCanvas = topLayer >= 0 ? canvasOfLayer[static_cast<std::size_t>(topLayer)] : nullptr;
     bool focusValid = false;
     for (const Control& c : view.controls)
-        if (c.visible && c.interactable && c.target && c.target.get() == state.focus.get()) focusValid = true;
+        if (c.Usable() && c.target.get() == state.focus.get()) focusValid = true;
     view.focus = state.focus;
     if (!focusValid || !(view.topCanvas == state.topCanvas.get())) {
         view.focus = nullptr;
         for (const Control& c : view.controls)
-            if (c.visible && c.interactable && c.layer == topLayer) {
+            if (c.Usable() && c.layer == topLayer) {
                 view.focus = c.target;
                 break;
             }
@@ -746,13 +758,16 @@ View BuildView(Engine& engine, const ViewState& state) {
     for (const Control& c : view.controls) {
         if (!c.visible) continue;
         if (c.hotkey != 0) g.Put(c.rect.col + 1, c.rect.row, c.hotkey, g.at(c.rect.col + 1, c.rect.row).attr | kBold);
-        if (!c.interactable) g.AddAttr(c.rect, kDim);
+        if (!c.interactable || !c.reached) g.AddAttr(c.rect, kDim);
         if (c.target && c.target.get() == view.focus.get() && !view.adScreen) g.AddAttr(c.rect, kReverse);
     }
 
     // The status line.
     const std::string status = StatusLine(engine, state);
-    const std::string hint = "? help  q quit ";
+    const std::string hint = (view.keyPages > 1 ? "keys " + std::to_string(std::clamp(state.keyPage, 0, view.keyPages - 1) + 1) + "/" +
+                                                       std::to_string(view.keyPages) + " PgUp PgDn  "
+                                                 : std::string()) +
+                             "? help  q quit ";
     g.Fill({0, 0, state.width, 1}, ' ', kReverse);
     g.Write(0, 0, status, kReverse, state.width - static_cast<int>(hint.size()) - 1);
     g.Write(state.width - static_cast<int>(hint.size()), 0, hint, kReverse);

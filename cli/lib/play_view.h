@@ -11,7 +11,8 @@
 //     bar-shaped ones are written straight over the world, one under the other; every later one is
 //     a framed box over what is under it (a full-screen one, by its rectangle or for want of one,
 //     also dims everything under it and takes it out of reach). Texts take lines of their own, buttons flow along a line
-//     as "[k] Label" (k is the hotkey; dimmed when the button cannot be pressed), sliders and
+//     as "[k] Label" (k is the hotkey; dimmed when the button cannot be pressed, or when a tap on it
+//     would land on something over it: keys go only where a finger would reach), sliders and
 //     scroll bars read "[k] Label <====------> 0.70", other pictures with a sprite are fill bars;
 //   - banners as small boxes at their corners, a full-screen ad over everything;
 //   - the help box.
@@ -95,7 +96,12 @@ struct Control {
     char hotkey = 0;        // 0: none
     bool interactable = true;
     bool visible = true;    // not under a box drawn later
+    bool reached = false;   // a tap on its rectangle reaches it (nothing on the screen covers it there)
+    Vec2 tapPoint{0, 0};    // the screen point where a tap reaches it
     int layer = 0;          // the canvas's place in draw order; higher is on top
+    int slot = -1;          // its place among the controls of its canvas, in scene order
+    // Whether the player can press it now.
+    bool Usable() const { return visible && interactable && reached && target; }
 };
 
 // What the view keeps from one frame to the next, and the numbers it shows.
@@ -104,6 +110,7 @@ struct ViewState {
     Ref<Component> focus;    // the control the arrows and Enter work on
     Ref<Canvas> topCanvas;   // the top canvas with controls at the last frame
     bool help = false;
+    int keyPage = 0;         // the page of keys shown when there are more buttons than keys
     double fps = 0;
     float zoom = 1;          // the world map's scale: metres (3D) per column, times the fit (2D)
     AdsOnScreen ads;
@@ -116,6 +123,7 @@ struct View {
     Ref<Canvas> topCanvas;
     bool tooSmall = false;
     bool adScreen = false;          // a full-screen ad covers the screen
+    int keyPages = 1;               // the pages of keys (PgUp / PgDn turn them)
     const Control* Focused() const;
     const Control* ByHotkey(char key) const;
 };

@@ -1,0 +1,79 @@
+#include "cli/lib/play_keys.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/ui/hit_test.h"
+#include "engine/ui/selectable.h"
+
+namespace tq::play {
+
+namespace {
+
+bool IsControl(const GameObject& o) {
+    return o.ComponentOn<Button>() != nullptr || o.ComponentOn<Slider>() != nullptr || o.ComponentOn<Scrollbar>() != nullptr;
+}
+
+// Every control object of a canvas in scene order, shown or not; not those of canvases inside it.
+void ControlsOf(const GameObject& o, bool root, std::map<const GameObject*, int>& slots) {
+    if (!root && o.ComponentOn<Canvas>() != nullptr) return;
+    if (IsControl(o)) slots.emplace(&o, static_cast<int>(slots.size()));
+    for (const auto& child : o.children()) ControlsOf(*child, false, slots);
+}
+
+}  // namespace
+
+void FindReach(std::vector<Control>& controls) {
+    // The centre, then the middles of the rectangle's quarters.
+    static constexpr float kPoints[][2] = {{0.5f, 0.5f}, {0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.25f}, {0.5f, 0.75f}};
+    for (Control& c : controls) {
+        c.reached = false;
+        if (!c.target) continue;
+        GameObject& object = c.target->gameObject();
+        ScreenRect rect;
+        if (!WidgetScreenRect(object, rect)) continue;
+        for (const auto& f : kPoints) {
+            const Vec2 p = rect.min + rect.Size() * Vec2(f[0], f[1]);
+            GameObject* hit = HitTest(p);
+            if (hit != nullptr && TouchReceiver(*hit) == &object) {
+                c.reached = true;
+                c.tapPoint = p;
+                break;
+            }
+        }
+    }
+}
+
+int AssignKeys(std::vector<Control>& controls, const std::vector<Canvas*>& canvasOfLayer, int page) {
+    // The slots of each canvas that has a control in reach, from the top canvas down.
+    std::map<int, bool> live;  // layer -> holds a reached control
+    for (const Control& c : controls)
+        if (c.reached) live[c.layer] = true;
+    std::map<int, std::map<const GameObject*, int>> slotsOf;
+    std::map<int, int> offsetOf;
+    int total = 0;
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        const int layer = it->first;
+        std::map<const GameObject*, int>& slots = slotsOf[layer];
+        ControlsOf(canvasOfLayer[static_cast<std::size_t>(layer)]->gameObject(), true, slots);
+        offsetOf[layer] = total;
+        total += static_cast<int>(slots.size());
+    }
+    const int perPage = static_cast<int>(kHotkeys.size());
+    const int pages = std::max(1, (total + perPage - 1) / perPage);
+    page = std::clamp(page, 0, pages - 1);
+    for (Control& c : controls) {
+        c.hotkey = 0;
+        c.slot = -1;
+        if (!c.target || live.count(c.layer) == 0) continue;
+        const auto& slots = slotsOf[c.layer];
+        const auto found = slots.find(&c.target->gameObject());
+        if (found == slots.end()) continue;
+        c.slot = found->second;
+        const int key = offsetOf[c.layer] + c.slot;
+        if (c.Usable() && key / perPage == page) c.hotkey = kHotkeys[static_cast<std::size_t>(key % perPage)];
+    }
+    return pages;
+}
+
+}  // namespace tq::play
