@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cli/lib/game_session.h"
@@ -185,6 +186,112 @@ TEST(PlayView, KeysWorkOnWhatThePlayerSees) {
     EXPECT_TRUE(small.tooSmall);
     EXPECT_TRUE(small.controls.empty());
     EXPECT_NE(small.grid.Text().find("(this one is 79x24)"), std::string::npos);
+}
+
+GameObject* ObjectAt(Engine& e, const std::string& path) {
+    GameObject* o = e.FindPath(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o;
+}
+
+// A panel whose backdrop takes the touches takes the keys: what is under it stays in sight, dimmed,
+// without keys, and neither a key nor Esc reaches it. A key press is a tap where a finger reaches
+// the button.
+TEST(PlayView, APanelOverOthersTakesTheKeysAndEscIsItsOwnWayBackOnly) {
+    Fixture f("Panels");
+    auto* probe = FindComponent<ScenarioProbe>();
+    ASSERT_NE(probe, nullptr);
+    View v = f.Look();
+    const Control* start = Find(v, "Start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->visible) << "drawn clear of the prompt's box";
+    EXPECT_FALSE(start->reached);
+    EXPECT_EQ(start->hotkey, 0);
+    EXPECT_TRUE(v.grid.at(start->rect.col + 4, start->rect.row).attr & kDim);
+    EXPECT_TRUE(v.grid.at(1, 1).attr & kDim) << "the covered panel's title";
+    for (const Control& c : v.controls)
+        if (c.layer == start->layer) EXPECT_EQ(c.hotkey, 0) << c.label;
+    // The keys the panel's buttons have once the prompt is gone do nothing under it.
+    for (const char key : std::string("3456789"))
+        f.Key(key, v);
+    EXPECT_EQ(probe->Count(), 0);
+    EXPECT_TRUE(IsPanelShown(ObjectAt(f.engine(), "/Canvas/Prompt")->ComponentOn<Canvas>()));
+
+    // The prompt's Close taken away, Esc has nothing to press: never the Back under it.
+    ObjectAt(f.engine(), "/Canvas/Prompt/Close")->SetActive(false);
+    v = f.Look();
+    f.Key(kKeyEscape, v);
+    EXPECT_FALSE(Logged(f.engine(), "main back"));
+    ObjectAt(f.engine(), "/Canvas/Prompt/Close")->SetActive(true);
+    v = f.Look();
+    f.Key(kKeyEscape, v);
+    v = f.Look();
+    EXPECT_EQ(Find(v, "Yes"), nullptr);
+    EXPECT_FALSE(Logged(f.engine(), "main back"));
+    // Now the panel's own Back is Esc's; its Start a key and a tap.
+    f.Key(kKeyEscape, v);
+    EXPECT_TRUE(Logged(f.engine(), "main back"));
+    const Control* reached = Find(v, "Start");
+    ASSERT_TRUE(reached->reached);
+    f.Key(reached->hotkey, v);
+    EXPECT_EQ(probe->Count(), 1);
+}
+
+// A button's key is its place among its panel's controls in scene order: the same while others come
+// and go, when the panel is covered and shown again, and on the next page when keys run out.
+TEST(PlayView, KeysStayWithTheirButtons) {
+    Fixture f("Panels");
+    Engine& e = f.engine();
+    ObjectAt(e, "/Canvas/Prompt")->ComponentOn<Canvas>()->SetEnabled(false);
+    View v = f.Look();
+    auto keys = [](const View& view) {
+        std::map<const Component*, char> out;
+        for (const Control& c : view.controls)
+            if (c.hotkey != 0) out[c.target.get()] = c.hotkey;
+        return out;
+    };
+    const auto before = keys(v);
+    EXPECT_EQ(Find(v, "Start")->hotkey, '1');
+    const char help = Find(v, "Help")->hotkey;
+    EXPECT_EQ(help, '4') << "Locked Door keeps its place without a key";
+
+    // A button before it hidden: Help keeps its key; shown again, the button has its own back.
+    ObjectAt(e, "/Canvas/Main/Buy")->SetActive(false);
+    v = f.Look();
+    EXPECT_EQ(Find(v, "Help")->hotkey, help);
+    ObjectAt(e, "/Canvas/Main/Buy")->SetActive(true);
+    EXPECT_EQ(keys(f.Look()), before);
+    // Covered by the prompt and uncovered.
+    ObjectAt(e, "/Canvas/Prompt")->ComponentOn<Canvas>()->SetEnabled(true);
+    EXPECT_EQ(Find(f.Look(), "Help")->hotkey, 0);
+    ObjectAt(e, "/Canvas/Prompt")->ComponentOn<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(keys(f.Look()), before);
+
+    // More buttons than keys: PgDn and PgUp turn the pages.
+    GameObject* many = e.CreateObject("Many");
+    many->AddComponent<Canvas>()->drawOrder = 50;
+    many->AddComponent<Image>()->sprite = "backdrop";
+    for (int i = 0; i < 60; ++i) {
+        GameObject* b = e.CreateObject("B" + std::to_string(i), &many->transform());
+        auto* r = b->AddComponent<LayoutRect>();
+        r->size = {20, 20};
+        r->anchoredPosition = {static_cast<float>(-900 + 30 * i), 0};
+        b->AddComponent<Text>()->SetText("B" + std::to_string(i));
+        b->AddComponent<Button>();
+    }
+    v = f.Look(120, 40);
+    EXPECT_EQ(v.keyPages, 2);
+    EXPECT_EQ(Find(v, "B0")->hotkey, '1');
+    EXPECT_EQ(Find(v, "B55")->hotkey, 0);
+    EXPECT_NE(v.grid.Text().find("keys 1/2 PgUp PgDn"), std::string::npos);
+    f.Key(kKeyPageDown, v);
+    v = f.Look(120, 40);
+    EXPECT_EQ(Find(v, "B0")->hotkey, 0);
+    EXPECT_EQ(Find(v, "B50")->hotkey, '1');
+    EXPECT_EQ(Find(v, "B55")->hotkey, '6');
+    f.Key(kKeyPageDown, v);
+    f.Key(kKeyPageUp, f.Look(120, 40));
+    EXPECT_EQ(Find(f.Look(120, 40), "B0")->hotkey, '1');
 }
 
 // A canvas without a size fills the screen. A strip shown with it (the menu's top bar over the
