@@ -7,6 +7,7 @@
 
 #include "app/data_manager.h"
 #include "cli/lib/play_keys.h"
+#include "cli/lib/play_words.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/car_controller.h"
@@ -261,6 +262,8 @@ struct Item {
     Component* target = nullptr;
     bool interactable = true;
     bool marked = false;  // a picture on show inside the button (a selection highlight)
+    bool icon = false;    // a picture said by its word
+    bool oneLine = true;  // a text of one line
     float value = 0, min = 0, max = 1;
     bool whole = false;
 };
@@ -307,7 +310,8 @@ std::string LabelOf(const GameObject& o, bool& marked) {
     return rest.empty() ? own : own + ": " + rest;
 }
 
-// A fill bar: a picture whose children are at most one label.
+// A fill bar: a picture whose children are at most one label, with a label ("Engine"), a fill below
+// full or a bar's sprite. Other pictures are icons said by their word, or decoration left out.
 bool IsBar(const GameObject& o) {
     if (!IsPicture(o) || o.ComponentOn<Text>() != nullptr) return false;
     int labels = 0;
@@ -315,14 +319,65 @@ bool IsBar(const GameObject& o) {
         if (!c->children().empty() || c->ComponentOn<Button>() != nullptr || c->ComponentOn<Text>() == nullptr) return false;
         ++labels;
     }
-    return labels <= 1;
+    const Image* im = o.ComponentOn<Image>();
+    return labels == 1 || (labels == 0 && (im->fillAmount < 1 || im->sprite.find("bar") != std::string::npos));
 }
 
-void Collect(const GameObject& o, bool root, std::vector<Item>& items) {
+// A text that is a number or an amount: "1,250", "=10", "3 / 5", "x2".
+bool Numeric(const std::string& s) {
+    bool digit = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (std::string_view(",.+-x/=: %").find(c) == std::string_view::npos) return false;
+    }
+    return digit;
+}
+
+// Lines that belong together said on one: a row of icons and texts ("cherry cherry cherry =10 coin"),
+// a label and its amount ("Coins 300").
+bool OneRow(const std::vector<Item>& items, std::size_t from) {
+    const std::size_t n = items.size() - from;
+    if (n < 2 || n > 8) return false;
+    bool icon = false;
+    std::size_t width = 0;
+    for (std::size_t i = from; i < items.size(); ++i) {
+        if (items[i].kind != ItemKind::Text || !items[i].oneLine || items[i].text.empty()) return false;
+        icon = icon || items[i].icon;
+        width += items[i].text.size() + 1;
+    }
+    return width <= 48 && (icon || (n == 2 && Numeric(items.back().text) && !Numeric(items[from].text)));
+}
+
+void JoinRow(std::vector<Item>& items, std::size_t from) {
+    Item row = items[from];
+    for (std::size_t i = from + 1; i < items.size(); ++i) row.text += " " + items[i].text;
+    row.icon = false;
+    items.resize(from);
+    items.push_back(row);
+}
+
+// An icon followed by its amount says both on one line: "gold 50".
+void JoinIconAmounts(std::vector<Item>& items, std::size_t from) {
+    for (std::size_t i = from; i + 1 < items.size(); ++i)
+        if (items[i].icon && items[i + 1].kind == ItemKind::Text && !items[i + 1].icon && items[i + 1].oneLine &&
+            Numeric(items[i + 1].text)) {
+            items[i].text += " " + items[i + 1].text;
+            items[i].icon = false;
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+}
+
+void Collect(const GameObject& o, bool root, std::vector<Item>& items, const Words& words) {
     if (!o.activeInTree()) return;
     if (!root && o.ComponentOn<Canvas>() != nullptr) return;  // a canvas of its own, drawn apart
+    if (words.said.count(&o) != 0) return;
     Item it;
     it.group = o.parent();
+    if (const auto line = words.lines.find(&o); line != words.lines.end()) {
+        it.text = Plain(line->second);
+        items.push_back(it);
+        return;
+    }
     if (Button* b = Live<Button>(o)) {
         it.kind = ItemKind::Button;
         it.text = LabelOf(o, it.marked);
@@ -352,7 +407,9 @@ void Collect(const GameObject& o, bool root, std::vector<Item>& items) {
         return;
     }
     if (const Text* t = Live<Text>(o); t != nullptr && !Blank(t->text)) {
-        for (const std::string& line : SplitLines(t->text)) {
+        const std::vector<std::string> lines = SplitLines(t->text);
+        it.oneLine = lines.size() == 1;
+        for (const std::string& line : lines) {
             it.text = line;
             items.push_back(it);
         }
@@ -365,8 +422,15 @@ void Collect(const GameObject& o, bool root, std::vector<Item>& items) {
         it.value = o.ComponentOn<Image>()->fillAmount;
         items.push_back(it);
         return;
+    } else if (!root && IsPicture(o) && !IconWord(Live<Image>(o)->sprite).empty()) {
+        it.text = IconWord(Live<Image>(o)->sprite);
+        it.icon = true;
+        items.push_back(it);
     }
-    for (const auto& child : o.children()) Collect(*child, false, items);
+    const std::size_t from = items.size();
+    for (const auto& child : o.children()) Collect(*child, false, items, words);
+    if (!root && Live<Text>(o) == nullptr && OneRow(items, from)) JoinRow(items, from);
+    JoinIconAmounts(items, from);
 }
 
 // ------------------------------------------------------------------ laying a canvas out
@@ -547,6 +611,14 @@ Rect CornerRect(const Rect& area, Corner corner, int w, int h) {
 
 Rect BannerRect(const Rect& area, const AdBanner& b) { return CornerRect(area, b.corner, b.large ? 30 : 24, b.large ? 7 : 3); }
 
+bool Aside(const CanvasView& cv) {
+    for (const Item& it : cv.items)
+        if (it.kind != ItemKind::Text && it.kind != ItemKind::Bar) return false;
+    for (const Image* im : cv.canvas->gameObject().ComponentsOn<Image>())
+        if (im->enabled() && im->catchesTouches) return false;
+    return true;
+}
+
 // Canvases written over the world keep to this width, so that lines stay readable on a wide screen.
 constexpr int kStackWidth = 78;
 
@@ -585,6 +657,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     std::vector<std::vector<Rect>> drawnOfLayer;  // where each canvas is drawn, to dim it when covered
 
     // The UI.
+    const Words words = FindWords(engine);
     std::vector<CanvasView> canvases;
     // The reference size is the largest canvas on show. One without a size fills the screen, and
     // counts at the usual screen size: else a strip shown with it (a top bar over the lucky wheel)
@@ -594,7 +667,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     for (Canvas* c : ShownCanvases(engine)) {
         CanvasView cv;
         cv.canvas = c;
-        Collect(c->gameObject(), true, cv.items);
+        Collect(c->gameObject(), true, cv.items, words);
         if (cv.items.empty()) continue;
         const Vec2 size = SizeOf(*c);
         const bool sized = size.x > 0 && size.y > 0;
@@ -629,9 +702,13 @@ View BuildView(Engine& engine, const ViewState& state) {
             for (const Line& l : lines) w = std::max(w, l.width + 4);
             w = std::min(w, area.width);
             const int h = std::min(static_cast<int>(lines.size()) + 2, area.height);
-            const Rect r{area.col + (area.width - w) / 2, area.row + (area.height - h) / 2, w, h};
+            // A canvas only to read, that lets touches through (a pay table), stands beside the
+            // game at the right edge rather than over it.
+            const bool aside = Aside(cv);
+            const Rect r = aside ? Rect{area.right() - w, std::min(stackTop, area.bottom() - h), w, h}
+                                 : Rect{area.col + (area.width - w) / 2, area.row + (area.height - h) / 2, w, h};
             // A full-screen canvas covers all under it: that stays in sight, dimmed, out of reach.
-            const bool full = size.x <= 0 || size.y <= 0 || (size.x >= refW * 0.9f && size.y >= refH * 0.9f);
+            const bool full = !aside && (size.x <= 0 || size.y <= 0 || (size.x >= refW * 0.9f && size.y >= refH * 0.9f));
             if (full) {
                 g.AddAttr(area, kDim);
                 boxes.push_back({area, view.controls.size()});
@@ -674,6 +751,19 @@ View BuildView(Engine& engine, const ViewState& state) {
                 c.layer = layer;
                 view.controls.push_back(c);
             }
+        }
+    }
+
+    // What the world map shows, in words, under the canvases written over it.
+    if (!words.caption.empty() && stackRow + 1 < stackBottom) {
+        const int row = stackRow + (stackRow > stackTop ? 1 : 0);
+        const std::string text = Truncate(Plain(words.caption), std::min(area.width - 2, kStackWidth));
+        const Rect r{area.col, row, static_cast<int>(text.size()) + 2, 1};
+        bool covered = false;
+        for (const Box& b : boxes) covered = covered || b.rect.Intersects(r);
+        if (!covered) {
+            g.Fill(r, ' ');
+            g.Write(area.col + 1, row, text, kDim);
         }
     }
 
