@@ -1,6 +1,7 @@
 #include "cli/lib/play_view.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -285,7 +286,11 @@ void Texts(const GameObject& o, bool root, std::vector<std::string>& out, bool& 
     if (!o.activeInTree()) return;
     if (!root && (o.ComponentOn<Canvas>() != nullptr || o.ComponentOn<Button>() != nullptr)) return;
     if (const Text* t = Live<Text>(o); t != nullptr && !Blank(t->text)) out.push_back(OneLine(t->text));
-    else if (!root && IsPicture(o)) marked = true;
+    else if (!root && IsPicture(o)) {
+        const std::string word = IconWord(Live<Image>(o)->sprite);
+        if (word.empty()) marked = true;
+        else out.push_back(word);
+    }
     for (const auto& child : o.children()) Texts(*child, false, out, marked);
 }
 
@@ -331,6 +336,21 @@ bool Numeric(const std::string& s) {
         else if (std::string_view(",.+-x/=: %").find(c) == std::string_view::npos) return false;
     }
     return digit;
+}
+
+// Names that say nothing about what a number counts.
+bool GenericName(const std::string& name) {
+    static const char* const kGeneric[] = {"text", "amount", "value", "count", "label", "number", "price", "current", "total", "cost"};
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* g : kGeneric)
+        if (lower == g) return true;
+    return lower.empty() || lower.rfind("text", 0) == 0 || lower.rfind("game object", 0) == 0;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 // Lines that belong together said on one: a row of icons and texts ("cherry cherry cherry =10 coin"),
@@ -407,8 +427,10 @@ void Collect(const GameObject& o, bool root, std::vector<Item>& items, const Wor
         return;
     }
     if (const Text* t = Live<Text>(o); t != nullptr && !Blank(t->text)) {
-        const std::vector<std::string> lines = SplitLines(t->text);
+        std::vector<std::string> lines = SplitLines(t->text);
         it.oneLine = lines.size() == 1;
+        // A bare number says what it counts by its object's name ("Coins" 0 -> "coins 0").
+        if (it.oneLine && Numeric(lines[0]) && !GenericName(o.name)) lines[0] = Lower(Humanize(o.name)) + " " + lines[0];
         for (const std::string& line : lines) {
             it.text = line;
             items.push_back(it);

@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "platform/ads/ad_network.h"
 #include "gameplay/car_controller.h"
+#include "gameplay/game_play_manager.h"
 
 namespace {
 
@@ -292,6 +293,54 @@ TEST(PlayView, KeysStayWithTheirButtons) {
     f.Key(kKeyPageDown, v);
     f.Key(kKeyPageUp, f.Look(120, 40));
     EXPECT_EQ(Find(f.Look(120, 40), "B0")->hotkey, '1');
+}
+
+// Pictures are said by their sprite's word and numbers by what they count: an icon with its amount,
+// a table's row on one line, a label with its amount, a number by its object's name, the level's
+// reward sum by the game's own texts for it; frames and backdrops are left out.
+TEST(PlayView, NumbersAndPicturesHaveWords) {
+    Fixture f("Board");
+    Engine& e = f.engine();
+    auto text = [&](const std::string& name, Transform* parent, const std::string& value) {
+        Text* t = e.CreateObject(name, parent)->AddComponent<Text>();
+        t->SetText(value);
+        return t;
+    };
+    auto picture = [&](const std::string& name, Transform* parent, const std::string& sprite) {
+        Image* im = e.CreateObject(name, parent)->AddComponent<Image>();
+        im->sprite = sprite;
+        return im;
+    };
+    GameObject* prize = e.CreateObject("Prize");
+    prize->AddComponent<Canvas>()->drawOrder = 0;
+    Transform* root = &prize->transform();
+    picture("Frame", root, "panel");
+    picture("Icon", root, "icon_gold");
+    text("Amount", root, "50");
+    GameObject* row = e.CreateObject("Row0", root);
+    GameObject* symbols = e.CreateObject("Symbols", &row->transform());
+    for (const char* n : {"A", "B", "C"}) picture(n, &symbols->transform(), "slot_cherry");
+    text("Value", &row->transform(), "=10");
+    picture("Currency", &row->transform(), "icon_coin");
+    GameObject* coins = e.CreateObject("Coin", root);
+    text("Label", &coins->transform(), "Coins");
+    text("Amount", &coins->transform(), "10,300");
+    text("Keys", root, "3");
+    picture("Fuel", root, "bar")->fillAmount = 0.3f;
+    Text* reward = text("LevelReward", root, "100");
+    Text* bonus = text("Bonus", root, "35");
+    Text* total = text("Total", root, "135");
+    auto* game = e.CreateObject("GameManager")->AddComponent<GamePlayManager>();
+    game->lvlWinReward = reward;
+    game->timeReward = bonus;
+    game->totalRewardText = total;
+
+    const std::string screen = f.Look().grid.Text();
+    for (const char* line : {"| gold 50 ", "| cherry cherry cherry =10 coin |", "| Coins 10,300 ", "| keys 3 ", "| [###-------] ",
+                             "| reward 100 + bonus 35 = 135 "})
+        EXPECT_NE(screen.find(line), std::string::npos) << line << " in\n" << screen;
+    for (const char* gone : {"#########]", "panel", "| 35 ", "| 135 "})
+        EXPECT_EQ(screen.find(gone), std::string::npos) << gone << " in\n" << screen;
 }
 
 // A canvas without a size fills the screen. A strip shown with it (the menu's top bar over the
