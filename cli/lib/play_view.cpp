@@ -777,7 +777,9 @@ View BuildView(Engine& engine, const ViewState& state) {
     }
 
     // What the world map shows, in words, under the canvases written over it.
-    if (!words.caption.empty() && stackRow + 1 < stackBottom) {
+    bool captionScene = true;
+    for (const CanvasView& cv : canvases) captionScene = captionScene && cv.canvas->gameObject().scene() == words.captionScene;
+    if (!words.caption.empty() && captionScene && stackRow + 1 < stackBottom) {
         const int row = stackRow + (stackRow > stackTop ? 1 : 0);
         const std::string text = Truncate(Plain(words.caption), std::min(area.width - 2, kStackWidth));
         const Rect r{area.col, row, static_cast<int>(text.size()) + 2, 1};

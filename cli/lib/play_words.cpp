@@ -73,9 +73,7 @@ std::string ButtonLabel(const GameObject* o) {
 void Garage(Engine& engine, Words& w) {
     const VehicleSelection* garage = FindComponent<VehicleSelection>();
     if (garage == nullptr || !garage->garage || !garage->garage->activeInTree()) return;
-    // Only while the menu is what the player looks at, not a mini-game loaded over it.
-    for (Scene* scene : engine.LoadedScenes())
-        if (scene != garage->gameObject().scene()) return;
+    w.captionScene = garage->gameObject().scene();
     const int i = garage->vehicleIndex;
     if (i < 0 || static_cast<std::size_t>(i) >= garage->cars.size()) return;
     const GameObject* car = garage->cars[static_cast<std::size_t>(i)].get();

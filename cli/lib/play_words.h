@@ -18,6 +18,8 @@ struct Words {
     std::set<const GameObject*> said;
     // A line under the canvases written over the world: the car on show and the mode (empty: none).
     std::string caption;
+    // The scene the caption is about: it is shown only while no other scene's canvas is on show.
+    const Scene* captionScene = nullptr;
 };
 
 Words FindWords(Engine& engine);

@@ -58,7 +58,12 @@ protected:
     void TearDown() override {
         if (root_.empty()) return;
         Tmux("kill-server");
-        fs::remove_all(root_);
+        // The game may still be closing its save as the server goes: try again until it is gone.
+        std::error_code ec;
+        for (int i = 0; i < 50 && fs::exists(root_); ++i) {
+            fs::remove_all(root_, ec);
+            if (fs::exists(root_)) std::this_thread::sleep_for(100ms);
+        }
     }
 
     // A fresh data directory whose ads answer quickly and stay up long enough (3 s of the game's
