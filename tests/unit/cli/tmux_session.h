@@ -90,8 +90,15 @@ protected:
                               << "if stty -a | grep -qE -- '(^| )-echo( |;|$)'; then echo ECHO=off; else echo ECHO=on; fi\n"
                               << "sleep 600\n";
         Tmux("kill-session -t play");
-        const Result r = Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " -s play 'sh " +
-                              script.string() + "'");
+        // Killing the last session ends the server; a new session that meets it on its way out
+        // is refused ("server exited unexpectedly"), and the next try starts a fresh server.
+        Result r;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            r = Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " -s play 'sh " +
+                     script.string() + "'");
+            if (r.status == 0) break;
+            std::this_thread::sleep_for(200ms);
+        }
         ASSERT_EQ(r.status, 0) << r.output;
     }
 
