@@ -13,7 +13,10 @@
 //     also dims everything under it and takes it out of reach). Texts take lines of their own, buttons flow along a line
 //     as "[k] Label" (k is the hotkey; dimmed when the button cannot be pressed, or when a tap on it
 //     would land on something over it: keys go only where a finger would reach), sliders and
-//     scroll bars read "[k] Label <====------> 0.70", other pictures with a sprite are fill bars;
+//     scroll bars read "[k] Label <====------> 0.70", fill bars "Engine [####------]", icons their
+//     sprite's word with their amount ("gold 50"); a canvas only to read that lets touches
+//     through (a pay table) is a box at the right edge; a canvas whose controls a finger cannot
+//     reach (another panel takes the touches) is dimmed. Keys: play_keys.h; words: play_words.h;
 //   - banners as small boxes at their corners, a full-screen ad over everything;
 //   - the help box.
 #include <cstdint>

@@ -210,8 +210,11 @@ TEST(PlayView, APanelOverOthersTakesTheKeysAndEscIsItsOwnWayBackOnly) {
     EXPECT_EQ(start->hotkey, 0);
     EXPECT_TRUE(v.grid.at(start->rect.col + 4, start->rect.row).attr & kDim);
     EXPECT_TRUE(v.grid.at(1, 1).attr & kDim) << "the covered panel's title";
-    for (const Control& c : v.controls)
-        if (c.layer == start->layer) EXPECT_EQ(c.hotkey, 0) << c.label;
+    for (const Control& c : v.controls) {
+        if (c.layer == start->layer) {
+            EXPECT_EQ(c.hotkey, 0) << c.label;
+        }
+    }
     // The keys the panel's buttons have once the prompt is gone do nothing under it.
     for (const char key : std::string("3456789"))
         f.Key(key, v);
