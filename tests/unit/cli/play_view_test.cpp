@@ -346,6 +346,41 @@ TEST(PlayView, NumbersAndPicturesHaveWords) {
         EXPECT_EQ(screen.find(gone), std::string::npos) << gone << " in\n" << screen;
 }
 
+// A canvas over the game with nothing to press: a table to read that lets touches through stands at
+// the right edge and leaves the game's buttons in reach; one whose backdrop takes them covers them.
+TEST(PlayView, ATableToReadStandsBesideTheGameUnlessItTakesTheTouches) {
+    for (const bool catches : {false, true}) {
+        SCOPED_TRACE(catches ? "a backdrop that takes touches" : "a backdrop that lets them through");
+        Fixture f("Board");
+        Engine& e = f.engine();
+        GameObject* game = e.CreateObject("Machine");
+        game->AddComponent<Canvas>();
+        GameObject* pull = e.CreateObject("Pull", &game->transform());
+        pull->AddComponent<LayoutRect>()->size = {200, 60};
+        pull->AddComponent<Text>()->SetText("Pull");
+        pull->AddComponent<Button>();
+        GameObject* table = e.CreateObject("PayTable");
+        table->AddComponent<Canvas>()->drawOrder = 5;
+        Image* backdrop = table->AddComponent<Image>();
+        backdrop->sprite = "backdrop";
+        backdrop->catchesTouches = catches;
+        e.CreateObject("Title", &table->transform())->AddComponent<Text>()->SetText("Pay table");
+
+        const View v = f.Look();
+        const Control* button = Find(v, "Pull");
+        ASSERT_NE(button, nullptr) << v.grid.Text();
+        EXPECT_EQ(button->reached, !catches);
+        EXPECT_EQ(button->hotkey != 0, !catches) << v.grid.Text();
+        std::vector<std::string> rows;
+        std::stringstream lines(v.grid.Text());
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        bool atRightEdge = false;
+        for (const std::string& row : rows)
+            atRightEdge = atRightEdge || (row.find("| Pay table") != std::string::npos && row.size() == 80 && row.back() == '|');
+        EXPECT_EQ(atRightEdge, !catches) << v.grid.Text();
+    }
+}
+
 // A canvas without a size fills the screen. A strip shown with it (the menu's top bar over the
 // lucky wheel) stays a strip written under it, and leaves its buttons in reach.
 TEST(PlayView, AStripOverACanvasWithoutASizeLeavesItsButtonsInReach) {
