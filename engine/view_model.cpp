@@ -184,6 +184,7 @@ void BuildWidgets(ViewModel& view) {
         long seq;
     };
     std::vector<Met> met;
+    met.reserve(64);
     // The widget last met at each depth of the current path, for the parents.
     std::vector<std::pair<const GameObject*, std::uint64_t>> path;
     long seq = 0;
@@ -248,14 +249,14 @@ void BuildWidgets(ViewModel& view) {
         path.emplace_back(&g, w.id);
         met.push_back({std::move(w), s.canvasOrder, seq++});
     });
-    // Draw order: by sorting order, then as met.
-    std::vector<std::size_t> byDraw(met.size());
-    for (std::size_t i = 0; i < met.size(); ++i) byDraw[i] = i;
-    std::stable_sort(byDraw.begin(), byDraw.end(), [&](std::size_t a, std::size_t b) { return met[a].canvasOrder < met[b].canvasOrder; });
-    for (std::size_t rank = 0; rank < byDraw.size(); ++rank) met[byDraw[rank]].w.order = static_cast<int>(rank);
+    // Draw order: by sorting order, then as met. Then the widgets by id, each moved once.
+    std::vector<std::size_t> order(met.size());
+    for (std::size_t i = 0; i < met.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return met[a].canvasOrder < met[b].canvasOrder; });
+    for (std::size_t rank = 0; rank < order.size(); ++rank) met[order[rank]].w.order = static_cast<int>(rank);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return met[a].w.id < met[b].w.id; });
     view.widgets.reserve(met.size());
-    for (Met& m : met) view.widgets.push_back(std::move(m.w));
-    SortById(view.widgets);
+    for (std::size_t i : order) view.widgets.push_back(std::move(met[i].w));
     SortById(view.canvases);
 }
 
