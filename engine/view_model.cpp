@@ -354,6 +354,8 @@ void AddCamera(const Camera& cam, ViewModel& view) {
     v.orthoSize = RoundView(cam.orthographicSize, kPlaces);
     v.depth = cam.depth;
     v.is2d = cam.orthographic;
+    static const std::string kMainTag = "MainCamera";
+    v.main = cam.gameObject().tag == kMainTag;
     view.cameras.push_back(v);
 }
 

@@ -91,6 +91,7 @@ struct ViewCamera {
     double orthoSize = 5;
     int depth = 0;
     bool is2d = false;
+    bool main = false;  // tagged "MainCamera": the player's view (others render reflections and the like)
     bool operator==(const ViewCamera&) const = default;
 };
 

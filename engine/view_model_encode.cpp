@@ -61,7 +61,7 @@ json ToJson(const ViewObject& o) {
 
 json ToJson(const ViewCamera& c) {
     return {{"pos", Arr(c.pos)}, {"rot", Arr(c.rot)}, {"fov", c.fov},     {"ortho", c.ortho},
-            {"orthoSize", c.orthoSize}, {"depth", c.depth}, {"is2d", c.is2d}};
+            {"orthoSize", c.orthoSize}, {"depth", c.depth}, {"is2d", c.is2d}, {"main", c.main}};
 }
 
 // ---- field by field: the patch of one entry that changed, without making either side's JSON
@@ -151,6 +151,7 @@ void DiffFields(const ViewCamera& a, const ViewCamera& b, json& out) {
     Field(out, "orthoSize", a.orthoSize, b.orthoSize);
     Field(out, "depth", a.depth, b.depth);
     Field(out, "is2d", a.is2d, b.is2d);
+    Field(out, "main", a.main, b.main);
 }
 
 json Sounds(const ViewModel& v) {

@@ -3,6 +3,7 @@
 // autopilot each frame's delta patches the last snapshot into exactly the next one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,8 @@ TEST_F(GameViewTest, ALevelOnAutopilotPatchesFrameByFrameIntoEachNextSnapshot) {
     json state = json::parse(EncodeSnapshot(before));
     EXPECT_EQ(state["scene"], "Gameplay");
     EXPECT_EQ(state["car"]["paint"], json({0.2, 0.4, 0.6, 1})) << "the stored paint off the paint screen";
+    EXPECT_EQ(std::count_if(before.cameras.begin(), before.cameras.end(), [](const ViewCamera& c) { return c.main; }), 1)
+        << "the follow camera is the player's view, the reflection camera is not";
     int frames = 0, gatesSeen = 0, emptyDeltas = 0;
     std::uint64_t nextGate = 0;
     bool hud = false;
