@@ -44,6 +44,18 @@ void Put(std::vector<std::pair<std::string, F>>& list, std::string key, F f) {
     list.emplace_back(std::move(key), std::move(f));
 }
 
+// The engine objects of the view being built, by id, in the order of its objects (valid while
+// its passes run).
+struct Sources {
+    std::vector<std::pair<std::uint64_t, GameObject*>> objects;
+    const ViewModel* view = nullptr;
+};
+
+Sources& TheSources() {
+    thread_local Sources s;
+    return s;
+}
+
 // ---- rounding
 
 ViewVec3 Round3(const Vec3& v, int places = kPlaces) {
@@ -394,6 +406,7 @@ void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view)
         } else if (p.visual != nullptr) {
             o.color = RoundColor(MaterialColor(*p.visual));
         }
+        TheSources().objects.emplace_back(o.id, &g);
         view.objects.push_back(std::move(o));
     }
     for (const auto& c : g.children()) GatherObjects(*c, sceneName, view);
@@ -440,9 +453,13 @@ ViewModel BuildEngineView(Engine& engine) {
     view.listenerVolume = RoundView(engine.device().listenerVolume, kPlaces);
 
     BuildWidgets(view);
+    auto& sources = TheSources().objects;
+    sources.clear();
     for (Scene* s : loaded)
         for (const auto& r : s->roots()) GatherObjects(*r, s->name(), view);
     SortById(view.objects);
+    auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(sources.begin(), sources.end(), byId)) std::sort(sources.begin(), sources.end(), byId);
     SortById(view.cameras);
 
     if (const SoundLog* log = engine.GetModule<SoundLog>())
@@ -458,10 +475,21 @@ ViewModel BuildEngineView(Engine& engine) {
     return view;
 }
 
+void ForEachViewObject(ViewModel& view, const std::function<void(GameObject&, ViewObject&)>& f) {
+    const Sources& s = TheSources();
+    if (s.view != &view || s.objects.size() != view.objects.size()) return;
+    for (std::size_t i = 0; i < s.objects.size(); ++i)
+        if (view.objects[i].id == s.objects[i].first) f(*s.objects[i].second, view.objects[i]);
+}
+
 ViewModel BuildViewModel(Engine& engine) {
     ViewModel view = BuildEngineView(engine);
     const Providers& p = TheProviders();
+    Sources& sources = TheSources();
+    sources.view = &view;
     for (const auto& [name, pass] : p.passes) pass(engine, view);
+    sources.view = nullptr;
+    sources.objects.clear();
     for (const auto& [key, f] : p.sections) {
         nlohmann::json v = f(engine);
         if (!v.is_null()) view.sections[key] = std::move(v);
