@@ -73,11 +73,19 @@ ViewVec4 RoundColor(const Color& c) {
 }
 
 // Objects are made in the order of their trees, so ids met in tree order are mostly sorted
-// already: the check spares the moves of a sort.
+// already (the persistent scene's, made first but met last, are the usual exception): the check
+// spares the sort, and a sort orders indices and then moves each entry once.
 template <typename T>
 void SortById(std::vector<T>& v) {
     auto byId = [](const T& a, const T& b) { return a.id < b.id; };
-    if (!std::is_sorted(v.begin(), v.end(), byId)) std::sort(v.begin(), v.end(), byId);
+    if (std::is_sorted(v.begin(), v.end(), byId)) return;
+    std::vector<std::size_t> order(v.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a].id < v[b].id; });
+    std::vector<T> sorted;
+    sorted.reserve(v.size());
+    for (std::size_t i : order) sorted.push_back(std::move(v[i]));
+    v = std::move(sorted);
 }
 
 template <typename T>
@@ -192,7 +200,10 @@ const char* KindOf(const WidgetParts& p, bool isCanvas) {
     return nullptr;
 }
 
-void BuildWidgets(ViewModel& view) {
+void AddObject(GameObject& g, ViewModel& view);
+
+// The widgets, and in the same walk the world objects.
+void BuildWidgetsAndObjects(ViewModel& view) {
     std::vector<int> canvasOrders;  // of each widget, as met
     view.widgets.reserve(64);
     // The widget last met at each depth of the current path, for the parents.
@@ -258,7 +269,7 @@ void BuildWidgets(ViewModel& view) {
         path.emplace_back(&g, w.id);
         view.widgets.push_back(std::move(w));
         canvasOrders.push_back(s.canvasOrder);
-    });
+    }, [&](GameObject& g) { AddObject(g, view); });
     // Draw order: by sorting order, then as met.
     std::vector<std::size_t> order(view.widgets.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -371,8 +382,8 @@ void AddCamera(const Camera& cam, ViewModel& view) {
     view.cameras.push_back(v);
 }
 
-void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view) {
-    if (!g.activeInTree() || g.IsDestroyPending()) return;
+// A world object (met by the widgets' walk, off every canvas) when it has something to show.
+void AddObject(GameObject& g, ViewModel& view) {
     const ObjectParts p = PartsOf3D(g);
     if (p.ui) return;
     if (p.camera != nullptr) AddCamera(*p.camera, view);
@@ -381,7 +392,7 @@ void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view)
         ViewObject o;
         o.id = g.InstanceId();
         o.name = g.name;
-        o.scene = sceneName;
+        if (const Scene* scene = g.scene()) o.scene = scene->name();
         o.pos = Round3(t.position());
         o.rot = RoundTurn(t.rotation());
         o.scale = Round3(t.lossyScale());
@@ -409,7 +420,6 @@ void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view)
         TheSources().objects.emplace_back(o.id, &g);
         view.objects.push_back(std::move(o));
     }
-    for (const auto& c : g.children()) GatherObjects(*c, sceneName, view);
 }
 
 }  // namespace
@@ -452,11 +462,9 @@ ViewModel BuildEngineView(Engine& engine) {
     view.screenH = engine.device().screenHeight;
     view.listenerVolume = RoundView(engine.device().listenerVolume, kPlaces);
 
-    BuildWidgets(view);
     auto& sources = TheSources().objects;
     sources.clear();
-    for (Scene* s : loaded)
-        for (const auto& r : s->roots()) GatherObjects(*r, s->name(), view);
+    BuildWidgetsAndObjects(view);
     SortById(view.objects);
     auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(sources.begin(), sources.end(), byId)) std::sort(sources.begin(), sources.end(), byId);
