@@ -85,7 +85,9 @@ const char* RoleOf(const GameObject& g) {
 
 void RolesPass(Engine& /*engine*/, ViewModel& view) {
     if (view.objects.empty()) return;
-    ForEachViewObject(view, [](GameObject& g, ViewObject& o) { o.role = RoleOf(g); });
+    ForEachViewObject(view, [](GameObject& g, ViewObject& o) {
+        if (const char* role = RoleOf(g); *role != '\0') o.role = role;
+    });
     // The next gate: the first of the level's gates still waiting (the later ones are switched off).
     const LevelController* levels = LevelController::GetInstance();
     const LevelData* level = levels != nullptr && levels->isActiveAndEnabled() ? levels->CurrentLevel() : nullptr;

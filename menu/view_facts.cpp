@@ -32,10 +32,9 @@ struct StoredColor {
     }
 };
 
-json CarJson(Engine& engine) {
-    static StoredColor paint{"CarColor", "", std::nullopt}, second{"DecalColor", "", std::nullopt};
-    // The paint screen is looked for again only when the loaded scenes change (a search walks
-    // every object, and the view is built every frame).
+// The paint screen, looked for again only when the loaded scenes change (a search walks every
+// object, and the view is built every frame).
+const ChangeColor* PaintScreen(Engine& engine) {
     static Ref<ChangeColor> found;
     static std::vector<Scene*> searchedIn;
     static const Engine* searchedBy = nullptr;
@@ -46,8 +45,22 @@ json CarJson(Engine& engine) {
         const auto all = engine.FindComponents(Registry::Of<ChangeColor>(), true);
         found = all.empty() ? nullptr : static_cast<ChangeColor*>(all.front());
     }
+    return found.get();
+}
+
+// The garage's cars on show (the paint screen's meshes) are the car.
+void CarRoles(Engine& engine, ViewModel& view) {
+    const ChangeColor* paintScreen = PaintScreen(engine);
+    if (paintScreen == nullptr) return;
+    for (const auto& mesh : paintScreen->paintableMeshes)
+        if (mesh && mesh->isActiveAndEnabled())
+            if (ViewObject* o = view.FindObject(mesh->gameObject().InstanceId())) o->role = "car";
+}
+
+json CarJson(Engine& engine) {
+    static StoredColor paint{"CarColor", "", std::nullopt}, second{"DecalColor", "", std::nullopt};
     json out = json::object();
-    if (const ChangeColor* paintScreen = found.get()) {
+    if (const ChangeColor* paintScreen = PaintScreen(engine)) {
         const int id = paintScreen->currentMaterialID;
         const Material* m = paintScreen->isActiveAndEnabled() && id >= 0 && id < static_cast<int>(paintScreen->bodyMaterials.size())
                                 ? paintScreen->bodyMaterials[static_cast<std::size_t>(id)].get()
@@ -65,6 +78,9 @@ json CarJson(Engine& engine) {
 
 }  // namespace
 
-void RegisterMenuViewFacts() { AddViewSection("car", CarJson); }
+void RegisterMenuViewFacts() {
+    AddViewSection("car", CarJson);
+    AddViewPass("menu-roles", CarRoles);
+}
 
 }  // namespace tq
