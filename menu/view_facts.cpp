@@ -1,5 +1,6 @@
 #include "menu/view_facts.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,14 +34,17 @@ struct StoredColor {
 };
 
 // The paint screen, looked for again only when the loaded scenes change (a search walks every
-// object, and the view is built every frame).
+// object, and the view is built every frame). The scenes are told apart by their first objects'
+// instance ids, which are never reused, so a new engine's scenes never pass for the last ones.
 const ChangeColor* PaintScreen(Engine& engine) {
     static Ref<ChangeColor> found;
-    static std::vector<Scene*> searchedIn;
-    static const Engine* searchedBy = nullptr;
-    std::vector<Scene*> scenes = engine.LoadedScenes();
-    if (&engine != searchedBy || scenes != searchedIn) {
-        searchedBy = &engine;
+    static std::vector<std::uint64_t> searchedIn;
+    std::vector<std::uint64_t> scenes;
+    for (const Scene* s : engine.LoadedScenes()) {
+        scenes.push_back(s->roots().empty() ? 0 : s->roots().front()->InstanceId());
+        scenes.push_back(s->roots().size());
+    }
+    if (scenes != searchedIn) {
         searchedIn = std::move(scenes);
         const auto all = engine.FindComponents(Registry::Of<ChangeColor>(), true);
         found = all.empty() ? nullptr : static_cast<ChangeColor*>(all.front());
