@@ -206,9 +206,9 @@ void AddObject(GameObject& g, ViewModel& view);
 void BuildWidgetsAndObjects(ViewModel& view) {
     std::vector<int> canvasOrders;  // of each widget, as met
     view.widgets.reserve(64);
-    // The widget last met at each depth of the current path, for the parents.
+    // The widgets above the current one, outermost first, for the parents.
     std::vector<std::pair<const GameObject*, std::uint64_t>> path;
-    // A canvas seen shown: shown ones are collected as they are met.
+    // The walk meets only shown objects, so the canvases it meets are the shown ones.
     ForEachShownWidget([&](const ShownWidget& s) {
         GameObject& g = *s.object;
         const bool isCanvas = s.canvas == &g;
