@@ -73,6 +73,8 @@ bool TakesTouches(const GameObject& g) {
     return false;
 }
 
+}  // namespace
+
 bool IsRaycastTarget(const GameObject& g) {
     bool hasImage = false;
     for (const Image* im : g.ComponentsOn<Image>()) {
@@ -82,6 +84,8 @@ bool IsRaycastTarget(const GameObject& g) {
     // An image that does not catch touches lets them through, its control included.
     return !hasImage && TakesTouches(g);
 }
+
+namespace {
 
 struct Search {
     Vec2 point;
@@ -110,6 +114,39 @@ void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
         s.bestOrder = order;
     }
     for (const auto& c : g.children()) Visit(*c, onCanvas ? &f : nullptr, order, s);
+}
+
+// The object's canvas by its exact type (no class derives from Canvas): this walk meets every
+// active object of the world too, where a cast per component would be most of its cost.
+const Canvas* CanvasOn(const GameObject& g) {
+    static const TypeInfo* const canvasType = &Registry::Of<Canvas>();
+    for (const auto& c : g.components())
+        if (&c->typeInfo() == canvasType) return static_cast<const Canvas*>(c.get());
+    return nullptr;
+}
+
+// The same walk as Visit, handing every shown object to `visit`.
+void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, const Canvas* canvasOf, int order,
+                const std::function<void(const ShownWidget&)>& visit, const std::function<void(GameObject&)>& world) {
+    if (!g.activeInTree() || g.IsDestroyPending()) return;
+    const Canvas* canvas = CanvasOn(g);
+    if (canvas != nullptr && !canvas->enabled()) return;
+    Frame f;
+    if (parent != nullptr)
+        f = ChildFrame(*parent, g);
+    else if (canvas != nullptr)
+        f = RootFrame(*canvas);
+    if (canvas != nullptr) {
+        order = canvas->drawOrder;
+        canvasObject = &g;
+        canvasOf = canvas;
+    }
+    const bool onCanvas = parent != nullptr || canvas != nullptr;
+    if (onCanvas)
+        visit(ShownWidget{&g, canvasObject, canvasOf, f.Screen(), order});
+    else if (world)
+        world(g);
+    for (const auto& c : g.children()) VisitShown(*c, onCanvas ? &f : nullptr, canvasObject, canvasOf, order, visit, world);
 }
 
 template <typename F>
@@ -144,6 +181,11 @@ bool WidgetScreenRect(const GameObject& widget, ScreenRect& out) {
     for (std::size_t i = root; i-- > 0;) f = ChildFrame(f, *chain[i]);
     out = f.Screen();
     return true;
+}
+
+void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit, const std::function<void(GameObject&)>& world) {
+    for (Scene* scene : Engine::Current().LoadedScenes())
+        for (const auto& r : scene->roots()) VisitShown(*r, nullptr, nullptr, nullptr, 0, visit, world);
 }
 
 GameObject* HitTest(Vec2 screenPoint) {
