@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -199,6 +200,65 @@ TEST_F(Serve, ATapReachesTheButtonAFingerWouldAndSigtermKeepsTheSave) {
     ASSERT_TRUE(pointer("up", 300, 540));  // counts
     EXPECT_EQ(server->Stop(SIGTERM), 128 + SIGTERM);
     EXPECT_EQ(Saved("Taps"), "2\n");
+}
+
+// The car's position as the page sees it: the snapshot's, then each delta's change of it.
+class CarWatch {
+public:
+    explicit CarWatch(WsClient& ws) : ws_(ws) {
+        const json snapshot = Parse(ws.ReadUntil("\"snapshot\"", kTimeout));
+        for (const auto& [id, o] : snapshot["view"]["objects"].items())
+            if (o.value("name", "") == "Car") {
+                id_ = id;
+                pos_ = o["pos"];
+            }
+    }
+    bool found() const { return !id_.empty(); }
+    // Reads deltas until `test` holds for the car's position [x, y, z].
+    bool Until(const std::function<bool(const json&)>& test) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeout);
+        while (std::chrono::steady_clock::now() < end) {
+            if (test(pos_)) return true;
+            const json m = Parse(ws_.Read(1));
+            if (m.value("type", "") != "delta") continue;
+            const json& p = m["patch"];
+            if (p.contains("objects") && p["objects"].contains(id_) && p["objects"][id_].contains("pos"))
+                pos_ = p["objects"][id_]["pos"];
+        }
+        return false;
+    }
+    const json& pos() const { return pos_; }
+
+private:
+    WsClient& ws_;
+    std::string id_;
+    json pos_ = json::array({0, 0, 0});
+};
+
+TEST_F(Serve, HeldKeysDriveTheCarSeveralAtOnce) {
+    auto server = Start();
+    ASSERT_TRUE(server->ok());
+    WsClient player(server->port(), server->Origin());
+    CarWatch car(player);
+    ASSERT_TRUE(car.found());
+    auto key = [&](const char* phase, const char* code) {
+        return player.Send(json{{"type", "key"}, {"phase", phase}, {"code", code}}.dump());
+    };
+    ASSERT_TRUE(key("down", "ArrowUp"));
+    EXPECT_TRUE(car.Until([](const json& p) { return p[2].get<double>() > 2; })) << car.pos();
+    EXPECT_NEAR(car.pos()[0].get<double>(), 0, 0.01) << "straight ahead";
+    ASSERT_TRUE(key("down", "KeyD"));  // throttle held, steering right as well
+    EXPECT_TRUE(car.Until([](const json& p) { return p[0].get<double>() > 1; })) << car.pos();
+    ASSERT_TRUE(key("up", "ArrowUp"));
+    ASSERT_TRUE(key("up", "KeyD"));
+    ASSERT_TRUE(key("down", "ArrowDown"));  // brakes, then reverses
+    double last = 1e9;
+    EXPECT_TRUE(car.Until([&](const json& p) {
+        const double z = p[2].get<double>();
+        const bool back = z < last - 0.01 && last < 1e9;
+        last = z;
+        return back;
+    })) << car.pos();
 }
 
 TEST_F(Serve, OpenToANetworkOnlyWithTheToken) {
