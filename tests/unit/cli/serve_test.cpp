@@ -177,7 +177,7 @@ TEST_F(Serve, BadMessagesAreDroppedAndTheServerLivesOn) {
     EXPECT_TRUE(server->Running());
 }
 
-TEST_F(Serve, ATapReachesTheButtonAFingerWouldAndSigtermKeepsTheSave) {
+TEST_F(Serve, PointersAndKeysReachWhatAFingerWouldAndSigtermKeepsTheSave) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
     WsClient player(server->port(), server->Origin());
@@ -198,8 +198,19 @@ TEST_F(Serve, ATapReachesTheButtonAFingerWouldAndSigtermKeepsTheSave) {
     ASSERT_TRUE(pointer("up", 340, 300));  // slid off the button before letting go: nothing
     ASSERT_TRUE(pointer("down", 300, 540));
     ASSERT_TRUE(pointer("up", 300, 540));  // counts
+    // Escape reaches the top panel's own close button (it adds 10).
+    ASSERT_TRUE(SendApplied(player, {{"type", "key"}, {"phase", "down"}, {"code", "Escape"}}, ++seq));
+    ASSERT_TRUE(SendApplied(player, {{"type", "key"}, {"phase", "up"}, {"code", "Escape"}}, ++seq));
+    // A finger on the slider's track (400 wide about x 640, y 660 on the page) drags its value
+    // (0 to 10) along: to three quarters of the way.
+    ASSERT_TRUE(pointer("down", 440, 660));
+    player.Send(json{{"type", "pointer"}, {"phase", "move"}, {"x", 740}, {"y", 662}, {"seq", ++seq}}.dump());
+    const auto moved = player.ReadUntil("\"ack\":" + std::to_string(seq) + ",", kTimeout);  // the frame that moved it
+    ASSERT_TRUE(moved);
+    EXPECT_NE(moved->find("\"value\":7.5"), std::string::npos) << "the slider did not follow the finger: " << *moved;
+    ASSERT_TRUE(pointer("up", 740, 662));
     EXPECT_EQ(server->Stop(SIGTERM), 128 + SIGTERM);
-    EXPECT_EQ(Saved("Taps"), "2\n");
+    EXPECT_EQ(Saved("Taps"), "12\n");
 }
 
 // The car's position as the page sees it: the snapshot's, then each delta's change of it.
