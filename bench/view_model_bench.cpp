@@ -3,7 +3,8 @@
 //
 // BM_ViewModelFrame       one gameplay frame's view built (with the game's providers) and its
 //                         delta to the last frame's view encoded, the car circling on a timed
-//                         gate level; the frame itself runs outside the timing. Target <= 20 us.
+//                         gate level; the frame itself runs outside the timing (the
+//                         "Time" column; CPU time counts the frame too). Target <= 20 us.
 // BM_ViewBytesDriving     a whole level driven by the autopilot (mode 0, level 0), from the load
 //                         to the complete panel: `bytes_per_frame` is the average size of the
 //                         delta messages sent per frame, envelope included (a frame without a
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "bench/bench_content.h"
@@ -55,20 +57,21 @@ void BM_ViewModelFrame(benchmark::State& state) {
     tq::ViewModel before = tq::BuildViewModel(engine);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         engine.Frame(tqbench::kFrame);
-        state.ResumeTiming();
+        // Timed by hand: pausing the benchmark's own timer around the frame costs about 1 us.
+        const auto start = std::chrono::steady_clock::now();
         tq::ViewModel after = tq::BuildViewModel(engine);
         const std::string delta = tq::EncodeDelta(before, after);
-        bytes += delta.size();
         benchmark::DoNotOptimize(delta.data());
         before = std::move(after);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bytes += delta.size();
     }
     if (car->CurrentSpeed() < 10) state.SkipWithError("the car stopped while measuring");
     state.counters["delta_bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
     tqbench::TargetTime(state, "<=", 20, "us");
 }
-BENCHMARK(BM_ViewModelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewModelFrame)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_ViewBytesDriving(benchmark::State& state) {
     constexpr int kFrameLimit = 60 * 300;

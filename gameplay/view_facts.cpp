@@ -21,23 +21,31 @@ using json = nlohmann::json;
 
 json Vec(const Vec3& v) { return json::array({RoundView(v.x, 3), RoundView(v.y, 3), RoundView(v.z, 3)}); }
 
+// Built key by key: the view asks for it every frame.
 json HudJson(Engine& engine) {
     const HudFacts f = ReadHudFacts(engine);
     if (!f.car) return nullptr;
-    json j = {{"speed", RoundView(f.speedKmh, 1)}, {"top", RoundView(f.topSpeedKmh, 1)}, {"reversing", f.reversing}};
-    if (f.gate)
-        j["gate"] = {{"index", f.gate->index},
-                     {"passed", f.gate->passed},
-                     {"total", f.gate->total},
-                     {"pos", Vec(f.gate->position)},
-                     {"distance", RoundView(f.gate->distance, 1)},
-                     {"bearing", RoundView(f.gate->bearing, 1)}};
-    if (f.drift)
-        j["drift"] = {{"points", f.drift->points},
-                      {"multiplier", f.drift->multiplier},
-                      {"total", f.drift->total},
-                      {"target", f.drift->target},
-                      {"drifting", f.drift->drifting}};
+    json j;
+    j["speed"] = RoundView(f.speedKmh, 1);
+    j["top"] = RoundView(f.topSpeedKmh, 1);
+    j["reversing"] = f.reversing;
+    if (f.gate) {
+        json& g = j["gate"];
+        g["index"] = f.gate->index;
+        g["passed"] = f.gate->passed;
+        g["total"] = f.gate->total;
+        g["pos"] = Vec(f.gate->position);
+        g["distance"] = RoundView(f.gate->distance, 1);
+        g["bearing"] = RoundView(f.gate->bearing, 1);
+    }
+    if (f.drift) {
+        json& d = j["drift"];
+        d["points"] = f.drift->points;
+        d["multiplier"] = f.drift->multiplier;
+        d["total"] = f.drift->total;
+        d["target"] = f.drift->target;
+        d["drifting"] = f.drift->drifting;
+    }
     return j;
 }
 

@@ -34,16 +34,29 @@ struct StoredColor {
 
 json CarJson(Engine& engine) {
     static StoredColor paint{"CarColor", "", std::nullopt}, second{"DecalColor", "", std::nullopt};
+    // The paint screen is looked for again only when the loaded scenes change (a search walks
+    // every object, and the view is built every frame).
+    static Ref<ChangeColor> found;
+    static std::vector<Scene*> searchedIn;
+    static const Engine* searchedBy = nullptr;
+    std::vector<Scene*> scenes = engine.LoadedScenes();
+    if (&engine != searchedBy || scenes != searchedIn) {
+        searchedBy = &engine;
+        searchedIn = std::move(scenes);
+        const auto all = engine.FindComponents(Registry::Of<ChangeColor>(), true);
+        found = all.empty() ? nullptr : static_cast<ChangeColor*>(all.front());
+    }
     json out = json::object();
-    for (Component* c : engine.FindComponents(Registry::Of<ChangeColor>(), false)) {
-        const auto* paintScreen = static_cast<const ChangeColor*>(c);
+    if (const ChangeColor* paintScreen = found.get()) {
         const int id = paintScreen->currentMaterialID;
-        if (!paintScreen->isActiveAndEnabled() || id < 0 || id >= static_cast<int>(paintScreen->bodyMaterials.size())) continue;
-        const Material* m = paintScreen->bodyMaterials[static_cast<std::size_t>(id)].get();
-        if (m == nullptr) continue;
-        out["paint"] = ColorJson(m->GetColor("_Color"));
-        out["second"] = ColorJson(m->GetColor("_DecalColor"));
-        return out;
+        const Material* m = paintScreen->isActiveAndEnabled() && id >= 0 && id < static_cast<int>(paintScreen->bodyMaterials.size())
+                                ? paintScreen->bodyMaterials[static_cast<std::size_t>(id)].get()
+                                : nullptr;
+        if (m != nullptr) {
+            out["paint"] = ColorJson(m->GetColor("_Color"));
+            out["second"] = ColorJson(m->GetColor("_DecalColor"));
+            return out;
+        }
     }
     if (const auto& p = paint.Read(engine)) out["paint"] = ColorJson(*p);
     if (const auto& s = second.Read(engine)) out["second"] = ColorJson(*s);

@@ -3,6 +3,8 @@
 // autopilot each frame's delta patches the last snapshot into exactly the next one.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/lib/game_view.h"
@@ -93,6 +95,36 @@ TEST_F(GameViewTest, ALevelOnAutopilotPatchesFrameByFrameIntoEachNextSnapshot) {
     EXPECT_EQ(gatesSeen, 3) << "each of the level's gates in turn is the next one";
     EXPECT_TRUE(hud) << "the HUD's next gate";
     EXPECT_GT(emptyDeltas, 0) << "standing frames (the countdown, the banner) change nothing";
+}
+
+// The menu and the 2D games, idle for a few seconds (their own animations running): the patches
+// hold there too, and the 2D colliders come through with their shapes.
+TEST_F(GameViewTest, MenuAndTwoDimensionalScenesPatchIntoEachNextSnapshot) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"Menu", {}}, {"KnifeHit", {"polygon2d"}}, {"ClawMachine", {"circle2d"}}, {"LuckyWheel", {"circle2d", "polygon2d"}}};
+    for (const auto& [scene, shapes] : cases) {
+        Engine engine;
+        const auto errors = RegisterContent(engine, TQ_SOURCE_DIR "/content");
+        ASSERT_TRUE(errors.empty()) << errors.front().ToString();
+        engine.store().SetInt("FirstTime", 1);
+        std::string error;
+        ASSERT_TRUE(engine.LoadSceneNow(0, false, error)) << error;
+        ASSERT_TRUE(engine.LoadSceneNow(scene, false, error)) << scene << ": " << error;
+        ViewModel before = BuildViewModel(engine);
+        json state = json::parse(EncodeSnapshot(before));
+        std::set<std::string> seen;
+        for (int frame = 1; frame <= 240; ++frame) {
+            engine.Frame(kFrame);
+            const ViewModel after = BuildViewModel(engine);
+            const std::string delta = EncodeDelta(before, after);
+            if (!delta.empty()) state.merge_patch(json::parse(delta));
+            ASSERT_EQ(state, json::parse(EncodeSnapshot(after))) << scene << " frame " << frame << ", delta " << delta;
+            for (const ViewObject& o : after.objects) seen.insert(o.shape);
+            before = after;
+        }
+        EXPECT_FALSE(before.widgets.empty()) << scene;
+        for (const std::string& shape : shapes) EXPECT_TRUE(seen.contains(shape)) << scene << " " << shape;
+    }
 }
 
 TEST_F(GameViewTest, AdsOnScreenWithTheTimeLeft) {
