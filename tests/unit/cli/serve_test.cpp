@@ -112,6 +112,14 @@ TEST_F(Serve, OnlyItsOwnPagesOpenTheSocket) {
     WsClient ok(port, server->Origin());
     EXPECT_EQ(ok.status(), 101);
     EXPECT_TRUE(ErrSays("WebSocket refused: origin \"http://evil.example\""));
+    // At most 16 pages at once.
+    std::vector<std::unique_ptr<WsClient>> more;
+    for (int i = 0; i < 15; ++i) {
+        more.push_back(std::make_unique<WsClient>(port, server->Origin()));
+        ASSERT_EQ(more.back()->status(), 101) << i;
+        ASSERT_TRUE(more.back()->ReadUntil("snapshot", kTimeout)) << i;  // it has joined
+    }
+    EXPECT_EQ(WsClient(port, server->Origin()).status(), 503);
 }
 
 TEST_F(Serve, PlayerGetsHelloSnapshotAndDeltasAndAWatcherOnlyWatches) {
