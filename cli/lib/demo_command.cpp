@@ -106,9 +106,15 @@ public:
         } catch (const DemoFailure& e) {
             ok = false;
             failure_ = e.what();
-            Say(std::string("FAILED: ") + e.what());
+            if (!StoppedByPlayer(session_)) Say(std::string("FAILED: ") + e.what());
         }
         EndProgress();
+        if (StoppedByPlayer(session_)) {
+            // The player's q or Esc: the demo ends where it was, as play does.
+            out_ << "stopped by the player\n";
+            out_.flush();
+            return 0;
+        }
         return Summary(ok) ? 0 : 1;
     }
 

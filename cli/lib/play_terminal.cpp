@@ -221,13 +221,19 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                 }
                 if (controller.quit() || gSignal != 0) break;
 
-                controller.Drive(session.engine(), seconds(now));
+                ViewState& state = controller.state();
+                getmaxyx(stdscr, state.height, state.width);
+                // Behind the "too small" screen the game stands still: no frame runs, no time passes.
+                const bool tooSmall = state.width < kMinWidth || state.height < kMinHeight;
                 const double dt = first ? 1.0 / 60 : std::min(0.25, std::chrono::duration<double>(now - last).count());
-                first = false;
                 last = now;
-                session.options().frameLength = dt;
-                session.Frame();
-                if (session.HasQuit()) break;
+                if (!tooSmall) {
+                    controller.Drive(session.engine(), seconds(now));
+                    first = false;
+                    session.options().frameLength = dt;
+                    session.Frame();
+                    if (session.HasQuit()) break;
+                }
 
                 ++fpsFrames;
                 if (now - fpsSince >= std::chrono::milliseconds(500)) {
@@ -235,8 +241,6 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                     fpsFrames = 0;
                     fpsSince = now;
                 }
-                ViewState& state = controller.state();
-                getmaxyx(stdscr, state.height, state.width);
                 state.ads = ads.Query(session.engine());
                 view = BuildView(session.engine(), state);
                 controller.Saw(view);
