@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/data_manager.h"
+#include "cli/lib/play_hud.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/car_controller.h"
@@ -571,6 +572,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     const Rect area{0, 1, state.width, state.height - 1};
 
     DrawWorld(engine, g, area, state.zoom);
+    DrawHud(engine, g, area);
 
     // Boxes drawn so far, with the index of the first control drawn after each: a control is
     // hidden by any box drawn after it.
