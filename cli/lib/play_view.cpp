@@ -571,7 +571,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     }
     const Rect area{0, 1, state.width, state.height - 1};
 
-    DrawWorld(engine, g, area, state.zoom);
+    DrawWorld(engine, g, area, ZoomFor(state, engine));
     DrawHud(engine, g, area);
 
     // Boxes drawn so far, with the index of the first control drawn after each: a control is
