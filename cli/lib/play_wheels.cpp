@@ -213,7 +213,7 @@ void DrawWheel(const WheelScene& wheel, Grid& grid, const Rect& full) {
             bottom = std::min(bottom, p->y - 10);
         }
     constexpr int kLabelRoom = 12;
-    const float rows = static_cast<float>(std::max(4, area.height - 4));
+    const float rows = static_cast<float>(std::max(4, area.height - 5));
     const float cols = static_cast<float>(std::max(8, area.width - 2 * kLabelRoom));
     WheelCamera cam;
     cam.perRow = std::max((top - bottom) / rows, 2 * (2 * r) / cols);
@@ -236,6 +236,7 @@ void DrawWheel(const WheelScene& wheel, Grid& grid, const Rect& full) {
     put(cam.Col(wheel.centre), cam.Row(wheel.centre), 'O', kBold);
 
     // Each piece's number inside it, and its number and reward outside the rim.
+    int lowest = r1;  // the lowest row drawn on
     for (std::size_t i = 0; i < wheel.slices.size(); ++i) {
         const WheelSlice& s = wheel.slices[i];
         const bool marked = static_cast<int>(i) == wheel.marked;
@@ -256,6 +257,7 @@ void DrawWheel(const WheelScene& wheel, Grid& grid, const Rect& full) {
         else col -= n / 2;
         col = std::clamp(col, area.col, std::max(area.col, area.right() - n));
         if (row >= area.row && row < area.bottom()) grid.Write(col, row, label, marked ? kBold | kReverse : 0, area.right() - col);
+        lowest = std::max(lowest, row);
     }
 
     if (wheel.stand) put(cam.Col(*wheel.stand), cam.Row(*wheel.stand) + 1, '^', kBold);
@@ -273,7 +275,8 @@ void DrawWheel(const WheelScene& wheel, Grid& grid, const Rect& full) {
     if (wheel.pointer) put(cam.Col(*wheel.pointer), cam.Row(*wheel.pointer), wheel.pointerGlyph, kBold | kReverse);
 
     // The caption under everything.
-    const int captionRow = std::min(area.bottom() - 1, cam.Row(Vec2(wheel.centre.x, bottom)) + 2);
+    if (wheel.stand) lowest = std::max(lowest, cam.Row(*wheel.stand) + 1);
+    const int captionRow = lowest + 1 < area.bottom() ? lowest + 1 : area.row;
     const int n = static_cast<int>(wheel.caption.size());
     const int col = std::clamp(cam.midCol - n / 2, area.col, std::max(area.col, area.right() - n));
     if (captionRow >= area.row) grid.Write(col, captionRow, wheel.caption, kBold, area.right() - col);
