@@ -94,6 +94,7 @@ const std::vector<std::string>& HelpLines() {
         "arrows            move the focus; left/right change a focused slider",
         "arrows or W A S D drive: throttle, brake and reverse, steer",
         "space             handbrake",
+        "t                 hold the throttle down until t again",
         "Esc               back (a Back, Close, No, Resume or Pause button;",
         "                  else pause the level or step back in the menu)",
         "Esc or x          close a full-screen ad (a rewarded one pays nothing)",

@@ -34,9 +34,9 @@ protected:
         ASSERT_EQ(r.status, 0) << r.output;
     }
 
-    // The sum of the profile's totals on screen.
+    // The sum of the profile's totals on screen (the game's picture may go on to the right of them).
     static std::optional<long> SumOfTotals(const std::string& s) {
-        static const std::regex totals(R"(\n (?:Gold|Energy|Life|Money|Star|Gem\d)\n (\d+))");
+        static const std::regex totals(R"(\n (?:Gold|Energy|Life|Money|Star|Gem\d)(?: [^\n]*)?\n (\d+))");
         long sum = 0;
         bool any = false;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), totals); it != std::sregex_iterator(); ++it) {
@@ -46,7 +46,9 @@ protected:
         return any ? std::optional<long>(sum) : std::nullopt;
     }
 
-    static constexpr const char* kWon = R"(You won[\s\S]*?\| (\d+) +\|[\s\S]*\[[^ ]\] Claim)";
+    // The prize popup ("You grabbed" for the claw) and its amount.
+    static constexpr const char* kWon = R"(You (?:won|grabbed)[\s\S]*?\| (\d+) +\|[\s\S]*\[[^ ]\] Claim)";
+    static bool PopupGone(const std::string& s) { return s.find("You won") == std::string::npos && s.find("You grabbed") == std::string::npos; }
 };
 
 // Each mini-game from the Mini Games panel to a claimed prize and back: the knife hit and the
@@ -73,7 +75,7 @@ TEST_F(PlayWorld, EveryMiniGamePlaysToAPaidClaimAndBackToTheMenu) {
     };
     for (const Game& g : games) {
         SCOPED_TRACE(g.name);
-        const std::string ready = std::string(g.cost) + R"(\n (\d+)[\s\S]*\[[^ ]\] )" + g.play;
+        const std::string ready = std::string(g.cost) + R"((?: [^\n]*)?\n (\d+)[\s\S]*\[[^ ]\] )" + g.play;
         ASSERT_TRUE(Choose(g.name, ready));
         const std::optional<long> cost = Number(Screen(), ready);
         ASSERT_TRUE(cost);
@@ -87,7 +89,7 @@ TEST_F(PlayWorld, EveryMiniGamePlaysToAPaidClaimAndBackToTheMenu) {
         if (g.picture != nullptr) {
             EXPECT_EQ(Number(screen, g.picture), won) << screen;
         }
-        ASSERT_TRUE(Choose("Claim", [](const std::string& s) { return s.find("You won") == std::string::npos; }, "the popup to close"));
+        ASSERT_TRUE(Choose("Claim", PopupGone, "the popup to close"));
         const std::optional<long> after = Settled(SumOfTotals, "the totals after the claim");
         ASSERT_TRUE(after);
         const long spent = *before + *won - *after;
