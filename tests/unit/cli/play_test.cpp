@@ -60,7 +60,8 @@ TEST_F(PlayTerminal, WholeSessionFromBootToQuit) {
     // The prize wheel from the mini-games panel: a spin costs its price, and the reward claimed
     // from the popup lands in the profile's totals.
     ASSERT_TRUE(Choose("Mini Games", R"(\[[^ ]\] Prize Wheel)"));
-    static const std::regex totals(R"(\n (?:Gold|Energy|Life|Money|Gem\d)\n (\d+))");
+    // (The wheel's picture may go on to the right of the profile's lines.)
+    static const std::regex totals(R"(\n (?:Gold|Energy|Life|Money|Gem\d)(?: [^\n]*)?\n (\d+))");
     auto sumOfTotals = [&](const std::string& s) {
         long sum = 0;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), totals); it != std::sregex_iterator(); ++it)
@@ -68,9 +69,9 @@ TEST_F(PlayTerminal, WholeSessionFromBootToQuit) {
         return std::optional<long>(sum);
     };
     // (Its totals are read once the profile shows: a fresh save starts with gold.)
-    ASSERT_TRUE(Choose("Prize Wheel", R"(\n Gold\n [1-9][\s\S]*Spin cost\n [1-9][\s\S]*\[[^ ]\] Spin)"));
+    ASSERT_TRUE(Choose("Prize Wheel", R"(\n Gold(?: [^\n]*)?\n [1-9][\s\S]*Spin cost(?: [^\n]*)?\n [1-9][\s\S]*\[[^ ]\] Spin)"));
     screen = Screen();
-    const std::optional<long> cost = Number(screen, R"(Spin cost\n (\d+))");
+    const std::optional<long> cost = Number(screen, R"(Spin cost(?: [^\n]*)?\n (\d+))");
     ASSERT_TRUE(cost) << screen;
     const std::optional<long> totalsBefore = Settled(sumOfTotals, "the profile's totals");
     ASSERT_TRUE(totalsBefore);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace tq_test;
 
-class PlayWorld : public TmuxSession {
+class PlayWorldTerminal : public TmuxSession {
 protected:
     // Runs `torquelle ARGS` in a new terminal, reporting its exit and the terminal's mode after it.
     void StartCommand(const std::string& args, int width, int height) {
@@ -54,7 +54,7 @@ protected:
 // Each mini-game from the Mini Games panel to a claimed prize and back: the knife hit and the
 // prize wheel pay the piece their picture shows under the knife or the pointer; every claim lands
 // in the profile's totals, less what the plays cost.
-TEST_F(PlayWorld, EveryMiniGamePlaysToAPaidClaimAndBackToTheMenu) {
+TEST_F(PlayWorldTerminal, EveryMiniGamePlaysToAPaidClaimAndBackToTheMenu) {
     const fs::path data = DataDir("data");
     Start(data, 100, 30);
     ASSERT_TRUE(WaitUntil(OnMainMenu, "the main menu"));
@@ -106,7 +106,7 @@ TEST_F(PlayWorld, EveryMiniGamePlaysToAPaidClaimAndBackToTheMenu) {
 // The first checkpoint level, driven by what the HUD says: throttle, and steer to the side the
 // gate arrow points, until the level is complete. On the way, the terminal made too small for the
 // view stops the game: the car is where it was when the screen comes back.
-TEST_F(PlayWorld, ACheckpointLevelIsWonByFollowingTheGateArrow) {
+TEST_F(PlayWorldTerminal, ACheckpointLevelIsWonByFollowingTheGateArrow) {
     const fs::path data = DataDir("data");
     Start(data, 100, 30);
     ASSERT_TRUE(Choose("Modes", "Choose a mode"));
@@ -154,7 +154,7 @@ TEST_F(PlayWorld, ACheckpointLevelIsWonByFollowingTheGateArrow) {
     EXPECT_TRUE(pausedChecked);
 }
 
-TEST_F(PlayWorld, TheRealtimeDemoStopsOnQOrEsc) {
+TEST_F(PlayWorldTerminal, TheRealtimeDemoStopsOnQOrEsc) {
     for (const char* key : {"q", "Escape"}) {
         SCOPED_TRACE(key);
         StartCommand("demo --realtime --content content", 100, 35);
