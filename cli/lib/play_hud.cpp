@@ -43,7 +43,7 @@ std::string GateSide(float bearing) {
     return kSides[Octant(bearing)];
 }
 
-std::vector<std::string> HudLines(const HudFacts& facts, int width) {
+std::vector<std::string> HudLines(const HudFacts& facts, int width, bool stickyThrottle) {
     std::vector<std::string> lines;
     if (!facts.car) return lines;
     char buf[160];
@@ -54,8 +54,8 @@ std::vector<std::string> HudLines(const HudFacts& facts, int width) {
     const int cells = static_cast<int>(std::lround(share * kBarCells));
     const std::string bar = std::string(static_cast<std::size_t>(cells), facts.reversing ? '<' : '>') +
                             std::string(static_cast<std::size_t>(kBarCells - cells), '-');
-    std::snprintf(buf, sizeof buf, "speed %4d km/h [%s]%s%s", static_cast<int>(std::lround(facts.speedKmh)), bar.c_str(),
-                  facts.reversing ? " R reverse" : "", facts.braking ? " (brake lights)" : "");
+    std::snprintf(buf, sizeof buf, "speed %4d km/h [%s]%s%s%s", static_cast<int>(std::lround(facts.speedKmh)), bar.c_str(),
+                  facts.reversing ? " R reverse" : "", facts.braking ? " (brake lights)" : "", stickyThrottle ? " throttle held (t)" : "");
     lines.push_back(Fit(buf, width));
 
     if (facts.gate) {
@@ -79,8 +79,8 @@ std::vector<std::string> HudLines(const HudFacts& facts, int width) {
     return lines;
 }
 
-void DrawHud(Engine& engine, Grid& grid, const Rect& area) {
-    const std::vector<std::string> lines = HudLines(ReadHudFacts(engine), area.width - 2);
+void DrawHud(Engine& engine, Grid& grid, const Rect& area, bool stickyThrottle) {
+    const std::vector<std::string> lines = HudLines(ReadHudFacts(engine), area.width - 2, stickyThrottle);
     int widest = 0;
     for (const auto& l : lines) widest = std::max(widest, static_cast<int>(l.size()));
     const int col = area.right() - widest - 1;

@@ -16,10 +16,11 @@ namespace tq::play {
 char GateArrow(float bearing);
 std::string GateSide(float bearing);
 
-// The HUD's lines for these facts, none without a car; each at most `width` columns.
-std::vector<std::string> HudLines(const HudFacts& facts, int width);
+// The HUD's lines for these facts, none without a car; each at most `width` columns. With
+// `stickyThrottle` the speed line says the throttle is held by t.
+std::vector<std::string> HudLines(const HudFacts& facts, int width, bool stickyThrottle = false);
 
 // Writes the HUD into the bottom right of `area`.
-void DrawHud(Engine& engine, Grid& grid, const Rect& area);
+void DrawHud(Engine& engine, Grid& grid, const Rect& area, bool stickyThrottle);
 
 }  // namespace tq::play

@@ -152,6 +152,7 @@ void PlayController::Key(int key, const View& view, Engine& engine, double now) 
         if (driving_.Press(lower, now)) return;
         if (lower == 't') {
             driving_.ToggleStickyThrottle();
+            state_.stickyThrottle = driving_.stickyThrottle();
             return;
         }
     }
@@ -173,6 +174,7 @@ void PlayController::Drive(Engine& engine, double now) {
         if (car != nullptr && drove_) car->SetInputs(0, 0, 0, false);
         drove_ = false;
         driving_.Clear();
+        state_.stickyThrottle = false;
         return;
     }
     const DrivingInputs in = driving_.At(now);

@@ -573,7 +573,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     const Rect area{0, 1, state.width, state.height - 1};
 
     DrawWorld(engine, g, area, ZoomFor(state, engine));
-    DrawHud(engine, g, area);
+    DrawHud(engine, g, area, state.stickyThrottle);
 
     // Boxes drawn so far, with the index of the first control drawn after each: a control is
     // hidden by any box drawn after it.

@@ -107,6 +107,7 @@ struct ViewState {
     double fps = 0;
     float zoom = 1;          // the world map's scale: metres (3D) per column, times the fit (2D)
     std::string zoomScene;   // the scene the zoom was set in; every other scene is drawn at 1
+    bool stickyThrottle = false;  // t holds the throttle down (shown on the HUD)
     AdsOnScreen ads;
 };
 

@@ -33,6 +33,7 @@ TEST(PlayHud, LinesSaySpeedGateAndDrift) {
     f.reversing = true;
     f.braking = true;
     EXPECT_EQ(HudLines(f, 80)[0], "speed  -20 km/h [<<------------------] R reverse (brake lights)");
+    EXPECT_EQ(HudLines(f, 100, true)[0], "speed  -20 km/h [<<------------------] R reverse (brake lights) throttle held (t)");
 
     f.reversing = f.braking = false;
     f.speedKmh = 0;
