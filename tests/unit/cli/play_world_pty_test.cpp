@@ -29,8 +29,14 @@ protected:
                               << "if stty -a | grep -q -- -icanon; then echo TTY=raw; else echo TTY=cooked; fi\n"
                               << "sleep 600\n";
         Tmux("kill-session -t play");
-        const Result r = Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " -s play 'sh " +
-                              script.string() + "'");
+        // A server that is still going away after its last session was killed refuses the new
+        // session ("server exited unexpectedly"): the next try starts a fresh one.
+        Result r;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            r = Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " -s play 'sh " + script.string() + "'");
+            if (r.status == 0) break;
+            std::this_thread::sleep_for(200ms);
+        }
         ASSERT_EQ(r.status, 0) << r.output;
     }
 
@@ -221,11 +227,17 @@ protected:
 
     void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
+    // Play's exit status (128 + the signal for one that ended it); -1 when it is still running
+    // after the step's timeout (it is killed then).
     int Wait() {
         int status = 0;
-        for (int i = 0; i < 400 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeout);
+        pid_t done = 0;
+        while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
             ReadUntil("\001", 0.05);  // keep reading, so that play is never blocked writing
+            std::this_thread::sleep_for(10ms);
         }
+        if (done != pid_) return -1;  // TearDown kills it
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
