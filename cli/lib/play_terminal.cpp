@@ -17,7 +17,7 @@
 #include "cli/lib/play.h"
 #include "cli/lib/play_ads.h"
 #include "cli/lib/play_input.h"
-#include "cli/lib/play_keys.h"
+#include "cli/lib/play_key_reports.h"
 #include "cli/lib/play_view.h"
 
 namespace tq::play {

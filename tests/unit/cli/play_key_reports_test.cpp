@@ -4,7 +4,7 @@
 
 #include "cli/lib/play_driving.h"
 #include "cli/lib/play_input.h"
-#include "cli/lib/play_keys.h"
+#include "cli/lib/play_key_reports.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/lib/play_keys.h"
+#include "cli/lib/play_key_reports.h"
 
 #include <cctype>
 #include <cstdlib>
