@@ -62,6 +62,8 @@ HudFacts ReadHudFacts(Engine& engine) {
     facts.speedKmh = car->CurrentSpeed();
     facts.topSpeedKmh = car->topSpeedKmh;
     facts.reversing = facts.speedKmh < -kStandingKmh;
+    facts.braking = car->brake > 0 || car->handbrake || (car->throttle < 0 && facts.speedKmh > kStandingKmh) ||
+                    (car->throttle > 0 && facts.reversing);
     const LevelController* levels = LevelController::GetInstance();
     if (levels != nullptr && levels->isActiveAndEnabled()) facts.gate = NextGate(*levels, car->transform());
     if (const ScoreManager* score = ScoreManager::GetInstance(); score != nullptr && score->isActiveAndEnabled()) {

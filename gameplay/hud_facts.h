@@ -33,6 +33,7 @@ struct HudFacts {
     float speedKmh = 0;           // signed speed along the car's heading; negative when reversing
     float topSpeedKmh = 0;        // the car's forward speed limit
     bool reversing = false;       // moving backwards
+    bool braking = false;         // the brake lights: a brake, the handbrake, or throttle against the motion
     std::optional<GateFacts> gate;    // the gate to pass next, on a checkpoint level
     std::optional<DriftFacts> drift;  // the drift scorer's state, where one runs
 };

@@ -22,6 +22,9 @@ namespace tq::cli {
 
 namespace {
 
+// Exit statuses of every command: 0 done, 1 a runtime failure, 2 a command line that does not read.
+constexpr int kUsageError = 2;
+
 struct Common {
     std::string dataDir;  // empty: not given
     std::string contentDir;
@@ -140,10 +143,11 @@ int Main(int argc, char** argv, const std::string& builtInContentDir, const std:
         } else if (word && prefs->parsed() && prefs->get_subcommands().empty()) {
             std::cerr << "unknown prefs command \"" << extra.front() << "\" (prefs list, get, set, delete, reset)\n";
         } else {
-            return app.exit(e);
+            // The parser's message; --help and --version are its "errors" that succeed.
+            return app.exit(e) == 0 ? 0 : kUsageError;
         }
         std::cerr << "Run with --help for more information.\n";
-        return 2;
+        return kUsageError;
     }
     if (seedOption->count() > 0) common.seed = seed;
 

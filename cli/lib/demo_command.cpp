@@ -106,9 +106,15 @@ public:
         } catch (const DemoFailure& e) {
             ok = false;
             failure_ = e.what();
-            Say(std::string("FAILED: ") + e.what());
+            if (!StoppedByPlayer(session_)) Say(std::string("FAILED: ") + e.what());
         }
         EndProgress();
+        if (StoppedByPlayer(session_)) {
+            // The player's q or Esc: the demo ends where it was, as play does.
+            out_ << "stopped by the player\n";
+            out_.flush();
+            return 0;
+        }
         return Summary(ok) ? 0 : 1;
     }
 
@@ -506,6 +512,10 @@ private:
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kAppOpenNotReady = "App open ad is not ready yet.";
+}  // namespace
+
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     if (options.contentDir.empty()) {
         err << "no content folder found: give one with --content\n";
@@ -525,8 +535,15 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     // realtime view owns the terminal: its lines wait until the view is gone.
     std::vector<std::string> held;  // outlives the session, whose end may still log
     GameSession session(so, store);
-    session.AddLogListener([&err, &held, realtime = options.realtime](const LogLine& line) {
+    // At the first start the app-open ad has had no time to load: the game logs that as an error,
+    // as it should, but on every run; standard error leaves that first one out.
+    bool firstAppOpenMiss = true;
+    session.AddLogListener([&err, &held, &firstAppOpenMiss, realtime = options.realtime](const LogLine& line) {
         if (line.level == LogLevel::Debug) return;
+        if (firstAppOpenMiss && line.level == LogLevel::Error && line.text == kAppOpenNotReady) {
+            firstAppOpenMiss = false;
+            return;
+        }
         std::string text = std::string(LogLevelName(line.level)) + ": " + line.text;
         if (realtime) {
             held.push_back(std::move(text));

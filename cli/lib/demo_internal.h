@@ -11,6 +11,8 @@ namespace tq::demo {
 void EnableRealtime(GameSession& session);
 // Whether the session plays at wall-clock speed.
 bool IsRealtime(GameSession& session);
+// Whether the player stopped the realtime demo (q or Esc): the app has quit.
+bool StoppedByPlayer(GameSession& session);
 // A line the demo printed, shown under the view (realtime only).
 void ShowLine(GameSession& session, const std::string& line);
 // Clears the screen the view drew on (before the summary).

@@ -116,10 +116,6 @@ void PlayController::Escape(const View& view) {
     else if (isTop(GamePlayManager::kHud)) game->GamePause();
 }
 
-void PlayController::ClearHolds() {
-    for (Hold* h : {&up_, &down_, &left_, &right_, &handbrake_}) h->Clear();
-}
-
 void PlayController::Key(int key, const View& view, Engine& engine, double now) {
     if (key == kKeyCtrlC || key == 'q') {
         quit_ = true;
@@ -139,9 +135,9 @@ void PlayController::Key(int key, const View& view, Engine& engine, double now) 
     switch (key) {
         case '?': state_.help = true; return;
         case '+':
-        case '=': state_.zoom = std::max(0.25f, state_.zoom / 2); return;
+        case '=': Zoom(state_, engine, 0.5f); return;
         case '-':
-        case '_': state_.zoom = std::min(8.0f, state_.zoom * 2); return;
+        case '_': Zoom(state_, engine, 2); return;
         case kKeyTab:
         case kKeyBackTab: MoveFocus(view, key); return;
         case kKeyEnter:
@@ -154,17 +150,11 @@ void PlayController::Key(int key, const View& view, Engine& engine, double now) 
     }
     const int lower = key < 128 ? std::tolower(key) : key;
     if (driving) {
-        switch (lower) {
-            case kKeyUp:
-            case 'w': up_.Press(now); down_.Clear(); return;
-            case kKeyDown:
-            case 's': down_.Press(now); up_.Clear(); return;
-            case kKeyLeft:
-            case 'a': left_.Press(now); right_.Clear(); return;
-            case kKeyRight:
-            case 'd': right_.Press(now); left_.Clear(); return;
-            case ' ': handbrake_.Press(now); return;
-            default: break;
+        if (driving_.Press(lower, now)) return;
+        if (lower == 't') {
+            driving_.ToggleStickyThrottle();
+            state_.stickyThrottle = driving_.stickyThrottle();
+            return;
         }
     }
     if (key == kKeyUp || key == kKeyDown || key == kKeyLeft || key == kKeyRight) {
@@ -184,14 +174,14 @@ void PlayController::Drive(Engine& engine, double now) {
     if (car == nullptr || !Driving(engine)) {
         if (car != nullptr && drove_) car->SetInputs(0, 0, 0, false);
         drove_ = false;
-        ClearHolds();
+        driving_.Clear();
+        state_.stickyThrottle = false;
         return;
     }
-    const float throttle = up_.On(now) ? 1.0f : down_.On(now) ? -1.0f : 0.0f;
-    const float steer = right_.On(now) ? 1.0f : left_.On(now) ? -1.0f : 0.0f;
-    car->SetInputs(throttle, steer, 0, handbrake_.On(now));
-    Input::SetAxis("Vertical", throttle);
-    Input::SetAxis("Horizontal", steer);
+    const DrivingInputs in = driving_.At(now);
+    car->SetInputs(in.throttle, in.steer, 0, in.handbrake);
+    Input::SetAxis("Vertical", in.throttle);
+    Input::SetAxis("Horizontal", in.steer);
     drove_ = true;
 }
 

@@ -2,9 +2,9 @@
 // The keys of `torquelle play`: what a key press does on the view the player last saw, and the car's
 // inputs from the driving keys held.
 //
-// A terminal reports key presses, never releases: a driving key counts as held for a moment after
-// each press (long enough to bridge the keyboard's delay before it repeats a held key), and the
-// opposite key lets go of it at once.
+// The driving keys are DrivingKeys' (play_driving.h): held until released where the terminal
+// reports releases, for a moment after each press elsewhere.
+#include "cli/lib/play_driving.h"
 #include "cli/lib/play_view.h"
 
 namespace tq {
@@ -35,36 +35,32 @@ bool Driving(Engine& engine);
 
 class PlayController {
 public:
-    static constexpr double kFirstHold = 0.55;   // a driving key held after its first press, seconds
-    static constexpr double kRepeatHold = 0.15;  // ... and after each repeat
+    static constexpr double kFirstHold = DrivingKeys::kFirstHold;
+    static constexpr double kRepeatHold = DrivingKeys::kRepeatHold;
 
-    // One key pressed at wall-clock time `now` (seconds) on the view last drawn.
+    // One key pressed (or repeated) at wall-clock time `now` (seconds) on the view last drawn.
     void Key(int key, const View& view, Engine& engine, double now);
+    // One key released, on a terminal that reports releases.
+    void KeyUp(int key) { driving_.Release(key); }
     // Sets the car's inputs from the driving keys held at `now`; once a frame, before it runs.
     void Drive(Engine& engine, double now);
     // Keeps what the view settled on (the focus) for the next frame.
     void Saw(const View& view);
 
     ViewState& state() { return state_; }
+    DrivingKeys& driving() { return driving_; }
     bool quit() const { return quit_; }
 
 private:
-    struct Hold {
-        double until = -1;
-        bool On(double now) const { return now < until; }
-        void Press(double now) { until = now + (On(now) ? kRepeatHold : kFirstHold); }
-        void Clear() { until = -1; }
-    };
     void Activate(const Control& c);
     void MoveFocus(const View& view, int key);
     void Step(const Control& c, int direction);
     void Escape(const View& view);
-    void ClearHolds();
 
     ViewState state_;
     bool quit_ = false;
     bool drove_ = false;  // the car has inputs from the keys that must be let go
-    Hold up_, down_, left_, right_, handbrake_;
+    DrivingKeys driving_;
 };
 
 }  // namespace tq::play

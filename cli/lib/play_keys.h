@@ -13,8 +13,9 @@
 
 namespace tq::play {
 
-// The keys buttons take, in order: no driving key (w a s d, space), no q (quit), no x (closes an ad).
-inline constexpr std::string_view kHotkeys = "1234567890bcefghijklmnoprtuvyzBCEFGHIJKLMNOPRTUVYZ";
+// The keys buttons take, in order: no driving key (w a s d, space, t for the held throttle), no q
+// (quit), no x (closes an ad).
+inline constexpr std::string_view kHotkeys = "1234567890bcefghijklmnopruvyzBCEFGHIJKLMNOPRUVYZ";
 
 // Finds where a tap reaches each control: its rectangle's centre, or else the first of a few more
 // points inside it that the hit test gives to the control.

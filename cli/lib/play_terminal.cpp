@@ -1,18 +1,23 @@
 // The terminal side of `torquelle play`: ncurses, the frame loop on the wall clock, the keys and
 // the signals. Everything shown comes from BuildView; everything pressed goes to PlayController.
 #include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "cli/lib/game_session.h"
 #include "cli/lib/play.h"
 #include "cli/lib/play_ads.h"
 #include "cli/lib/play_input.h"
+#include "cli/lib/play_key_reports.h"
 #include "cli/lib/play_view.h"
 
 namespace tq::play {
@@ -92,23 +97,63 @@ private:
     struct sigaction old_[kCount] {};
 };
 
+void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Asks the terminal, before curses takes it, whether it reports key releases: the keyboard
+// protocol's query, then the device attributes every terminal answers. An answer to the first
+// before the second's means yes; no answer within the wait means no.
+bool TerminalReportsKeys() {
+    if (const char* keys = std::getenv("TQ_KEYS"); keys != nullptr && std::string_view(keys) == "legacy") return false;
+    termios before{};
+    if (tcgetattr(STDIN_FILENO, &before) != 0) return false;
+    termios quiet = before;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return false;
+    WriteAll(kKeyReportQuery);
+    std::string reply;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!RepliedToAttributes(reply) && std::chrono::steady_clock::now() < end) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, 50) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n > 0) reply.append(buf, static_cast<std::size_t>(n));
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &before);
+    return ReportsKeys(reply);
+}
+
 // The terminal in the game's mode for as long as it lives; restored by End or the destructor (or,
 // on a fault, by the signal handler).
 class Curses {
 public:
-    Curses() {
+    // With `reportKeys` the terminal reports every key's press, repeat and release as escape
+    // sequences, read by KeyReportParser rather than curses.
+    explicit Curses(bool reportKeys) : reportKeys_(reportKeys) {
         termios modes{};
         const bool haveModes = tcgetattr(STDIN_FILENO, &modes) == 0;
         initscr();
         raw();  // Ctrl-C arrives as a key; Ctrl-Z and Ctrl-\ do nothing
         noecho();
         nonl();
-        keypad(stdscr, TRUE);
+        keypad(stdscr, reportKeys ? FALSE : TRUE);
         nodelay(stdscr, TRUE);
         set_escdelay(25);
         curs_set(0);
         leaveok(stdscr, TRUE);
         if (haveModes) Prepare(modes);
+        if (reportKeys_) {
+            refresh();  // curses has written its start: the protocol's mode goes after it
+            WriteAll("\033[>" + std::to_string(kKeyReportFlags) + "u");
+        }
     }
     ~Curses() { End(); }
     Curses(const Curses&) = delete;
@@ -117,13 +162,19 @@ public:
         if (ended_) return;
         ended_ = true;
         gRestore.active = 0;
+        if (reportKeys_) WriteAll(kKeyReportPop);
         endwin();
     }
+    bool reportKeys() const { return reportKeys_; }
 
 private:
-    static void Prepare(const termios& modes) {
+    void Prepare(const termios& modes) {
         gRestore.modes = modes;
         gRestore.length = 0;
+        if (reportKeys_) {
+            std::memcpy(gRestore.sequences, kKeyReportPop.data(), kKeyReportPop.size());
+            gRestore.length = kKeyReportPop.size();
+        }
         for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
             const char* seq = tigetstr(cap);
             if (seq == nullptr || seq == reinterpret_cast<const char*>(-1)) continue;
@@ -134,6 +185,7 @@ private:
         }
         gRestore.active = 1;
     }
+    bool reportKeys_ = false;
     bool ended_ = false;
 };
 
@@ -206,7 +258,9 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
     View view;
     int status = 0;
     {
-        Curses curses;
+        Curses curses(TerminalReportsKeys());
+        controller.driving().SetReleasesReported(curses.reportKeys());
+        KeyReportParser reports;
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
@@ -217,19 +271,40 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
         try {
             while (true) {
                 const auto now = Clock::now();
-                for (int ch; (ch = getch()) != ERR;) {
-                    const int key = MapKey(ch);
-                    if (key >= 0) controller.Key(key, view, session.engine(), seconds(now));
+                if (curses.reportKeys()) {
+                    // Without curses' key handling its size follows the terminal's by hand.
+                    winsize ws{};
+                    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+                        (ws.ws_row != LINES || ws.ws_col != COLS))
+                        resizeterm(ws.ws_row, ws.ws_col);
+                    std::string bytes;
+                    for (int ch; (ch = getch()) != ERR;)
+                        if (ch >= 0 && ch < 256) bytes += static_cast<char>(ch);
+                    for (const KeyEvent& e : reports.Feed(bytes)) {
+                        if (e.action == KeyAction::Release) controller.KeyUp(e.key);
+                        else controller.Key(e.key, view, session.engine(), seconds(now));
+                    }
+                } else {
+                    for (int ch; (ch = getch()) != ERR;) {
+                        const int key = MapKey(ch);
+                        if (key >= 0) controller.Key(key, view, session.engine(), seconds(now));
+                    }
                 }
                 if (controller.quit() || gSignal != 0) break;
 
-                controller.Drive(session.engine(), seconds(now));
+                ViewState& state = controller.state();
+                getmaxyx(stdscr, state.height, state.width);
+                // Behind the "too small" screen the game stands still: no frame runs, no time passes.
+                const bool tooSmall = state.width < kMinWidth || state.height < kMinHeight;
                 const double dt = first ? 1.0 / 60 : std::min(0.25, std::chrono::duration<double>(now - last).count());
-                first = false;
                 last = now;
-                session.options().frameLength = dt;
-                session.Frame();
-                if (session.HasQuit()) break;
+                if (!tooSmall) {
+                    controller.Drive(session.engine(), seconds(now));
+                    first = false;
+                    session.options().frameLength = dt;
+                    session.Frame();
+                    if (session.HasQuit()) break;
+                }
 
                 ++fpsFrames;
                 if (now - fpsSince >= std::chrono::milliseconds(500)) {
@@ -237,8 +312,6 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                     fpsFrames = 0;
                     fpsSince = now;
                 }
-                ViewState& state = controller.state();
-                getmaxyx(stdscr, state.height, state.width);
                 state.ads = ads.Query(session.engine());
                 view = BuildView(session.engine(), state);
                 controller.Saw(view);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/data_manager.h"
+#include "cli/lib/play_hud.h"
 #include "cli/lib/play_keys.h"
 #include "cli/lib/play_panels.h"
 #include "cli/lib/play_words.h"
@@ -97,6 +98,7 @@ const std::vector<std::string>& HelpLines() {
         "arrows            move the focus; left/right change a focused slider",
         "arrows or W A S D drive: throttle, brake and reverse, steer",
         "space             handbrake",
+        "t                 hold the throttle down until t again",
         "Esc               the top panel's Back, Close, No, Resume or Pause button",
         "                  (a level's HUD pauses); nothing when the panel has none",
         "PgUp / PgDn       the other page of keys, when a screen has more buttons",
@@ -203,7 +205,8 @@ View BuildView(Engine& engine, const ViewState& state) {
     }
     const Rect area{0, 1, state.width, state.height - 1};
 
-    DrawWorld(engine, g, area, state.zoom);
+    DrawWorld(engine, g, area, ZoomFor(state, engine));
+    DrawHud(engine, g, area, state.stickyThrottle);
 
     // Boxes drawn so far, with the index of the first control drawn after each: a control is
     // hidden by any box drawn after it.

@@ -116,6 +116,8 @@ struct ViewState {
     int keyPage = 0;         // the page of keys shown when there are more buttons than keys
     double fps = 0;
     float zoom = 1;          // the world map's scale: metres (3D) per column, times the fit (2D)
+    std::string zoomScene;   // the scene the zoom was set in; every other scene is drawn at 1
+    bool stickyThrottle = false;  // t holds the throttle down (shown on the HUD)
     AdsOnScreen ads;
 };
 
@@ -135,6 +137,13 @@ View BuildView(Engine& engine, const ViewState& state);
 
 // The keys of the help box, one "key: what" line each; also printed by the README.
 const std::vector<std::string>& HelpLines();
+
+// The scene the map shows: the one loaded last (a mini-game loaded over the menu).
+std::string MapScene(Engine& engine);
+// The map's zoom now: the one set in the scene it shows, else 1.
+float ZoomFor(const ViewState& state, Engine& engine);
+// Scales the map's zoom by `factor` (within 0.25 to 8) for the scene it shows.
+void Zoom(ViewState& state, Engine& engine, float factor);
 
 // Draws the top-down map of the active scene into `area` (used by BuildView).
 void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "cli/lib/play_view.h"
+#include "cli/lib/play_wheels.h"
 #include "engine/physics2d.h"
 #include "engine/physics3d.h"
 #include "engine/ui/canvas.h"
@@ -129,8 +130,27 @@ void Bounds2D(const Shape2D& c, float& minU, float& minV, float& maxU, float& ma
 
 }  // namespace
 
+std::string MapScene(Engine& engine) {
+    std::string name;
+    for (Scene* s : engine.LoadedScenes())
+        if (s != &engine.PersistentScene()) name = s->name();
+    return name;
+}
+
+float ZoomFor(const ViewState& state, Engine& engine) { return state.zoomScene == MapScene(engine) ? state.zoom : 1.0f; }
+
+void Zoom(ViewState& state, Engine& engine, float factor) {
+    state.zoom = std::clamp(ZoomFor(state, engine) * factor, 0.25f, 8.0f);
+    state.zoomScene = MapScene(engine);
+}
+
 void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom) {
     if (area.width <= 0 || area.height <= 0) return;
+    // A reward wheel on show is the picture: drawn as its game's, fitted to the map.
+    if (const std::optional<WheelScene> wheel = ReadWheel(engine)) {
+        DrawWheel(*wheel, grid, area);
+        return;
+    }
     std::vector<Drawn> objects;
     const Scene* active = engine.ActiveScene();
     for (Scene* s : engine.LoadedScenes())

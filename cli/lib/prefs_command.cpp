@@ -128,7 +128,7 @@ int PrefsSet(KeyValueStore& store, const std::string& key, const std::string& ty
         const long long x = std::strtoll(value.c_str(), &end, 10);
         if (value.empty() || *end != '\0' || errno == ERANGE || x < -2147483648LL || x > 2147483647LL) {
             err << "not a 32-bit integer: \"" << value << "\"\n";
-            return 1;
+            return 2;
         }
         v = static_cast<std::int32_t>(x);
     } else if (type == "float") {
@@ -136,14 +136,14 @@ int PrefsSet(KeyValueStore& store, const std::string& key, const std::string& ty
         const float x = std::strtof(value.c_str(), &end);
         if (value.empty() || *end != '\0' || !std::isfinite(x)) {
             err << "not a finite number: \"" << value << "\"\n";
-            return 1;
+            return 2;
         }
         v = x;
     } else if (type == "string") {
         v = value;
     } else {
         err << "unknown type \"" << type << "\": use int, float or string\n";
-        return 1;
+        return 2;
     }
     if (!Written(store.Set(key, v), err) || !Written(store.Save(), err)) return 1;
     out << key << " " << StoredTypeName(v) << " " << FormatStored(v, true) << "\n";

@@ -15,7 +15,8 @@ int PrefsList(const KeyValueStore& store, std::ostream& out);
 // The value alone (a string unquoted, escaped as list escapes it), or a message and 1 when the key
 // is absent.
 int PrefsGet(const KeyValueStore& store, const std::string& key, std::ostream& out, std::ostream& err);
-// TYPE is int (32-bit), float or string; the value must read as that type in full.
+// TYPE is int (32-bit), float or string; the value must read as that type in full, else 2 (a usage
+// error) with the reason. 1 when the save cannot store it.
 int PrefsSet(KeyValueStore& store, const std::string& key, const std::string& type, const std::string& value,
              std::ostream& out, std::ostream& err);
 int PrefsDelete(KeyValueStore& store, const std::string& key, std::ostream& out, std::ostream& err);

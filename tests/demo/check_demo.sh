@@ -7,13 +7,14 @@ set -u
 bin=$1
 content=$2
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$out" "$errors"' EXIT
 
 start=$(date +%s.%N)
-"$bin" demo --content "$content" >"$out" 2>&1
+"$bin" demo --content "$content" >"$out" 2>"$errors"
 status=$?
 end=$(date +%s.%N)
-cat "$out"
+cat "$out" "$errors"
 echo "demo wall time: $(echo "$start $end" | awk '{printf "%.2f", $2 - $1}') s"
 
 fail=0
@@ -23,6 +24,9 @@ problem() {
 }
 
 [ "$status" -eq 0 ] || problem "torquelle demo exited with $status"
+# A run on a fresh save logs nothing a player should worry about (the app-open ad that is not ready
+# at the first start is expected: it stays in the log, not on standard error).
+[ -s "$errors" ] && problem "the demo wrote to standard error: $(head -3 "$errors")"
 
 value() {  # the number after a summary label
     awk -v label="$1" 'index($0, "  " label " ") == 1 { sub("^  " label " +", ""); split($0, w, " "); print w[1]; exit }' "$out"

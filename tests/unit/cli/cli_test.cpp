@@ -61,16 +61,21 @@ TEST_F(CliDataDir, PrefsEditTheSaveInTheDataDirectory) {
     EXPECT_EQ(Torquelle(Prefs("list")).output, "Coins int -5\nName string \"Ann \\\"A\\\" Lee\"\nVolume float 0.5\n");
     EXPECT_EQ(Torquelle(Prefs("get Name")).output, "Ann \"A\" Lee\n");
 
-    const std::vector<std::pair<std::string, std::string>> refused = {
-        {"set Coins int 2147483648", "not a 32-bit integer: \"2147483648\"\n"},
-        {"set Coins int 12abc", "not a 32-bit integer: \"12abc\"\n"},
-        {"set Volume float nan", "not a finite number: \"nan\"\n"},
-        {"get Gems", "no saved value under \"Gems\"\n"},
-        {"delete Gems", "no saved value under \"Gems\"\n"},
+    // A value that does not read as its type is a usage error (2); a key that is not there, a failure (1).
+    struct Refused {
+        std::string args, message;
+        int status;
     };
-    for (const auto& [args, message] : refused) {
+    const std::vector<Refused> refused = {
+        {"set Coins int 2147483648", "not a 32-bit integer: \"2147483648\"\n", 2},
+        {"set Coins int 12abc", "not a 32-bit integer: \"12abc\"\n", 2},
+        {"set Volume float nan", "not a finite number: \"nan\"\n", 2},
+        {"get Gems", "no saved value under \"Gems\"\n", 1},
+        {"delete Gems", "no saved value under \"Gems\"\n", 1},
+    };
+    for (const auto& [args, message, status] : refused) {
         const Result r = Torquelle(Prefs(args));
-        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.status, status) << args;
         EXPECT_EQ(r.output, message) << args;
     }
     EXPECT_EQ(Torquelle(Prefs("get Coins")).output, "-5\n") << "a refused value leaves the saved one";
@@ -87,20 +92,31 @@ TEST_F(CliDataDir, PrefsEditTheSaveInTheDataDirectory) {
 }
 
 TEST(CliArguments, WrongCommandLinesSayWhatIsWrong) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"fly", "unknown command \"fly\""},
-        {"prefs fly", "unknown prefs command \"fly\""},
-        {"prefs set Coins bool 1", "TYPE: bool not in {int,float,string}"},
-        {"run", "FILE is required"},
-        {"--seed many demo", "--seed"},
-        // stdin is a pipe here: play shows the demo, which cannot start on content without a menu
-        {"play --content tests/fixtures/runner", "no terminal to play in: running torquelle demo"},
+    // Every command line the parser refuses exits 2; a command that starts and fails exits 1.
+    struct Case {
+        std::string args, message;
+        int status;
     };
-    for (const auto& [args, message] : cases) {
+    const std::vector<Case> cases = {
+        {"fly", "unknown command \"fly\"", 2},
+        {"prefs fly", "unknown prefs command \"fly\"", 2},
+        {"prefs", "A subcommand is required", 2},
+        {"prefs set Coins bool 1", "TYPE: bool not in {int,float,string}", 2},
+        {"prefs get", "KEY is required", 2},
+        {"run", "FILE is required", 2},
+        {"--seed many demo", "--seed", 2},
+        {"demo --fast", "--fast", 2},
+        {"play extra words", "extra", 2},
+        // stdin is a pipe here: play shows the demo, which cannot start on content without a menu
+        {"play --content tests/fixtures/runner", "no terminal to play in: running torquelle demo", 1},
+        {"check tests/fixtures/no_such_folder", "no_such_folder", 1},
+    };
+    for (const auto& [args, message, status] : cases) {
         const Result r = Torquelle(args);
-        EXPECT_NE(r.status, 0) << args;
+        EXPECT_EQ(r.status, status) << args << ": " << r.output;
         EXPECT_NE(r.output.find(message), std::string::npos) << args << ": " << r.output;
     }
+    EXPECT_EQ(Torquelle("--help").status, 0);
     char dir[] = "/tmp/torquelle-cli-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     EXPECT_EQ(Torquelle(std::string("--data-dir ") + dir + " notifications").output,

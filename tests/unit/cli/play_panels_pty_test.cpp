@@ -63,7 +63,7 @@ TEST_F(PlayPanels, ThePanelOnTopTakesTheKeysAndWhatIsUnderItHasNone) {
     ASSERT_TRUE(WaitUntil(OnMainMenu, "the main menu again"));
 
     // The lucky wheel's purse is its own, apart from the game's coins; Esc is its Close.
-    ASSERT_TRUE(Choose("Lucky Wheel", R"(\n wheel coins [\d,]+\n[\s\S]*\[[^ ]\] Spin)"));
+    ASSERT_TRUE(Choose("Lucky Wheel", R"(\n wheel coins [\d,]+[ \n][\s\S]*\[[^ ]\] Spin)"));
     Press("Escape");
     ASSERT_TRUE(WaitUntil(OnMainMenu, "the main menu after the wheel"));
 }

@@ -60,7 +60,8 @@ TEST_F(PlayTerminal, WholeSessionFromBootToQuit) {
     // The prize wheel from the mini-games panel: a spin costs its price, and the reward claimed
     // from the popup lands in the profile's totals.
     ASSERT_TRUE(Choose("Mini Games", R"(\[[^ ]\] Prize Wheel)"));
-    static const std::regex totals(R"(\n (?:Gold|Energy|Life|Money|Gem\d) (\d+)(?=\n))");
+    // (The wheel's picture may go on to the right of the profile's lines.)
+    static const std::regex totals(R"(\n (?:Gold|Energy|Life|Money|Gem\d) (\d+)(?=[ \n]))");
     auto sumOfTotals = [&](const std::string& s) {
         long sum = 0;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), totals); it != std::sregex_iterator(); ++it)

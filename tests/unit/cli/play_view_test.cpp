@@ -291,8 +291,8 @@ TEST(PlayView, KeysStayWithTheirButtons) {
     f.Key(kKeyPageDown, v);
     v = f.Look(120, 40);
     EXPECT_EQ(Find(v, "B0")->hotkey, 0);
-    EXPECT_EQ(Find(v, "B50")->hotkey, '1');
-    EXPECT_EQ(Find(v, "B55")->hotkey, '6');
+    EXPECT_EQ(Find(v, "B48")->hotkey, '1');
+    EXPECT_EQ(Find(v, "B53")->hotkey, '6');
     f.Key(kKeyPageDown, v);
     f.Key(kKeyPageUp, f.Look(120, 40));
     EXPECT_EQ(Find(f.Look(120, 40), "B0")->hotkey, '1');

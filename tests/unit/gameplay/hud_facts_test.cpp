@@ -1,6 +1,7 @@
 // The HUD's facts on a checkpoint level: the gate waiting for the car, its distance and its side.
 #include <gtest/gtest.h>
 
+#include "gameplay/car_controller.h"
 #include "gameplay/hud_facts.h"
 #include "gameplay_scene.h"
 
@@ -36,6 +37,36 @@ TEST(HudFactsTest, TheNextGateIsTheOneWaitingWithItsDistanceAndSide) {
     EXPECT_NEAR(ReadHudFacts(e).gate->bearing, -90, 1);
     s.car()->transform().SetRotation(math::FromEuler(Vec3(0, -90, 0)));
     EXPECT_NEAR(ReadHudFacts(e).gate->bearing, 90, 1);
+    gameplay_test::ResetSlots();
+}
+
+// The brake lights: a brake or the handbrake, or the throttle against the way the car rolls; a car
+// standing with reverse engaged shows none until it rolls backwards.
+TEST(HudFactsTest, BrakeLightsShowWhileTheInputsWorkAgainstTheMotion) {
+    Engine e;
+    e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
+    e.CreateScene("Gameplay", 2);
+    e.store().SetInt("FirstTime", 1);
+    GameplayScene s(e, 2);
+    s.Play();
+    CarController* car = s.car()->ComponentOn<CarController>();
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->body(), nullptr);
+    struct Case {
+        float throttle, brake;
+        bool handbrake;
+        float speed;  // m/s along the heading
+        bool braking, reversing;
+    };
+    for (const Case c : {Case{0, 0, false, 10, false, false}, Case{-1, 0, false, 10, true, false}, Case{0, 0.5f, false, 10, true, false},
+                         Case{0, 0, true, 10, true, false}, Case{-1, 0, false, 0, false, false}, Case{-1, 0, false, -5, false, true},
+                         Case{1, 0, false, -5, true, true}}) {
+        car->SetInputs(c.throttle, 0, c.brake, c.handbrake);
+        car->body()->velocity = car->transform().forward() * c.speed;
+        const HudFacts f = ReadHudFacts(e);
+        EXPECT_EQ(f.braking, c.braking) << c.throttle << " " << c.brake << " " << c.handbrake << " at " << c.speed;
+        EXPECT_EQ(f.reversing, c.reversing) << c.speed;
+    }
     gameplay_test::ResetSlots();
 }
 

@@ -1,0 +1,96 @@
+#include "cli/lib/play_hud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tq::play {
+
+namespace {
+
+constexpr int kBarCells = 20;
+
+// The eighth of the compass a bearing falls in: 0 ahead, 1 ahead-right, ... 7 ahead-left.
+int Octant(float bearing) {
+    if (!std::isfinite(bearing)) return 0;
+    float b = std::fmod(bearing, 360.0f);
+    if (b < 0) b += 360;
+    return static_cast<int>(std::floor((b + 22.5f) / 45.0f)) % 8;
+}
+
+// 1250 -> "1,250".
+std::string Grouped(long v) {
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    return (v < 0 ? "-" : "") + digits;
+}
+
+std::string Fit(std::string s, int width) {
+    if (width <= 0) return "";
+    if (static_cast<int>(s.size()) > width) s.resize(static_cast<std::size_t>(width));
+    return s;
+}
+
+}  // namespace
+
+char GateArrow(float bearing) {
+    static constexpr char kArrows[8] = {'^', '/', '>', '\\', 'v', '/', '<', '\\'};
+    return kArrows[Octant(bearing)];
+}
+
+std::string GateSide(float bearing) {
+    static const char* const kSides[8] = {"ahead", "ahead-right", "right", "behind-right", "behind", "behind-left", "left", "ahead-left"};
+    return kSides[Octant(bearing)];
+}
+
+std::vector<std::string> HudLines(const HudFacts& facts, int width, bool stickyThrottle) {
+    std::vector<std::string> lines;
+    if (!facts.car) return lines;
+    char buf[160];
+
+    // Speed: forward against the top speed; backwards marked R.
+    const float top = facts.topSpeedKmh > 0 ? facts.topSpeedKmh : 1;
+    const float share = std::clamp(std::fabs(facts.speedKmh) / top, 0.0f, 1.0f);
+    const int cells = static_cast<int>(std::lround(share * kBarCells));
+    const std::string bar = std::string(static_cast<std::size_t>(cells), facts.reversing ? '<' : '>') +
+                            std::string(static_cast<std::size_t>(kBarCells - cells), '-');
+    std::snprintf(buf, sizeof buf, "speed %4d km/h [%s]%s%s%s", static_cast<int>(std::lround(facts.speedKmh)), bar.c_str(),
+                  facts.reversing ? " R reverse" : "", facts.braking ? " (brake lights)" : "", stickyThrottle ? " throttle held (t)" : "");
+    lines.push_back(Fit(buf, width));
+
+    if (facts.gate) {
+        const GateFacts& g = *facts.gate;
+        const int bearing = static_cast<int>(std::lround(std::fabs(g.bearing)));
+        std::snprintf(buf, sizeof buf, "gate %d/%d [%c] %d m %s (%d deg)", g.passed + 1, std::max(g.total, g.passed + 1), GateArrow(g.bearing),
+                      static_cast<int>(std::lround(g.distance)), GateSide(g.bearing).c_str(), bearing);
+        lines.push_back(Fit(buf, width));
+    }
+
+    // The drift score where it counts: on a drift level, or once the car has drifted.
+    if (facts.drift && (facts.drift->target > 0 || facts.drift->drifting || facts.drift->points > 0 || facts.drift->total > 0)) {
+        const DriftFacts& d = *facts.drift;
+        std::string line = "drift ";
+        if (d.drifting || d.points > 0) line += Grouped(d.points) + " x" + std::to_string(d.multiplier) + " in hand, ";
+        line += "banked " + Grouped(d.total);
+        if (d.target > 0) line += " of " + Grouped(d.target);
+        if (d.drifting) line += " DRIFTING";
+        lines.push_back(Fit(line, width));
+    }
+    return lines;
+}
+
+void DrawHud(Engine& engine, Grid& grid, const Rect& area, bool stickyThrottle) {
+    const std::vector<std::string> lines = HudLines(ReadHudFacts(engine), area.width - 2, stickyThrottle);
+    int widest = 0;
+    for (const auto& l : lines) widest = std::max(widest, static_cast<int>(l.size()));
+    const int col = area.right() - widest - 1;
+    const int top = area.bottom() - static_cast<int>(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = top + static_cast<int>(i);
+        if (row < area.row) continue;
+        grid.Fill({col - 1, row, widest + 2, 1}, ' ');
+        grid.Write(col, row, lines[i], kBold);
+    }
+}
+
+}  // namespace tq::play
