@@ -1,0 +1,312 @@
+// The 3D world and the 2D mini-game scenes, drawn with three.js from the view's objects and
+// cameras. 3D objects are seen through the perspective cameras, 2D objects through the 2D
+// (orthographic) ones, each camera in its depth order over the one before.
+import * as coords from './coords.js';
+import { categoryOf, categoryIcons, categoryColours } from './icons.js';
+
+const THREE = window.THREE;
+
+const roleColours = {
+  'gate': 0x8a8f99, 'gate-next': 0x3dff6a, 'fail-water': 0x2a7fff, 'fail-pit': 0x151515,
+  'cone': 0xff7a1a, 'ground': 0x5b7a4a,
+};
+
+function colourOf(c, fallback) {
+  if (!c) return new THREE.Color(fallback);
+  return new THREE.Color(c[0], c[1], c[2]);
+}
+
+// A small texture with a text on it, cached by text: the 2D scenes' reward labels.
+const labelCache = new Map();
+function labelTexture(text, colour = '#fff') {
+  const key = `${text} ${colour}`;
+  if (labelCache.has(key)) return labelCache.get(key);
+  const canvas = document.createElement('canvas');
+  canvas.width = 128; canvas.height = 64;
+  const g = canvas.getContext('2d');
+  g.font = 'bold 40px "DejaVu Sans", sans-serif';
+  g.textAlign = 'center'; g.textBaseline = 'middle';
+  g.lineWidth = 6; g.strokeStyle = 'rgba(0,0,0,0.7)';
+  g.strokeText(text, 64, 34);
+  g.fillStyle = colour;
+  g.fillText(text, 64, 34);
+  const texture = new THREE.CanvasTexture(canvas);
+  labelCache.set(key, texture);
+  return texture;
+}
+
+export class World {
+  constructor(canvas) {
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, powerPreference: 'high-performance' });
+    this.renderer.setPixelRatio(1);
+    this.renderer.autoClear = false;
+    this.scene3d = new THREE.Scene();
+    this.scene2d = new THREE.Scene();
+    this.scene3d.add(new THREE.HemisphereLight(0xdfefff, 0x4a4030, 0.75));
+    const sun = new THREE.DirectionalLight(0xffffff, 0.7);
+    sun.position.set(30, 60, 20);
+    this.scene3d.add(sun);
+    this.sky = this.makeSky();
+    this.scene3d.add(this.sky);
+    this.perspective = new THREE.PerspectiveCamera(60, 16 / 9, 0.1, 2000);
+    this.ortho = new THREE.OrthographicCamera(-1, 1, 1, -1, -10000, 10000);
+    this.items = new Map();  // object id -> { key, node }
+    this.speed = 0;
+    this.size = { w: 0, h: 0 };
+  }
+
+  // A sky dome: a gradient with a sun and a few bright marks, turned by the sky's rotation.
+  makeSky() {
+    const canvas = document.createElement('canvas');
+    canvas.width = 512; canvas.height = 256;
+    const g = canvas.getContext('2d');
+    const grad = g.createLinearGradient(0, 0, 0, 256);
+    grad.addColorStop(0, '#2f6fd0'); grad.addColorStop(0.5, '#9cc9f5'); grad.addColorStop(0.52, '#d9e6ee');
+    grad.addColorStop(1, '#8a9a8a');
+    g.fillStyle = grad; g.fillRect(0, 0, 512, 256);
+    g.fillStyle = 'rgba(255,255,255,0.8)';
+    for (let i = 0; i < 9; i++) {
+      const x = (i * 57) % 512, y = 60 + ((i * 37) % 50);
+      g.beginPath(); g.ellipse(x, y, 34, 9, 0, 0, Math.PI * 2); g.fill();
+    }
+    g.fillStyle = '#fff6c0'; g.beginPath(); g.arc(100, 70, 14, 0, Math.PI * 2); g.fill();
+    const texture = new THREE.CanvasTexture(canvas);
+    const dome = new THREE.Mesh(new THREE.SphereBufferGeometry(900, 24, 12),
+      new THREE.MeshBasicMaterial({ map: texture, side: THREE.BackSide, depthWrite: false, fog: false }));
+    dome.renderOrder = -1000;
+    return dome;
+  }
+
+  resize(w, h) {
+    if (w === this.size.w && h === this.size.h) return;
+    this.size = { w, h };
+    this.renderer.setSize(w, h, false);
+  }
+
+  // Brings the three.js objects in line with the view's objects.
+  update(view) {
+    const objects = view.objects || {};
+    const paint = (view.car && view.car.paint) || [0.85, 0.1, 0.1, 1];
+    const second = (view.car && view.car.second) || [0.1, 0.1, 0.1, 1];
+    const hud = (view.facts && view.facts.hud) || {};
+    this.speed = hud.speed || 0;
+    const seen = new Set();
+    for (const id of Object.keys(objects)) {
+      const o = objects[id];
+      seen.add(id);
+      const key = JSON.stringify([o.shape, o.size, o.points, o.color, o.role, o.solid, o.is2d, o.glyph, o.sprite,
+        o.role === 'car' ? [paint, second] : 0]);
+      let item = this.items.get(id);
+      if (item && item.key !== key) {
+        this.dispose(item);
+        item = null;
+      }
+      if (!item) {
+        const node = o.is2d ? this.build2d(o) : this.build3d(o, paint, second);
+        item = { key, node, is2d: !!o.is2d };
+        if (node) (o.is2d ? this.scene2d : this.scene3d).add(node);
+        this.items.set(id, item);
+      }
+      if (!item.node) continue;
+      if (o.pos) coords.position(item.node.position, o.pos);
+      if (o.rot) coords.rotation(item.node.quaternion, o.rot);
+      if (o.is2d) item.node.renderOrder = -(o.pos ? o.pos[2] : 0) * 100 + (item.node.userData.order || 0);
+      if (o.role === 'car') this.turnWheels(item.node);
+    }
+    for (const [id, item] of this.items) {
+      if (!seen.has(id)) {
+        this.dispose(item);
+        this.items.delete(id);
+      }
+    }
+    const sky = view.sky ? view.sky.rotation || 0 : 0;
+    this.sky.rotation.y = coords.yawRadians(sky);
+  }
+
+  dispose(item) {
+    if (!item.node) return;
+    item.node.parent && item.node.parent.remove(item.node);
+    item.node.traverse((n) => {
+      if (n.geometry) n.geometry.dispose();
+      if (n.material && !n.material.userData.shared) n.material.dispose();
+    });
+  }
+
+  build3d(o, paint, second) {
+    const s = o.size || [1, 1, 1];
+    const role = o.role || '';
+    if (role === 'car') return this.buildCar(s, paint, second);
+    if (role === 'gate' || role === 'gate-next') return this.buildGate(s, role === 'gate-next');
+    if (role === 'fail-water' || role === 'fail-pit') {
+      const water = role === 'fail-water';
+      return this.box(s, new THREE.MeshLambertMaterial({ color: roleColours[role], transparent: true,
+        opacity: water ? 0.45 : 0.7, depthWrite: false }));
+    }
+    if (role === 'cone') {
+      const h = Math.max(s[1], 0.5), r = Math.max(s[0], s[2], 0.3) / 2;
+      const cone = new THREE.Mesh(new THREE.ConeBufferGeometry(r, h, 10),
+        new THREE.MeshLambertMaterial({ color: roleColours.cone }));
+      const group = new THREE.Group();
+      group.add(cone);
+      return group;
+    }
+    if (role === 'ground') {
+      const ground = this.box(s, new THREE.MeshLambertMaterial({ color: o.color ? colourOf(o.color) : roleColours.ground }));
+      ground.userData.ground = true;
+      return ground;
+    }
+    if (o.solid === false && o.shape !== 'mesh' && o.shape !== 'sprite') return null;  // touch-only volumes
+    const colour = colourOf(o.color, 0xb0b0b0);
+    const alpha = o.color ? o.color[3] : 1;
+    const material = new THREE.MeshLambertMaterial({ color: colour, transparent: alpha < 1, opacity: alpha });
+    if (o.shape === 'sphere') {
+      const group = new THREE.Group();
+      group.add(new THREE.Mesh(new THREE.SphereBufferGeometry(Math.max(s[0], 0.01) / 2, 14, 10), material));
+      return group;
+    }
+    return this.box(s, material);
+  }
+
+  box(s, material) {
+    const group = new THREE.Group();
+    const size = coords.size(new THREE.Vector3(), s);
+    group.add(new THREE.Mesh(new THREE.BoxBufferGeometry(size.x, size.y, size.z), material));
+    return group;
+  }
+
+  // A gate: two posts and a bar over the way, bright when it is the one to pass next.
+  buildGate(s, next) {
+    const w = Math.max(s[0], 1), h = Math.max(s[1], 1), d = Math.max(Math.min(s[2], 1), 0.3);
+    const material = new THREE.MeshBasicMaterial({ color: next ? roleColours['gate-next'] : roleColours.gate,
+      transparent: !next, opacity: next ? 1 : 0.45 });
+    const group = new THREE.Group();
+    const post = 0.35;
+    for (const x of [-w / 2, w / 2]) {
+      const m = new THREE.Mesh(new THREE.BoxBufferGeometry(post, h, d), material);
+      m.position.set(x, 0, 0);
+      group.add(m);
+    }
+    const bar = new THREE.Mesh(new THREE.BoxBufferGeometry(w + post, post, d), material);
+    bar.position.set(0, h / 2, 0);
+    group.add(bar);
+    if (next) {
+      const veil = new THREE.Mesh(new THREE.PlaneBufferGeometry(w, h),
+        new THREE.MeshBasicMaterial({ color: roleColours['gate-next'], transparent: true, opacity: 0.22,
+          side: THREE.DoubleSide, depthWrite: false }));
+      group.add(veil);
+    }
+    return group;
+  }
+
+  // The car: a body and a cabin in its paint colours on four wheels, sized from its collider.
+  buildCar(s, paint, second) {
+    const w = s[0] > 0.3 ? s[0] : 1.8, h = s[1] > 0.3 ? s[1] : 1.3, l = s[2] > 0.3 ? s[2] : 4;
+    const group = new THREE.Group();
+    const bodyMat = new THREE.MeshLambertMaterial({ color: colourOf(paint) });
+    const cabinMat = new THREE.MeshLambertMaterial({ color: colourOf(second) });
+    const body = new THREE.Mesh(new THREE.BoxBufferGeometry(w, h * 0.45, l), bodyMat);
+    body.position.y = -h * 0.05;
+    group.add(body);
+    const cabin = new THREE.Mesh(new THREE.BoxBufferGeometry(w * 0.8, h * 0.35, l * 0.5), cabinMat);
+    cabin.position.set(0, h * 0.35, l * 0.05);  // three.js +z is the car's back: the cabin sits a little back
+    group.add(cabin);
+    const lightMat = new THREE.MeshBasicMaterial({ color: 0xfff2b0 });
+    for (const x of [-w * 0.3, w * 0.3]) {
+      const lamp = new THREE.Mesh(new THREE.BoxBufferGeometry(w * 0.2, h * 0.1, 0.05), lightMat);
+      lamp.position.set(x, 0, -l / 2 - 0.02);  // the engine's forward is three.js's -z
+      group.add(lamp);
+    }
+    const wheelMat = new THREE.MeshLambertMaterial({ color: 0x1a1a1a });
+    const r = h * 0.28;
+    const wheels = [];
+    for (const x of [-w / 2, w / 2]) {
+      for (const z of [-l * 0.32, l * 0.32]) {
+        const wheel = new THREE.Mesh(new THREE.CylinderBufferGeometry(r, r, w * 0.18, 12), wheelMat);
+        wheel.rotation.z = Math.PI / 2;
+        const hub = new THREE.Group();
+        hub.position.set(x, -h / 2 + r, z);
+        hub.add(wheel);
+        group.add(hub);
+        wheels.push(hub);
+      }
+    }
+    group.userData.wheels = wheels;
+    return group;
+  }
+
+  turnWheels(node) {
+    const wheels = node.userData.wheels || [];
+    const turn = (this.speed / 3.6) / 60 / 0.35;  // radians a frame at the car's speed
+    for (const hub of wheels) hub.rotation.x -= turn;
+  }
+
+  build2d(o) {
+    const s = o.size || [1, 1];
+    const alpha = o.color ? o.color[3] : 1;
+    if (alpha <= 0.001 && !o.glyph) return null;
+    const material = new THREE.MeshBasicMaterial({ color: colourOf(o.color, 0xdddddd), transparent: true,
+      opacity: alpha, depthTest: false, depthWrite: false, side: THREE.DoubleSide });
+    let geometry;
+    if (o.shape === 'circle2d') {
+      geometry = new THREE.CircleBufferGeometry(Math.max(s[0], 0.01) / 2, 32);
+    } else if (o.shape === 'polygon2d' && o.points && o.points.length >= 3) {
+      const shape = new THREE.Shape(o.points.map((p) => new THREE.Vector2(p[0], p[1])));
+      geometry = new THREE.ShapeBufferGeometry(shape);
+    } else {
+      geometry = new THREE.PlaneBufferGeometry(Math.max(Math.abs(s[0]), 0.01), Math.max(Math.abs(s[1]), 0.01));
+    }
+    const group = new THREE.Group();
+    const mesh = new THREE.Mesh(geometry, material);
+    group.add(mesh);
+    const label = this.label2d(o);
+    if (label) {
+      const h = Math.max(Math.min(Math.abs(s[0]), Math.abs(s[1])) * 0.6, 0.01);
+      const plate = new THREE.Mesh(new THREE.PlaneBufferGeometry(h * 2, h),
+        new THREE.MeshBasicMaterial({ map: labelTexture(label.text, label.colour), transparent: true, depthTest: false,
+          depthWrite: false }));
+      plate.renderOrder = 1;
+      group.add(plate);
+    }
+    return group;
+  }
+
+  // A 2D object's mark: its reward category's icon, or its glyph.
+  label2d(o) {
+    const category = categoryOf(o.sprite) || categoryOf(o.name);
+    if (category) return { text: categoryIcons[category], colour: categoryColours[category] };
+    const glyph = (o.glyph || '').trim();
+    return glyph && glyph !== '.' ? { text: glyph, colour: '#fff' } : null;
+  }
+
+  // Draws every camera of the view, lowest depth first.
+  render(view) {
+    const r = this.renderer;
+    r.setClearColor(0x10131c, 1);
+    r.clear(true, true, true);
+    const cameras = Object.values(view.cameras || {}).sort((a, b) => (a.depth || 0) - (b.depth || 0));
+    const aspect = this.size.w / Math.max(1, this.size.h);
+    for (const c of cameras) {
+      let camera;
+      if (c.ortho || c.is2d) {
+        camera = this.ortho;
+        const half = c.orthoSize || 5;
+        camera.left = -half * aspect; camera.right = half * aspect; camera.top = half; camera.bottom = -half;
+      } else {
+        camera = this.perspective;
+        camera.fov = c.fov || 60;
+        camera.aspect = aspect;
+      }
+      camera.updateProjectionMatrix();
+      if (c.pos) coords.position(camera.position, c.pos);
+      if (c.rot) coords.rotation(camera.quaternion, c.rot);
+      camera.updateMatrixWorld();
+      if (c.is2d) {
+        r.render(this.scene2d, camera);
+      } else {
+        this.sky.position.copy(camera.position);
+        r.render(this.scene3d, camera);
+      }
+      r.clearDepth();
+    }
+  }
+}
