@@ -13,10 +13,11 @@ const message = $('message');
 
 // What the page shows and measures, for the browser tests and the frame-rate benchmark.
 const page = window.torquelle = {
-  view: null, frame: -1, role: null, state: 'connecting', fps: 0, frameTimes: [], viewsSeen: 0,
+  view: null, frame: -1, role: null, state: 'connecting', fps: 0, frameTimes: [], viewsSeen: 0, scenesSeen: [],
 };
 
 const world = new World($('world'));
+page.whereDrawn = (id, local) => world.whereDrawn(id, local);
 const panels = new Panels($('panels'));
 const sound = new Sound();
 let dirty = true;
@@ -27,6 +28,7 @@ const connection = new Connection({
     page.view = view;
     page.frame = frame;
     page.viewsSeen++;
+    if (view.scene && page.scenesSeen[page.scenesSeen.length - 1] !== view.scene) page.scenesSeen.push(view.scene);
     dirty = true;
     // Sounds are those started in a frame: only a delta that carries them starts them (a snapshot
     // repeats what already played).

@@ -95,6 +95,14 @@ export class Panels {
       default: this.drawImage(el, w); break;
     }
     if (kind !== 'text' && w.interactable === false && kind !== 'button') el.classList.add('off');
+    // A control that carries its own label (a button with a text on the same object).
+    if (kind !== 'text' && typeof w.text === 'string' && w.text !== '') {
+      const label = document.createElement('span');
+      label.className = 'label';
+      label.textContent = w.text;
+      label.style.fontSize = `${Math.max(6, (w.size || 24) * scale)}px`;
+      el.appendChild(label);
+    }
   }
 
   drawText(el, w, scale) {

@@ -278,6 +278,18 @@ export class World {
     return glyph && glyph !== '.' ? { text: glyph, colour: '#fff' } : null;
   }
 
+  // Where a point of an object (in its three.js group's own frame) was drawn, in page pixels; null
+  // when the object is not drawn or the point is behind the camera. For the browser tests.
+  whereDrawn(id, local = [0, 0, 0]) {
+    const item = this.items.get(String(id));
+    const camera = item && item.camera;
+    if (!item || !item.node || !camera) return null;
+    item.node.updateMatrixWorld();
+    const p = new THREE.Vector3(local[0], local[1], local[2]).applyMatrix4(item.node.matrixWorld).project(camera);
+    if (p.z < -1 || p.z > 1) return null;
+    return { x: (p.x + 1) / 2 * this.size.w, y: (1 - p.y) / 2 * this.size.h };
+  }
+
   // Draws every camera of the view, lowest depth first.
   render(view) {
     const r = this.renderer;
@@ -300,6 +312,7 @@ export class World {
       if (c.pos) coords.position(camera.position, c.pos);
       if (c.rot) coords.rotation(camera.quaternion, c.rot);
       camera.updateMatrixWorld();
+      for (const item of this.items.values()) if (item.is2d === !!c.is2d) item.camera = camera;
       if (c.is2d) {
         r.render(this.scene2d, camera);
       } else {
