@@ -13,6 +13,8 @@
 #include "cli/lib/play.h"
 #include "cli/lib/prefs_command.h"
 #include "cli/lib/scenario_runner.h"
+#include "cli/lib/serve.h"
+#include "cli/lib/serve_files.h"
 #include "engine/sqlite_store.h"
 #include "platform/notifications/notifications.h"
 
@@ -25,6 +27,7 @@ struct Common {
     std::string contentDir;
     std::optional<std::uint32_t> seed;
     std::string builtInContent;
+    std::string builtInWeb;
 
     std::string Content() const { return contentDir.empty() ? DefaultContentDir(builtInContent) : contentDir; }
     std::string Data() const { return dataDir.empty() ? DefaultDataDir() : dataDir; }
@@ -69,7 +72,7 @@ std::shared_ptr<KeyValueStore> OpenSave(const Common& c) {
 
 }  // namespace
 
-int Main(int argc, char** argv, const std::string& builtInContentDir) {
+int Main(int argc, char** argv, const std::string& builtInContentDir, const std::string& builtInWebDir) {
     CLI::App app{"Torquelle: a car-driving game, played in the terminal or headless"};
     app.name("torquelle");
     app.require_subcommand(0, 1);
@@ -77,6 +80,7 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
     app.fallthrough();
     Common common;
     common.builtInContent = builtInContentDir;
+    common.builtInWeb = builtInWebDir;
     std::uint32_t seed = 0;
     app.add_option("--data-dir", common.dataDir,
                    "where the save, the analytics log and the notification schedule live (default "
@@ -88,6 +92,16 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
     CLI::App* demo = app.add_subcommand("demo", "a headless session on autopilot");
     bool realtime = false;
     demo->add_flag("--realtime", realtime, "play at wall-clock speed in the play view");
+    CLI::App* serve = app.add_subcommand("serve", "play in a browser: serve the game's page on this machine");
+    serve::ServeOptions serveOptions;
+    std::string webDir;
+    serve->add_option("--port", serveOptions.port, "the port to listen on; 0 picks a free one")->default_val(8080);
+    serve->add_option("--host", serveOptions.host,
+                      "open to a network on this address of the machine (with a session token); default: "
+                      "this machine only (127.0.0.1)");
+    serve->add_option("--web", webDir, "the page folder (default: the installed page)");
+    serve->add_flag("--autopilot", serveOptions.autopilot, "levels drive themselves (for tests)");
+    serve->fallthrough();
     CLI::App* run = app.add_subcommand("run", "play scenario scripts and check what they expect");
     std::vector<std::string> files;
     run->add_option("FILE", files, "scenario scripts (.tqs)")->required();
@@ -122,7 +136,7 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
         const auto extra = app.remaining();
         const bool word = !extra.empty() && !extra.front().empty() && extra.front()[0] != '-';
         if (word && app.get_subcommands().empty()) {
-            std::cerr << "unknown command \"" << extra.front() << "\" (commands: play, demo, run, prefs, check, notifications)\n";
+            std::cerr << "unknown command \"" << extra.front() << "\" (commands: play, serve, demo, run, prefs, check, notifications)\n";
         } else if (word && prefs->parsed() && prefs->get_subcommands().empty()) {
             std::cerr << "unknown prefs command \"" << extra.front() << "\" (prefs list, get, set, delete, reset)\n";
         } else {
@@ -134,6 +148,13 @@ int Main(int argc, char** argv, const std::string& builtInContentDir) {
     if (seedOption->count() > 0) common.seed = seed;
 
     if (run->parsed()) return Run(common, files);
+    if (serve->parsed()) {
+        serveOptions.contentDir = common.Content();
+        serveOptions.dataDir = common.Data();
+        serveOptions.webDir = webDir.empty() ? serve::DefaultWebDir(common.builtInWeb) : webDir;
+        serveOptions.seed = common.seed;
+        return serve::RunServe(serveOptions, std::cout, std::cerr);
+    }
     if (demo->parsed()) return Demo(common, realtime);
     if (check->parsed()) {
         const std::string dir = checkDir.empty() ? common.Content() : checkDir;

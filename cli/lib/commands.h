@@ -3,6 +3,7 @@
 
 namespace tq::cli {
 // Parses the command line and runs the chosen command; returns the exit status. builtInContentDir
-// is the content folder of the source tree, used when no installed content sits next to the binary.
-int Main(int argc, char** argv, const std::string& builtInContentDir = "");
+// is the content folder of the source tree, used when no installed content sits next to the binary;
+// builtInWebDir the same for the page that `serve` serves.
+int Main(int argc, char** argv, const std::string& builtInContentDir = "", const std::string& builtInWebDir = "");
 }  // namespace tq::cli

@@ -1,0 +1,220 @@
+#include "cli/lib/serve_input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "cli/lib/play_ads.h"
+#include "cli/lib/play_input.h"
+#include "engine/input.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/hit_test.h"
+#include "engine/ui/selectable.h"
+#include "gameplay/car_controller.h"
+#include "gameplay/game_play_manager.h"
+#include "menu/ui_panel_manager.h"
+#include "platform/ads/ad_network.h"
+
+namespace tq::serve {
+
+namespace {
+
+// Calls `f` on every live pointer handler of an object; kept as handles, since a handler may
+// destroy what it is on.
+template <typename F>
+void ForHandlers(GameObject& o, F f) {
+    std::vector<Ref<Component>> comps;
+    for (const auto& c : o.components()) comps.emplace_back(c.get());
+    for (auto& r : comps)
+        if (auto* h = dynamic_cast<PointerHandler*>(r.get()); h != nullptr && r->isActiveAndEnabled()) f(*h);
+}
+
+GameObject* ReceiverAt(Vec2 p) {
+    GameObject* hit = HitTest(p);
+    return hit != nullptr ? TouchReceiver(*hit) : nullptr;
+}
+
+// A slider or scroll bar follows the finger along its longer side.
+float Along(GameObject& o, Vec2 p) {
+    ScreenRect r;
+    if (!WidgetScreenRect(o, r)) return 0;
+    const Vec2 size = r.Size();
+    const bool vertical = size.y > size.x;
+    const float length = vertical ? size.y : size.x;
+    if (!(length > 0)) return 0;
+    const float t = vertical ? (p.y - r.min.y) / length : (p.x - r.min.x) / length;
+    return std::clamp(t, 0.0f, 1.0f);
+}
+
+void Follow(GameObject& o, Vec2 p) {
+    if (auto* s = o.ComponentOn<Slider>(); s != nullptr && s->isActiveAndEnabled() && s->interactable)
+        s->SetValue(s->minValue + (s->maxValue - s->minValue) * Along(o, p));
+    else if (auto* b = o.ComponentOn<Scrollbar>(); b != nullptr && b->isActiveAndEnabled())
+        b->SetValue(Along(o, p));
+}
+
+bool IsBackName(std::string name) {
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name == "back" || name == "close" || name == "no" || name == "resume" || name == "pause";
+}
+
+bool Shown(const Ref<Canvas>& panel) { return panel && IsPanelShown(panel.get()); }
+
+}  // namespace
+
+void ServeInput::Apply(const Input& input, Engine& engine) {
+    std::visit(
+        [&](const auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, SizeInput>) {
+                engine.device().screenWidth = m.w;
+                engine.device().screenHeight = m.h;
+            } else if constexpr (std::is_same_v<T, PointerInput>) {
+                Pointer(m, engine);
+            } else if constexpr (std::is_same_v<T, KeyInput>) {
+                Key(m, engine);
+            } else if constexpr (std::is_same_v<T, DriveInput>) {
+                pad_ = m;
+            } else {
+                play::CloseAdScreen(engine);
+            }
+        },
+        input.what);
+}
+
+void ServeInput::Pointer(const PointerInput& m, Engine& engine) {
+    // Page pixels (y down) to screen pixels (y up); the page's size is the screen's.
+    const Vec2 p(static_cast<float>(m.x), static_cast<float>(engine.device().screenHeight - m.y));
+    const auto it = presses_.find(m.id);
+    if (m.phase == PointerPhase::Down) {
+        if (it != presses_.end()) presses_.erase(it);  // a lost release: this press starts afresh
+        // A full-screen ad covers the game: only its own close reaches anything.
+        if (const auto* net = engine.GetModule<ads::AdNetwork>(); net != nullptr && net->ScreenUp()) return;
+        GameObject* receiver = ReceiverAt(p);
+        if (receiver == nullptr) return;
+        Press press{Ref<GameObject>(receiver), p, p, false};
+        PointerEventData e;
+        e.position = p;
+        SendPointerDown(*receiver, e);
+        if (!press.receiver) return;
+        Follow(*receiver, p);
+        presses_[m.id] = press;
+        return;
+    }
+    if (it == presses_.end()) return;
+    Press& press = it->second;
+    if (!press.receiver) {
+        presses_.erase(it);
+        return;
+    }
+    GameObject& receiver = *press.receiver;
+    if (m.phase == PointerPhase::Move) {
+        if (!press.dragging && glm::length(p - press.start) >= kDragSlop) {
+            press.dragging = true;
+            PointerEventData e;
+            e.position = press.last;
+            e.pointerPress = &receiver;
+            ForHandlers(receiver, [&](PointerHandler& h) { h.OnBeginDrag(e); });
+        }
+        if (press.dragging && press.receiver) {
+            PointerEventData e;
+            e.position = p;
+            e.delta = p - press.last;
+            e.pointerPress = &receiver;
+            ForHandlers(receiver, [&](PointerHandler& h) { h.OnDrag(e); });
+            if (press.receiver) Follow(receiver, p);
+        }
+        press.last = p;
+        return;
+    }
+    // Up: the release goes to the pressed control; a tap when it ends on that same control.
+    Ref<GameObject> keep = press.receiver;
+    const bool dragged = press.dragging;
+    presses_.erase(it);
+    PointerEventData e;
+    e.position = p;
+    e.pointerPress = keep.get();
+    if (dragged) ForHandlers(*keep, [&](PointerHandler& h) { h.OnEndDrag(e); });
+    if (!keep) return;
+    SendPointerUp(*keep, e);
+    if (!keep || dragged || ReceiverAt(p) != keep.get()) return;
+    ForHandlers(*keep, [&](PointerHandler& h) { h.OnPointerClick(e); });
+    if (!keep) return;
+    if (auto* b = keep->ComponentOn<Button>()) b->Press();
+}
+
+void ServeInput::Key(const KeyInput& k, Engine& engine) {
+    if (!k.down) {
+        held_.erase(k.code);
+        return;
+    }
+    const bool repeat = !held_.insert(k.code).second;
+    if (repeat) return;
+    if (k.code == "Escape") Escape(engine);
+    else if (k.code == "KeyP") TogglePause();
+}
+
+void ServeInput::Escape(Engine& engine) {
+    if (play::CloseAdScreen(engine)) return;
+    // The way back that a finger could reach now: a back or close button on top where it stands.
+    for (Button* b : FindComponents<Button>()) {
+        if (!b->CanPress() || !IsBackName(b->gameObject().name)) continue;
+        ScreenRect r;
+        if (!WidgetScreenRect(b->gameObject(), r) || ReceiverAt(r.Centre()) != &b->gameObject()) continue;
+        b->Press();
+        return;
+    }
+    // Else the level's pause, or the menu's step back.
+    if (GamePlayManager* game = GamePlayManager::GetInstance(); game != nullptr && game->gameObject().activeInTree()) {
+        TogglePause();
+        return;
+    }
+    if (UiPanelManager* menu = UiPanelManager::GetInstance(); menu != nullptr && menu->gameObject().activeInTree())
+        menu->OpenUiPreviousPanel();
+}
+
+void ServeInput::TogglePause() {
+    GamePlayManager* game = GamePlayManager::GetInstance();
+    if (game == nullptr || !game->gameObject().activeInTree()) return;
+    const auto& panels = game->gamePanels;
+    if (panels.size() > GamePlayManager::kPausePanel && Shown(panels[GamePlayManager::kPausePanel])) game->GameResume();
+    else if (panels.size() > GamePlayManager::kHud && Shown(panels[GamePlayManager::kHud])) game->GamePause();
+}
+
+void ServeInput::Drive(Engine& engine) {
+    CarController* car = play::DrivenCar(engine);
+    if (car == nullptr || !play::Driving(engine)) {
+        if (car != nullptr && drove_) car->SetInputs(0, 0, 0, false);
+        drove_ = false;
+        return;
+    }
+    auto held = [&](const char* a, const char* b) { return held_.count(a) > 0 || held_.count(b) > 0; };
+    float throttle = 0, steer = 0;
+    bool handbrake = false;
+    if (pad_.Any()) {
+        throttle = pad_.throttle > 0 ? pad_.throttle : -pad_.brake;
+        steer = pad_.steer;
+        handbrake = pad_.handbrake;
+    } else {
+        const bool up = held("ArrowUp", "KeyW"), down = held("ArrowDown", "KeyS");
+        const bool left = held("ArrowLeft", "KeyA"), right = held("ArrowRight", "KeyD");
+        throttle = up == down ? 0.0f : up ? 1.0f : -1.0f;
+        steer = left == right ? 0.0f : right ? 1.0f : -1.0f;
+        handbrake = held_.count("Space") > 0;
+    }
+    const bool any = throttle != 0 || steer != 0 || handbrake;
+    if (!any && !drove_) return;  // nothing held: the car stays with whoever drives it (the autopilot)
+    car->SetInputs(throttle, steer, 0, handbrake);
+    tq::Input::SetAxis("Vertical", throttle);
+    tq::Input::SetAxis("Horizontal", steer);
+    drove_ = any;
+}
+
+void ServeInput::Release(Engine& engine) {
+    presses_.clear();
+    held_.clear();
+    pad_ = {};
+    Drive(engine);
+}
+
+}  // namespace tq::serve
