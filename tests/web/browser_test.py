@@ -340,9 +340,9 @@ def test_play(binary, shots):
               'a WebSocket from another origin gets 403')
         check(websocket_status(server.host, server.port, own) == 101, 'a WebSocket from the page\'s own origin opens')
         for path in ['/../CMakeLists.txt', '/js/../../README.md', '/%2e%2e/CMakeLists.txt']:
-            got = raw_http(server.host, server.port, f'GET {path} HTTP/1.1\r\nHost: {server.host}\r\n\r\n')
+            got = raw_http(server.host, server.port, f'GET {path} HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
             check(got == 404, f'GET {path} gets 404, got {got}')
-        check(raw_http(server.host, server.port, f'GET /vendor/three.min.js HTTP/1.1\r\nHost: {server.host}\r\n\r\n')
+        check(raw_http(server.host, server.port, f'GET /vendor/three.min.js HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
               == 200, 'three.js is served from the page folder')
 
         browser = Browser(1280, 720)
@@ -517,7 +517,7 @@ def test_host(binary, shots):
         step(f'serving at {server.address}')
         check(server.host == address and server.token, f'the address names {address} and carries a token')
         bare = f'http://{server.host}:{server.port}/'
-        check(raw_http(server.host, server.port, f'GET / HTTP/1.1\r\nHost: {server.host}\r\n\r\n') == 403,
+        check(raw_http(server.host, server.port, f'GET / HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n') == 403,
               'the page without the token gets 403')
         check(websocket_status(server.host, server.port, bare.rstrip('/')) == 403,
               'the WebSocket without the token gets 403')
