@@ -212,9 +212,13 @@ class Page:
 
     def screenshot(self, name, shots):
         png = self.driver.get_screenshot_as_png()
-        if shots:
+        if shots:  # a half-size copy, small enough for the README
+            import base64
+            size = self.js('return [window.innerWidth, window.innerHeight]')
+            shot = self.driver.execute_cdp_cmd('Page.captureScreenshot', {
+                'format': 'png', 'clip': {'x': 0, 'y': 0, 'width': size[0], 'height': size[1], 'scale': 0.5}})
             with open(os.path.join(shots, f'{name}.png'), 'wb') as f:
-                f.write(png)
+                f.write(base64.b64decode(shot['data']))
         return decode_png(png)
 
 

@@ -108,7 +108,9 @@ export class World {
         this.items.set(id, item);
       }
       if (!item.node) continue;
-      if (o.pos) coords.position(item.node.position, o.pos);
+      // The shape is drawn about its own centre (a collider may sit off its object's origin).
+      const at = o.shape === 'polygon2d' ? o.pos : (o.center || o.pos);
+      if (at) coords.position(item.node.position, at);
       if (o.rot) coords.rotation(item.node.quaternion, o.rot);
       if (o.is2d) item.node.renderOrder = -(o.pos ? o.pos[2] : 0) * 100 + (item.node.userData.order || 0);
       if (o.role === 'car') this.turnWheels(item.node);
