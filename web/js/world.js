@@ -35,6 +35,22 @@ function labelTexture(text, colour = '#fff') {
   return texture;
 }
 
+// A 2D shape's colour: its own when it has one; white (no visual of its own) takes a colour from
+// its glyph, as the terminal draws it from the glyph: walls, floors, pins, pointers, the rest by name.
+const glyphColours = { '#': 0x5a6b8c, '=': 0x5a6b8c, '|': 0xc8cdd8, 'o': 0xf2c230, 'O': 0xf2c230, '<': 0xe8384f,
+  '>': 0xe8384f, 'v': 0xe8384f, '^': 0xe8384f, '*': 0xffe066, '$': 0x3fae49 };
+const palette = [0xf2c230, 0x4aa3ff, 0x7bd35a, 0xe8384f, 0xb04ae0, 0x39c6f4, 0xff8a3d, 0xf06fb0];
+function colour2d(o) {
+  const c = o.color;
+  if (c && !(c[0] > 0.99 && c[1] > 0.99 && c[2] > 0.99)) return new THREE.Color(c[0], c[1], c[2]);
+  const glyph = (o.glyph || '').trim();
+  if (glyph && glyphColours[glyph] !== undefined) return new THREE.Color(glyphColours[glyph]);
+  if (o.sprite || !glyph) return new THREE.Color(c ? 0xffffff : 0xdddddd);
+  let h = 0;
+  for (const ch of o.name || '') h = (h * 31 + ch.charCodeAt(0)) >>> 0;
+  return new THREE.Color(palette[h % palette.length]);
+}
+
 export class World {
   constructor(canvas) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, powerPreference: 'high-performance' });
@@ -246,7 +262,8 @@ export class World {
     const s = o.size || [1, 1];
     const alpha = o.color ? o.color[3] : 1;
     if (alpha <= 0.001 && !o.glyph) return null;
-    const material = new THREE.MeshBasicMaterial({ color: colourOf(o.color, 0xdddddd), transparent: true,
+    if (!o.shape) return null;
+    const material = new THREE.MeshBasicMaterial({ color: colour2d(o), transparent: true,
       opacity: alpha, depthTest: false, depthWrite: false, side: THREE.DoubleSide });
     let geometry;
     if (o.shape === 'circle2d') {
@@ -280,6 +297,17 @@ export class World {
     return glyph && glyph !== '.' ? { text: glyph, colour: '#fff' } : null;
   }
 
+  // A dark veil over the 3D world behind a 2D scene, so its shapes stand out.
+  drawBackdrop() {
+    if (!this.backdrop) {
+      this.backdrop = new THREE.Scene();
+      this.backdrop.add(new THREE.Mesh(new THREE.PlaneBufferGeometry(2, 2),
+        new THREE.MeshBasicMaterial({ color: 0x141a2e, transparent: true, opacity: 0.82, depthTest: false, depthWrite: false })));
+      this.backdropCamera = new THREE.OrthographicCamera(-1, 1, 1, -1, -1, 1);
+    }
+    this.renderer.render(this.backdrop, this.backdropCamera);
+  }
+
   // Where a point of an object (in its three.js group's own frame) was drawn, in page pixels; null
   // when the object is not drawn or the point is behind the camera. For the browser tests.
   whereDrawn(id, local = [0, 0, 0]) {
@@ -292,12 +320,39 @@ export class World {
     return { x: (p.x + 1) / 2 * this.size.w, y: (1 - p.y) / 2 * this.size.h };
   }
 
+  // The 2D scenes' own view when they bring no camera: their shapes as they stood when the scenes
+  // came, fitted to the window; kept while the same scenes are loaded so the view does not move
+  // with what falls or flies.
+  view2d(view) {
+    const objects = Object.values(view.objects || {}).filter((o) => o.is2d && o.shape);
+    if (!objects.length) return null;
+    const key = Array.from(new Set(objects.map((o) => o.scene))).sort().join(',');
+    if (!this.fit || this.fit.key !== key) {
+      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (const o of objects) {
+        const p = o.center || o.pos || [0, 0, 0], s = o.size || [0, 0, 0];
+        const r = Math.max(Math.abs(s[0]), Math.abs(s[1])) / 2;
+        x0 = Math.min(x0, p[0] - r); x1 = Math.max(x1, p[0] + r);
+        y0 = Math.min(y0, p[1] - r); y1 = Math.max(y1, p[1] + r);
+      }
+      this.fit = { key, cx: (x0 + x1) / 2, cy: (y0 + y1) / 2, w: Math.max(x1 - x0, 1), h: Math.max(y1 - y0, 1) };
+    }
+    const aspect = this.size.w / Math.max(1, this.size.h);
+    const half = Math.max(this.fit.h / 2, this.fit.w / 2 / aspect) * 1.08;
+    return { pos: [this.fit.cx, this.fit.cy, -1000], rot: [0, 0, 0, 1], ortho: true, orthoSize: half, depth: 1e9,
+      is2d: true, backdrop: true };
+  }
+
   // Draws every camera of the view, lowest depth first.
   render(view) {
     const r = this.renderer;
     r.setClearColor(0x10131c, 1);
     r.clear(true, true, true);
     const cameras = Object.values(view.cameras || {}).sort((a, b) => (a.depth || 0) - (b.depth || 0));
+    if (!cameras.some((c) => c.is2d)) {
+      const own = this.view2d(view);
+      if (own) cameras.push(own);
+    }
     const aspect = this.size.w / Math.max(1, this.size.h);
     for (const c of cameras) {
       let camera;
@@ -316,6 +371,7 @@ export class World {
       camera.updateMatrixWorld();
       for (const item of this.items.values()) if (item.is2d === !!c.is2d) item.camera = camera;
       if (c.is2d) {
+        if (c.backdrop) this.drawBackdrop();
         r.render(this.scene2d, camera);
       } else {
         this.sky.position.copy(camera.position);
