@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/engine.h"
 
 namespace tq {
 
@@ -59,6 +60,30 @@ public:
 
 private:
     bool playing_ = false;
+};
+
+// A sound a source started, by Play or as a one-shot.
+struct StartedSound {
+    std::uint64_t id = 0;  // counts up from 1 over the engine's life: two alike sounds differ by it
+    long long frame = 0;   // the frame it belongs to
+    std::string clip;
+    float volume = 1;      // the source's volume times the one-shot's scale; 0 when muted
+    bool loop = false;     // a looping source (music)
+};
+
+// The sounds started lately, so that a front end can play what the game played. A sound started
+// during a frame belongs to that frame; one started between frames (input handled by a front end)
+// to the next frame, so it is not lost to a view already taken of the frame before.
+class SoundLog : public EngineModule {
+public:
+    void Record(const Engine& engine, const std::string& clip, float volume, bool loop);
+    // The sounds that belong to `frame`, in the order they started.
+    std::vector<const StartedSound*> OfFrame(long long frame) const;
+
+private:
+    static constexpr std::size_t kKept = 64;
+    std::vector<StartedSound> sounds_;  // the latest kKept, oldest first
+    std::uint64_t nextId_ = 1;
 };
 
 // The engine's master listener volume (0 silences everything).

@@ -6,6 +6,8 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "engine/audio.h"
+
 namespace tq {
 
 namespace {
@@ -22,6 +24,9 @@ Engine::Engine()
     persistent_->loaded_ = true;
     previous_ = gCurrent;
     gCurrent = this;
+    // Made now rather than at the first sound: a module added while the frame loop walks the
+    // modules would pull the list from under it.
+    RequireModule<SoundLog>();
 }
 
 Engine::~Engine() {
@@ -775,6 +780,7 @@ void Engine::Frame(double realDt) {
         return;
     }
     ++time_.frameCount;
+    time_.inFrame = true;
     time_.deltaTime = std::min(realDt, kMaxDeltaTime) * time_.timeScale;
     time_.time += time_.deltaTime;
 
@@ -797,6 +803,7 @@ void Engine::Frame(double realDt) {
     }
     for (EngineModule* m : moduleOrder_) m->Render();
     EndOfFrame();
+    time_.inFrame = false;
 }
 
 void Engine::RunFrames(int n, double frameLength) {

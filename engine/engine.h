@@ -49,6 +49,7 @@ struct TimeState {
     float fixedDeltaTime = 0.02f;
     long long frameCount = 0;
     bool inFixedStep = false;
+    bool inFrame = false;      // a frame is running (false between frames)
     double maxFirstFrameAfterResume = 1.0 / 3.0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Identity and lifetime of engine objects: every object carries a shared "life" token, and a Ref<T>
 // holds that token, so a reference reads as empty once its target has been destroyed.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,11 +22,15 @@ public:
 
     const std::shared_ptr<Life>& LifeToken() const { return life_; }
     bool IsAlive() const { return life_->object != nullptr; }
+    // A number that names this object for its whole life and is never reused in the process (a
+    // copy is a new object with a number of its own), so front ends can key what they show by it.
+    std::uint64_t InstanceId() const { return id_; }
     // Marks the object destroyed for every handle; called by the engine at the real destruction.
     void Kill() { life_->object = nullptr; }
 
 private:
     std::shared_ptr<Life> life_;
+    std::uint64_t id_;
 };
 
 // A handle to an object or component: empty when unset or when its target has been destroyed.

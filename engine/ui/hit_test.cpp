@@ -73,6 +73,8 @@ bool TakesTouches(const GameObject& g) {
     return false;
 }
 
+}  // namespace
+
 bool IsRaycastTarget(const GameObject& g) {
     bool hasImage = false;
     for (const Image* im : g.ComponentsOn<Image>()) {
@@ -82,6 +84,8 @@ bool IsRaycastTarget(const GameObject& g) {
     // An image that does not catch touches lets them through, its control included.
     return !hasImage && TakesTouches(g);
 }
+
+namespace {
 
 struct Search {
     Vec2 point;
@@ -110,6 +114,26 @@ void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
         s.bestOrder = order;
     }
     for (const auto& c : g.children()) Visit(*c, onCanvas ? &f : nullptr, order, s);
+}
+
+// The same walk as Visit, handing every shown object to `visit`.
+void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, int order,
+                const std::function<void(const ShownWidget&)>& visit) {
+    if (!g.activeInTree() || g.IsDestroyPending()) return;
+    const Canvas* canvas = g.ComponentOn<Canvas>();
+    if (canvas != nullptr && !canvas->enabled()) return;
+    Frame f;
+    if (parent != nullptr)
+        f = ChildFrame(*parent, g);
+    else if (canvas != nullptr)
+        f = RootFrame(*canvas);
+    if (canvas != nullptr) {
+        order = canvas->drawOrder;
+        canvasObject = &g;
+    }
+    const bool onCanvas = parent != nullptr || canvas != nullptr;
+    if (onCanvas) visit(ShownWidget{&g, canvasObject, f.Screen(), order});
+    for (const auto& c : g.children()) VisitShown(*c, onCanvas ? &f : nullptr, canvasObject, order, visit);
 }
 
 template <typename F>
@@ -144,6 +168,11 @@ bool WidgetScreenRect(const GameObject& widget, ScreenRect& out) {
     for (std::size_t i = root; i-- > 0;) f = ChildFrame(f, *chain[i]);
     out = f.Screen();
     return true;
+}
+
+void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit) {
+    for (Scene* scene : Engine::Current().LoadedScenes())
+        for (const auto& r : scene->roots()) VisitShown(*r, nullptr, nullptr, 0, visit);
 }
 
 GameObject* HitTest(Vec2 screenPoint) {

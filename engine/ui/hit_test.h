@@ -18,6 +18,8 @@
 // The raycast targets are the images that catch touches and, on objects without an image, the
 // controls and pointer-event handlers themselves. Only what is shown can be touched: the object
 // active in the hierarchy and every canvas on it or above it enabled.
+#include <functional>
+
 #include "engine/game_object.h"
 #include "engine/math.h"
 
@@ -37,6 +39,22 @@ Vec2 ScreenSize();
 
 // The rectangle a widget covers on the screen. False when the object is on no canvas.
 bool WidgetScreenRect(const GameObject& widget, ScreenRect& out);
+
+// Whether a touch can land on the object itself (an image that catches touches, or a control or
+// pointer-event handler on an object without an image); says nothing of whether it is shown.
+bool IsRaycastTarget(const GameObject& g);
+
+// A shown object on a canvas, as ForEachShownWidget meets it.
+struct ShownWidget {
+    GameObject* object = nullptr;
+    GameObject* canvas = nullptr;  // the object of the nearest canvas at or above it
+    ScreenRect rect;
+    int canvasOrder = 0;           // the sorting order it draws in
+};
+
+// Every shown object on a canvas, over the loaded scenes, in hierarchy order: within one sorting
+// order an object met later draws over one met earlier (the order the hit test uses).
+void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit);
 
 // The topmost raycast target under a screen point, over all canvases; null when there is none.
 GameObject* HitTest(Vec2 screenPoint);

@@ -1,0 +1,418 @@
+#include "engine/view_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/physics2d.h"
+#include "engine/physics3d.h"
+#include "engine/render.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/hit_test.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int kPlaces = 3;      // positions, sizes, colours, volumes
+constexpr int kTurnPlaces = 4;  // quaternion components
+constexpr int kPixelPlaces = 1; // screen rectangles
+
+// ---- providers
+
+struct Providers {
+    std::vector<std::pair<std::string, ViewFactsProvider>> facts, sections;
+    std::vector<std::pair<std::string, ViewPass>> passes;
+};
+
+Providers& TheProviders() {
+    static Providers p;
+    return p;
+}
+
+template <typename F>
+void Put(std::vector<std::pair<std::string, F>>& list, std::string key, F f) {
+    for (auto& [k, existing] : list)
+        if (k == key) {
+            existing = std::move(f);
+            return;
+        }
+    list.emplace_back(std::move(key), std::move(f));
+}
+
+// ---- rounding
+
+ViewVec3 Round3(const Vec3& v, int places = kPlaces) {
+    return {RoundView(v.x, places), RoundView(v.y, places), RoundView(v.z, places)};
+}
+
+ViewVec4 RoundTurn(Quat q) {
+    // q and -q are the same turn: one sign, so that a turn reads the same every frame.
+    if (q.w < 0) q = -q;
+    return {RoundView(q.x, kTurnPlaces), RoundView(q.y, kTurnPlaces), RoundView(q.z, kTurnPlaces), RoundView(q.w, kTurnPlaces)};
+}
+
+ViewVec4 RoundColor(const Color& c) {
+    return {RoundView(c.r, kPlaces), RoundView(c.g, kPlaces), RoundView(c.b, kPlaces), RoundView(c.a, kPlaces)};
+}
+
+template <typename T>
+void SortById(std::vector<T>& v) {
+    std::sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.id < b.id; });
+}
+
+template <typename T>
+T* FindById(std::vector<T>& v, std::uint64_t id) {
+    auto it = std::lower_bound(v.begin(), v.end(), id, [](const T& e, std::uint64_t i) { return e.id < i; });
+    return it != v.end() && it->id == id ? &*it : nullptr;
+}
+
+// ---- widgets
+
+// A widget's kind from its components; false for objects that draw nothing and take no touch (a
+// plain layout box), which the view leaves out.
+struct WidgetParts {
+    const Text* text = nullptr;
+    const Image* image = nullptr;
+    const Button* button = nullptr;
+    const Slider* slider = nullptr;
+    const Scrollbar* scrollbar = nullptr;
+    bool handler = false;
+};
+
+WidgetParts PartsOf(const GameObject& g) {
+    WidgetParts p;
+    for (const auto& c : g.components()) {
+        Component* comp = c.get();
+        if (!comp->enabled()) continue;
+        if (p.text == nullptr) p.text = dynamic_cast<const Text*>(comp);
+        if (p.image == nullptr) p.image = dynamic_cast<const Image*>(comp);
+        if (p.button == nullptr) p.button = dynamic_cast<const Button*>(comp);
+        if (p.slider == nullptr) p.slider = dynamic_cast<const Slider*>(comp);
+        if (p.scrollbar == nullptr) p.scrollbar = dynamic_cast<const Scrollbar*>(comp);
+        if (!p.handler) p.handler = dynamic_cast<const PointerHandler*>(comp) != nullptr;
+    }
+    return p;
+}
+
+const char* KindOf(const WidgetParts& p, bool isCanvas) {
+    if (p.slider != nullptr) return "slider";
+    if (p.scrollbar != nullptr) return "scrollbar";
+    if (p.button != nullptr) return "button";
+    if (p.handler) return "scroll";
+    if (p.text != nullptr) return "text";
+    if (p.image != nullptr) return "image";
+    if (isCanvas) return "panel";
+    return nullptr;
+}
+
+void BuildWidgets(ViewModel& view) {
+    struct Met {
+        ViewWidget w;
+        int canvasOrder;
+        long seq;
+    };
+    std::vector<Met> met;
+    // The widget last met at each depth of the current path, for the parents.
+    std::vector<std::pair<const GameObject*, std::uint64_t>> path;
+    long seq = 0;
+    // A canvas seen shown: shown ones are collected as they are met.
+    ForEachShownWidget([&](const ShownWidget& s) {
+        GameObject& g = *s.object;
+        const bool isCanvas = s.canvas == &g;
+        if (isCanvas) {
+            const Canvas* c = g.ComponentOn<Canvas>();
+            view.canvases.push_back({g.InstanceId(), g.name, c != nullptr ? c->drawOrder : 0, true});
+        }
+        while (!path.empty()) {
+            const GameObject* top = path.back().first;
+            bool above = false;
+            for (const GameObject* o = g.parent(); o != nullptr; o = o->parent())
+                if (o == top) {
+                    above = true;
+                    break;
+                }
+            if (above) break;
+            path.pop_back();
+        }
+        const WidgetParts parts = PartsOf(g);
+        const char* kind = KindOf(parts, isCanvas);
+        if (kind == nullptr) return;
+        ViewWidget w;
+        w.id = g.InstanceId();
+        w.canvas = s.canvas != nullptr ? s.canvas->InstanceId() : 0;
+        w.parent = path.empty() ? 0 : path.back().second;
+        w.name = g.name;
+        w.rect = {RoundView(s.rect.min.x, kPixelPlaces), RoundView(s.rect.min.y, kPixelPlaces),
+                  RoundView(s.rect.max.x, kPixelPlaces), RoundView(s.rect.max.y, kPixelPlaces)};
+        w.kind = kind;
+        w.raycast = IsRaycastTarget(g);
+        if (parts.text != nullptr) {
+            w.text = parts.text->text;
+            // The font size is in the canvas's units: on the screen it scales with the rectangle.
+            const Vec2 own = s.rect.Size();
+            const LayoutRect* lr = g.ComponentOn<LayoutRect>();
+            double k = 1;
+            if (lr != nullptr && lr->size.y > 0 && own.y > 0) k = own.y / lr->size.y;
+            else if (s.canvas != nullptr) {
+                const Canvas* c = s.canvas->ComponentOn<Canvas>();
+                const Vec2 screen = ScreenSize();
+                if (c != nullptr && c->referenceResolution.x > 0 && c->referenceResolution.y > 0)
+                    k = std::min(screen.x / c->referenceResolution.x, screen.y / c->referenceResolution.y);
+            }
+            w.size = static_cast<int>(std::lround(parts.text->fontSize * k));
+            w.align = "center";
+            w.color = RoundColor(parts.text->color);
+        }
+        if (parts.image != nullptr) {
+            w.sprite = parts.image->sprite;
+            w.fill = RoundView(parts.image->fillAmount, kPlaces);
+            if (parts.text == nullptr) w.color = RoundColor(parts.image->color);
+        }
+        if (parts.button != nullptr) w.interactable = parts.button->interactable;
+        if (parts.slider != nullptr) {
+            w.interactable = parts.slider->interactable;
+            w.hasValue = true;
+            w.value = RoundView(parts.slider->GetValue(), kPlaces);
+            w.min = RoundView(parts.slider->minValue, kPlaces);
+            w.max = RoundView(parts.slider->maxValue, kPlaces);
+        } else if (parts.scrollbar != nullptr) {
+            w.hasValue = true;
+            w.value = RoundView(parts.scrollbar->GetValue(), kPlaces);
+            w.min = 0;
+            w.max = 1;
+        }
+        path.emplace_back(&g, w.id);
+        met.push_back({std::move(w), s.canvasOrder, seq++});
+    });
+    // Draw order: by sorting order, then as met.
+    std::vector<std::size_t> byDraw(met.size());
+    for (std::size_t i = 0; i < met.size(); ++i) byDraw[i] = i;
+    std::stable_sort(byDraw.begin(), byDraw.end(), [&](std::size_t a, std::size_t b) { return met[a].canvasOrder < met[b].canvasOrder; });
+    for (std::size_t rank = 0; rank < byDraw.size(); ++rank) met[byDraw[rank]].w.order = static_cast<int>(rank);
+    view.widgets.reserve(met.size());
+    for (Met& m : met) view.widgets.push_back(std::move(m.w));
+    SortById(view.widgets);
+    SortById(view.canvases);
+}
+
+// ---- world objects
+
+struct ObjectParts {
+    const Visual* visual = nullptr;
+    const SpriteVisual* sprite = nullptr;
+    const Shape* shape = nullptr;
+    const Shape2D* shape2d = nullptr;
+    bool body2d = false;
+    bool ui = false;  // a canvas or layout rectangle: the widgets' part
+};
+
+ObjectParts PartsOf3D(const GameObject& g) {
+    ObjectParts p;
+    for (const auto& c : g.components()) {
+        Component* comp = c.get();
+        if (dynamic_cast<const Canvas*>(comp) != nullptr || dynamic_cast<const LayoutRect*>(comp) != nullptr) {
+            p.ui = true;
+            return p;
+        }
+        if (!comp->enabled()) continue;
+        if (auto* v = dynamic_cast<const Visual*>(comp)) {
+            if (p.visual == nullptr) p.visual = v;
+            if (p.sprite == nullptr) p.sprite = dynamic_cast<const SpriteVisual*>(v);
+        } else if (auto* s = dynamic_cast<const Shape*>(comp)) {
+            if (p.shape == nullptr) p.shape = s;
+        } else if (auto* s2 = dynamic_cast<const Shape2D*>(comp)) {
+            if (p.shape2d == nullptr) p.shape2d = s2;
+        } else if (dynamic_cast<const Body2D*>(comp) != nullptr) {
+            p.body2d = true;
+        }
+    }
+    return p;
+}
+
+Color MaterialColor(const Visual& v) {
+    static const std::string kColor = "_Color";  // looked up for every drawn object: made once
+    const Material* m = v.sharedMaterials.empty() ? nullptr : v.sharedMaterials[0].get();
+    if (m == nullptr) return Color{};
+    auto it = m->colors.find(kColor);
+    return it != m->colors.end() ? it->second : m->color;
+}
+
+void FillShape3D(const Shape& s, ViewObject& o) {
+    const WorldShape w = s.worldShape();
+    o.center = Round3(w.center);
+    o.solid = !s.touchOnly;
+    if (w.kind == WorldShape::Kind::Sphere) {
+        o.shape = "sphere";
+        const double d = RoundView(2.0 * w.radius, kPlaces);
+        o.size = {d, d, d};
+    } else {
+        o.shape = "box";
+        o.size = Round3(w.half * 2.0f);
+    }
+}
+
+void FillShape2D(const Shape2D& s, ViewObject& o) {
+    const ShapeGeometry2D g = s.Shape();
+    const Transform& t = s.transform();
+    const Vec3 scale = t.lossyScale();
+    o.center = Round3(t.TransformPoint(Vec3(g.center.x, g.center.y, 0)));
+    o.solid = !s.touchOnly;
+    o.is2d = true;
+    switch (g.kind) {
+        case ShapeGeometry2D::Kind::Box:
+            o.shape = "box2d";
+            o.size = {RoundView(g.size.x * std::fabs(scale.x), kPlaces), RoundView(g.size.y * std::fabs(scale.y), kPlaces), 0};
+            break;
+        case ShapeGeometry2D::Kind::Circle: {
+            o.shape = "circle2d";
+            const double d = RoundView(2.0 * g.radius * std::max(std::fabs(scale.x), std::fabs(scale.y)), kPlaces);
+            o.size = {d, d, 0};
+            break;
+        }
+        case ShapeGeometry2D::Kind::Polygon:
+            o.shape = "polygon2d";
+            o.center = Round3(t.position());
+            for (const Vec2& p : g.points) o.points.push_back({RoundView(p.x * scale.x, kPlaces), RoundView(p.y * scale.y, kPlaces)});
+            break;
+        case ShapeGeometry2D::Kind::None:
+            break;
+    }
+}
+
+void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view) {
+    if (!g.activeInTree() || g.IsDestroyPending()) return;
+    const ObjectParts p = PartsOf3D(g);
+    if (p.ui) return;
+    if (p.visual != nullptr || p.shape != nullptr || p.shape2d != nullptr || !g.glyph.empty()) {
+        const Transform& t = g.transform();
+        ViewObject o;
+        o.id = g.InstanceId();
+        o.name = g.name;
+        o.scene = sceneName;
+        o.pos = Round3(t.position());
+        o.rot = RoundTurn(t.rotation());
+        o.scale = Round3(t.lossyScale());
+        o.center = o.pos;
+        o.glyph = g.glyph;
+        o.tag = g.tag;
+        o.is2d = p.body2d || p.sprite != nullptr;
+        if (p.shape != nullptr) {
+            FillShape3D(*p.shape, o);
+        } else if (p.shape2d != nullptr) {
+            FillShape2D(*p.shape2d, o);
+        } else if (p.sprite != nullptr) {
+            o.shape = "sprite";
+            o.size = {o.scale[0], o.scale[1], 0};
+        } else if (p.visual != nullptr) {
+            o.shape = "mesh";
+            o.size = o.scale;
+        }
+        if (p.sprite != nullptr) {
+            o.sprite = p.sprite->sprite;
+            o.color = RoundColor(p.sprite->color);
+        } else if (p.visual != nullptr) {
+            o.color = RoundColor(MaterialColor(*p.visual));
+        }
+        view.objects.push_back(std::move(o));
+    }
+    for (const auto& c : g.children()) GatherObjects(*c, sceneName, view);
+}
+
+void BuildCameras(Engine& engine, ViewModel& view) {
+    for (Component* c : engine.FindComponents(Registry::Of<Camera>(), false)) {
+        if (!c->isActiveAndEnabled()) continue;
+        const auto* cam = static_cast<const Camera*>(c);
+        ViewCamera v;
+        v.id = cam->gameObject().InstanceId();
+        v.pos = Round3(cam->transform().position());
+        v.rot = RoundTurn(cam->transform().rotation());
+        v.fov = RoundView(cam->fieldOfView, kPlaces);
+        v.ortho = cam->orthographic;
+        v.orthoSize = RoundView(cam->orthographicSize, kPlaces);
+        v.depth = cam->depth;
+        v.is2d = cam->orthographic;
+        view.cameras.push_back(v);
+    }
+    SortById(view.cameras);
+}
+
+}  // namespace
+
+double RoundView(double v, int decimals) {
+    if (!std::isfinite(v)) return 0;
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const double k = kScale[std::clamp(decimals, 0, 6)];
+    // Adding 0 turns -0 into 0.
+    return std::round(v * k) / k + 0.0;
+}
+
+ViewObject* ViewModel::FindObject(std::uint64_t id) { return FindById(objects, id); }
+ViewWidget* ViewModel::FindWidget(std::uint64_t id) { return FindById(widgets, id); }
+const ViewObject* ViewModel::FindObject(std::uint64_t id) const { return FindById(const_cast<std::vector<ViewObject>&>(objects), id); }
+const ViewWidget* ViewModel::FindWidget(std::uint64_t id) const { return FindById(const_cast<std::vector<ViewWidget>&>(widgets), id); }
+
+void AddViewFacts(std::string key, ViewFactsProvider provider) { Put(TheProviders().facts, std::move(key), std::move(provider)); }
+void AddViewSection(std::string key, ViewFactsProvider provider) {
+    static const char* const kEngineKeys[] = {"scene", "scenes", "time",   "screen", "canvases", "widgets",
+                                              "objects", "cameras", "sounds", "audio", "sky",     "facts"};
+    for (const char* k : kEngineKeys)
+        if (key == k) {
+            Debug::LogError("AddViewSection: \"" + key + "\" is the engine's own part of the view; the section is not added");
+            return;
+        }
+    Put(TheProviders().sections, std::move(key), std::move(provider));
+}
+void AddViewPass(std::string name, ViewPass pass) { Put(TheProviders().passes, std::move(name), std::move(pass)); }
+void ClearViewProviders() { TheProviders() = Providers{}; }
+
+ViewModel BuildEngineView(Engine& engine) {
+    ViewModel view;
+    if (const Scene* s = engine.ActiveScene()) view.scene = s->name();
+    const std::vector<Scene*> loaded = engine.LoadedScenes();
+    for (const Scene* s : loaded) view.scenes.push_back(s->name());
+    view.timeScale = RoundView(engine.time().timeScale, kPlaces);
+    view.paused = engine.IsPaused();
+    view.screenW = engine.device().screenWidth;
+    view.screenH = engine.device().screenHeight;
+    view.listenerVolume = RoundView(engine.device().listenerVolume, kPlaces);
+
+    BuildWidgets(view);
+    for (Scene* s : loaded)
+        for (const auto& r : s->roots()) GatherObjects(*r, s->name(), view);
+    SortById(view.objects);
+    BuildCameras(engine, view);
+
+    if (const SoundLog* log = engine.GetModule<SoundLog>())
+        for (const StartedSound* s : log->OfFrame(engine.time().frameCount))
+            view.sounds.push_back({s->id, s->clip, RoundView(s->volume, kPlaces), s->loop});
+
+    static const std::string kRotation = "_Rotation";  // read each frame: the key is made once
+    if (const Material* sky = RenderSettings::skyboxMaterial()) {
+        view.hasSky = true;
+        auto it = sky->floats.find(kRotation);
+        view.skyRotation = RoundView(it != sky->floats.end() ? it->second : 0.0f, kPlaces);
+    }
+    return view;
+}
+
+ViewModel BuildViewModel(Engine& engine) {
+    ViewModel view = BuildEngineView(engine);
+    const Providers& p = TheProviders();
+    for (const auto& [name, pass] : p.passes) pass(engine, view);
+    for (const auto& [key, f] : p.sections) {
+        nlohmann::json v = f(engine);
+        if (!v.is_null()) view.sections[key] = std::move(v);
+    }
+    for (const auto& [key, f] : p.facts) {
+        nlohmann::json v = f(engine);
+        if (!v.is_null()) view.facts[key] = std::move(v);
+    }
+    return view;
+}
+
+}  // namespace tq
