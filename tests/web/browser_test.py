@@ -303,11 +303,15 @@ def to_menu(page):
               timeout=40)
 
 
-def drive_a_level(page, shots, touch=False):
-    """From the main menu to a level: Play, a mode, the garage's Next, the first open level."""
-    page.click('MainPanel/Play')
-    page.wait_widget('ModePanel/Mode0')
-    page.click('ModePanel/Mode0')
+def drive_a_level(page, shots, through_modes=True):
+    """From the main menu to a level: through the mode panel (Modes, the checkpoint race) or straight
+    to the garage with the stored mode (Play), then the garage's Next and the first open level."""
+    if through_modes:
+        page.click('MainPanel/Modes')
+        page.wait_widget('ModePanel/Mode0')
+        page.click('ModePanel/Mode0')
+    else:
+        page.click('MainPanel/Play')
     page.wait_widget('GaragePanel/Go', timeout=30)
     time.sleep(0.6)  # the garage's camera settles on the car
     if shots:
@@ -315,16 +319,16 @@ def drive_a_level(page, shots, touch=False):
     page.click('GaragePanel/Go')
     level = page.wait('a level to press in the level list', lambda: page.js(
         "for (const el of document.querySelectorAll('#panels .w')) if (el.dataset.kind === 'button' && "
-        "el.dataset.path.includes('LevelPanel/Levels/') && !el.classList.contains('off')) return el.dataset.path;"
+        "/LevelPanel\\/(.*\\/)?\\d+$/.test(el.dataset.path) && !el.classList.contains('off')) return el.dataset.path;"
         "return null;"), timeout=20)
     page.click(level)
     page.wait('the gameplay scene', lambda: page.state()['scene'] == 'Gameplay', timeout=40)
 
 
 def gate_counter(page):
-    texts = page.texts_under('HUD/Gates')
-    for t in texts:
-        m = re.search(r'(\d+)\s*/\s*(\d+)', t)
+    """The HUD's "passed / total" text."""
+    for t in page.texts_under('HUD'):
+        m = re.fullmatch(r'\s*(\d+)\s*/\s*(\d+)\s*', t)
         if m:
             return int(m.group(1)), int(m.group(2))
     return None
@@ -389,18 +393,24 @@ def test_play(binary, shots):
         page.click('DailyReward/Back')
         page.wait('the daily reward panel to close', lambda: page.widget('DailyReward/Back') is None)
 
-        step('Play walks through the mode panel, garage and level list to a level')
+        step('the menu walks through the mode panel, garage and level list to a level')
         drive_a_level(page, shots)
 
         step('the autopilot drives through the first gate')
         counter = page.wait('the gate counter', lambda: gate_counter(page), timeout=20)
         check(counter[0] == 0, f'the gate counter starts at 0: {counter}')
         view_gate = page.wait('the next gate in the world', lambda: page.js(
-            "const o = window.torquelle.view.objects; for (const id in o) if (o[id].role === 'gate-next') "
-            "return {id, size: o[id].size}; return null;"))
-        time.sleep(2.5)  # the 3-2-1 countdown; the car starts off
-        bar = page.js('return window.torquelle.whereDrawn(arguments[0], [0, Math.max(arguments[1][1], 1) / 2, 0]);',
-                      view_gate['id'], view_gate['size'])
+            "const o = window.torquelle.view.objects; for (const id in o) if (o[id].role === 'gate-next' || "
+            "(!o[id].role && o[id].tag === 'CheckPoint' && o[id].glyph === '#')) return {id, size: o[id].size};"
+            "return null;"))
+        # The car drives off after the 3-2-1 countdown; the camera brings the gate into the picture.
+        def gate_in_view():
+            p = page.js('return window.torquelle.whereDrawn(arguments[0], [0, Math.max(arguments[1][1], 1) / 2, 0]);',
+                        view_gate['id'], view_gate['size'])
+            return p if p and 40 <= p['x'] <= 1240 and 60 <= p['y'] <= 660 else None
+        page.wait('the next gate in the picture', gate_in_view, timeout=20)
+        time.sleep(0.3)
+        bar = gate_in_view()
         image = page.screenshot('level', shots)
         check(distinct_colours(image) >= 8, 'the level screenshot is not blank')
         check(bar is not None and near(image, bar['x'], bar['y'], GATE_GREEN),
@@ -479,6 +489,12 @@ def test_play(binary, shots):
             value = stored(binary, data, key)
             check(value is not None, f'the mini-games stored their totals ({key} = {value})')
         print('browser.play: passed')
+    except Failure:
+        if browser:
+            where = os.path.join(shots or tempfile.gettempdir(), f'browser-failure-{os.getpid()}.png')
+            browser.driver.save_screenshot(where)
+            print(f'the page at the failure: {where}')
+        raise
     finally:
         if browser:
             for line in browser.console()[-20:]:
@@ -533,7 +549,7 @@ def test_host(binary, shots):
         check(page.js('return navigator.maxTouchPoints') > 0, 'the page runs on an emulated touch screen')
         to_menu(page)
         step('tapping through to a level')
-        drive_a_level(page, None, touch=True)
+        drive_a_level(page, None, through_modes=False)
         page.wait('the on-screen controls', lambda: page.js("return !document.getElementById('touch').hidden"), timeout=20)
         time.sleep(3.2)  # the 3-2-1 countdown
         pedal = page.js("const r = document.getElementById('throttle').getBoundingClientRect();"
@@ -553,6 +569,12 @@ def test_host(binary, shots):
         check(speed and speed > 3, f'the throttle pedal drives the car: {speed} km/h')
         step(f'the throttle pedal drove the car to {speed:.0f} km/h')
         print('browser.host: passed')
+    except Failure:
+        if browser:
+            where = os.path.join(shots or tempfile.gettempdir(), f'browser-failure-{os.getpid()}.png')
+            browser.driver.save_screenshot(where)
+            print(f'the page at the failure: {where}')
+        raise
     finally:
         if browser:
             for line in browser.console()[-20:]:

@@ -86,13 +86,13 @@ export class Panels {
       if (box.top + box.height <= c.top || box.top >= c.top + c.height) el.style.clipPath = 'inset(100%)';
     }
     const scale = page.h / (screen.h || page.h);
+    const covers = box.width * box.height >= 0.5 * page.w * page.h;
     switch (kind) {
       case 'text': this.drawText(el, w, scale); break;
-      case 'button': this.drawImage(el, w); el.classList.toggle('off', w.interactable === false); break;
+      case 'button': this.drawImage(el, w, 'button'); el.classList.toggle('off', w.interactable === false); break;
       case 'slider': case 'scrollbar': this.drawSlider(el, w, box); break;
-      case 'image': this.drawImage(el, w); break;
-      case 'scroll': break;
-      default: this.drawImage(el, w); break;
+      case 'image': this.drawImage(el, w, covers ? 'backdrop' : 'image'); break;
+      default: break;  // panels and scroll views are layout only: what they hold draws
     }
     if (kind !== 'text' && w.interactable === false && kind !== 'button') el.classList.add('off');
     // A control that carries its own label (a button with a text on the same object).
@@ -117,19 +117,28 @@ export class Panels {
       : align.includes('lower') || align.includes('bottom') ? 'flex-end' : 'center';
   }
 
-  drawImage(el, w) {
+  // An image or a button's image. The view gives a tint, mostly white (the sprite's own colours):
+  // white draws in the page's style for the widget's part (a button, a backdrop over what is
+  // under a panel, a plain picture); any other tint draws as that colour.
+  drawImage(el, w, part) {
     const category = w.category || '';
     const colour = w.color || [1, 1, 1, 1];
+    const white = colour[0] > 0.99 && colour[1] > 0.99 && colour[2] > 0.99;
+    const a = colour[3] ?? 1;
+    const themed = { button: `rgba(47, 111, 208, ${a})`, backdrop: `rgba(10, 14, 30, ${0.72 * a})`,
+      image: `rgba(255, 255, 255, ${0.18 * a})` }[part];
+    const paint = white ? themed : rgba(colour);
+    el.classList.toggle('themed', white);
     const fill = typeof w.fill === 'number' ? w.fill : 1;
     if (fill < 0.999) {
-      el.style.background = rgba(colour, 0.25);
+      el.style.background = white ? 'rgba(0, 0, 0, 0.35)' : rgba(colour, 0.25);
       const bar = document.createElement('div');
       bar.className = 'fill';
       bar.style.width = `${Math.max(0, fill) * 100}%`;
-      bar.style.background = rgba(colour);
+      bar.style.background = white ? '#ffd24a' : rgba(colour);
       el.appendChild(bar);
     } else {
-      el.style.background = rgba(colour);
+      el.style.background = paint;
     }
     const shown = category || categoryOf(w.sprite);
     if (shown && categoryIcons[shown] && (colour[3] ?? 1) > 0.05) {
@@ -139,7 +148,7 @@ export class Panels {
       icon.textContent = categoryIcons[shown];
       icon.style.color = categoryColours[shown];
       el.appendChild(icon);
-    } else if (w.sprite && (colour[3] ?? 1) > 0.05 && w.kind !== 'button') {
+    } else if (w.sprite && (colour[3] ?? 1) > 0.05 && part === 'image') {
       const name = document.createElement('span');
       name.className = 'sprite';
       name.textContent = w.sprite;

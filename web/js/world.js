@@ -51,6 +51,19 @@ function colour2d(o) {
   return new THREE.Color(palette[h % palette.length]);
 }
 
+// What an object is to the player: the game's role for it when it gives one, else what its tag
+// and its glyph (the terminal view's mark) say: the car, the gate to pass next, fail zones, cones.
+function roleOf(o) {
+  if (o.role) return o.role;
+  if (/sky/i.test(o.name || '') && o.shape === 'mesh') return 'sky';
+  const glyph = (o.glyph || '').trim();
+  if (o.tag === 'Player' || glyph === '@') return 'car';
+  if (o.tag === 'CheckPoint') return glyph === '#' ? 'gate-next' : 'gate';
+  if (glyph === '~') return 'fail-water';
+  if (glyph === 'o') return 'cone';
+  return '';
+}
+
 export class World {
   constructor(canvas) {
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, powerPreference: 'high-performance' });
@@ -64,6 +77,8 @@ export class World {
     this.scene3d.add(sun);
     this.sky = this.makeSky();
     this.scene3d.add(this.sky);
+    this.ground = this.makeGround();
+    this.scene3d.add(this.ground);
     this.perspective = new THREE.PerspectiveCamera(60, 16 / 9, 0.1, 2000);
     this.ortho = new THREE.OrthographicCamera(-1, 1, 1, -1, -10000, 10000);
     this.items = new Map();  // object id -> { key, node }
@@ -93,6 +108,25 @@ export class World {
     return dome;
   }
 
+  // The ground under the world where the view brings none: a large plane at height 0 with a
+  // faint 10 m grid, so that speed and turns show.
+  makeGround() {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 64;
+    const g = canvas.getContext('2d');
+    g.fillStyle = '#6f8f5a'; g.fillRect(0, 0, 64, 64);
+    g.fillStyle = '#64814f'; g.fillRect(0, 0, 64, 2); g.fillRect(0, 0, 2, 64);
+    const texture = new THREE.CanvasTexture(canvas);
+    texture.wrapS = texture.wrapT = THREE.RepeatWrapping;
+    texture.repeat.set(200, 200);
+    const ground = new THREE.Mesh(new THREE.PlaneBufferGeometry(2000, 2000),
+      new THREE.MeshLambertMaterial({ map: texture }));
+    ground.rotation.x = -Math.PI / 2;
+    ground.position.y = -0.02;
+    ground.visible = false;
+    return ground;
+  }
+
   resize(w, h) {
     if (w === this.size.w && h === this.size.h) return;
     this.size = { w, h };
@@ -111,7 +145,7 @@ export class World {
       const o = objects[id];
       seen.add(id);
       const key = JSON.stringify([o.shape, o.size, o.points, o.color, o.role, o.solid, o.is2d, o.glyph, o.sprite,
-        o.role === 'car' ? [paint, second] : 0]);
+        o.tag, roleOf(o) === 'car' ? [paint, second] : 0]);
       let item = this.items.get(id);
       if (item && item.key !== key) {
         this.dispose(item);
@@ -129,7 +163,7 @@ export class World {
       if (at) coords.position(item.node.position, at);
       if (o.rot) coords.rotation(item.node.quaternion, o.rot);
       if (o.is2d) item.node.renderOrder = -(o.pos ? o.pos[2] : 0) * 100 + (item.node.userData.order || 0);
-      if (o.role === 'car') this.turnWheels(item.node);
+      if (roleOf(o) === 'car') this.turnWheels(item.node);
     }
     for (const [id, item] of this.items) {
       if (!seen.has(id)) {
@@ -137,6 +171,7 @@ export class World {
         this.items.delete(id);
       }
     }
+    this.ground.visible = Object.keys(objects).length > 0 && !Object.values(objects).some((o) => o.role === 'ground');
     const sky = view.sky ? view.sky.rotation || 0 : 0;
     this.sky.rotation.y = coords.yawRadians(sky);
   }
@@ -152,7 +187,8 @@ export class World {
 
   build3d(o, paint, second) {
     const s = o.size || [1, 1, 1];
-    const role = o.role || '';
+    const role = roleOf(o);
+    if (role === 'sky') return null;  // the page's own dome turns with the view's sky rotation
     if (role === 'car') return this.buildCar(s, paint, second);
     if (role === 'gate' || role === 'gate-next') return this.buildGate(s, role === 'gate-next');
     if (role === 'fail-water' || role === 'fail-pit') {
@@ -174,8 +210,12 @@ export class World {
       return ground;
     }
     if (o.solid === false && o.shape !== 'mesh' && o.shape !== 'sprite') return null;  // touch-only volumes
-    const colour = colourOf(o.color, 0xb0b0b0);
-    const alpha = o.color ? o.color[3] : 1;
+    // A shape with no colour of its own (white, or fully transparent: a mesh without a material
+    // colour) draws in a neutral grey.
+    const c = o.color;
+    const plain = !c || c[3] <= 0.001 || (c[0] > 0.99 && c[1] > 0.99 && c[2] > 0.99);
+    const colour = plain ? new THREE.Color(0xb8bcc4) : colourOf(c);
+    const alpha = plain ? 1 : c[3];
     const material = new THREE.MeshLambertMaterial({ color: colour, transparent: alpha < 1, opacity: alpha });
     if (o.shape === 'sphere') {
       const group = new THREE.Group();
