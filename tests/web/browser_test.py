@@ -325,6 +325,14 @@ def drive_a_level(page, shots, through_modes=True):
     page.wait('the gameplay scene', lambda: page.state()['scene'] == 'Gameplay', timeout=40)
 
 
+def profile_total(page):
+    """The sum of the amounts a mini-game shows outside its popup (its totals on the profile bar and
+    its cost, which a claim leaves as it is)."""
+    texts = page.js("return Array.from(document.querySelectorAll('#panels .w.text')).filter((el) => "
+                    "el.dataset.name === 'Amount' && !el.dataset.path.startsWith('Popup')).map((el) => el.textContent);")
+    return sum(number(t) or 0 for t in texts)
+
+
 def gate_counter(page):
     """The HUD's "passed / total" text."""
     for t in page.texts_under('HUD'):
@@ -428,12 +436,6 @@ def test_play(binary, shots):
         coins_on_page = page.wait('the coins on the top bar', lambda: number(page.label_of('TopBar/Coins')))
         check(coins_on_page >= total, f'the coins on the page ({coins_on_page}) hold the level\'s pay ({total})')
 
-        step('a full-screen ad shows its countdown and closes')
-        check(page.ads_seen, 'a full-screen ad showed on the way (mode choice, level result)')
-        first_ad = page.ads_seen[0]
-        check(first_ad['kind'].strip() != '' and number(first_ad['countdown']) is not None,
-              f'the ad showed its kind and a countdown: {first_ad}')
-
         step('each mini-game opens from the menu, plays once to a paid claim and closes')
         page.click('MainPanel/MiniGames')
         page.wait_widget('MiniGamesPanel/PrizeWheel')
@@ -441,6 +443,20 @@ def test_play(binary, shots):
             page.click(f'MiniGamesPanel/{name}')
             page.wait(f'{name} to open', lambda: page.widget(controls[0]) is not None, timeout=15)
             time.sleep(0.8)
+            if name == 'PrizeWheel':
+                image = page.screenshot('minigame', shots)
+                check(distinct_colours(image) >= 6, 'the mini-game screenshot is not blank')
+                shapes = page.js("""
+                    const o = window.torquelle.view.objects, out = [];
+                    for (const id in o) if (o[id].is2d && ['polygon2d', 'circle2d', 'box2d'].includes(o[id].shape)) {
+                      const d = window.torquelle.drawnShape(id);
+                      if (d) out.push(Object.assign({name: o[id].name}, d));
+                    }
+                    return out;""")
+                check(len(shapes) >= 4, f'the mini-game has 2D shapes to draw: {shapes}')
+                shown = [d for d in shapes if near(image, d['x'], d['y'], d['colour'], 40, 2)]
+                check(len(shown) * 2 >= len(shapes), f'the 2D shapes are drawn in their colours where they stand: '
+                      f'{len(shown)} of {len(shapes)} ({[d for d in shapes if d not in shown][:3]})')
             index, deadline = 0, time.time() + 60
             while page.widget('Popup/Claim') is None:
                 check(time.time() < deadline, f'{name} showed its reward within 60 s')
@@ -455,28 +471,22 @@ def test_play(binary, shots):
                     time.sleep(0.1)
             amount = number(page.label_of('Popup/Amount'))
             check(amount and amount > 0, f'{name} offers a reward: {page.label_of("Popup/Amount")!r}')
-            if name == 'PrizeWheel':
-                image = page.screenshot('minigame', shots)
-                check(distinct_colours(image) >= 6, 'the mini-game screenshot is not blank')
-                colours = page.js("""
-                    const o = window.torquelle.view.objects, out = [];
-                    for (const id in o) if (o[id].is2d && o[id].color && o[id].color[3] > 0.9 &&
-                        ['polygon2d', 'circle2d', 'box2d'].includes(o[id].shape)) {
-                      const p = window.torquelle.whereDrawn(id, [0, 0, 0]);
-                      out.push({name: o[id].name, colour: o[id].color.map((c) => Math.round(c * 255)), at: p});
-                    }
-                    return out;""")
-                check(colours, 'the mini-game has 2D shapes to draw')
-                shown = [c for c in colours if c['at'] and near(image, c['at']['x'], c['at']['y'], c['colour'], 50, 40)]
-                check(shown, f'a 2D shape of the mini-game is drawn in its colour where it stands: {colours[:4]}')
+            held = profile_total(page)
             page.click('Popup/Claim')
-            time.sleep(0.8)
+            page.wait(f'{name}\'s profile bar to count the claim up from {held}',
+                      lambda: profile_total(page) > held, timeout=8)
             page.click(leave)
             page.wait(f'{name} to close back to the mini-games panel',
                       lambda: page.widget('MiniGamesPanel/PrizeWheel') and page.widget(controls[0]) is None, timeout=15)
             step(f'{name}: claimed {amount}')
         page.click('MiniGamesPanel/Back')
         page.wait_widget('MainPanel/Play')
+
+        step('a full-screen ad shows its countdown and closes')
+        check(page.ads_seen, 'a full-screen ad showed on the way (mode choice, level result) and closed')
+        first_ad = page.ads_seen[0]
+        check(first_ad['kind'].strip() != '' and number(first_ad['countdown']) is not None,
+              f'the ad showed its kind and a countdown: {first_ad}')
 
         browser.close()
         browser = None

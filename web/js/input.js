@@ -4,8 +4,9 @@ const driveKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'K
   'Space', 'Escape', 'KeyP']);
 
 export class Input {
-  constructor({ send, onGesture, ownElements, touchRoot }) {
+  constructor({ send, onGesture, ownElements, touchRoot, onCameraKey }) {
     this.send = send;
+    this.onCameraKey = onCameraKey || (() => {});
     this.onGesture = onGesture;
     this.ownElements = ownElements;  // page controls whose pointer input stays on the page
     this.held = new Set();
@@ -69,6 +70,7 @@ export class Input {
     window.addEventListener('keydown', (e) => {
       this.onGesture();
       if (e.code === 'KeyF' && !e.repeat) { toggleFullScreen(); return; }
+      if (e.code === 'KeyC' && !e.repeat) { this.onCameraKey(); return; }
       if (!driveKeys.has(e.code)) return;
       e.preventDefault();
       if (e.repeat || this.held.has(e.code)) return;

@@ -18,6 +18,7 @@ const page = window.torquelle = {
 
 const world = new World($('world'));
 page.whereDrawn = (id, local) => world.whereDrawn(id, local);
+page.drawnShape = (id) => world.drawnShape(id);
 const panels = new Panels($('panels'));
 const sound = new Sound();
 let dirty = true;
@@ -73,6 +74,7 @@ const input = new Input({
   onGesture: () => sound.unlock(),
   ownElements: [$('touch'), $('ad'), $('status'), message],
   touchRoot: $('touch'),
+  onCameraKey: () => { world.chase = !world.chase; },
 });
 $('fullscreen').addEventListener('click', () => toggleFullScreen());
 const touchScreen = isTouchScreen();

@@ -37,7 +37,7 @@ function labelTexture(text, colour = '#fff') {
 
 // A 2D shape's colour: its own when it has one; white (no visual of its own) takes a colour from
 // its glyph, as the terminal draws it from the glyph: walls, floors, pins, pointers, the rest by name.
-const glyphColours = { '#': 0x5a6b8c, '=': 0x5a6b8c, '|': 0xc8cdd8, 'o': 0xf2c230, 'O': 0xf2c230, '<': 0xe8384f,
+const glyphColours = { '#': 0x5a6b8c, '=': 0x5a6b8c, '|': 0xc8cdd8, 'o': 0xf2c230, 'O': 0xf2c230, '.': 0xf2c230, '<': 0xe8384f,
   '>': 0xe8384f, 'v': 0xe8384f, '^': 0xe8384f, '*': 0xffe066, '$': 0x3fae49 };
 const palette = [0xf2c230, 0x4aa3ff, 0x7bd35a, 0xe8384f, 0xb04ae0, 0x39c6f4, 0xff8a3d, 0xf06fb0];
 function colour2d(o) {
@@ -45,10 +45,9 @@ function colour2d(o) {
   if (c && !(c[0] > 0.99 && c[1] > 0.99 && c[2] > 0.99)) return new THREE.Color(c[0], c[1], c[2]);
   const glyph = (o.glyph || '').trim();
   if (glyph && glyphColours[glyph] !== undefined) return new THREE.Color(glyphColours[glyph]);
-  if (o.sprite || !glyph) return new THREE.Color(c ? 0xffffff : 0xdddddd);
-  let h = 0;
-  for (const ch of o.name || '') h = (h * 31 + ch.charCodeAt(0)) >>> 0;
-  return new THREE.Color(palette[h % palette.length]);
+  if (o.sprite) return new THREE.Color(0xffffff);
+  const h = Math.imul(Number(o.id) || 0, 2654435761) >>> 0;  // ids step evenly: spread them
+  return new THREE.Color(palette[(h >>> 13) % palette.length]);
 }
 
 // What an object is to the player: the game's role for it when it gives one, else what its tag
@@ -84,6 +83,8 @@ export class World {
     this.items = new Map();  // object id -> { key, node }
     this.speed = 0;
     this.size = { w: 0, h: 0 };
+    this.car = null;
+    this.chase = true;
   }
 
   // A sky dome: a gradient with a sun and a few bright marks, turned by the sky's rotation.
@@ -141,6 +142,7 @@ export class World {
     const hud = (view.facts && view.facts.hud) || {};
     this.speed = hud.speed || 0;
     const seen = new Set();
+    let car = null;
     for (const id of Object.keys(objects)) {
       const o = objects[id];
       seen.add(id);
@@ -152,7 +154,7 @@ export class World {
         item = null;
       }
       if (!item) {
-        const node = o.is2d ? this.build2d(o) : this.build3d(o, paint, second);
+        const node = o.is2d ? this.build2d(Object.assign({ id }, o)) : this.build3d(o, paint, second);
         item = { key, node, is2d: !!o.is2d };
         if (node) (o.is2d ? this.scene2d : this.scene3d).add(node);
         this.items.set(id, item);
@@ -163,7 +165,10 @@ export class World {
       if (at) coords.position(item.node.position, at);
       if (o.rot) coords.rotation(item.node.quaternion, o.rot);
       if (o.is2d) item.node.renderOrder = -(o.pos ? o.pos[2] : 0) * 100 + (item.node.userData.order || 0);
-      if (roleOf(o) === 'car') this.turnWheels(item.node);
+      if (roleOf(o) === 'car') {
+        this.turnWheels(item.node);
+        car = item.node;
+      }
     }
     for (const [id, item] of this.items) {
       if (!seen.has(id)) {
@@ -171,6 +176,7 @@ export class World {
         this.items.delete(id);
       }
     }
+    this.car = view.scene === 'Gameplay' ? car : null;
     this.ground.visible = Object.keys(objects).length > 0 && !Object.values(objects).some((o) => o.role === 'ground');
     const sky = view.sky ? view.sky.rotation || 0 : 0;
     this.sky.rotation.y = coords.yawRadians(sky);
@@ -302,7 +308,7 @@ export class World {
     const s = o.size || [1, 1];
     const alpha = o.color ? o.color[3] : 1;
     if (alpha <= 0.001 && !o.glyph) return null;
-    if (!o.shape) return null;
+    if (!o.shape) return this.mark2d(o);
     const material = new THREE.MeshBasicMaterial({ color: colour2d(o), transparent: true,
       opacity: alpha, depthTest: false, depthWrite: false, side: THREE.DoubleSide });
     let geometry;
@@ -329,12 +335,53 @@ export class World {
     return group;
   }
 
+  // A 2D object without a shape of its own (a reward's place on a wheel, a hub): its mark alone.
+  mark2d(o) {
+    const label = this.label2d(o);
+    if (!label) return null;
+    const group = new THREE.Group();
+    const plate = new THREE.Mesh(new THREE.PlaneBufferGeometry(48, 24),
+      new THREE.MeshBasicMaterial({ map: labelTexture(label.text, label.colour), transparent: true, depthTest: false,
+        depthWrite: false }));
+    group.add(plate);
+    group.userData.order = 5;
+    return group;
+  }
+
+  // Where an object's shape was drawn and in which colour, for the browser tests: its centre (a
+  // polygon's the mean of its corners) in page pixels and its colour as 0-255 values.
+  drawnShape(id) {
+    const item = this.items.get(String(id));
+    const mesh = item && item.node && item.node.children[0];
+    if (!mesh || !mesh.material || !mesh.material.color) return null;
+    const g = mesh.geometry;
+    g.computeBoundingBox();
+    const c = g.boundingBox.getCenter(new THREE.Vector3());
+    const at = this.whereDrawn(id, [c.x, c.y, c.z]);
+    const k = mesh.material.color;
+    return at && { x: at.x, y: at.y, colour: [k.r, k.g, k.b].map((v) => Math.round(v * 255)) };
+  }
+
   // A 2D object's mark: its reward category's icon, or its glyph.
   label2d(o) {
     const category = categoryOf(o.sprite) || categoryOf(o.name);
     if (category) return { text: categoryIcons[category], colour: categoryColours[category] };
     const glyph = (o.glyph || '').trim();
     return glyph && glyph !== '.' ? { text: glyph, colour: '#fff' } : null;
+  }
+
+  // The chase view while driving: the level's own camera stands still over the start (the game
+  // leaves following the car to the car's package, which it stands in for), so the page follows
+  // the car from behind and above, easing after it. `chase` off shows the level's camera.
+  follow(camera) {
+    const car = this.car;
+    car.updateMatrixWorld();
+    const want = car.localToWorld(new THREE.Vector3(0, 3.2, 8.5));   // three.js +z is behind the car
+    const look = car.localToWorld(new THREE.Vector3(0, 0.8, -5));
+    if (!this.chaseAt || this.chaseAt.distanceTo(want) > 60) this.chaseAt = want.clone();
+    else this.chaseAt.lerp(want, 0.12);
+    camera.position.copy(this.chaseAt);
+    camera.lookAt(look);
   }
 
   // A dark veil over the 3D world behind a 2D scene, so its shapes stand out.
@@ -371,7 +418,8 @@ export class World {
       let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
       for (const o of objects) {
         const p = o.center || o.pos || [0, 0, 0], s = o.size || [0, 0, 0];
-        const r = Math.max(Math.abs(s[0]), Math.abs(s[1])) / 2;
+        let r = Math.max(Math.abs(s[0]), Math.abs(s[1])) / 2;
+        for (const q of o.points || []) r = Math.max(r, Math.hypot(q[0], q[1]));
         x0 = Math.min(x0, p[0] - r); x1 = Math.max(x1, p[0] + r);
         y0 = Math.min(y0, p[1] - r); y1 = Math.max(y1, p[1] + r);
       }
@@ -408,6 +456,7 @@ export class World {
       camera.updateProjectionMatrix();
       if (c.pos) coords.position(camera.position, c.pos);
       if (c.rot) coords.rotation(camera.quaternion, c.rot);
+      if (!c.is2d && this.car && this.chase) this.follow(camera);
       camera.updateMatrixWorld();
       for (const item of this.items.values()) if (item.is2d === !!c.is2d) item.camera = camera;
       if (c.is2d) {
