@@ -289,7 +289,7 @@ MENU_BUTTONS = [('Play', 'Play'), ('Modes', 'Modes'), ('Garage', 'Garage'), ('Se
 MINI_GAMES = [
     ('PrizeWheel', ['Canvas/Spin'], 'Canvas/Back'),
     ('SlotMachine', ['Canvas/Pull'], 'Canvas/Back'),
-    ('TreasureHunt', [f'Board/Box{i}' for i in range(1, 10)], 'Canvas/Close'),
+    ('TreasureHunt', [f'Box{i}' for i in range(1, 10)], 'Canvas/Close'),
     ('KnifeHit', ['Canvas/Throw'], 'Canvas/Close'),
     ('CoinDrop', ['Canvas/Drop'], 'Canvas/Close'),
     ('ClawMachine', ['Canvas/Pull'], 'Canvas/Close'),
@@ -473,8 +473,10 @@ def test_play(binary, shots):
             check(amount and amount > 0, f'{name} offers a reward: {page.label_of("Popup/Amount")!r}')
             held = profile_total(page)
             page.click('Popup/Claim')
-            page.wait(f'{name}\'s profile bar to count the claim up from {held}',
-                      lambda: profile_total(page) > held, timeout=8)
+            page.wait('the popup to close', lambda: page.widget('Popup/Claim') is None, timeout=5)
+            if name != 'TreasureHunt':  # its opened boxes show their rewards in the totals at once
+                page.wait(f'{name}\'s profile bar to count the claim up from {held}',
+                          lambda: profile_total(page) > held, timeout=8)
             page.click(leave)
             page.wait(f'{name} to close back to the mini-games panel',
                       lambda: page.widget('MiniGamesPanel/PrizeWheel') and page.widget(controls[0]) is None, timeout=15)
