@@ -71,30 +71,97 @@ T* FindById(std::vector<T>& v, std::uint64_t id) {
     return it != v.end() && it->id == id ? &*it : nullptr;
 }
 
+// ---- what a component is, asked once per class
+
+enum Kind : unsigned {
+    kCanvas = 1u << 0, kLayout = 1u << 1, kVisual = 1u << 2, kSprite = 1u << 3, kShape = 1u << 4,
+    kShape2D = 1u << 5, kBody2D = 1u << 6, kCamera = 1u << 7, kText = 1u << 8, kImage = 1u << 9,
+    kButton = 1u << 10, kSlider = 1u << 11, kScrollbar = 1u << 12, kHandler = 1u << 13,
+};
+
+unsigned KindsOfClass(const Component& c) {
+    unsigned k = 0;
+    if (dynamic_cast<const Canvas*>(&c) != nullptr) k |= kCanvas;
+    if (dynamic_cast<const LayoutRect*>(&c) != nullptr) k |= kLayout;
+    if (dynamic_cast<const Visual*>(&c) != nullptr) k |= kVisual;
+    if (dynamic_cast<const SpriteVisual*>(&c) != nullptr) k |= kSprite;
+    if (dynamic_cast<const Shape*>(&c) != nullptr) k |= kShape;
+    if (dynamic_cast<const Shape2D*>(&c) != nullptr) k |= kShape2D;
+    if (dynamic_cast<const Body2D*>(&c) != nullptr) k |= kBody2D;
+    if (dynamic_cast<const Camera*>(&c) != nullptr) k |= kCamera;
+    if (dynamic_cast<const Text*>(&c) != nullptr) k |= kText;
+    if (dynamic_cast<const Image*>(&c) != nullptr) k |= kImage;
+    if (dynamic_cast<const Button*>(&c) != nullptr) k |= kButton;
+    if (dynamic_cast<const Slider*>(&c) != nullptr) k |= kSlider;
+    if (dynamic_cast<const Scrollbar*>(&c) != nullptr) k |= kScrollbar;
+    if (dynamic_cast<const PointerHandler*>(&c) != nullptr) k |= kHandler;
+    return k;
+}
+
+// The kinds of a component. The view meets every active object each frame, and a scene holds
+// many components of few classes: the casts are made once per class and remembered, keyed by the
+// class's type description (shared by all its components).
+unsigned KindsOf(const Component& c) {
+    struct Slot {
+        const TypeInfo* type = nullptr;
+        unsigned kinds = 0;
+    };
+    static constexpr std::size_t kSlots = 512;
+    thread_local std::array<Slot, kSlots> memo{};
+    const TypeInfo* type = &c.typeInfo();
+    const std::size_t start = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        Slot& s = memo[(start + i) % kSlots];
+        if (s.type == type) return s.kinds;
+        if (s.type == nullptr) {
+            s.type = type;
+            s.kinds = KindsOfClass(c);
+            return s.kinds;
+        }
+    }
+    return KindsOfClass(c);  // more classes than slots: no memo for the rest
+}
+
 // ---- widgets
 
 // A widget's kind from its components; false for objects that draw nothing and take no touch (a
 // plain layout box), which the view leaves out.
 struct WidgetParts {
+    const LayoutRect* layout = nullptr;
     const Text* text = nullptr;
     const Image* image = nullptr;
     const Button* button = nullptr;
     const Slider* slider = nullptr;
     const Scrollbar* scrollbar = nullptr;
     bool handler = false;
+    bool anyImage = false;       // enabled or not
+    bool catchingImage = false;  // an enabled image that catches touches
 };
+
+// IsRaycastTarget (engine/ui/hit_test.h) from the parts already found, without casting again:
+// an image that catches touches; else, on an object without an image, a control or handler.
+bool RaycastTarget(const WidgetParts& p) {
+    if (p.catchingImage) return true;
+    return !p.anyImage && (p.button != nullptr || p.slider != nullptr || p.scrollbar != nullptr || p.handler);
+}
 
 WidgetParts PartsOf(const GameObject& g) {
     WidgetParts p;
     for (const auto& c : g.components()) {
-        Component* comp = c.get();
+        const Component* comp = c.get();
+        const unsigned k = KindsOf(*comp);
+        if ((k & kImage) != 0) {
+            p.anyImage = true;
+            if (comp->enabled() && static_cast<const Image*>(comp)->catchesTouches) p.catchingImage = true;
+        }
         if (!comp->enabled()) continue;
-        if (p.text == nullptr) p.text = dynamic_cast<const Text*>(comp);
-        if (p.image == nullptr) p.image = dynamic_cast<const Image*>(comp);
-        if (p.button == nullptr) p.button = dynamic_cast<const Button*>(comp);
-        if (p.slider == nullptr) p.slider = dynamic_cast<const Slider*>(comp);
-        if (p.scrollbar == nullptr) p.scrollbar = dynamic_cast<const Scrollbar*>(comp);
-        if (!p.handler) p.handler = dynamic_cast<const PointerHandler*>(comp) != nullptr;
+        if (p.layout == nullptr && (k & kLayout) != 0) p.layout = static_cast<const LayoutRect*>(comp);
+        if (p.text == nullptr && (k & kText) != 0) p.text = static_cast<const Text*>(comp);
+        if (p.image == nullptr && (k & kImage) != 0) p.image = static_cast<const Image*>(comp);
+        if (p.button == nullptr && (k & kButton) != 0) p.button = static_cast<const Button*>(comp);
+        if (p.slider == nullptr && (k & kSlider) != 0) p.slider = static_cast<const Slider*>(comp);
+        if (p.scrollbar == nullptr && (k & kScrollbar) != 0) p.scrollbar = static_cast<const Scrollbar*>(comp);
+        if ((k & kHandler) != 0) p.handler = true;
     }
     return p;
 }
@@ -117,6 +184,7 @@ void BuildWidgets(ViewModel& view) {
         long seq;
     };
     std::vector<Met> met;
+    met.reserve(64);
     // The widget last met at each depth of the current path, for the parents.
     std::vector<std::pair<const GameObject*, std::uint64_t>> path;
     long seq = 0;
@@ -124,10 +192,7 @@ void BuildWidgets(ViewModel& view) {
     ForEachShownWidget([&](const ShownWidget& s) {
         GameObject& g = *s.object;
         const bool isCanvas = s.canvas == &g;
-        if (isCanvas) {
-            const Canvas* c = g.ComponentOn<Canvas>();
-            view.canvases.push_back({g.InstanceId(), g.name, c != nullptr ? c->drawOrder : 0, true});
-        }
+        if (isCanvas) view.canvases.push_back({g.InstanceId(), g.name, s.canvasComponent != nullptr ? s.canvasComponent->drawOrder : 0, true});
         while (!path.empty()) {
             const GameObject* top = path.back().first;
             bool above = false;
@@ -150,19 +215,14 @@ void BuildWidgets(ViewModel& view) {
         w.rect = {RoundView(s.rect.min.x, kPixelPlaces), RoundView(s.rect.min.y, kPixelPlaces),
                   RoundView(s.rect.max.x, kPixelPlaces), RoundView(s.rect.max.y, kPixelPlaces)};
         w.kind = kind;
-        w.raycast = IsRaycastTarget(g);
+        w.raycast = RaycastTarget(parts);
         if (parts.text != nullptr) {
             w.text = parts.text->text;
-            // The font size is in the canvas's units: on the screen it scales with the rectangle.
-            const Vec2 own = s.rect.Size();
-            const LayoutRect* lr = g.ComponentOn<LayoutRect>();
+            // The font size is in the canvas's units: on the screen it scales as the canvas does.
             double k = 1;
-            if (lr != nullptr && lr->size.y > 0 && own.y > 0) k = own.y / lr->size.y;
-            else if (s.canvas != nullptr) {
-                const Canvas* c = s.canvas->ComponentOn<Canvas>();
+            if (const Canvas* c = s.canvasComponent; c != nullptr && c->referenceResolution.x > 0 && c->referenceResolution.y > 0) {
                 const Vec2 screen = ScreenSize();
-                if (c != nullptr && c->referenceResolution.x > 0 && c->referenceResolution.y > 0)
-                    k = std::min(screen.x / c->referenceResolution.x, screen.y / c->referenceResolution.y);
+                k = std::min(screen.x / c->referenceResolution.x, screen.y / c->referenceResolution.y);
             }
             w.size = static_cast<int>(std::lround(parts.text->fontSize * k));
             w.align = "center";
@@ -189,14 +249,14 @@ void BuildWidgets(ViewModel& view) {
         path.emplace_back(&g, w.id);
         met.push_back({std::move(w), s.canvasOrder, seq++});
     });
-    // Draw order: by sorting order, then as met.
-    std::vector<std::size_t> byDraw(met.size());
-    for (std::size_t i = 0; i < met.size(); ++i) byDraw[i] = i;
-    std::stable_sort(byDraw.begin(), byDraw.end(), [&](std::size_t a, std::size_t b) { return met[a].canvasOrder < met[b].canvasOrder; });
-    for (std::size_t rank = 0; rank < byDraw.size(); ++rank) met[byDraw[rank]].w.order = static_cast<int>(rank);
+    // Draw order: by sorting order, then as met. Then the widgets by id, each moved once.
+    std::vector<std::size_t> order(met.size());
+    for (std::size_t i = 0; i < met.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return met[a].canvasOrder < met[b].canvasOrder; });
+    for (std::size_t rank = 0; rank < order.size(); ++rank) met[order[rank]].w.order = static_cast<int>(rank);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return met[a].w.id < met[b].w.id; });
     view.widgets.reserve(met.size());
-    for (Met& m : met) view.widgets.push_back(std::move(m.w));
-    SortById(view.widgets);
+    for (std::size_t i : order) view.widgets.push_back(std::move(met[i].w));
     SortById(view.canvases);
 }
 
@@ -207,6 +267,7 @@ struct ObjectParts {
     const SpriteVisual* sprite = nullptr;
     const Shape* shape = nullptr;
     const Shape2D* shape2d = nullptr;
+    const Camera* camera = nullptr;
     bool body2d = false;
     bool ui = false;  // a canvas or layout rectangle: the widgets' part
 };
@@ -214,21 +275,24 @@ struct ObjectParts {
 ObjectParts PartsOf3D(const GameObject& g) {
     ObjectParts p;
     for (const auto& c : g.components()) {
-        Component* comp = c.get();
-        if (dynamic_cast<const Canvas*>(comp) != nullptr || dynamic_cast<const LayoutRect*>(comp) != nullptr) {
+        const Component* comp = c.get();
+        const unsigned k = KindsOf(*comp);
+        if ((k & (kCanvas | kLayout)) != 0) {
             p.ui = true;
             return p;
         }
         if (!comp->enabled()) continue;
-        if (auto* v = dynamic_cast<const Visual*>(comp)) {
-            if (p.visual == nullptr) p.visual = v;
-            if (p.sprite == nullptr) p.sprite = dynamic_cast<const SpriteVisual*>(v);
-        } else if (auto* s = dynamic_cast<const Shape*>(comp)) {
-            if (p.shape == nullptr) p.shape = s;
-        } else if (auto* s2 = dynamic_cast<const Shape2D*>(comp)) {
-            if (p.shape2d == nullptr) p.shape2d = s2;
-        } else if (dynamic_cast<const Body2D*>(comp) != nullptr) {
+        if ((k & kVisual) != 0) {
+            if (p.visual == nullptr) p.visual = static_cast<const Visual*>(comp);
+            if (p.sprite == nullptr && (k & kSprite) != 0) p.sprite = static_cast<const SpriteVisual*>(comp);
+        } else if ((k & kShape) != 0) {
+            if (p.shape == nullptr) p.shape = static_cast<const Shape*>(comp);
+        } else if ((k & kShape2D) != 0) {
+            if (p.shape2d == nullptr) p.shape2d = static_cast<const Shape2D*>(comp);
+        } else if ((k & kBody2D) != 0) {
             p.body2d = true;
+        } else if ((k & kCamera) != 0) {
+            if (p.camera == nullptr) p.camera = static_cast<const Camera*>(comp);
         }
     }
     return p;
@@ -284,10 +348,24 @@ void FillShape2D(const Shape2D& s, ViewObject& o) {
     }
 }
 
+void AddCamera(const Camera& cam, ViewModel& view) {
+    ViewCamera v;
+    v.id = cam.gameObject().InstanceId();
+    v.pos = Round3(cam.transform().position());
+    v.rot = RoundTurn(cam.transform().rotation());
+    v.fov = RoundView(cam.fieldOfView, kPlaces);
+    v.ortho = cam.orthographic;
+    v.orthoSize = RoundView(cam.orthographicSize, kPlaces);
+    v.depth = cam.depth;
+    v.is2d = cam.orthographic;
+    view.cameras.push_back(v);
+}
+
 void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view) {
     if (!g.activeInTree() || g.IsDestroyPending()) return;
     const ObjectParts p = PartsOf3D(g);
     if (p.ui) return;
+    if (p.camera != nullptr) AddCamera(*p.camera, view);
     if (p.visual != nullptr || p.shape != nullptr || p.shape2d != nullptr || !g.glyph.empty()) {
         const Transform& t = g.transform();
         ViewObject o;
@@ -321,24 +399,6 @@ void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view)
         view.objects.push_back(std::move(o));
     }
     for (const auto& c : g.children()) GatherObjects(*c, sceneName, view);
-}
-
-void BuildCameras(Engine& engine, ViewModel& view) {
-    for (Component* c : engine.FindComponents(Registry::Of<Camera>(), false)) {
-        if (!c->isActiveAndEnabled()) continue;
-        const auto* cam = static_cast<const Camera*>(c);
-        ViewCamera v;
-        v.id = cam->gameObject().InstanceId();
-        v.pos = Round3(cam->transform().position());
-        v.rot = RoundTurn(cam->transform().rotation());
-        v.fov = RoundView(cam->fieldOfView, kPlaces);
-        v.ortho = cam->orthographic;
-        v.orthoSize = RoundView(cam->orthographicSize, kPlaces);
-        v.depth = cam->depth;
-        v.is2d = cam->orthographic;
-        view.cameras.push_back(v);
-    }
-    SortById(view.cameras);
 }
 
 }  // namespace
@@ -385,7 +445,7 @@ ViewModel BuildEngineView(Engine& engine) {
     for (Scene* s : loaded)
         for (const auto& r : s->roots()) GatherObjects(*r, s->name(), view);
     SortById(view.objects);
-    BuildCameras(engine, view);
+    SortById(view.cameras);
 
     if (const SoundLog* log = engine.GetModule<SoundLog>())
         for (const StartedSound* s : log->OfFrame(engine.time().frameCount))

@@ -3,6 +3,8 @@
 // patch names only the entries that changed (a removed one as null); arrays are replaced whole.
 // The patch is worked out on the structures, entry by entry: only an entry that differs is turned
 // into JSON, and then only its changed fields are written.
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "engine/view_model.h"
@@ -25,12 +27,12 @@ json ToJson(const ViewWidget& w) {
     json j = {{"canvas", Id(w.canvas)}, {"parent", Id(w.parent)}, {"name", w.name},
               {"order", w.order},       {"rect", Arr(w.rect)},    {"kind", w.kind},
               {"color", Arr(w.color)},  {"interactable", w.interactable}, {"raycast", w.raycast}};
-    if (w.kind == "text" || !w.text.empty()) {
+    if (w.kind == "text" || !w.text.empty()) {  // as HasText below
         j["text"] = w.text;
         j["size"] = w.size;
         j["align"] = w.align;
     }
-    if (!w.sprite.empty() || w.kind == "image" || w.fill != 1) {
+    if (!w.sprite.empty() || w.kind == "image" || w.fill != 1) {  // as HasImage below
         j["sprite"] = w.sprite;
         j["fill"] = w.fill;
     }
@@ -62,6 +64,95 @@ json ToJson(const ViewCamera& c) {
             {"orthoSize", c.orthoSize}, {"depth", c.depth}, {"is2d", c.is2d}};
 }
 
+// ---- field by field: the patch of one entry that changed, without making either side's JSON
+
+json J(const std::string& v) { return v; }
+json J(std::uint64_t id) { return Id(id); }
+json J(int v) { return v; }
+json J(bool v) { return v; }
+json J(double v) { return v; }
+json J(const ViewVec3& v) { return Arr(v); }
+json J(const ViewVec4& v) { return Arr(v); }
+json J(const std::vector<ViewVec2>& pts) {
+    json a = json::array();
+    for (const ViewVec2& p : pts) a.push_back(Arr(p));
+    return a;
+}
+
+template <typename V>
+void Field(json& out, const char* key, const V& a, const V& b) {
+    if (!(a == b)) out[key] = J(b);
+}
+// A field written only when `has` says so: added, changed, or removed (null).
+template <typename V>
+void Field(json& out, const char* key, bool hasA, bool hasB, const V& a, const V& b) {
+    if (hasB && (!hasA || !(a == b)))
+        out[key] = J(b);
+    else if (hasA && !hasB)
+        out[key] = nullptr;
+}
+
+bool HasText(const ViewWidget& w) { return w.kind == "text" || !w.text.empty(); }
+bool HasImage(const ViewWidget& w) { return !w.sprite.empty() || w.kind == "image" || w.fill != 1; }
+
+void DiffFields(const ViewCanvas& a, const ViewCanvas& b, json& out) {
+    Field(out, "name", a.name, b.name);
+    Field(out, "order", a.order, b.order);
+    Field(out, "shown", a.shown, b.shown);
+}
+
+void DiffFields(const ViewWidget& a, const ViewWidget& b, json& out) {
+    Field(out, "canvas", a.canvas, b.canvas);
+    Field(out, "parent", a.parent, b.parent);
+    Field(out, "name", a.name, b.name);
+    Field(out, "order", a.order, b.order);
+    Field(out, "rect", a.rect, b.rect);
+    Field(out, "kind", a.kind, b.kind);
+    Field(out, "color", a.color, b.color);
+    Field(out, "interactable", a.interactable, b.interactable);
+    Field(out, "raycast", a.raycast, b.raycast);
+    const bool ta = HasText(a), tb = HasText(b);
+    Field(out, "text", ta, tb, a.text, b.text);
+    Field(out, "size", ta, tb, a.size, b.size);
+    Field(out, "align", ta, tb, a.align, b.align);
+    const bool ia = HasImage(a), ib = HasImage(b);
+    Field(out, "sprite", ia, ib, a.sprite, b.sprite);
+    Field(out, "fill", ia, ib, a.fill, b.fill);
+    Field(out, "category", !a.category.empty(), !b.category.empty(), a.category, b.category);
+    Field(out, "value", a.hasValue, b.hasValue, a.value, b.value);
+    Field(out, "min", a.hasValue, b.hasValue, a.min, b.min);
+    Field(out, "max", a.hasValue, b.hasValue, a.max, b.max);
+}
+
+void DiffFields(const ViewObject& a, const ViewObject& b, json& out) {
+    Field(out, "name", a.name, b.name);
+    Field(out, "scene", a.scene, b.scene);
+    Field(out, "pos", a.pos, b.pos);
+    Field(out, "rot", a.rot, b.rot);
+    Field(out, "scale", a.scale, b.scale);
+    Field(out, "shape", a.shape, b.shape);
+    Field(out, "size", a.size, b.size);
+    Field(out, "center", a.center, b.center);
+    Field(out, "color", a.color, b.color);
+    Field(out, "glyph", a.glyph, b.glyph);
+    Field(out, "solid", a.solid, b.solid);
+    Field(out, "tag", a.tag, b.tag);
+    Field(out, "role", a.role, b.role);
+    Field(out, "is2d", a.is2d, b.is2d);
+    Field(out, "points", !a.points.empty(), !b.points.empty(), a.points, b.points);
+    Field(out, "sprite", !a.sprite.empty(), !b.sprite.empty(), a.sprite, b.sprite);
+}
+
+void DiffFields(const ViewCamera& a, const ViewCamera& b, json& out) {
+    Field(out, "pos", a.pos, b.pos);
+    Field(out, "rot", a.rot, b.rot);
+    Field(out, "fov", a.fov, b.fov);
+    Field(out, "ortho", a.ortho, b.ortho);
+    Field(out, "orthoSize", a.orthoSize, b.orthoSize);
+    Field(out, "depth", a.depth, b.depth);
+    Field(out, "is2d", a.is2d, b.is2d);
+}
+
 json Sounds(const ViewModel& v) {
     json a = json::array();
     for (const ViewSound& s : v.sounds) a.push_back({{"id", s.id}, {"clip", s.clip}, {"volume", s.volume}, {"music", s.music}});
@@ -79,6 +170,29 @@ json Head(const ViewModel& v) {
               {"audio", {{"music", v.musicVolume}, {"effects", v.effectsVolume}, {"listener", v.listenerVolume}}}};
     if (v.hasSky) j["sky"] = {{"rotation", v.skyRotation}};
     return j;
+}
+
+// The patch of the small top-level values, field by field (the sky turns every frame).
+void DiffHead(const ViewModel& a, const ViewModel& b, json& patch) {
+    if (a.scene != b.scene) patch["scene"] = b.scene;
+    if (a.scenes != b.scenes) patch["scenes"] = b.scenes;
+    json time, screen, audio;
+    if (a.timeScale != b.timeScale) time["scale"] = b.timeScale;
+    if (a.paused != b.paused) time["paused"] = b.paused;
+    if (a.screenW != b.screenW) screen["w"] = b.screenW;
+    if (a.screenH != b.screenH) screen["h"] = b.screenH;
+    if (a.musicVolume != b.musicVolume) audio["music"] = b.musicVolume;
+    if (a.effectsVolume != b.effectsVolume) audio["effects"] = b.effectsVolume;
+    if (a.listenerVolume != b.listenerVolume) audio["listener"] = b.listenerVolume;
+    if (!time.is_null()) patch["time"] = std::move(time);
+    if (!screen.is_null()) patch["screen"] = std::move(screen);
+    if (!audio.is_null()) patch["audio"] = std::move(audio);
+    if (a.hasSky != b.hasSky || (b.hasSky && a.skyRotation != b.skyRotation)) {
+        if (b.hasSky)
+            patch["sky"] = {{"rotation", b.skyRotation}};
+        else
+            patch["sky"] = nullptr;
+    }
 }
 
 template <typename T>
@@ -125,7 +239,8 @@ void DiffCollection(const std::vector<T>& before, const std::vector<T>& after, c
             ++k;
         } else {
             if (!(before[i] == after[k])) {
-                json d = Diff(ToJson(before[i]), ToJson(after[k]));
+                json d = json::object();
+                DiffFields(before[i], after[k], d);
                 if (!d.empty()) out[std::to_string(after[k].id)] = std::move(d);
             }
             ++i;
@@ -147,6 +262,107 @@ void DiffMap(const std::map<std::string, json>& before, const std::map<std::stri
     }
 }
 
+// ---- writing
+// The JSON text of a value. The view's numbers are already rounded, so the shortest form of each
+// is short; std::to_chars finds it several times faster than the JSON library's own writer, and a
+// text that is not valid UTF-8 (a game text cut in the middle of a character) is mended with
+// U+FFFD here rather than refused: the view is written every frame and must not fail.
+
+void WriteString(const std::string& s, std::string& out) {
+    out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++p;
+        } else if (c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            ++p;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++p;
+        } else {
+            // A whole UTF-8 sequence, or one replacement character for a broken one.
+            int n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+            if (n > 0 && (c >= 0xf5 || end - p < n)) n = 0;
+            for (int i = 1; i < n; ++i)
+                if ((p[i] & 0xc0) != 0x80) n = 0;
+            if (n == 3 && ((c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] >= 0xa0))) n = 0;  // overlong, surrogate
+            if (n == 4 && ((c == 0xf0 && p[1] < 0x90) || (c == 0xf4 && p[1] >= 0x90))) n = 0;  // overlong, past U+10FFFF
+            if (n == 0) {
+                out += "\xef\xbf\xbd";
+                ++p;
+            } else {
+                out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+                p += n;
+            }
+        }
+    }
+    out += '"';
+}
+
+template <typename N>
+void WriteNumber(N v, std::string& out) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void Write(const json& j, std::string& out) {
+    switch (j.type()) {
+        case json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (!first) out += ',';
+                first = false;
+                WriteString(it.key(), out);
+                out += ':';
+                Write(*it, out);
+            }
+            out += '}';
+            break;
+        }
+        case json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const json& e : j) {
+                if (!first) out += ',';
+                first = false;
+                Write(e, out);
+            }
+            out += ']';
+            break;
+        }
+        case json::value_t::string: WriteString(j.get_ref<const std::string&>(), out); break;
+        case json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; break;
+        case json::value_t::number_integer: WriteNumber(j.get<std::int64_t>(), out); break;
+        case json::value_t::number_unsigned: WriteNumber(j.get<std::uint64_t>(), out); break;
+        case json::value_t::number_float: {
+            const double d = j.get<double>();
+            if (std::isfinite(d))
+                WriteNumber(d, out);
+            else
+                out += '0';
+            break;
+        }
+        default: out += "null"; break;
+    }
+}
+
+std::string Text(const json& j) {
+    std::string out;
+    out.reserve(256);
+    Write(j, out);
+    return out;
+}
+
 }  // namespace
 
 json ViewToJson(const ViewModel& v) {
@@ -161,15 +377,11 @@ json ViewToJson(const ViewModel& v) {
     return j;
 }
 
-std::string EncodeSnapshot(const ViewModel& view) { return ViewToJson(view).dump(); }
+std::string EncodeSnapshot(const ViewModel& view) { return Text(ViewToJson(view)); }
 
 json DeltaJson(const ViewModel& before, const ViewModel& after) {
     json patch = json::object();
-    if (before.scene != after.scene || before.scenes != after.scenes || before.timeScale != after.timeScale ||
-        before.paused != after.paused || before.screenW != after.screenW || before.screenH != after.screenH ||
-        before.musicVolume != after.musicVolume || before.effectsVolume != after.effectsVolume ||
-        before.listenerVolume != after.listenerVolume || before.hasSky != after.hasSky || before.skyRotation != after.skyRotation)
-        patch = Diff(Head(before), Head(after));
+    DiffHead(before, after, patch);
     DiffCollection(before.canvases, after.canvases, "canvases", patch);
     DiffCollection(before.widgets, after.widgets, "widgets", patch);
     DiffCollection(before.objects, after.objects, "objects", patch);
@@ -186,7 +398,7 @@ json DeltaJson(const ViewModel& before, const ViewModel& after) {
 
 std::string EncodeDelta(const ViewModel& before, const ViewModel& after) {
     const json patch = DeltaJson(before, after);
-    return patch.empty() ? std::string() : patch.dump();
+    return patch.empty() ? std::string() : Text(patch);
 }
 
 }  // namespace tq

@@ -15,6 +15,11 @@ namespace {
 constexpr float kStandingKmh = 0.5f;
 
 CarController* DrivenCarOf(Engine& engine) {
+    // The running level's car, found without a search of every object (the front ends read the
+    // facts every frame).
+    if (const LevelController* levels = LevelController::GetInstance(); levels != nullptr && levels->currentVehicle)
+        if (CarController* car = levels->currentVehicle->ComponentOn<CarController>(); car != nullptr && car->isActiveAndEnabled())
+            return car;
     for (Component* c : engine.FindComponents(Registry::Of<CarController>(), false))
         if (c->enabled()) return static_cast<CarController*>(c);
     return nullptr;

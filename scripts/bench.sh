@@ -4,9 +4,9 @@
 #   scripts/bench.sh [BUILD_DIR] [BENCHMARK_ARGS...]
 #
 # Configures BUILD_DIR (default build-bench; RelWithDebInfo, benchmarks on) when it has no build
-# yet, builds torquelle_bench and torquelle, runs every benchmark with repetitions (their medians,
-# the repetitions of different benchmarks interleaved so that a change of load spreads over all),
-# measures the peak resident memory of a headless `torquelle demo`, and ends with a summary table:
+# yet, builds torquelle_bench and torquelle (the web server's latency benchmark runs it), runs
+# every benchmark with repetitions (their medians, the repetitions of different benchmarks
+# interleaved so that a change of load spreads over all), measures the peak resident memory of a headless `torquelle demo`, and ends with a summary table:
 # name, median, target, met or MISSED. The table also holds the ratios that are targets of their
 # own (the level list with 100,000 levels against 30; the SQLite write against the JSON file).
 #

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the two libFuzzer targets with clang (in build-fuzz) and fuzzes both at once for SECONDS
-# each (default 600), one process each: the scene loader and the scenario-script reader. Each
-# starts from a scratch copy of its kept corpus in tests/fuzz/, plus seeds made from the shipped
-# content (scenes, prefabs) or the scenario scripts (tests/scenarios, tests/fixtures/runner).
+# Builds the libFuzzer targets with clang (in build-fuzz) and fuzzes them all at once for SECONDS
+# each (default 600), one process each: the scene loader, the scenario-script reader and the
+# reader of the messages a page sends to `torquelle serve`. Each starts from a scratch copy of its
+# kept corpus in tests/fuzz/, plus seeds made from the shipped content (scenes, prefabs) or the
+# scenario scripts (tests/scenarios, tests/fixtures/runner); the message reader's seeds are its
+# kept seed_* inputs.
 # The kept corpora are never changed: the run's corpus, its minimised merge and any crasher stay
 # in the scratch folder (TQ_FUZZ_DIR, else a new /tmp/tq_fuzz.*), which the summary names. To keep
 # what a run found, replace a kept corpus's hash-named files with those of its minimised merge;
-# a crasher, once fixed, goes in as crash_WHAT. The unit tests replay both kept corpora.
+# a crasher, once fixed, goes in as crash_WHAT. The unit tests replay every kept corpus.
 #   scripts/fuzz.sh [SECONDS]
 # Exits non-zero when a fuzzer found a crash, a timeout or an out-of-memory input.
 set -euo pipefail
@@ -19,15 +21,17 @@ mkdir -p "$scratch"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTQ_FUZZ=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$scratch/configure.log"
-cmake --build "$build" -j"$jobs" --target scene_file_fuzz scenario_script_fuzz >"$scratch/build.log" 2>&1 \
+cmake --build "$build" -j"$jobs" --target scene_file_fuzz scenario_script_fuzz serve_message_fuzz >"$scratch/build.log" 2>&1 \
   || { tail -30 "$scratch/build.log"; exit 1; }
 
 # name, kept corpus, dictionary
 targets=(
   "scene_file_fuzz tests/fuzz/scene_corpus tests/fuzz/scene_file.dict"
   "scenario_script_fuzz tests/fuzz/scenario_corpus tests/fuzz/scenario_script.dict"
+  "serve_message_fuzz tests/fuzz/serve_message_corpus tests/fuzz/serve_message.dict"
 )
 python3 scripts/fuzz_seeds.py scenes content "$scratch/scene_file_fuzz/seeds"
+mkdir -p "$scratch/serve_message_fuzz/seeds"
 python3 scripts/fuzz_seeds.py scripts "$scratch/scenario_script_fuzz/seeds" tests/scenarios/*.tqs tests/fixtures/runner/*.tqs
 
 size() { echo "$(find "$1" -type f | wc -l) files, $(du -sb "$1" | cut -f1) bytes"; }

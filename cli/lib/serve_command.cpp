@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/lib/game_session.h"
+#include "cli/lib/game_view.h"
 #include "cli/lib/serve.h"
 #include "cli/lib/serve_access.h"
 #include "cli/lib/serve_input.h"
@@ -124,6 +125,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     out << "serving " << url << "\n" << std::flush;
 
     SignalGuard signals;
+    RegisterGameViewFacts();
     ServeInput input;
     Players players;
     ViewStream view;

@@ -132,24 +132,28 @@ private:
     }
 
     void Write() {
+        writing_ = true;
         ws_.text(true);
         ws_.async_write(net::buffer(*queue_.front()),
                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWrite(ec); });
     }
 
     void OnWrite(beast::error_code ec) {
-        if (ec) {
+        writing_ = false;
+        if (ec || closed_) {
+            queue_.clear();
             Closed();
             return;
         }
         queue_.pop_front();
-        if (!queue_.empty() && !closed_) Write();
+        if (!queue_.empty()) Write();
     }
 
     void Closed() {
         if (closed_) return;
         closed_ = true;
-        queue_.clear();
+        // The message being written stays until its write completes: the socket still reads it.
+        if (!writing_) queue_.clear();
         if (id_ == 0) return;
         server_.sockets.erase(id_);
         server_.inbox.Push({NetEvent::Kind::Close, id_, {}});
@@ -162,6 +166,7 @@ private:
     std::deque<std::shared_ptr<const std::string>> queue_;
     int id_ = 0;
     bool closed_ = false;
+    bool writing_ = false;
 };
 
 namespace {

@@ -116,11 +116,20 @@ void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
     for (const auto& c : g.children()) Visit(*c, onCanvas ? &f : nullptr, order, s);
 }
 
+// The object's canvas by its exact type (no class derives from Canvas): this walk meets every
+// active object of the world too, where a cast per component would be most of its cost.
+const Canvas* CanvasOn(const GameObject& g) {
+    static const TypeInfo* const canvasType = &Registry::Of<Canvas>();
+    for (const auto& c : g.components())
+        if (&c->typeInfo() == canvasType) return static_cast<const Canvas*>(c.get());
+    return nullptr;
+}
+
 // The same walk as Visit, handing every shown object to `visit`.
-void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, int order,
+void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, const Canvas* canvasOf, int order,
                 const std::function<void(const ShownWidget&)>& visit) {
     if (!g.activeInTree() || g.IsDestroyPending()) return;
-    const Canvas* canvas = g.ComponentOn<Canvas>();
+    const Canvas* canvas = CanvasOn(g);
     if (canvas != nullptr && !canvas->enabled()) return;
     Frame f;
     if (parent != nullptr)
@@ -130,10 +139,11 @@ void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, in
     if (canvas != nullptr) {
         order = canvas->drawOrder;
         canvasObject = &g;
+        canvasOf = canvas;
     }
     const bool onCanvas = parent != nullptr || canvas != nullptr;
-    if (onCanvas) visit(ShownWidget{&g, canvasObject, f.Screen(), order});
-    for (const auto& c : g.children()) VisitShown(*c, onCanvas ? &f : nullptr, canvasObject, order, visit);
+    if (onCanvas) visit(ShownWidget{&g, canvasObject, canvasOf, f.Screen(), order});
+    for (const auto& c : g.children()) VisitShown(*c, onCanvas ? &f : nullptr, canvasObject, canvasOf, order, visit);
 }
 
 template <typename F>
@@ -172,7 +182,7 @@ bool WidgetScreenRect(const GameObject& widget, ScreenRect& out) {
 
 void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit) {
     for (Scene* scene : Engine::Current().LoadedScenes())
-        for (const auto& r : scene->roots()) VisitShown(*r, nullptr, nullptr, 0, visit);
+        for (const auto& r : scene->roots()) VisitShown(*r, nullptr, nullptr, nullptr, 0, visit);
 }
 
 GameObject* HitTest(Vec2 screenPoint) {

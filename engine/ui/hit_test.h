@@ -25,6 +25,8 @@
 
 namespace tq {
 
+class Canvas;
+
 // A rectangle on the screen, in pixels.
 struct ScreenRect {
     Vec2 min{0, 0}, max{0, 0};
@@ -48,6 +50,7 @@ bool IsRaycastTarget(const GameObject& g);
 struct ShownWidget {
     GameObject* object = nullptr;
     GameObject* canvas = nullptr;  // the object of the nearest canvas at or above it
+    const Canvas* canvasComponent = nullptr;  // that canvas
     ScreenRect rect;
     int canvasOrder = 0;           // the sorting order it draws in
 };

@@ -1,5 +1,7 @@
 #include "platform/ads/ad_network.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace tq::ads {
@@ -182,6 +184,7 @@ void AdNetwork::OpenScreen(Format format, std::string label, ShowOutcome outcome
     screen_.format = format;
     screen_.label = std::move(label);
     screen_.outcome = outcome;
+    screen_.openedAt = e.time().realTime;
     screen_.hooks = std::move(hooks);
     screen_.session = ++nextSession_;
     control_->CountShown(format);
@@ -201,6 +204,11 @@ void AdNetwork::EndScreen(long long session, ShowOutcome outcome) {
     if (hooks.beforeResume) hooks.beforeResume(outcome);
     engine_->Pause(false);
     if (hooks.afterResume) hooks.afterResume(outcome);
+}
+
+double AdNetwork::ScreenSecondsLeft() const {
+    if (!screen_.up) return 0;
+    return std::max(0.0, control_->Display() - (engine_->time().realTime - screen_.openedAt));
 }
 
 bool AdNetwork::CloseScreen() {

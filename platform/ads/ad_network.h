@@ -220,6 +220,10 @@ public:
     void SetShowPending(bool pending) { showPending_ = pending; }
     Format ScreenFormat() const { return screen_.format; }
     const std::string& ScreenLabel() const { return screen_.label; }
+    // The real time the full-screen ad went up, and the seconds it has left of its display time
+    // (0 when none is up; a player who closes early closes before this runs out).
+    double ScreenOpenedAt() const { return screen_.openedAt; }
+    double ScreenSecondsLeft() const;
     // The player closes the full-screen ad now (before its end: no reward). False when none is up.
     bool CloseScreen();
     bool BannerVisible(Format banner) const;
@@ -250,6 +254,7 @@ private:
         Format format = Format::Interstitial;
         std::string label;
         ShowOutcome outcome = ShowOutcome::Reward;
+        double openedAt = 0;  // real time
         ScreenHooks hooks;
         long long session = 0;
     };

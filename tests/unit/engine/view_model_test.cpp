@@ -10,6 +10,7 @@
 #include "engine/physics3d.h"
 #include "engine/render.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/hit_test.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/view_model.h"
@@ -107,6 +108,12 @@ TEST_F(ViewModelTest, SnapshotHoldsTheShownWidgetsWithTheirRectanglesAndTheWorld
     EXPECT_EQ(b["interactable"], false);
     EXPECT_EQ(b["raycast"], true);
     EXPECT_EQ(l["raycast"], false);
+    // The flag is the hit test's own rule, a disabled image and one that lets touches through included.
+    popup->ComponentOn<Image>()->catchesTouches = false;
+    play->ComponentOn<Image>()->SetEnabled(false);
+    const ViewModel again = BuildViewModel(engine);
+    for (const GameObject* g : {canvas, panel, label, play, popup})
+        EXPECT_EQ(again.FindWidget(g->InstanceId())->raycast, IsRaycastTarget(*g)) << g->name;
     // Draw order: the popup's canvas (order -1) under everything of the first canvas, whose
     // children draw over their parents.
     EXPECT_LT(widgets[Key(popup)]["order"], widgets[Key(canvas)]["order"]);
@@ -213,6 +220,18 @@ TEST_F(ViewModelTest, ProvidersAddFactsSectionsAndRefineTheEnginesPart) {
     EXPECT_TRUE(v["objects"].is_object());
     EXPECT_EQ(v["objects"][Key(crate)]["role"], "crate");
     EXPECT_EQ(json::parse(EncodeDelta(first, BuildViewModel(engine))), json({{"facts", {{"score", {{"points", 2}}}}}}));
+}
+
+TEST_F(ViewModelTest, TextsAndNumbersThatJsonCannotHoldAreMendedNotRefused) {
+    // Cut in the middle of a character, with a quote, a backslash and a control character.
+    label->ComponentOn<Text>()->text = std::string("caf\xc3") + " \"q\" \\ \x01";
+    crate->transform().SetPosition(Vec3(std::nanf(""), -0.0001f, 1e-9f));
+    const std::string text = EncodeSnapshot(BuildViewModel(engine));
+    json v;
+    ASSERT_NO_THROW(v = json::parse(text)) << text;
+    EXPECT_EQ(v["widgets"][Key(label)]["text"], "caf\xef\xbf\xbd \"q\" \\ \x01");
+    EXPECT_EQ(v["objects"][Key(crate)]["pos"], json({0, 0, 0}));
+    EXPECT_EQ(text.find("-0"), std::string::npos) << "no negative zero";
 }
 
 }  // namespace

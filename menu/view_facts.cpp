@@ -1,0 +1,70 @@
+#include "menu/view_facts.h"
+
+#include <optional>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/view_model.h"
+#include "menu/change_color.h"
+#include "menu/color_codec.h"
+
+namespace tq {
+
+namespace {
+
+using json = nlohmann::json;
+
+json ColorJson(const Color& c) { return json::array({RoundView(c.r, 3), RoundView(c.g, 3), RoundView(c.b, 3), RoundView(c.a, 3)}); }
+
+// A stored colour, decoded again only when its text changes (the view reads it every frame).
+struct StoredColor {
+    std::string key;
+    std::string text;
+    std::optional<Color> color;
+
+    const std::optional<Color>& Read(Engine& engine) {
+        std::string now = engine.store().GetString(key, "");
+        if (now != text) {
+            text = std::move(now);
+            color = DecodeColor(text);
+        }
+        return color;
+    }
+};
+
+json CarJson(Engine& engine) {
+    static StoredColor paint{"CarColor", "", std::nullopt}, second{"DecalColor", "", std::nullopt};
+    // The paint screen is looked for again only when the loaded scenes change (a search walks
+    // every object, and the view is built every frame).
+    static Ref<ChangeColor> found;
+    static std::vector<Scene*> searchedIn;
+    static const Engine* searchedBy = nullptr;
+    std::vector<Scene*> scenes = engine.LoadedScenes();
+    if (&engine != searchedBy || scenes != searchedIn) {
+        searchedBy = &engine;
+        searchedIn = std::move(scenes);
+        const auto all = engine.FindComponents(Registry::Of<ChangeColor>(), true);
+        found = all.empty() ? nullptr : static_cast<ChangeColor*>(all.front());
+    }
+    json out = json::object();
+    if (const ChangeColor* paintScreen = found.get()) {
+        const int id = paintScreen->currentMaterialID;
+        const Material* m = paintScreen->isActiveAndEnabled() && id >= 0 && id < static_cast<int>(paintScreen->bodyMaterials.size())
+                                ? paintScreen->bodyMaterials[static_cast<std::size_t>(id)].get()
+                                : nullptr;
+        if (m != nullptr) {
+            out["paint"] = ColorJson(m->GetColor("_Color"));
+            out["second"] = ColorJson(m->GetColor("_DecalColor"));
+            return out;
+        }
+    }
+    if (const auto& p = paint.Read(engine)) out["paint"] = ColorJson(*p);
+    if (const auto& s = second.Read(engine)) out["second"] = ColorJson(*s);
+    return out;
+}
+
+}  // namespace
+
+void RegisterMenuViewFacts() { AddViewSection("car", CarJson); }
+
+}  // namespace tq
