@@ -60,9 +60,12 @@ ViewVec4 RoundColor(const Color& c) {
     return {RoundView(c.r, kPlaces), RoundView(c.g, kPlaces), RoundView(c.b, kPlaces), RoundView(c.a, kPlaces)};
 }
 
+// Objects are made in the order of their trees, so ids met in tree order are mostly sorted
+// already: the check spares the moves of a sort.
 template <typename T>
 void SortById(std::vector<T>& v) {
-    std::sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.id < b.id; });
+    auto byId = [](const T& a, const T& b) { return a.id < b.id; };
+    if (!std::is_sorted(v.begin(), v.end(), byId)) std::sort(v.begin(), v.end(), byId);
 }
 
 template <typename T>
@@ -178,16 +181,10 @@ const char* KindOf(const WidgetParts& p, bool isCanvas) {
 }
 
 void BuildWidgets(ViewModel& view) {
-    struct Met {
-        ViewWidget w;
-        int canvasOrder;
-        long seq;
-    };
-    std::vector<Met> met;
-    met.reserve(64);
+    std::vector<int> canvasOrders;  // of each widget, as met
+    view.widgets.reserve(64);
     // The widget last met at each depth of the current path, for the parents.
     std::vector<std::pair<const GameObject*, std::uint64_t>> path;
-    long seq = 0;
     // A canvas seen shown: shown ones are collected as they are met.
     ForEachShownWidget([&](const ShownWidget& s) {
         GameObject& g = *s.object;
@@ -247,16 +244,15 @@ void BuildWidgets(ViewModel& view) {
             w.max = 1;
         }
         path.emplace_back(&g, w.id);
-        met.push_back({std::move(w), s.canvasOrder, seq++});
+        view.widgets.push_back(std::move(w));
+        canvasOrders.push_back(s.canvasOrder);
     });
-    // Draw order: by sorting order, then as met. Then the widgets by id, each moved once.
-    std::vector<std::size_t> order(met.size());
-    for (std::size_t i = 0; i < met.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return met[a].canvasOrder < met[b].canvasOrder; });
-    for (std::size_t rank = 0; rank < order.size(); ++rank) met[order[rank]].w.order = static_cast<int>(rank);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return met[a].w.id < met[b].w.id; });
-    view.widgets.reserve(met.size());
-    for (std::size_t i : order) view.widgets.push_back(std::move(met[i].w));
+    // Draw order: by sorting order, then as met.
+    std::vector<std::size_t> order(view.widgets.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return canvasOrders[a] < canvasOrders[b]; });
+    for (std::size_t rank = 0; rank < order.size(); ++rank) view.widgets[order[rank]].order = static_cast<int>(rank);
+    SortById(view.widgets);
     SortById(view.canvases);
 }
 

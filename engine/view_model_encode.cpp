@@ -387,12 +387,10 @@ json DeltaJson(const ViewModel& before, const ViewModel& after) {
     DiffCollection(before.objects, after.objects, "objects", patch);
     DiffCollection(before.cameras, after.cameras, "cameras", patch);
     if (before.sounds != after.sounds) patch["sounds"] = Sounds(after);
-    if (before.sections != after.sections) DiffMap(before.sections, after.sections, patch);
-    if (before.facts != after.facts) {
-        json facts = json::object();
-        DiffMap(before.facts, after.facts, facts);
-        if (!facts.empty()) patch["facts"] = std::move(facts);
-    }
+    DiffMap(before.sections, after.sections, patch);
+    json facts = json::object();
+    DiffMap(before.facts, after.facts, facts);
+    if (!facts.empty()) patch["facts"] = std::move(facts);
     return patch;
 }
 

@@ -167,13 +167,14 @@ TEST_F(ViewModelTest, DeltasHoldOnlyWhatChangedAndPatchTheSnapshotIntoTheNext) {
 
     // A removed object and a hidden widget are nulls; a changed text is only the text.
     before = after;
+    const std::string ballKey = Key(ball);
     engine.Destroy(ball);
     play->SetActive(false);
     label->ComponentOn<Text>()->text = "Coins 140";
     engine.Frame(1.0 / 60);
     after = BuildViewModel(engine);
     patch = json::parse(EncodeDelta(before, after));
-    EXPECT_EQ(patch["objects"], json({{Key(ball), nullptr}}));
+    EXPECT_EQ(patch["objects"], json({{ballKey, nullptr}}));
     EXPECT_EQ(patch["widgets"][Key(play)], nullptr);
     EXPECT_EQ(patch["widgets"][Key(label)], json({{"text", "Coins 140"}}));
     state.merge_patch(patch);
