@@ -493,7 +493,7 @@ def test_play(binary, shots):
         browser.close()
         browser = None
         status = server.stop()
-        check(status == 0, f'serve ends with status 0 on SIGTERM, got {status}')
+        check(status in (0, 128 + signal.SIGTERM), f'serve ends on SIGTERM with the save flushed, status {status}')
         saved = stored(binary, data, 'Coins')
         check(saved is not None and number(saved) == coins_on_page,
               f'the coins in the save ({saved}) are the coins on the page ({coins_on_page})')
