@@ -469,12 +469,16 @@ def test_play(binary, shots):
                 end = time.time() + 1.5
                 while page.widget('Popup/Claim') is None and time.time() < end:
                     time.sleep(0.1)
+            # The popup names the reward's amount (the claw's lists the prizes grabbed instead).
             amount = number(page.label_of('Popup/Amount'))
-            check(amount and amount > 0, f'{name} offers a reward: {page.label_of("Popup/Amount")!r}')
+            check(name == 'ClawMachine' or (amount and amount > 0),
+                  f'{name} offers a reward: {page.label_of("Popup/Amount")!r}')
             held = profile_total(page)
             page.click('Popup/Claim')
             page.wait('the popup to close', lambda: page.widget('Popup/Claim') is None, timeout=5)
-            if name != 'TreasureHunt':  # its opened boxes show their rewards in the totals at once
+            # The claim counts up on the profile bar; the treasure hunt's opened boxes show theirs in
+            # the totals at once, and the claw's prizes may be of a kind its bar leaves out.
+            if name not in ('TreasureHunt', 'ClawMachine'):
                 page.wait(f'{name}\'s profile bar to count the claim up from {held}',
                           lambda: profile_total(page) > held, timeout=8)
             page.click(leave)

@@ -40,14 +40,14 @@ export class Ads {
     el.dataset.kind = b.kind || '';
     el.textContent = `AD  ${b.kind || 'banner'}`;
     const kind = (b.kind || '').toLowerCase();
-    const medium = kind.includes('medium') || kind.includes('rect');
+    const medium = b.large === true || kind.includes('medium') || kind.includes('rect');
     const w = (medium ? 300 : 320) * scale, h = (medium ? 250 : 50) * scale;
     el.style.width = `${w}px`;
     el.style.height = `${h}px`;
     const corner = (b.corner || 'bottom').toLowerCase();
     if (corner.includes('top')) el.style.top = '0px'; else el.style.bottom = '0px';
-    if (kind.includes('left') || corner.includes('left')) el.style.left = '0px';
-    else if (kind.includes('right') || corner.includes('right')) el.style.right = '0px';
+    if (corner.includes('left') || (!corner.includes('right') && kind.includes('left'))) el.style.left = '0px';
+    else if (corner.includes('right') || kind.includes('right')) el.style.right = '0px';
     else { el.style.left = '50%'; el.style.transform = 'translateX(-50%)'; }
     if (corner === 'center' || corner === 'centre') { el.style.top = '50%'; el.style.bottom = ''; el.style.transform = 'translate(-50%, -50%)'; }
     return el;

@@ -23,6 +23,7 @@ const panels = new Panels($('panels'));
 const sound = new Sound();
 let dirty = true;
 let soundsPending = [];
+let lastSound = -1;
 
 const connection = new Connection({
   onView: (view, frame, patch) => {
@@ -31,9 +32,13 @@ const connection = new Connection({
     page.viewsSeen++;
     if (view.scene && page.scenesSeen[page.scenesSeen.length - 1] !== view.scene) page.scenesSeen.push(view.scene);
     dirty = true;
-    // Sounds are those started in a frame: only a delta that carries them starts them (a snapshot
-    // repeats what already played).
-    if (patch && Array.isArray(patch.sounds) && soundsPending.length < 32) soundsPending.push(...patch.sounds);
+    // Sounds are those started in a frame, each with an id that counts up: play each id once, and
+    // none that a snapshot repeats from before the page was in step.
+    for (const s of view.sounds || []) {
+      if (typeof s.id === 'number' && s.id <= lastSound) continue;
+      if (patch && soundsPending.length < 32) soundsPending.push(s);
+      if (typeof s.id === 'number') lastSound = s.id;
+    }
   },
   onRole: (role) => {
     page.role = role;

@@ -54,6 +54,7 @@ function colour2d(o) {
 // and its glyph (the terminal view's mark) say: the car, the gate to pass next, fail zones, cones.
 function roleOf(o) {
   if (o.role) return o.role;
+  if (o.scene === 'Menu' && o.shape === 'mesh' && /^Car\d+$/.test(o.name || '')) return 'car';  // the garage's car on show
   if (/sky/i.test(o.name || '') && o.shape === 'mesh') return 'sky';
   const glyph = (o.glyph || '').trim();
   if (o.tag === 'Player' || glyph === '@') return 'car';
@@ -137,8 +138,11 @@ export class World {
   // Brings the three.js objects in line with the view's objects.
   update(view) {
     const objects = view.objects || {};
-    const paint = (view.car && view.car.paint) || [0.85, 0.1, 0.1, 1];
-    const second = (view.car && view.car.second) || [0.1, 0.1, 0.1, 1];
+    // The paint on show; a colour with nothing in it (alpha 0: a material never painted) draws in
+    // the page's own red and dark grey.
+    const shown = (c, fallback) => (Array.isArray(c) && c[3] > 0.01 ? c : fallback);
+    const paint = shown(view.car && view.car.paint, [0.85, 0.1, 0.1, 1]);
+    const second = shown(view.car && view.car.second, [0.12, 0.12, 0.14, 1]);
     const hud = (view.facts && view.facts.hud) || {};
     this.speed = hud.speed || 0;
     const seen = new Set();
@@ -195,12 +199,24 @@ export class World {
     const s = o.size || [1, 1, 1];
     const role = roleOf(o);
     if (role === 'sky') return null;  // the page's own dome turns with the view's sky rotation
-    if (role === 'car') return this.buildCar(s, paint, second);
+    // A collider gives the car's size; a mesh's size is its scale on a car of the usual size.
+    if (role === 'car') return this.buildCar(o.shape === 'mesh' ? [1.8 * s[0], 1.3 * s[1], 4 * s[2]] : s, paint, second);
     if (role === 'gate' || role === 'gate-next') return this.buildGate(s, role === 'gate-next');
     if (role === 'fail-water' || role === 'fail-pit') {
       const water = role === 'fail-water';
       return this.box(s, new THREE.MeshLambertMaterial({ color: roleColours[role], transparent: true,
         opacity: water ? 0.45 : 0.7, depthWrite: false }));
+    }
+    if (role === 'sea') {
+      return this.box([s[0], Math.min(s[1], 0.2), s[2]], new THREE.MeshLambertMaterial({ color: 0x2a6fd0,
+        transparent: true, opacity: 0.8 }));
+    }
+    if (role === 'zone') {
+      return this.box(s, new THREE.MeshBasicMaterial({ color: 0xffd84a, transparent: true, opacity: 0.18,
+        depthWrite: false }));
+    }
+    if (role === 'barrier') {
+      return this.box(s, new THREE.MeshLambertMaterial({ color: 0xd8452f }));
     }
     if (role === 'cone') {
       const h = Math.max(s[1], 0.5), r = Math.max(s[0], s[2], 0.3) / 2;
