@@ -44,6 +44,18 @@ void Put(std::vector<std::pair<std::string, F>>& list, std::string key, F f) {
     list.emplace_back(std::move(key), std::move(f));
 }
 
+// The engine objects of the view being built, by id, in the order of its objects (valid while
+// its passes run).
+struct Sources {
+    std::vector<std::pair<std::uint64_t, GameObject*>> objects;
+    const ViewModel* view = nullptr;
+};
+
+Sources& TheSources() {
+    thread_local Sources s;
+    return s;
+}
+
 // ---- rounding
 
 ViewVec3 Round3(const Vec3& v, int places = kPlaces) {
@@ -61,11 +73,19 @@ ViewVec4 RoundColor(const Color& c) {
 }
 
 // Objects are made in the order of their trees, so ids met in tree order are mostly sorted
-// already: the check spares the moves of a sort.
+// already (the persistent scene's, made first but met last, are the usual exception): the check
+// spares the sort, and a sort orders indices and then moves each entry once.
 template <typename T>
 void SortById(std::vector<T>& v) {
     auto byId = [](const T& a, const T& b) { return a.id < b.id; };
-    if (!std::is_sorted(v.begin(), v.end(), byId)) std::sort(v.begin(), v.end(), byId);
+    if (std::is_sorted(v.begin(), v.end(), byId)) return;
+    std::vector<std::size_t> order(v.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a].id < v[b].id; });
+    std::vector<T> sorted;
+    sorted.reserve(v.size());
+    for (std::size_t i : order) sorted.push_back(std::move(v[i]));
+    v = std::move(sorted);
 }
 
 template <typename T>
@@ -180,12 +200,15 @@ const char* KindOf(const WidgetParts& p, bool isCanvas) {
     return nullptr;
 }
 
-void BuildWidgets(ViewModel& view) {
+void AddObject(GameObject& g, ViewModel& view);
+
+// The widgets, and in the same walk the world objects.
+void BuildWidgetsAndObjects(ViewModel& view) {
     std::vector<int> canvasOrders;  // of each widget, as met
     view.widgets.reserve(64);
-    // The widget last met at each depth of the current path, for the parents.
+    // The widgets above the current one, outermost first, for the parents.
     std::vector<std::pair<const GameObject*, std::uint64_t>> path;
-    // A canvas seen shown: shown ones are collected as they are met.
+    // The walk meets only shown objects, so the canvases it meets are the shown ones.
     ForEachShownWidget([&](const ShownWidget& s) {
         GameObject& g = *s.object;
         const bool isCanvas = s.canvas == &g;
@@ -246,7 +269,7 @@ void BuildWidgets(ViewModel& view) {
         path.emplace_back(&g, w.id);
         view.widgets.push_back(std::move(w));
         canvasOrders.push_back(s.canvasOrder);
-    });
+    }, [&](GameObject& g) { AddObject(g, view); });
     // Draw order: by sorting order, then as met.
     std::vector<std::size_t> order(view.widgets.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -354,11 +377,13 @@ void AddCamera(const Camera& cam, ViewModel& view) {
     v.orthoSize = RoundView(cam.orthographicSize, kPlaces);
     v.depth = cam.depth;
     v.is2d = cam.orthographic;
+    static const std::string kMainTag = "MainCamera";
+    v.main = cam.gameObject().tag == kMainTag;
     view.cameras.push_back(v);
 }
 
-void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view) {
-    if (!g.activeInTree() || g.IsDestroyPending()) return;
+// A world object (met by the widgets' walk, off every canvas) when it has something to show.
+void AddObject(GameObject& g, ViewModel& view) {
     const ObjectParts p = PartsOf3D(g);
     if (p.ui) return;
     if (p.camera != nullptr) AddCamera(*p.camera, view);
@@ -367,7 +392,7 @@ void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view)
         ViewObject o;
         o.id = g.InstanceId();
         o.name = g.name;
-        o.scene = sceneName;
+        if (const Scene* scene = g.scene()) o.scene = scene->name();
         o.pos = Round3(t.position());
         o.rot = RoundTurn(t.rotation());
         o.scale = Round3(t.lossyScale());
@@ -392,9 +417,9 @@ void GatherObjects(GameObject& g, const std::string& sceneName, ViewModel& view)
         } else if (p.visual != nullptr) {
             o.color = RoundColor(MaterialColor(*p.visual));
         }
+        TheSources().objects.emplace_back(o.id, &g);
         view.objects.push_back(std::move(o));
     }
-    for (const auto& c : g.children()) GatherObjects(*c, sceneName, view);
 }
 
 }  // namespace
@@ -437,10 +462,12 @@ ViewModel BuildEngineView(Engine& engine) {
     view.screenH = engine.device().screenHeight;
     view.listenerVolume = RoundView(engine.device().listenerVolume, kPlaces);
 
-    BuildWidgets(view);
-    for (Scene* s : loaded)
-        for (const auto& r : s->roots()) GatherObjects(*r, s->name(), view);
+    auto& sources = TheSources().objects;
+    sources.clear();
+    BuildWidgetsAndObjects(view);
     SortById(view.objects);
+    auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(sources.begin(), sources.end(), byId)) std::sort(sources.begin(), sources.end(), byId);
     SortById(view.cameras);
 
     if (const SoundLog* log = engine.GetModule<SoundLog>())
@@ -456,10 +483,21 @@ ViewModel BuildEngineView(Engine& engine) {
     return view;
 }
 
+void ForEachViewObject(ViewModel& view, const std::function<void(GameObject&, ViewObject&)>& f) {
+    const Sources& s = TheSources();
+    if (s.view != &view || s.objects.size() != view.objects.size()) return;
+    for (std::size_t i = 0; i < s.objects.size(); ++i)
+        if (view.objects[i].id == s.objects[i].first) f(*s.objects[i].second, view.objects[i]);
+}
+
 ViewModel BuildViewModel(Engine& engine) {
     ViewModel view = BuildEngineView(engine);
     const Providers& p = TheProviders();
+    Sources& sources = TheSources();
+    sources.view = &view;
     for (const auto& [name, pass] : p.passes) pass(engine, view);
+    sources.view = nullptr;
+    sources.objects.clear();
     for (const auto& [key, f] : p.sections) {
         nlohmann::json v = f(engine);
         if (!v.is_null()) view.sections[key] = std::move(v);

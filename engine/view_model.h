@@ -26,6 +26,7 @@
 namespace tq {
 
 class Engine;
+class GameObject;
 
 using ViewVec2 = std::array<double, 2>;
 using ViewVec3 = std::array<double, 3>;
@@ -91,6 +92,7 @@ struct ViewCamera {
     double orthoSize = 5;
     int depth = 0;
     bool is2d = false;
+    bool main = false;  // tagged "MainCamera": the player's view (others render reflections and the like)
     bool operator==(const ViewCamera&) const = default;
 };
 
@@ -141,6 +143,9 @@ void AddViewSection(std::string key, ViewFactsProvider provider);
 // Registers a pass run over the engine's part after it is built, under a name (replaced when given
 // again). Passes run in the order first registered.
 void AddViewPass(std::string name, ViewPass pass);
+// Inside a pass: each of the view's objects with the engine object it was built from, so that a
+// pass refines them without walking the scenes again. Does nothing outside a pass.
+void ForEachViewObject(ViewModel& view, const std::function<void(GameObject&, ViewObject&)>& f);
 // Forgets every provider (tests).
 void ClearViewProviders();
 

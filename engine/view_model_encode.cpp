@@ -61,7 +61,7 @@ json ToJson(const ViewObject& o) {
 
 json ToJson(const ViewCamera& c) {
     return {{"pos", Arr(c.pos)}, {"rot", Arr(c.rot)}, {"fov", c.fov},     {"ortho", c.ortho},
-            {"orthoSize", c.orthoSize}, {"depth", c.depth}, {"is2d", c.is2d}};
+            {"orthoSize", c.orthoSize}, {"depth", c.depth}, {"is2d", c.is2d}, {"main", c.main}};
 }
 
 // ---- field by field: the patch of one entry that changed, without making either side's JSON
@@ -151,6 +151,7 @@ void DiffFields(const ViewCamera& a, const ViewCamera& b, json& out) {
     Field(out, "orthoSize", a.orthoSize, b.orthoSize);
     Field(out, "depth", a.depth, b.depth);
     Field(out, "is2d", a.is2d, b.is2d);
+    Field(out, "main", a.main, b.main);
 }
 
 json Sounds(const ViewModel& v) {
@@ -319,12 +320,12 @@ void Write(const json& j, std::string& out) {
         case json::value_t::object: {
             out += '{';
             bool first = true;
-            for (auto it = j.begin(); it != j.end(); ++it) {
+            for (const auto& [key, value] : j.get_ref<const json::object_t&>()) {
                 if (!first) out += ',';
                 first = false;
-                WriteString(it.key(), out);
+                WriteString(key, out);
                 out += ':';
-                Write(*it, out);
+                Write(value, out);
             }
             out += '}';
             break;
@@ -332,7 +333,7 @@ void Write(const json& j, std::string& out) {
         case json::value_t::array: {
             out += '[';
             bool first = true;
-            for (const json& e : j) {
+            for (const json& e : j.get_ref<const json::array_t&>()) {
                 if (!first) out += ',';
                 first = false;
                 Write(e, out);
@@ -341,11 +342,11 @@ void Write(const json& j, std::string& out) {
             break;
         }
         case json::value_t::string: WriteString(j.get_ref<const std::string&>(), out); break;
-        case json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; break;
-        case json::value_t::number_integer: WriteNumber(j.get<std::int64_t>(), out); break;
-        case json::value_t::number_unsigned: WriteNumber(j.get<std::uint64_t>(), out); break;
+        case json::value_t::boolean: out += j.get_ref<const json::boolean_t&>() ? "true" : "false"; break;
+        case json::value_t::number_integer: WriteNumber(j.get_ref<const json::number_integer_t&>(), out); break;
+        case json::value_t::number_unsigned: WriteNumber(j.get_ref<const json::number_unsigned_t&>(), out); break;
         case json::value_t::number_float: {
-            const double d = j.get<double>();
+            const double d = j.get_ref<const json::number_float_t&>();
             if (std::isfinite(d))
                 WriteNumber(d, out);
             else

@@ -83,18 +83,11 @@ const char* RoleOf(const GameObject& g) {
     return "";
 }
 
-void Roles(GameObject& g, ViewModel& view) {
-    if (!g.activeInTree()) return;
-    const char* role = RoleOf(g);
-    if (*role != '\0')
-        if (ViewObject* o = view.FindObject(g.InstanceId())) o->role = role;
-    for (const auto& c : g.children()) Roles(*c, view);
-}
-
-void RolesPass(Engine& engine, ViewModel& view) {
+void RolesPass(Engine& /*engine*/, ViewModel& view) {
     if (view.objects.empty()) return;
-    for (Scene* s : engine.LoadedScenes())
-        for (const auto& r : s->roots()) Roles(*r, view);
+    ForEachViewObject(view, [](GameObject& g, ViewObject& o) {
+        if (const char* role = RoleOf(g); *role != '\0') o.role = role;
+    });
     // The next gate: the first of the level's gates still waiting (the later ones are switched off).
     const LevelController* levels = LevelController::GetInstance();
     const LevelData* level = levels != nullptr && levels->isActiveAndEnabled() ? levels->CurrentLevel() : nullptr;

@@ -1,5 +1,6 @@
 #include "menu/view_facts.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,22 +33,38 @@ struct StoredColor {
     }
 };
 
-json CarJson(Engine& engine) {
-    static StoredColor paint{"CarColor", "", std::nullopt}, second{"DecalColor", "", std::nullopt};
-    // The paint screen is looked for again only when the loaded scenes change (a search walks
-    // every object, and the view is built every frame).
+// The paint screen, looked for again only when the loaded scenes change (a search walks every
+// object, and the view is built every frame). The scenes are told apart by their first objects'
+// instance ids, which are never reused, so a new engine's scenes never pass for the last ones.
+const ChangeColor* PaintScreen(Engine& engine) {
     static Ref<ChangeColor> found;
-    static std::vector<Scene*> searchedIn;
-    static const Engine* searchedBy = nullptr;
-    std::vector<Scene*> scenes = engine.LoadedScenes();
-    if (&engine != searchedBy || scenes != searchedIn) {
-        searchedBy = &engine;
+    static std::vector<std::uint64_t> searchedIn;
+    std::vector<std::uint64_t> scenes;
+    for (const Scene* s : engine.LoadedScenes()) {
+        scenes.push_back(s->roots().empty() ? 0 : s->roots().front()->InstanceId());
+        scenes.push_back(s->roots().size());
+    }
+    if (scenes != searchedIn) {
         searchedIn = std::move(scenes);
         const auto all = engine.FindComponents(Registry::Of<ChangeColor>(), true);
         found = all.empty() ? nullptr : static_cast<ChangeColor*>(all.front());
     }
+    return found.get();
+}
+
+// The garage's cars on show (the paint screen's meshes) are the car.
+void CarRoles(Engine& engine, ViewModel& view) {
+    const ChangeColor* paintScreen = PaintScreen(engine);
+    if (paintScreen == nullptr) return;
+    for (const auto& mesh : paintScreen->paintableMeshes)
+        if (mesh && mesh->isActiveAndEnabled())
+            if (ViewObject* o = view.FindObject(mesh->gameObject().InstanceId())) o->role = "car";
+}
+
+json CarJson(Engine& engine) {
+    static StoredColor paint{"CarColor", "", std::nullopt}, second{"DecalColor", "", std::nullopt};
     json out = json::object();
-    if (const ChangeColor* paintScreen = found.get()) {
+    if (const ChangeColor* paintScreen = PaintScreen(engine)) {
         const int id = paintScreen->currentMaterialID;
         const Material* m = paintScreen->isActiveAndEnabled() && id >= 0 && id < static_cast<int>(paintScreen->bodyMaterials.size())
                                 ? paintScreen->bodyMaterials[static_cast<std::size_t>(id)].get()
@@ -65,6 +82,9 @@ json CarJson(Engine& engine) {
 
 }  // namespace
 
-void RegisterMenuViewFacts() { AddViewSection("car", CarJson); }
+void RegisterMenuViewFacts() {
+    AddViewSection("car", CarJson);
+    AddViewPass("menu-roles", CarRoles);
+}
 
 }  // namespace tq

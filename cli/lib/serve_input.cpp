@@ -12,6 +12,7 @@
 #include "engine/ui/selectable.h"
 #include "gameplay/car_controller.h"
 #include "gameplay/game_play_manager.h"
+#include "menu/list_manager.h"
 #include "menu/ui_panel_manager.h"
 #include "platform/ads/ad_network.h"
 
@@ -53,6 +54,44 @@ void Follow(GameObject& o, Vec2 p) {
         b->SetValue(Along(o, p));
 }
 
+bool TakesDrags(GameObject& o) {
+    if (o.ComponentOn<Slider>() != nullptr || o.ComponentOn<Scrollbar>() != nullptr) return true;
+    for (const auto& c : o.components())
+        if (c->isActiveAndEnabled() && dynamic_cast<const PointerHandler*>(c.get()) != nullptr) return true;
+    return false;
+}
+
+bool Within(const GameObject* o, const GameObject& root) {
+    for (; o != nullptr; o = o->parent())
+        if (o == &root) return true;
+    return false;
+}
+
+// The level list whose window the topmost raycast target at `p` lies in, if any.
+ListManager* ListUnder(Vec2 p) {
+    GameObject* hit = HitTest(p);
+    if (hit == nullptr) return nullptr;
+    for (ListManager* list : FindComponents<ListManager>())
+        if (list->isActiveAndEnabled() && list->Mask && list->scrollbar && Within(hit, list->Mask->gameObject()))
+            return list;
+    return nullptr;
+}
+
+// Moves a list's scroll bar so that its content follows a drag of `delta` screen pixels: dragging
+// towards the list's start shows the later levels.
+void Scroll(ListManager& list, Vec2 delta) {
+    ScreenRect window;
+    if (!WidgetScreenRect(list.Mask->gameObject(), window)) return;
+    const bool horizontal = list.Direction == LISTDIRECTION::HORIZONTAL;
+    const float layout = horizontal ? list.Mask->size.x : list.Mask->size.y;
+    const float screen = horizontal ? window.Size().x : window.Size().y;
+    if (!(layout > 0)) return;
+    const float range = static_cast<float>(list.Num - list.numVisible) * list.itemSize * (screen / layout);
+    if (!(range > 0)) return;
+    const float along = horizontal ? delta.x : delta.y;
+    list.scrollbar->SetValue(list.scrollbar->GetValue() - along / range);
+}
+
 bool IsBackName(std::string name) {
     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return name == "back" || name == "close" || name == "no" || name == "resume" || name == "pause";
@@ -91,40 +130,47 @@ void ServeInput::Pointer(const PointerInput& m, Engine& engine) {
         // A full-screen ad covers the game: only its own close reaches anything.
         if (const auto* net = engine.GetModule<ads::AdNetwork>(); net != nullptr && net->ScreenUp()) return;
         GameObject* receiver = ReceiverAt(p);
-        if (receiver == nullptr) return;
-        Press press{Ref<GameObject>(receiver), p, p, false};
-        PointerEventData e;
-        e.position = p;
-        SendPointerDown(*receiver, e);
-        if (!press.receiver) return;
-        Follow(*receiver, p);
+        ListManager* list = ListUnder(p);
+        if (receiver == nullptr && list == nullptr) return;
+        Press press{Ref<GameObject>(receiver), Ref<Component>(list), p, p, false};
+        if (receiver != nullptr) {
+            PointerEventData e;
+            e.position = p;
+            SendPointerDown(*receiver, e);
+            if (press.receiver) Follow(*receiver, p);
+        }
         presses_[m.id] = press;
         return;
     }
     if (it == presses_.end()) return;
     Press& press = it->second;
-    if (!press.receiver) {
-        presses_.erase(it);
-        return;
-    }
-    GameObject& receiver = *press.receiver;
     if (m.phase == PointerPhase::Move) {
         if (!press.dragging && glm::length(p - press.start) >= kDragSlop) {
             press.dragging = true;
-            PointerEventData e;
-            e.position = press.last;
-            e.pointerPress = &receiver;
-            ForHandlers(receiver, [&](PointerHandler& h) { h.OnBeginDrag(e); });
+            if (press.receiver) {
+                PointerEventData e;
+                e.position = press.last;
+                e.pointerPress = press.receiver.get();
+                ForHandlers(*press.receiver, [&](PointerHandler& h) { h.OnBeginDrag(e); });
+            }
         }
-        if (press.dragging && press.receiver) {
-            PointerEventData e;
-            e.position = p;
-            e.delta = p - press.last;
-            e.pointerPress = &receiver;
-            ForHandlers(receiver, [&](PointerHandler& h) { h.OnDrag(e); });
-            if (press.receiver) Follow(receiver, p);
+        if (press.dragging) {
+            if (press.receiver && TakesDrags(*press.receiver)) {
+                PointerEventData e;
+                e.position = p;
+                e.delta = p - press.last;
+                e.pointerPress = press.receiver.get();
+                ForHandlers(*press.receiver, [&](PointerHandler& h) { h.OnDrag(e); });
+                if (press.receiver) Follow(*press.receiver, p);
+            } else if (press.list) {
+                Scroll(*static_cast<ListManager*>(press.list.get()), p - press.last);
+            }
         }
         press.last = p;
+        return;
+    }
+    if (!press.receiver) {
+        presses_.erase(it);
         return;
     }
     // Up: the release goes to the pressed control; a tap when it ends on that same control.

@@ -3,6 +3,8 @@
 // through the UI hit test (a press and release on the same control is a tap; a move while pressed
 // drags a slider, a scroll bar or a drag handler), the driving keys held (several at once) or a
 // gamepad's axes, Escape as the top panel's way back, P as pause, and the full-screen ad's close.
+// The engine has no scroll view: a drag that starts on the level list (on anything in its window
+// that does not take drags itself) moves the list's scroll bar, so the list follows the finger.
 #include <map>
 #include <set>
 #include <string>
@@ -26,7 +28,8 @@ public:
 
 private:
     struct Press {
-        Ref<GameObject> receiver;
+        Ref<GameObject> receiver;  // may be empty for a press on the list's empty window
+        Ref<Component> list;       // the level list the press started on, if any
         Vec2 start{0, 0}, last{0, 0};
         bool dragging = false;
     };

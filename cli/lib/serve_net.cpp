@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -31,6 +32,9 @@ constexpr std::size_t kReadCap = 64 * 1024;
 // reads no more than that is cut off rather than let the server's memory grow.
 constexpr std::size_t kMaxBacklog = 240;
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
+// Pages connected at once: one player and its watchers. More are turned away (503) rather than
+// let a network's clients use up the process's sockets.
+constexpr std::size_t kMaxPages = 16;
 
 std::string_view Std(beast::string_view s) { return {s.data(), s.size()}; }
 
@@ -47,6 +51,7 @@ struct NetServer::Impl {
     AccessRules rules;
     net::io_context ioc{1};
     std::optional<tcp::acceptor> acceptor;
+    net::steady_timer retry{ioc};
     std::thread thread;
     Inbox inbox;
     // Network thread only, from here on.
@@ -204,6 +209,10 @@ private:
                             Printable(facts.host) + "\"" + (server_.rules.token.empty() ? "" : " (or no token)"));
                 return Reply(Plain(req, http::status::forbidden, "forbidden\n"));
             }
+            if (server_.sockets.size() >= kMaxPages) {
+                server_.Log("WebSocket refused: already " + std::to_string(kMaxPages) + " pages connected");
+                return Reply(Plain(req, http::status::service_unavailable, "too many pages\n"));
+            }
             std::make_shared<WebSocketSession>(server_, stream_.release_socket())->Run(std::move(req));
             return;
         }
@@ -282,8 +291,17 @@ private:
 void NetServer::Impl::Accept() {
     acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted) return;
-        if (!ec) std::make_shared<HttpSession>(*this, std::move(socket))->Run();
-        Accept();
+        if (!ec) {
+            std::make_shared<HttpSession>(*this, std::move(socket))->Run();
+            Accept();
+            return;
+        }
+        // Out of sockets or the like: try again in a moment rather than spin.
+        Log("cannot accept a connection: " + ec.message());
+        retry.expires_after(std::chrono::milliseconds(100));
+        retry.async_wait([this](beast::error_code wait) {
+            if (!wait) Accept();
+        });
     });
 }
 
@@ -336,6 +354,7 @@ void NetServer::Stop() {
     net::post(s.ioc, [&s] {
         beast::error_code ec;
         if (s.acceptor) s.acceptor->close(ec);
+        s.retry.cancel();
         for (auto& [id, weak] : std::map(s.sockets))
             if (auto socket = weak.lock()) socket->Shut();
         s.ioc.stop();

@@ -127,7 +127,7 @@ const Canvas* CanvasOn(const GameObject& g) {
 
 // The same walk as Visit, handing every shown object to `visit`.
 void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, const Canvas* canvasOf, int order,
-                const std::function<void(const ShownWidget&)>& visit) {
+                const std::function<void(const ShownWidget&)>& visit, const std::function<void(GameObject&)>& world) {
     if (!g.activeInTree() || g.IsDestroyPending()) return;
     const Canvas* canvas = CanvasOn(g);
     if (canvas != nullptr && !canvas->enabled()) return;
@@ -142,8 +142,11 @@ void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, co
         canvasOf = canvas;
     }
     const bool onCanvas = parent != nullptr || canvas != nullptr;
-    if (onCanvas) visit(ShownWidget{&g, canvasObject, canvasOf, f.Screen(), order});
-    for (const auto& c : g.children()) VisitShown(*c, onCanvas ? &f : nullptr, canvasObject, canvasOf, order, visit);
+    if (onCanvas)
+        visit(ShownWidget{&g, canvasObject, canvasOf, f.Screen(), order});
+    else if (world)
+        world(g);
+    for (const auto& c : g.children()) VisitShown(*c, onCanvas ? &f : nullptr, canvasObject, canvasOf, order, visit, world);
 }
 
 template <typename F>
@@ -180,9 +183,9 @@ bool WidgetScreenRect(const GameObject& widget, ScreenRect& out) {
     return true;
 }
 
-void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit) {
+void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit, const std::function<void(GameObject&)>& world) {
     for (Scene* scene : Engine::Current().LoadedScenes())
-        for (const auto& r : scene->roots()) VisitShown(*r, nullptr, nullptr, nullptr, 0, visit);
+        for (const auto& r : scene->roots()) VisitShown(*r, nullptr, nullptr, nullptr, 0, visit, world);
 }
 
 GameObject* HitTest(Vec2 screenPoint) {

@@ -56,8 +56,10 @@ struct ShownWidget {
 };
 
 // Every shown object on a canvas, over the loaded scenes, in hierarchy order: within one sorting
-// order an object met later draws over one met earlier (the order the hit test uses).
-void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit);
+// order an object met later draws over one met earlier (the order the hit test uses). `world`,
+// when given, meets in the same walk every active object that is on no canvas.
+void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit,
+                        const std::function<void(GameObject&)>& world = nullptr);
 
 // The topmost raycast target under a screen point, over all canvases; null when there is none.
 GameObject* HitTest(Vec2 screenPoint);

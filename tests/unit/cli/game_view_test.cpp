@@ -3,6 +3,7 @@
 // autopilot each frame's delta patches the last snapshot into exactly the next one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/scene_file.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/selectable.h"
 #include "engine/view_model.h"
 #include "gameplay/game_play_manager.h"
 #include "gameplay/level_autopilot.h"
@@ -59,6 +61,8 @@ TEST_F(GameViewTest, ALevelOnAutopilotPatchesFrameByFrameIntoEachNextSnapshot) {
     json state = json::parse(EncodeSnapshot(before));
     EXPECT_EQ(state["scene"], "Gameplay");
     EXPECT_EQ(state["car"]["paint"], json({0.2, 0.4, 0.6, 1})) << "the stored paint off the paint screen";
+    EXPECT_EQ(std::count_if(before.cameras.begin(), before.cameras.end(), [](const ViewCamera& c) { return c.main; }), 1)
+        << "the follow camera is the player's view, the reflection camera is not";
     int frames = 0, gatesSeen = 0, emptyDeltas = 0;
     std::uint64_t nextGate = 0;
     bool hud = false;
@@ -125,6 +129,29 @@ TEST_F(GameViewTest, MenuAndTwoDimensionalScenesPatchIntoEachNextSnapshot) {
         EXPECT_FALSE(before.widgets.empty()) << scene;
         for (const std::string& shape : shapes) EXPECT_TRUE(seen.contains(shape)) << scene << " " << shape;
     }
+}
+
+TEST_F(GameViewTest, TheGaragesCarOnShowIsTheCarInItsPaint) {
+    Engine engine;
+    ASSERT_TRUE(RegisterContent(engine, TQ_SOURCE_DIR "/content").empty());
+    engine.store().SetInt("FirstTime", 1);
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneNow(0, false, error)) << error;
+    ASSERT_TRUE(engine.LoadSceneNow("Menu", false, error)) << error;
+    engine.RunFor(8, kFrame);
+    auto press = [&](const char* path) {
+        GameObject* g = engine.FindPath(path);
+        return g != nullptr && g->ComponentOn<Button>() != nullptr && g->ComponentOn<Button>()->Press();
+    };
+    ASSERT_TRUE(press("/Canvas/MainPanel/Modes") && press("/Canvas/ModePanel/Mode0"));
+    engine.RunFor(2, kFrame);
+    const ViewModel v = BuildViewModel(engine);
+    const auto cars = std::count_if(v.objects.begin(), v.objects.end(), [](const ViewObject& o) { return o.role == "car"; });
+    ASSERT_EQ(cars, 1);
+    const ViewObject& car = *std::find_if(v.objects.begin(), v.objects.end(), [](const ViewObject& o) { return o.role == "car"; });
+    EXPECT_EQ(car.shape, "mesh");
+    const json paint = v.sections.at("car").at("paint");
+    EXPECT_EQ(json(car.color), paint) << "the car is drawn in the paint on show";
 }
 
 TEST_F(GameViewTest, AdsOnScreenWithTheTimeLeft) {

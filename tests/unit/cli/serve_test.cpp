@@ -112,6 +112,14 @@ TEST_F(Serve, OnlyItsOwnPagesOpenTheSocket) {
     WsClient ok(port, server->Origin());
     EXPECT_EQ(ok.status(), 101);
     EXPECT_TRUE(ErrSays("WebSocket refused: origin \"http://evil.example\""));
+    // At most 16 pages at once.
+    std::vector<std::unique_ptr<WsClient>> more;
+    for (int i = 0; i < 15; ++i) {
+        more.push_back(std::make_unique<WsClient>(port, server->Origin()));
+        ASSERT_EQ(more.back()->status(), 101) << i;
+        ASSERT_TRUE(more.back()->ReadUntil("snapshot", kTimeout)) << i;  // it has joined
+    }
+    EXPECT_EQ(WsClient(port, server->Origin()).status(), 503);
 }
 
 TEST_F(Serve, PlayerGetsHelloSnapshotAndDeltasAndAWatcherOnlyWatches) {
@@ -246,7 +254,7 @@ private:
     json pos_ = json::array({0, 0, 0});
 };
 
-TEST_F(Serve, HeldKeysDriveTheCarSeveralAtOnce) {
+TEST_F(Serve, HeldKeysDriveTheCarSeveralAtOnceAndAGamepadOverridesThem) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
     WsClient player(server->port(), server->Origin());
@@ -270,6 +278,23 @@ TEST_F(Serve, HeldKeysDriveTheCarSeveralAtOnce) {
         last = z;
         return back;
     })) << car.pos();
+    // A gamepad's throttle overrides the key still held, until it lets go.
+    ASSERT_TRUE(player.Send(R"({"type":"drive","steer":0,"throttle":1,"brake":0,"handbrake":false})"));
+    last = -1e9;
+    EXPECT_TRUE(car.Until([&](const json& p) {
+        const double z = p[2].get<double>();
+        const bool ahead = z > last + 0.01 && last > -1e9;
+        last = z;
+        return ahead;
+    })) << car.pos();
+    ASSERT_TRUE(player.Send(R"({"type":"drive","steer":0,"throttle":0,"brake":0})"));
+    last = 1e9;
+    EXPECT_TRUE(car.Until([&](const json& p) {
+        const double z = p[2].get<double>();
+        const bool back = z < last - 0.01 && last < 1e9;
+        last = z;
+        return back;
+    })) << "the held key drives again: " << car.pos();
 }
 
 TEST_F(Serve, OpenToANetworkOnlyWithTheToken) {
