@@ -147,8 +147,11 @@ export class World {
     this.speed = hud.speed || 0;
     const seen = new Set();
     let car = null;
+    // A mark without a shape (a glyph only) belongs to the plane of its scene's other objects.
+    const scenes2d = new Set(Object.values(objects).filter((o) => o.is2d).map((o) => o.scene));
     for (const id of Object.keys(objects)) {
-      const o = objects[id];
+      let o = objects[id];
+      if (!o.is2d && !o.shape && scenes2d.has(o.scene)) o = Object.assign({}, o, { is2d: true });
       seen.add(id);
       const key = JSON.stringify([o.shape, o.size, o.points, o.color, o.role, o.solid, o.is2d, o.glyph, o.sprite,
         o.tag, roleOf(o) === 'car' ? [paint, second] : 0]);
@@ -168,7 +171,11 @@ export class World {
       const at = o.shape === 'polygon2d' ? o.pos : (o.center || o.pos);
       if (at) coords.position(item.node.position, at);
       if (o.rot) coords.rotation(item.node.quaternion, o.rot);
-      if (o.is2d) item.node.renderOrder = -(o.pos ? o.pos[2] : 0) * 100 + (item.node.userData.order || 0);
+      if (o.is2d) {
+        // 2D shapes draw back to front by depth (a nearer z over a farther one), marks over shapes.
+        const base = -(o.pos ? o.pos[2] : 0) * 100 + (item.node.userData.order || 0);
+        for (const child of item.node.children) child.renderOrder = base + (child.userData.order || 0);
+      }
       if (roleOf(o) === 'car') {
         this.turnWheels(item.node);
         car = item.node;
@@ -198,7 +205,7 @@ export class World {
   build3d(o, paint, second) {
     const s = o.size || [1, 1, 1];
     const role = roleOf(o);
-    if (role === 'sky') return null;  // the page's own dome turns with the view's sky rotation
+    if (role === 'sky' || !o.shape) return null;  // a glyph alone is the terminal's business  // the page's own dome turns with the view's sky rotation
     // A collider gives the car's size; a mesh's size is its scale on a car of the usual size.
     if (role === 'car') return this.buildCar(o.shape === 'mesh' ? [1.8 * s[0], 1.3 * s[1], 4 * s[2]] : s, paint, second);
     if (role === 'gate' || role === 'gate-next') return this.buildGate(s, role === 'gate-next');
@@ -338,6 +345,7 @@ export class World {
     }
     const group = new THREE.Group();
     const mesh = new THREE.Mesh(geometry, material);
+    mesh.userData.order = o.shape === 'polygon2d' ? 0 : 1;  // small pieces (pins, pointers) over large ones
     group.add(mesh);
     const label = this.label2d(o);
     if (label) {
@@ -345,7 +353,7 @@ export class World {
       const plate = new THREE.Mesh(new THREE.PlaneBufferGeometry(h * 2, h),
         new THREE.MeshBasicMaterial({ map: labelTexture(label.text, label.colour), transparent: true, depthTest: false,
           depthWrite: false }));
-      plate.renderOrder = 1;
+      plate.userData.order = 2;
       group.add(plate);
     }
     return group;
