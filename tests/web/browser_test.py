@@ -41,10 +41,10 @@ def step(text):
 class Server:
     """`torquelle serve` on a free port, on a data directory of its own."""
 
-    def __init__(self, binary, data_dir, *extra):
+    def __init__(self, binary, data_dir, *extra, port=0):
         self.data_dir = data_dir
-        self.log = open(os.path.join(data_dir, 'serve.log'), 'w+')
-        self.proc = subprocess.Popen([binary, 'serve', '--port', '0', '--data-dir', data_dir, *extra],
+        self.log = open(os.path.join(data_dir, 'serve.log'), 'a+')
+        self.proc = subprocess.Popen([binary, 'serve', '--port', str(port), '--data-dir', data_dir, *extra],
                                      stdout=subprocess.PIPE, stderr=self.log, text=True)
         self.address = None
         found = []
@@ -494,10 +494,20 @@ def test_play(binary, shots):
         check(first_ad['kind'].strip() != '' and number(first_ad['countdown']) is not None,
               f'the ad showed its kind and a countdown: {first_ad}')
 
-        browser.close()
-        browser = None
         status = server.stop()
         check(status in (0, 128 + signal.SIGTERM), f'serve ends on SIGTERM with the save flushed, status {status}')
+        step('the page says when the server has gone, and reconnects when it is back')
+        page.wait('the page to say it is disconnected', lambda: page.js(
+            "return document.getElementById('status-role').textContent === 'disconnected' && "
+            "!document.getElementById('message').hidden && document.getElementById('message').textContent;"),
+            close_ads=False, timeout=10)
+        server = Server(binary, data, '--seed', '7', port=server.port)
+        page.wait('the page to reconnect to the server back on its port', lambda: page.state()['role'] == 'player'
+                  and page.state()['state'] == 'open' and page.js("return document.getElementById('message').hidden"),
+                  close_ads=False, timeout=15)
+        browser.close()
+        browser = None
+        server.stop()
         saved = stored(binary, data, 'Coins')
         check(saved is not None and number(saved) == coins_on_page,
               f'the coins in the save ({saved}) are the coins on the page ({coins_on_page})')
