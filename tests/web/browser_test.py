@@ -423,6 +423,11 @@ def test_play(binary, shots):
         check(distinct_colours(image) >= 8, 'the level screenshot is not blank')
         check(bar is not None and near(image, bar['x'], bar['y'], GATE_GREEN),
               f'the next gate is drawn green where it stands ({bar})')
+        # Left-handed to right-handed once, the right way round: driving along the engine's +z
+        # towards the first gate, the water at +x lies to the right of the gate on the screen.
+        water = page.js("const o = window.torquelle.view.objects; for (const id in o) if (o[id].role === 'fail-water' "
+                        "&& o[id].pos[0] > 0) return window.torquelle.whereDrawn(id, [0, 0, 0]); return null;")
+        check(water is not None and water['x'] > bar['x'], f'the water at +x is drawn right of the gate: {water} {bar}')
         passed = page.wait('the gate counter to go up', lambda: (gate_counter(page) or (0, 0))[0] >= 1 and
                            gate_counter(page), timeout=40)
         step(f'gate counter {passed[0]} / {passed[1]}')
