@@ -67,12 +67,23 @@ for _ in range(runs):
 json.dump({"peaks_kb": peaks, "statuses": statuses}, open(out, "w"))
 EOF
 
-python3 - "$work/bench.json" "$work/rss.json" "$load_before" "$load_after" <<'EOF'
-import json, re, statistics, sys
+# The browser page's frame rate in headless Chromium during a level (bench/page_fps.py); skipped
+# where Chromium or python3-selenium is missing.
+echo
+echo "page frame rate: headless Chromium at 1280x720 during a level"
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import selenium' 2>/dev/null; then
+  /usr/bin/python3 bench/page_fps.py "$build/torquelle" "$work/page.json" || echo "  (not measured)"
+else
+  echo "  skipped: /usr/bin/python3 with python3-selenium is needed"
+fi
+
+python3 - "$work/bench.json" "$work/rss.json" "$load_before" "$load_after" "$work/page.json" <<'EOF'
+import json, os, re, statistics, sys
 
 bench = json.load(open(sys.argv[1]))
 rss = json.load(open(sys.argv[2]))
 load_before, load_after = sys.argv[3], sys.argv[4]
+page = json.load(open(sys.argv[5])) if os.path.exists(sys.argv[5]) else None
 
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -145,6 +156,12 @@ if peaks:
     if failed:
         status += f" (demo exit status {failed[0]})"
     rows.append(("demo peak RSS", f"{peak_mb:.1f} MB (max {max(peaks) / 1024:.1f})", "<= 32 MB", status))
+
+if page:
+    rows.append(("page frame rate (Chromium 1280x720)", f"{page['fps']:.1f} fps (p95 frame {page['p95_ms']:.1f} ms)",
+                 ">= 30 fps", "met" if page["fps"] >= 30 else "MISSED"))
+else:
+    rows.append(("page frame rate (Chromium 1280x720)", "not measured", ">= 30 fps", ""))
 
 width = [max(len(r[i]) for r in rows + [("benchmark", "median", "target", "")]) for i in range(4)]
 print()

@@ -1,0 +1,146 @@
+// The page: one connection to the game, and each animation frame the latest view drawn as the
+// world, the panels, the ads and the HUD's sounds; input goes back raw.
+import { Connection } from './connection.js';
+import { World } from './world.js';
+import { Panels } from './panels.js';
+import { Ads } from './ads.js';
+import { Sound } from './sound.js';
+import { Input, isTouchScreen, toggleFullScreen } from './input.js';
+
+const $ = (id) => document.getElementById(id);
+const status = { scene: $('status-scene'), fps: $('status-fps'), role: $('status-role') };
+const message = $('message');
+
+// What the page shows and measures, for the browser tests and the frame-rate benchmark.
+const page = window.torquelle = {
+  view: null, frame: -1, role: null, state: 'connecting', fps: 0, frameTimes: [], viewsSeen: 0, scenesSeen: [],
+};
+
+const world = new World($('world'));
+page.whereDrawn = (id, local) => world.whereDrawn(id, local);
+page.drawnShape = (id) => world.drawnShape(id);
+const panels = new Panels($('panels'));
+const sound = new Sound();
+let dirty = true;
+let soundsPending = [];
+let lastSound = -1;
+
+const connection = new Connection({
+  onView: (view, frame, patch) => {
+    page.view = view;
+    page.frame = frame;
+    page.viewsSeen++;
+    if (view.scene && page.scenesSeen[page.scenesSeen.length - 1] !== view.scene) page.scenesSeen.push(view.scene);
+    dirty = true;
+    // Sounds are those started in a frame, each with an id that counts up: play each id once, and
+    // none that a snapshot repeats from before the page was in step.
+    for (const s of view.sounds || []) {
+      if (typeof s.id === 'number' && s.id <= lastSound) continue;
+      if (patch && soundsPending.length < 32) soundsPending.push(s);
+      if (typeof s.id === 'number') lastSound = s.id;
+    }
+  },
+  onRole: (role) => {
+    page.role = role;
+    showRole();
+    sendSize(true);
+  },
+  onState: (state, text) => {
+    page.state = state;
+    if (state === 'disconnected') {
+      message.textContent = text || 'Not connected to the game.';
+      message.hidden = false;
+    } else if (state === 'open') {
+      message.hidden = true;
+    }
+    showRole();
+  },
+});
+
+function showRole() {
+  const text = page.state === 'disconnected' ? 'disconnected' : page.state === 'open' && page.role ? page.role : 'connecting';
+  status.role.textContent = text === 'watcher' ? 'watching' : text;
+  status.role.className = text;
+  if (text === 'watcher') {
+    message.textContent = 'Another page is playing this game: this one watches.';
+    message.hidden = false;
+    clearTimeout(showRole.timer);
+    showRole.timer = setTimeout(() => { if (page.role === 'watcher' && page.state === 'open') message.hidden = true; }, 4000);
+  }
+}
+
+const ads = new Ads({
+  banners: $('banners'), overlay: $('ad'), kind: $('ad-kind'), label: $('ad-label'), countdown: $('ad-countdown'),
+  close: $('ad-close'), onClose: () => connection.send({ type: 'ad', action: 'close' }),
+});
+
+const input = new Input({
+  send: (m) => connection.send(m),
+  onGesture: () => sound.unlock(),
+  ownElements: [$('touch'), $('ad'), $('status'), message],
+  touchRoot: $('touch'),
+  onCameraKey: () => { world.chase = !world.chase; },
+});
+$('fullscreen').addEventListener('click', () => toggleFullScreen());
+const touchScreen = isTouchScreen();
+
+let lastSize = '';
+function pageSize() {
+  return { w: window.innerWidth, h: window.innerHeight };
+}
+function sendSize(force) {
+  const s = pageSize();
+  const key = `${s.w}x${s.h}`;
+  if (!force && key === lastSize) return;
+  if (connection.send({ type: 'size', w: s.w, h: s.h })) lastSize = key;
+}
+window.addEventListener('resize', () => { dirty = true; sendSize(false); });
+
+let fpsCount = 0, fpsSince = performance.now();
+function frame(now) {
+  requestAnimationFrame(frame);
+  page.frameTimes.push(now);
+  if (page.frameTimes.length > 600) page.frameTimes.splice(0, page.frameTimes.length - 600);
+  fpsCount++;
+  if (now - fpsSince >= 1000) {
+    page.fps = Math.round(fpsCount * 1000 / (now - fpsSince));
+    status.fps.textContent = String(page.fps);
+    fpsCount = 0;
+    fpsSince = now;
+  }
+  input.tick(now);
+  const view = page.view;
+  const size = pageSize();
+  world.resize(size.w, size.h);
+  if (view) {
+    if (dirty) {
+      world.update(view);
+      panels.update(view, size);
+      ads.update(view, size);
+      status.scene.textContent = view.scene || '-';
+      const driving = touchScreen && view.scene === 'Gameplay' && view.facts && view.facts.hud && view.facts.hud.speed !== undefined;
+      $('touch').hidden = !driving;
+      dirty = false;
+    }
+    sound.update(view, soundsPending);
+    soundsPending = [];
+    world.render(view);
+  } else {
+    world.render({});
+  }
+}
+
+// `?fixture=FILE` draws a saved snapshot (a view, or a snapshot message) without a server: for
+// working on the page offline.
+const fixture = new URLSearchParams(location.search).get('fixture');
+if (fixture) {
+  fetch(fixture).then((r) => r.json()).then((m) => {
+    page.view = m.view || m;
+    page.state = 'fixture';
+    status.role.textContent = 'fixture';
+    dirty = true;
+  });
+} else {
+  connection.open();
+}
+requestAnimationFrame(frame);
