@@ -12,6 +12,12 @@ void RegisterAppViewFacts() {
         view.musicVolume = RoundView(data->MusicVolume(), 3);
         view.effectsVolume = RoundView(data->SFXVolume(), 3);
     });
+    // The player's coins, while the player's data is loaded.
+    AddViewFacts("coins", [](Engine&) -> nlohmann::json {
+        const DataManager* data = DataManager::GetInstance();
+        if (data == nullptr) return nullptr;
+        return data->Coins();
+    });
 }
 
 }  // namespace tq

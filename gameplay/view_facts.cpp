@@ -29,6 +29,7 @@ json HudJson(Engine& engine) {
     j["speed"] = RoundView(f.speedKmh, 1);
     j["top"] = RoundView(f.topSpeedKmh, 1);
     j["reversing"] = f.reversing;
+    j["braking"] = f.braking;
     if (f.gate) {
         json& g = j["gate"];
         g["index"] = f.gate->index;

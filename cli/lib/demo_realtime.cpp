@@ -28,7 +28,6 @@ struct RealtimeState {
     double timeOffset = 0;       // simulated time of the apps that ended
     Clock::time_point lastDraw;
     std::deque<std::string> lines;
-    play::AdWatch ads;
     play::ViewState view;
     bool stopped = false;  // the player pressed q or Esc
 };
@@ -108,7 +107,6 @@ void Draw(RealtimeState& s, Engine& engine) {
     TerminalSize(width, height);
     s.view.width = std::max(play::kMinWidth, width);
     s.view.height = std::max(play::kMinHeight, height - static_cast<int>(kLogLines) - 1);
-    s.view.ads = s.ads.Query(engine);
     const play::View v = play::BuildView(engine, s.view);
     s.view.focus = v.focus;
     s.view.topCanvas = v.topCanvas;

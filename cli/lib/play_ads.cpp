@@ -6,55 +6,34 @@ namespace tq::play {
 
 namespace {
 
-Corner CornerOf(ads::AdPosition p) {
-    switch (p) {
-        case ads::AdPosition::Top: return Corner::Top;
-        case ads::AdPosition::Bottom: return Corner::Bottom;
-        case ads::AdPosition::TopLeft: return Corner::TopLeft;
-        case ads::AdPosition::TopRight: return Corner::TopRight;
-        case ads::AdPosition::BottomLeft: return Corner::BottomLeft;
-        case ads::AdPosition::BottomRight: return Corner::BottomRight;
-        case ads::AdPosition::Center: return Corner::Center;
-    }
+Corner CornerNamed(const std::string& name) {
+    if (name == "top") return Corner::Top;
+    if (name == "top-left") return Corner::TopLeft;
+    if (name == "top-right") return Corner::TopRight;
+    if (name == "bottom-left") return Corner::BottomLeft;
+    if (name == "bottom-right") return Corner::BottomRight;
+    if (name == "center") return Corner::Center;
     return Corner::Bottom;
-}
-
-bool Rewarded(ads::Format f) {
-    return f == ads::Format::Rewarded || f == ads::Format::RewardedInterstitial || f == ads::Format::RewardedVideo;
 }
 
 }  // namespace
 
-AdsOnScreen AdWatch::Query(Engine& engine) {
+AdsOnScreen AdsOf(const ViewModel& model) {
     AdsOnScreen out;
-    ads::AdNetwork* net = engine.GetModule<ads::AdNetwork>();
-    if (net == nullptr) {
-        up_ = false;
-        return out;
+    const auto ads = model.facts.find("ads");
+    if (ads == model.facts.end() || !ads->second.is_object()) return out;
+    const nlohmann::json& j = ads->second;
+    if (const auto banners = j.find("banners"); banners != j.end() && banners->is_array())
+        for (const nlohmann::json& b : *banners)
+            if (b.is_object()) out.banners.push_back({b.value("kind", ""), CornerNamed(b.value("corner", "")), b.value("large", false)});
+    if (const auto s = j.find("screen"); s != j.end() && s->is_object()) {
+        AdScreen screen;
+        screen.kind = s->value("kind", "");
+        screen.label = s->value("label", "");
+        screen.secondsLeft = s->value("secondsLeft", 0.0);
+        screen.rewarded = s->value("rewarded", false);
+        out.screen = screen;
     }
-    for (ads::Format f : {ads::Format::BannerLeft, ads::Format::BannerRight, ads::Format::BannerMedium}) {
-        if (!net->BannerVisible(f)) continue;
-        const auto view = net->LatestBanner(f);
-        out.banners.push_back({ads::FormatName(f), CornerOf(view->position()), view->size() == ads::AdSize::MediumRectangle()});
-    }
-    if (!net->ScreenUp()) {
-        up_ = false;
-        return out;
-    }
-    const int format = static_cast<int>(net->ScreenFormat());
-    const double now = engine.time().realTime;
-    if (!up_ || format != format_ || net->ScreenLabel() != label_) {
-        up_ = true;
-        format_ = format;
-        label_ = net->ScreenLabel();
-        openedAt_ = now;
-    }
-    AdScreen screen;
-    screen.kind = ads::FormatName(net->ScreenFormat());
-    screen.label = net->ScreenLabel();
-    screen.rewarded = Rewarded(net->ScreenFormat());
-    screen.secondsLeft = net->control().Display() - (now - openedAt_);
-    out.screen = screen;
     return out;
 }
 

@@ -79,8 +79,41 @@ std::vector<std::string> HudLines(const HudFacts& facts, int width, bool stickyT
     return lines;
 }
 
-void DrawHud(Engine& engine, Grid& grid, const Rect& area, bool stickyThrottle) {
-    const std::vector<std::string> lines = HudLines(ReadHudFacts(engine), area.width - 2, stickyThrottle);
+HudFacts HudFactsOf(const ViewModel& model) {
+    HudFacts f;
+    const auto hud = model.facts.find("hud");
+    if (hud == model.facts.end() || !hud->second.is_object()) return f;
+    const nlohmann::json& j = hud->second;
+    f.car = true;
+    f.speedKmh = j.value("speed", 0.0f);
+    f.topSpeedKmh = j.value("top", 0.0f);
+    f.reversing = j.value("reversing", false);
+    f.braking = j.value("braking", false);
+    if (const auto g = j.find("gate"); g != j.end() && g->is_object()) {
+        GateFacts gate;
+        gate.index = g->value("index", 0);
+        gate.passed = g->value("passed", 0);
+        gate.total = g->value("total", 0);
+        if (const auto pos = g->find("pos"); pos != g->end() && pos->is_array() && pos->size() == 3)
+            gate.position = Vec3((*pos)[0].get<float>(), (*pos)[1].get<float>(), (*pos)[2].get<float>());
+        gate.distance = g->value("distance", 0.0f);
+        gate.bearing = g->value("bearing", 0.0f);
+        f.gate = gate;
+    }
+    if (const auto d = j.find("drift"); d != j.end() && d->is_object()) {
+        DriftFacts drift;
+        drift.points = d->value("points", 0);
+        drift.multiplier = d->value("multiplier", 1);
+        drift.total = d->value("total", 0);
+        drift.target = d->value("target", 0);
+        drift.drifting = d->value("drifting", false);
+        f.drift = drift;
+    }
+    return f;
+}
+
+void DrawHud(const ViewModel& model, Grid& grid, const Rect& area, bool stickyThrottle) {
+    const std::vector<std::string> lines = HudLines(HudFactsOf(model), area.width - 2, stickyThrottle);
     int widest = 0;
     for (const auto& l : lines) widest = std::max(widest, static_cast<int>(l.size()));
     const int col = area.right() - widest - 1;

@@ -20,7 +20,10 @@ std::string GateSide(float bearing);
 // `stickyThrottle` the speed line says the throttle is held by t.
 std::vector<std::string> HudLines(const HudFacts& facts, int width, bool stickyThrottle = false);
 
+// The HUD's facts as the view model carries them ("facts"/"hud"); no car without them.
+HudFacts HudFactsOf(const ViewModel& model);
+
 // Writes the HUD into the bottom right of `area`.
-void DrawHud(Engine& engine, Grid& grid, const Rect& area, bool stickyThrottle);
+void DrawHud(const ViewModel& model, Grid& grid, const Rect& area, bool stickyThrottle);
 
 }  // namespace tq::play

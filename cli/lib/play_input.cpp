@@ -1,5 +1,7 @@
 #include "cli/lib/play_input.h"
 
+#include "cli/lib/escape.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -28,16 +30,6 @@ namespace {
 bool Usable(const Control& c) { return c.Usable(); }
 
 int CenterCol(const Rect& r) { return r.col + r.width / 2; }
-
-// A button a player reads as "go back" on a phone's back key.
-bool IsBackButton(const Control& c) {
-    if (c.kind != ControlKind::Button) return false;
-    std::string name = c.target->gameObject().name;
-    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return name == "back" || name == "close" || name == "no" || name == "resume" || name == "pause";
-}
-
-bool Shown(const tq::Ref<tq::Canvas>& panel) { return panel && IsPanelShown(panel.get()); }
 
 }  // namespace
 
@@ -98,22 +90,20 @@ void PlayController::MoveFocus(const View& view, int key) {
 }
 
 void PlayController::Escape(const View& view) {
-    // The top canvas's own way back, when it has one; never a step in a canvas under it.
+    // The top canvas's reached controls, from what the view found in reach; a button's press is a tap.
     int top = -1;
     for (const Control& c : view.controls)
         if (Usable(c)) top = std::max(top, c.layer);
+    std::vector<GameObject*> controls;
     for (const Control& c : view.controls)
-        if (Usable(c) && c.layer == top && IsBackButton(c)) {
-            Activate(c);
-            return;
-        }
-    // A level's HUD or pause panel on top: its pause and resume.
-    GamePlayManager* game = GamePlayManager::GetInstance();
-    if (game == nullptr || !game->gameObject().activeInTree() || !view.topCanvas) return;
-    const auto& panels = game->gamePanels;
-    auto isTop = [&](std::size_t i) { return panels.size() > i && panels[i].get() == view.topCanvas.get() && Shown(panels[i]); };
-    if (isTop(GamePlayManager::kPausePanel)) game->GameResume();
-    else if (isTop(GamePlayManager::kHud)) game->GamePause();
+        if (Usable(c) && c.layer == top && c.kind == ControlKind::Button) controls.push_back(&c.target->gameObject());
+    EscapeOn(view.topCanvas.get(), controls, [&](GameObject& o) {
+        for (const Control& c : view.controls)
+            if (Usable(c) && c.target && &c.target->gameObject() == &o) {
+                Activate(c);
+                return;
+            }
+    });
 }
 
 void PlayController::Key(int key, const View& view, Engine& engine, double now) {

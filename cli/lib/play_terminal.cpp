@@ -254,7 +254,6 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
 
     SignalGuard signals;
     PlayController controller;
-    AdWatch ads;
     View view;
     int status = 0;
     {
@@ -312,7 +311,6 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                     fpsFrames = 0;
                     fpsSince = now;
                 }
-                state.ads = ads.Query(session.engine());
                 view = BuildView(session.engine(), state);
                 controller.Saw(view);
                 Draw(view.grid);

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <map>
 
-#include "app/data_manager.h"
+#include "cli/lib/game_view.h"
+#include "cli/lib/play_ads.h"
 #include "cli/lib/play_hud.h"
 #include "cli/lib/play_keys.h"
 #include "cli/lib/play_panels.h"
 #include "cli/lib/play_words.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "gameplay/car_controller.h"
 
 namespace tq::play {
 
@@ -141,17 +141,15 @@ Vec2 SizeOf(const Canvas& c) {
     return r != nullptr ? r->size : Vec2(0, 0);
 }
 
-std::string StatusLine(Engine& engine, const ViewState& state) {
+std::string StatusLine(const ViewModel& model, const ViewState& state) {
     std::string s = " ";
-    const Scene* scene = engine.ActiveScene();
-    s += scene != nullptr ? scene->name() : "-";
-    const DataManager* data = DataManager::GetInstance();
-    s += " | coins " + (data != nullptr ? std::to_string(data->Coins()) : std::string("-"));
-    s += " | time x" + Short(engine.time().timeScale);
+    s += !model.scene.empty() ? model.scene : "-";
+    const auto coins = model.facts.find("coins");
+    s += " | coins " + (coins != model.facts.end() && coins->second.is_number_integer() ? std::to_string(coins->second.get<long long>()) : std::string("-"));
+    s += " | time x" + Short(model.timeScale);
     s += " | " + std::to_string(static_cast<int>(std::lround(state.fps))) + " fps";
-    if (const CarController* car = FindComponent<CarController>(); car != nullptr)
-        s += " | " + std::to_string(static_cast<int>(std::lround(car->CurrentSpeed()))) + " km/h";
-    if (engine.IsPaused()) s += " | app paused";
+    if (const HudFacts hud = HudFactsOf(model); hud.car) s += " | " + std::to_string(static_cast<int>(std::lround(hud.speedKmh))) + " km/h";
+    if (model.paused) s += " | app paused";
     return s;
 }
 
@@ -190,7 +188,14 @@ void Centered(Grid& g, const Rect& r, int row, const std::string& text, std::uin
 
 }  // namespace
 
-View BuildView(Engine& engine, const ViewState& state) {
+ViewModel GameViewModel(Engine& engine) {
+    RegisterGameViewFacts();
+    return BuildViewModel(engine);
+}
+
+View BuildView(Engine& engine, const ViewState& state) { return BuildView(engine, GameViewModel(engine), state); }
+
+View BuildView(Engine& engine, const ViewModel& model, const ViewState& state) {
     View view;
     view.grid = Grid(state.width, state.height);
     Grid& g = view.grid;
@@ -205,8 +210,9 @@ View BuildView(Engine& engine, const ViewState& state) {
     }
     const Rect area{0, 1, state.width, state.height - 1};
 
-    DrawWorld(engine, g, area, ZoomFor(state, engine));
-    DrawHud(engine, g, area, state.stickyThrottle);
+    DrawWorld(engine, model, g, area, state.zoomScene == MapScene(model) ? state.zoom : 1.0f);
+    DrawHud(model, g, area, state.stickyThrottle);
+    const AdsOnScreen ads = AdsOf(model);
 
     // Boxes drawn so far, with the index of the first control drawn after each: a control is
     // hidden by any box drawn after it.
@@ -239,7 +245,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     }
     // Banners take the rows at their edge from the canvases written over the world.
     int stackTop = area.row, stackBottom = area.bottom();
-    for (const AdBanner& b : state.ads.banners) {
+    for (const AdBanner& b : ads.banners) {
         const Rect r = BannerRect(area, b);
         if (b.corner == Corner::Top || b.corner == Corner::TopLeft || b.corner == Corner::TopRight) stackTop = std::max(stackTop, r.bottom());
         if (b.corner == Corner::Bottom || b.corner == Corner::BottomLeft || b.corner == Corner::BottomRight) stackBottom = std::min(stackBottom, r.row);
@@ -332,7 +338,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     }
 
     // Ads: banners at their corners, a full-screen ad over the whole screen.
-    for (const AdBanner& b : state.ads.banners) {
+    for (const AdBanner& b : ads.banners) {
         const Rect r = BannerRect(area, b);
         g.Fill(r, ' ');
         g.Frame(r, "", kBold);
@@ -344,8 +350,8 @@ View BuildView(Engine& engine, const ViewState& state) {
         }
         boxes.push_back({r, view.controls.size()});
     }
-    if (state.ads.screen) {
-        const AdScreen& ad = *state.ads.screen;
+    if (ads.screen) {
+        const AdScreen& ad = *ads.screen;
         view.adScreen = true;
         g.Fill(area, ' ');
         g.Frame(area, "Advertisement", kBold);
@@ -417,7 +423,7 @@ View BuildView(Engine& engine, const ViewState& state) {
     }
 
     // The status line.
-    const std::string status = StatusLine(engine, state);
+    const std::string status = StatusLine(model, state);
     const std::string hint = (view.keyPages > 1 ? "keys " + std::to_string(std::clamp(state.keyPage, 0, view.keyPages - 1) + 1) + "/" +
                                                        std::to_string(view.keyPages) + " PgUp PgDn  "
                                                  : std::string()) +

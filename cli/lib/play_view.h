@@ -1,7 +1,8 @@
 #pragma once
-// The terminal view of `torquelle play`, as a pure function of the engine's state: a grid of
-// characters with attributes, and the controls the player can reach on it. Nothing here talks to
-// the terminal, so the view is built and checked the same way without one.
+// The terminal view of `torquelle play`, as a pure function of the game's view model (the one the
+// browser page draws from, engine/view_model.h) and the panels it shows: a grid of characters with
+// attributes, and the controls the player can reach on it. Nothing here talks to the terminal, so
+// the view is built and checked the same way without one.
 //
 // The screen, top to bottom and back to front:
 //   - row 0: the status line (scene, coins, time scale, frame rate, the car's speed);
@@ -27,6 +28,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui/canvas.h"
+#include "engine/view_model.h"
 
 namespace tq::play {
 
@@ -118,7 +120,6 @@ struct ViewState {
     float zoom = 1;          // the world map's scale: metres (3D) per column, times the fit (2D)
     std::string zoomScene;   // the scene the zoom was set in; every other scene is drawn at 1
     bool stickyThrottle = false;  // t holds the throttle down (shown on the HUD)
-    AdsOnScreen ads;
 };
 
 struct View {
@@ -133,19 +134,26 @@ struct View {
     const Control* ByHotkey(char key) const;
 };
 
+// The view of this frame from the game's view model (built once a frame by the caller) and the
+// engine's panels, whose hit test decides what a key reaches.
+View BuildView(Engine& engine, const ViewModel& model, const ViewState& state);
+// The same, building the game's view model first.
 View BuildView(Engine& engine, const ViewState& state);
+// The game's view model: the engine's part with every game folder's providers.
+ViewModel GameViewModel(Engine& engine);
 
 // The keys of the help box, one "key: what" line each; also printed by the README.
 const std::vector<std::string>& HelpLines();
 
 // The scene the map shows: the one loaded last (a mini-game loaded over the menu).
 std::string MapScene(Engine& engine);
+std::string MapScene(const ViewModel& model);
 // The map's zoom now: the one set in the scene it shows, else 1.
 float ZoomFor(const ViewState& state, Engine& engine);
 // Scales the map's zoom by `factor` (within 0.25 to 8) for the scene it shows.
 void Zoom(ViewState& state, Engine& engine, float factor);
 
-// Draws the top-down map of the active scene into `area` (used by BuildView).
-void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom);
+// Draws the top-down map of the view's objects into `area` (used by BuildView).
+void DrawWorld(Engine& engine, const ViewModel& model, Grid& grid, const Rect& area, float zoom);
 
 }  // namespace tq::play

@@ -1,47 +1,31 @@
-// The world map of the terminal view: the active scene seen from above, each object drawn by its
+// The world map of the terminal view: the view model's objects seen from above, each drawn by its
 // glyph. A 3D scene is drawn on the x-z plane (z up the screen) and follows the car, one column a
 // metre and one row two metres at zoom 1 (a terminal cell is about twice as tall as wide); a 2D
 // scene (one with 2D colliders or bodies) is drawn on the x-y plane, fitted to its objects. An object
-// with a collider is drawn as the collider's footprint filled with its glyph; a car with its glyph
-// and a mark in front of it showing its heading.
+// with a collider is drawn as the collider's footprint filled with its glyph; a driven car (the object
+// whose role is the car while the HUD reports on one) with its glyph and a mark in front of it showing its heading.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "cli/lib/play_view.h"
 #include "cli/lib/play_wheels.h"
-#include "engine/physics2d.h"
-#include "engine/physics3d.h"
-#include "engine/ui/canvas.h"
-#include "gameplay/car_controller.h"
 
 namespace tq::play {
 
 namespace {
 
+// The view's objects the map draws: those with a glyph.
 struct Drawn {
-    GameObject* object;
-    Shape* collider = nullptr;      // 3D footprint
-    Shape2D* collider2d = nullptr;  // 2D footprint
-    CarController* car = nullptr;
+    const ViewObject* object;
+    bool car = false;
 };
 
-// Objects with a glyph in the loaded scenes, active, outside the UI.
-void Gather(GameObject& o, std::vector<Drawn>& out) {
-    if (!o.activeInTree()) return;
-    if (o.ComponentOn<Canvas>() != nullptr || o.ComponentOn<LayoutRect>() != nullptr) return;
-    if (!o.glyph.empty()) {
-        Drawn d{&o};
-        d.car = o.ComponentOn<CarController>();
-        if (d.car != nullptr && !d.car->enabled()) d.car = nullptr;
-        for (const auto& c : o.components()) {
-            if (!c->enabled()) continue;
-            if (auto* c3 = dynamic_cast<Shape*>(c.get()); c3 != nullptr && d.collider == nullptr) d.collider = c3;
-            if (auto* c2 = dynamic_cast<Shape2D*>(c.get()); c2 != nullptr && d.collider2d == nullptr) d.collider2d = c2;
-        }
-        out.push_back(d);
-    }
-    for (const auto& child : o.children()) Gather(*child, out);
+bool Is2DShape(const std::string& shape) { return shape == "box2d" || shape == "circle2d" || shape == "polygon2d"; }
+
+Vec3 PosOf(const ViewVec3& v) { return Vec3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])); }
+Quat TurnOf(const ViewVec4& q) {
+    return Quat(static_cast<float>(q[3]), static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]));
 }
 
 struct Camera {
@@ -58,73 +42,97 @@ struct Camera {
     float VAt(int row) const { return cy - static_cast<float>(row - midRow) * perRow; }
 };
 
-bool InsideShape3D(const WorldShape& s, float u, float v) {
+// A 3D collider's footprint on the ground: a sphere, or a box with its world axes and half sizes.
+struct Footprint3D {
+    bool sphere = false;
+    Vec3 center;
+    float radius = 0;
+    Vec3 axis[3];
+    Vec3 half;
+    Vec3 min, max;  // world bounds
+};
+
+Footprint3D FootprintOf(const ViewObject& o) {
+    Footprint3D s;
+    s.center = PosOf(o.center);
+    const Vec3 size = PosOf(o.size);
+    if (o.shape == "sphere") {
+        s.sphere = true;
+        s.radius = size.x / 2;
+        s.min = s.center - Vec3(s.radius);
+        s.max = s.center + Vec3(s.radius);
+        return s;
+    }
+    const Quat q = TurnOf(o.rot);
+    s.half = size / 2.0f;
+    Vec3 reach(0);
+    for (int i = 0; i < 3; ++i) {
+        Vec3 unit(0);
+        unit[i] = 1;
+        s.axis[i] = q * unit;
+        reach += glm::abs(s.axis[i]) * s.half[i];
+    }
+    s.min = s.center - reach;
+    s.max = s.center + reach;
+    return s;
+}
+
+bool InsideShape3D(const Footprint3D& s, float u, float v) {
     const Vec3 d(u - s.center.x, 0, v - s.center.z);
-    if (s.kind == WorldShape::Kind::Sphere) return d.x * d.x + d.z * d.z <= s.radius * s.radius;
+    if (s.sphere) return d.x * d.x + d.z * d.z <= s.radius * s.radius;
     for (int i = 0; i < 3; ++i) {
         const Vec3 axis(s.axis[i].x, 0, s.axis[i].z);
         if (glm::dot(axis, axis) < 1e-6f) continue;  // vertical axis: no extent on the ground
-        if (std::fabs(glm::dot(d, s.axis[i])) > s.half[i] + 1e-4f) return false;
+        // The view holds sizes to the millimetre and turns to 4 places: an edge within that counts.
+        if (std::fabs(glm::dot(d, s.axis[i])) > s.half[i] + 2e-3f) return false;
     }
     return true;
 }
 
-bool InsidePolygon(const std::vector<Vec2>& pts, Vec2 p) {
+bool InsidePolygon(const std::vector<ViewVec2>& pts, Vec2 p) {
     bool in = false;
     for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-        if (((pts[i].y > p.y) != (pts[j].y > p.y)) &&
-            p.x < (pts[j].x - pts[i].x) * (p.y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
-            in = !in;
+        const float xi = static_cast<float>(pts[i][0]), yi = static_cast<float>(pts[i][1]);
+        const float xj = static_cast<float>(pts[j][0]), yj = static_cast<float>(pts[j][1]);
+        if (((yi > p.y) != (yj > p.y)) && p.x < (xj - xi) * (p.y - yi) / (yj - yi) + xi) in = !in;
     }
     return in;
 }
 
-bool InsideShape2D(const Shape2D& c, float x, float y) {
-    const ShapeGeometry2D s = c.Shape();
-    const Vec3 local = c.transform().InverseTransformPoint(Vec3(x, y, c.transform().position().z));
-    const Vec2 p(local.x, local.y);
-    switch (s.kind) {
-        case ShapeGeometry2D::Kind::Box:
-            return std::fabs(p.x - s.center.x) <= s.size.x / 2 && std::fabs(p.y - s.center.y) <= s.size.y / 2;
-        case ShapeGeometry2D::Kind::Circle: {
-            const Vec2 d = p - s.center;
-            return glm::dot(d, d) <= s.radius * s.radius;
-        }
-        case ShapeGeometry2D::Kind::Polygon:
-            return s.points.size() >= 3 && InsidePolygon(s.points, p);
-        case ShapeGeometry2D::Kind::None:
-            break;
-    }
+// A world point in a 2D shape's own axes: around its centre (a polygon: its object's place), turned
+// back by the object's rotation; the view's sizes and outlines are already scaled.
+Vec2 Local2D(const ViewObject& o, float x, float y) {
+    const Vec3 c = PosOf(o.center);
+    const Vec3 local = glm::inverse(TurnOf(o.rot)) * Vec3(x - c.x, y - c.y, 0);
+    return Vec2(local.x, local.y);
+}
+
+bool InsideShape2D(const ViewObject& o, float x, float y) {
+    const Vec2 p = Local2D(o, x, y);
+    if (o.shape == "box2d") return std::fabs(p.x) <= o.size[0] / 2 && std::fabs(p.y) <= o.size[1] / 2;
+    if (o.shape == "circle2d") return glm::dot(p, p) <= o.size[0] * o.size[0] / 4;
+    if (o.shape == "polygon2d") return o.points.size() >= 3 && InsidePolygon(o.points, p);
     return false;
 }
 
-// World bounds of a 2D collider: its shape's corners (or its circle) carried into the world.
-void Bounds2D(const Shape2D& c, float& minU, float& minV, float& maxU, float& maxV) {
-    const ShapeGeometry2D s = c.Shape();
-    const Transform& t = c.transform();
+// World bounds of a 2D shape: its corners (or its circle) carried into the world.
+void Bounds2D(const ViewObject& o, float& minU, float& minV, float& maxU, float& maxV) {
+    const Vec3 c = PosOf(o.center);
+    const Quat q = TurnOf(o.rot);
     auto add = [&](Vec2 local, float reach) {
-        const Vec3 p = t.TransformPoint(Vec3(local.x, local.y, 0));
+        const Vec3 p = c + q * Vec3(local.x, local.y, 0);
         minU = std::min(minU, p.x - reach);
         maxU = std::max(maxU, p.x + reach);
         minV = std::min(minV, p.y - reach);
         maxV = std::max(maxV, p.y + reach);
     };
-    switch (s.kind) {
-        case ShapeGeometry2D::Kind::Box: {
-            const Vec2 h = s.size / 2.0f;
-            for (const Vec2 corner : {Vec2(-h.x, -h.y), Vec2(h.x, -h.y), Vec2(h.x, h.y), Vec2(-h.x, h.y)}) add(s.center + corner, 0);
-            break;
-        }
-        case ShapeGeometry2D::Kind::Circle: {
-            const Vec3 scale = t.lossyScale();
-            add(s.center, s.radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
-            break;
-        }
-        case ShapeGeometry2D::Kind::Polygon:
-            for (const Vec2& p : s.points) add(p, 0);
-            break;
-        case ShapeGeometry2D::Kind::None:
-            break;
+    if (o.shape == "box2d") {
+        const Vec2 h(static_cast<float>(o.size[0] / 2), static_cast<float>(o.size[1] / 2));
+        for (const Vec2 corner : {Vec2(-h.x, -h.y), Vec2(h.x, -h.y), Vec2(h.x, h.y), Vec2(-h.x, h.y)}) add(corner, 0);
+    } else if (o.shape == "circle2d") {
+        add(Vec2(0, 0), static_cast<float>(o.size[0] / 2));
+    } else if (o.shape == "polygon2d") {
+        for (const ViewVec2& p : o.points) add(Vec2(static_cast<float>(p[0]), static_cast<float>(p[1])), 0);
     }
 }
 
@@ -137,6 +145,11 @@ std::string MapScene(Engine& engine) {
     return name;
 }
 
+std::string MapScene(const ViewModel& model) {
+    // The persistent scene is the last of the loaded ones.
+    return model.scenes.size() >= 2 ? model.scenes[model.scenes.size() - 2] : std::string();
+}
+
 float ZoomFor(const ViewState& state, Engine& engine) { return state.zoomScene == MapScene(engine) ? state.zoom : 1.0f; }
 
 void Zoom(ViewState& state, Engine& engine, float factor) {
@@ -144,7 +157,7 @@ void Zoom(ViewState& state, Engine& engine, float factor) {
     state.zoomScene = MapScene(engine);
 }
 
-void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom) {
+void DrawWorld(Engine& engine, const ViewModel& model, Grid& grid, const Rect& area, float zoom) {
     if (area.width <= 0 || area.height <= 0) return;
     // A reward wheel on show is the picture: drawn as its game's, fitted to the map.
     if (const std::optional<WheelScene> wheel = ReadWheel(engine)) {
@@ -152,30 +165,33 @@ void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom) {
         return;
     }
     std::vector<Drawn> objects;
-    const Scene* active = engine.ActiveScene();
-    for (Scene* s : engine.LoadedScenes())
-        for (const auto& root : s->roots()) Gather(*root, objects);
+    bool flat = false;
+    // The map follows a driven car (one the HUD reports on), not the car on show in the garage.
+    const bool driven = model.facts.contains("hud");
+    for (const ViewObject& o : model.objects) {
+        flat = flat || Is2DShape(o.shape) || (o.is2d && o.shape != "sprite");
+        if (!o.glyph.empty()) objects.push_back({&o, driven && o.role == "car"});
+    }
     if (objects.empty()) return;
 
     Camera cam;
-    cam.flat = !engine.FindComponents(Registry::Of<Shape2D>(), false).empty() ||
-               !engine.FindComponents(Registry::Of<Body2D>(), false).empty();
+    cam.flat = flat;
     cam.midCol = area.col + area.width / 2;
     cam.midRow = area.row + area.height / 2;
     if (!std::isfinite(zoom) || zoom <= 0) zoom = 1;
 
     const Drawn* car = nullptr;
     for (const Drawn& d : objects)
-        if (d.car != nullptr && (car == nullptr || (d.object->scene() == active && car->object->scene() != active))) car = &d;
+        if (d.car && (car == nullptr || (d.object->scene == model.scene && car->object->scene != model.scene))) car = &d;
 
     float minU = std::numeric_limits<float>::max(), minV = minU, maxU = -minU, maxV = -minU;
     for (const Drawn& d : objects) {
-        const Vec3 p = d.object->transform().position();
+        const Vec3 p = PosOf(d.object->pos);
         minU = std::min(minU, cam.U(p));
         maxU = std::max(maxU, cam.U(p));
         minV = std::min(minV, cam.V(p));
         maxV = std::max(maxV, cam.V(p));
-        if (cam.flat && d.collider2d != nullptr) Bounds2D(*d.collider2d, minU, minV, maxU, maxV);
+        if (cam.flat && Is2DShape(d.object->shape)) Bounds2D(*d.object, minU, minV, maxU, maxV);
     }
     if (cam.flat) {
         // Fit the objects: a cell is twice as tall as wide.
@@ -187,7 +203,7 @@ void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom) {
     }
     cam.perRow = 2 * cam.perCol;
     if (car != nullptr) {
-        const Vec3 p = car->object->transform().position();
+        const Vec3 p = PosOf(car->object->pos);
         cam.cx = cam.U(p);
         cam.cy = cam.V(p);
     } else {
@@ -212,10 +228,11 @@ void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom) {
 
     // Footprints, then the other glyphs, then the cars.
     for (const Drawn& d : objects) {
-        if (d.car != nullptr) continue;
-        const char ch = d.object->glyph[0];
-        if (d.collider != nullptr && !cam.flat) {
-            const WorldShape s = d.collider->worldShape();
+        if (d.car) continue;
+        const ViewObject& o = *d.object;
+        const char ch = o.glyph[0];
+        if ((o.shape == "box" || o.shape == "sphere") && !cam.flat) {
+            const Footprint3D s = FootprintOf(o);
             const int c0 = std::max(area.col, cam.Col(s.min.x)), c1 = std::min(area.right() - 1, cam.Col(s.max.x));
             const int r0 = std::max(area.row, cam.Row(s.max.z)), r1 = std::min(area.bottom() - 1, cam.Row(s.min.z));
             bool any = false;
@@ -226,32 +243,31 @@ void DrawWorld(Engine& engine, Grid& grid, const Rect& area, float zoom) {
                         any = true;
                     }
             if (any) continue;
-        } else if (d.collider2d != nullptr && cam.flat) {
+        } else if (Is2DShape(o.shape) && cam.flat) {
             float u0 = std::numeric_limits<float>::max(), v0 = u0, u1 = -u0, v1 = -u0;
-            Bounds2D(*d.collider2d, u0, v0, u1, v1);
+            Bounds2D(o, u0, v0, u1, v1);
             const int c0 = std::max(area.col, cam.Col(u0)), c1 = std::min(area.right() - 1, cam.Col(u1));
             const int r0 = std::max(area.row, cam.Row(v1)), r1 = std::min(area.bottom() - 1, cam.Row(v0));
             bool any = false;
             for (int row = r0; row <= r1; ++row)
                 for (int col = c0; col <= c1; ++col)
-                    if (InsideShape2D(*d.collider2d, cam.UAt(col), cam.VAt(row))) {
+                    if (InsideShape2D(o, cam.UAt(col), cam.VAt(row))) {
                         put(col, row, ch, 0);
                         any = true;
                     }
             if (any) continue;
         }
         // No footprint (or one smaller than a cell): the glyph at the object's place.
-        const Vec3 p = d.object->transform().position();
+        const Vec3 p = PosOf(o.pos);
         const int col = cam.Col(cam.U(p)), row = cam.Row(cam.V(p));
-        for (std::size_t i = 0; i < d.object->glyph.size(); ++i) put(col + static_cast<int>(i), row, d.object->glyph[i], 0);
+        for (std::size_t i = 0; i < o.glyph.size(); ++i) put(col + static_cast<int>(i), row, o.glyph[i], 0);
     }
     for (const Drawn& d : objects) {
-        if (d.car == nullptr) continue;
-        const Transform& t = d.object->transform();
-        const Vec3 p = t.position();
+        if (!d.car) continue;
+        const Vec3 p = PosOf(d.object->pos);
         const int col = cam.Col(cam.U(p)), row = cam.Row(cam.V(p));
         // The heading as one of eight neighbours: 0 degrees is up the screen, clockwise.
-        const Vec3 f = t.forward();
+        const Vec3 f = TurnOf(d.object->rot) * Vec3(0, 0, 1);
         const float heading = cam.flat ? std::atan2(f.x, f.y) : std::atan2(f.x, f.z);
         const int octant = static_cast<int>(std::lround(heading / (3.14159265f / 4))) & 7;
         static constexpr int dc[8] = {0, 1, 1, 1, 0, -1, -1, -1};

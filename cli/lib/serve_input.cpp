@@ -1,5 +1,7 @@
 #include "cli/lib/serve_input.h"
 
+#include "cli/lib/escape.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -13,7 +15,6 @@
 #include "gameplay/car_controller.h"
 #include "gameplay/game_play_manager.h"
 #include "menu/list_manager.h"
-#include "menu/ui_panel_manager.h"
 #include "platform/ads/ad_network.h"
 
 namespace tq::serve {
@@ -90,11 +91,6 @@ void Scroll(ListManager& list, Vec2 delta) {
     if (!(range > 0)) return;
     const float along = horizontal ? delta.x : delta.y;
     list.scrollbar->SetValue(list.scrollbar->GetValue() - along / range);
-}
-
-bool IsBackName(std::string name) {
-    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return name == "back" || name == "close" || name == "no" || name == "resume" || name == "pause";
 }
 
 bool Shown(const Ref<Canvas>& panel) { return panel && IsPanelShown(panel.get()); }
@@ -202,21 +198,10 @@ void ServeInput::Key(const KeyInput& k, Engine& engine) {
 
 void ServeInput::Escape(Engine& engine) {
     if (play::CloseAdScreen(engine)) return;
-    // The way back that a finger could reach now: a back or close button on top where it stands.
-    for (Button* b : FindComponents<Button>()) {
-        if (!b->CanPress() || !IsBackName(b->gameObject().name)) continue;
-        ScreenRect r;
-        if (!WidgetScreenRect(b->gameObject(), r) || ReceiverAt(r.Centre()) != &b->gameObject()) continue;
-        b->Press();
-        return;
-    }
-    // Else the level's pause, or the menu's step back.
-    if (GamePlayManager* game = GamePlayManager::GetInstance(); game != nullptr && game->gameObject().activeInTree()) {
-        TogglePause();
-        return;
-    }
-    if (UiPanelManager* menu = UiPanelManager::GetInstance(); menu != nullptr && menu->gameObject().activeInTree())
-        menu->OpenUiPreviousPanel();
+    const ReachedTop top = TopReached(engine);
+    EscapeOn(top.canvas, top.controls, [](GameObject& o) {
+        if (Button* b = o.ComponentOn<Button>()) b->Press();
+    });
 }
 
 void ServeInput::TogglePause() {

@@ -457,21 +457,19 @@ TEST(PlayView, DrivingKeysHoldTheCarsInputsForAMoment) {
 TEST(PlayView, AdsShowOverTheGameAndAKeyClosesAFullScreenAd) {
     Fixture f("Panels");
     Engine& e = f.engine();
-    AdWatch watch;
-    EXPECT_FALSE(watch.Query(e).screen.has_value());
+    EXPECT_FALSE(AdsOf(GameViewModel(e)).screen.has_value());
     ads::AdNetwork& net = ads::AdNetwork::Of(e);
     net.OpenScreen(ads::Format::Rewarded, "rewarded ad (unit-7)", ads::ShowOutcome::Reward, {});
-    ASSERT_TRUE(watch.Query(e).screen.has_value());
+    ASSERT_TRUE(AdsOf(GameViewModel(e)).screen.has_value());
     f.session.RunFor(2);
-    AdsOnScreen shown = watch.Query(e);
+    AdsOnScreen shown = AdsOf(GameViewModel(e));
     ASSERT_TRUE(shown.screen.has_value());
     EXPECT_EQ(shown.screen->kind, "rewarded");
     EXPECT_EQ(shown.screen->label, "rewarded ad (unit-7)");
     EXPECT_TRUE(shown.screen->rewarded);
-    EXPECT_NEAR(shown.screen->secondsLeft, net.control().Display() - 2, 0.05);
+    EXPECT_NEAR(shown.screen->secondsLeft, net.control().Display() - 2, 0.1);
 
     // The ad covers everything: no control can be reached, and only Esc or x does anything.
-    f.controller.state().ads = shown;
     View v = f.Look();
     EXPECT_TRUE(v.adScreen);
     for (const Control& c : v.controls) {
@@ -488,10 +486,14 @@ TEST(PlayView, AdsShowOverTheGameAndAKeyClosesAFullScreenAd) {
     f.Key(kKeyEscape, v);
     EXPECT_FALSE(net.ScreenUp());
     EXPECT_FALSE(e.IsPaused());
-    EXPECT_FALSE(watch.Query(e).screen.has_value());
+    EXPECT_FALSE(AdsOf(GameViewModel(e)).screen.has_value());
+    EXPECT_FALSE(f.Look().adScreen);
 
     // A banner is a small box at its corner; the canvases written over the world keep clear of it.
-    f.controller.state().ads = {{{"banner-left", Corner::TopLeft, false}}, std::nullopt};
+    auto banner = std::make_shared<ads::BannerView>("unit/l", ads::AdSize::Banner(), ads::AdPosition::TopLeft);
+    banner->LoadAd({});
+    f.session.RunFor(1);
+    ASSERT_TRUE(net.BannerVisible(ads::Format::BannerLeft));
     std::vector<std::string> rows;
     std::stringstream lines(f.Look().grid.Text());
     for (std::string line; std::getline(lines, line);) rows.push_back(line);

@@ -80,3 +80,36 @@ TEST(ServeInput, ADragAlongTheLevelListScrollsItAndStartsNoLevel) {
 }
 
 }  // namespace
+
+// Escape takes only the top panel's own way back: on the main menu, which has none, it does
+// nothing, rather than stepping back to the panel the player came from.
+TEST(ServeInput, EscapeOnAPanelWithoutAWayBackDoesNothing) {
+    SessionOptions o;
+    o.contentDir = std::string(TQ_SOURCE_DIR) + "/content";
+    GameSession session(o, nullptr);
+    std::string error;
+    ASSERT_TRUE(session.Boot(error)) << error;
+    Engine& engine = session.engine();
+    ServeInput input;
+    input.Apply(Input{SizeInput{1280, 720}, std::nullopt}, engine);
+    ASSERT_TRUE(RunUntil(session, [&] { return engine.ActiveScene() && engine.ActiveScene()->name() == "Menu"; }, 20));
+    session.RunFrames(2);
+    auto shown = [&](const std::string& path) {
+        Button* b = ButtonAt(engine, path);
+        return b != nullptr && b->gameObject().activeInTree();
+    };
+    auto escape = [&] {
+        input.Apply(Input{KeyInput{true, "Escape"}, std::nullopt}, engine);
+        input.Apply(Input{KeyInput{false, "Escape"}, std::nullopt}, engine);
+        session.RunFrames(3);
+    };
+    ButtonAt(engine, "/Canvas/MainPanel/Modes")->Press();
+    session.RunFrames(3);
+    ASSERT_TRUE(shown("/Canvas/ModePanel/Back"));
+    escape();  // the mode panel's own Back
+    ASSERT_TRUE(shown("/Canvas/MainPanel/Modes"));
+    EXPECT_FALSE(shown("/Canvas/ModePanel/Back"));
+    escape();
+    EXPECT_TRUE(shown("/Canvas/MainPanel/Modes"));
+    EXPECT_FALSE(shown("/Canvas/ModePanel/Back")) << "Escape stepped back to the panel the player came from";
+}

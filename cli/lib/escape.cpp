@@ -1,0 +1,78 @@
+#include "cli/lib/escape.h"
+
+#include <cctype>
+
+#include "engine/ui/hit_test.h"
+#include "engine/ui/selectable.h"
+#include "engine/view_model.h"
+#include "gameplay/game_play_manager.h"
+
+namespace tq {
+
+namespace {
+
+bool Shown(const Ref<Canvas>& panel) { return panel && IsPanelShown(panel.get()); }
+
+const Canvas* CanvasOf(const GameObject& o) {
+    for (const GameObject* p = &o; p != nullptr; p = p->parent())
+        if (const Canvas* c = p->ComponentOn<Canvas>()) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsBackName(std::string name) {
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name == "back" || name == "close" || name == "no" || name == "resume" || name == "pause";
+}
+
+bool EscapeOn(const Canvas* top, const std::vector<GameObject*>& controls, const std::function<void(GameObject&)>& press) {
+    if (top == nullptr) return false;
+    for (GameObject* o : controls)
+        if (o != nullptr && o->ComponentOn<Button>() != nullptr && IsBackName(o->name)) {
+            press(*o);
+            return true;
+        }
+    // A level's HUD or pause panel on top: its pause and resume.
+    GamePlayManager* game = GamePlayManager::GetInstance();
+    if (game == nullptr || !game->gameObject().activeInTree()) return false;
+    const auto& panels = game->gamePanels;
+    auto isTop = [&](std::size_t i) { return panels.size() > i && panels[i].get() == top && Shown(panels[i]); };
+    if (isTop(GamePlayManager::kPausePanel)) {
+        game->GameResume();
+        return true;
+    }
+    if (isTop(GamePlayManager::kHud)) {
+        game->GamePause();
+        return true;
+    }
+    return false;
+}
+
+ReachedTop TopReached(Engine& engine) {
+    // The canvases' places in draw order, as the view model gives them (a canvas is a widget of itself).
+    const ViewModel view = BuildEngineView(engine);
+    ReachedTop out;
+    int topOrder = -1;
+    for (Button* b : FindComponents<Button>()) {
+        if (!b->CanPress()) continue;
+        GameObject& object = b->gameObject();
+        ScreenRect r;
+        if (!WidgetScreenRect(object, r)) continue;
+        GameObject* hit = HitTest(r.Centre());
+        if (hit == nullptr || TouchReceiver(*hit) != &object) continue;
+        const Canvas* canvas = CanvasOf(object);
+        if (canvas == nullptr) continue;
+        const ViewWidget* w = view.FindWidget(canvas->gameObject().InstanceId());
+        const int order = w != nullptr ? w->order : 0;
+        if (order > topOrder) {
+            topOrder = order;
+            out.canvas = canvas;
+            out.controls.clear();
+        }
+        if (canvas == out.canvas) out.controls.push_back(&object);
+    }
+    return out;
+}
+
+}  // namespace tq
