@@ -37,9 +37,9 @@ protected:
 
 TEST_F(PlayPanels, ThePanelOnTopTakesTheKeysAndWhatIsUnderItHasNone) {
     Start(DataDir("daily"), 100, 30);
-    ASSERT_TRUE(WaitUntil(OnMainMenu, "the main menu"));
-    const std::optional<char> play = KeyOf(Screen(), "Play");
-    ASSERT_TRUE(play);
+    // Play's key is read off the very screen that shows the menu: a box may come over it a moment later.
+    std::optional<char> play;
+    ASSERT_TRUE(WaitUntil([&](const std::string& s) { return OnMainMenu(s) && (play = KeyOf(s, "Play")).has_value(); }, "the main menu"));
     ASSERT_TRUE(Choose("Daily Reward", R"(\+- Daily Reward[\s\S]*\[[^ ]\] Claim)"));
     std::string screen = Screen();
     EXPECT_NE(screen.find("[ ] Play"), std::string::npos) << screen;
