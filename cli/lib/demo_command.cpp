@@ -517,14 +517,6 @@ constexpr std::string_view kAppOpenNotReady = "App open ad is not ready yet.";
 }  // namespace
 
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.contentDir.empty()) {
-        err << "no content folder found: give one with --content\n";
-        return 1;
-    }
-    std::string message;
-    auto store = OpenStore(options.dataDir, message);
-    if (!message.empty()) err << message << "\n";
-    if (!store) return 1;
     SessionOptions so;
     so.contentDir = options.contentDir;
     so.dataDir = options.dataDir;
@@ -534,7 +526,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     // object) goes to standard error, so a run on a damaged save says what was ignored. The
     // realtime view owns the terminal: its lines wait until the view is gone.
     std::vector<std::string> held;  // outlives the session, whose end may still log
-    GameSession session(so, store);
+    const std::unique_ptr<GameSession> opened = OpenPlayerSession(so, err);
+    if (!opened) return 1;
+    GameSession& session = *opened;
     // At the first start the app-open ad has had no time to load: the game logs that as an error,
     // as it should, but on every run; standard error leaves that first one out.
     bool firstAppOpenMiss = true;

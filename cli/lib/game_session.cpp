@@ -167,4 +167,16 @@ std::shared_ptr<KeyValueStore> OpenStore(const std::string& dataDir, std::string
     return store;
 }
 
+std::unique_ptr<GameSession> OpenPlayerSession(SessionOptions options, std::ostream& err) {
+    if (options.contentDir.empty()) {
+        err << "no content folder found: give one with --content\n";
+        return nullptr;
+    }
+    std::string message;
+    auto store = OpenStore(options.dataDir, message);
+    if (!message.empty()) err << message << "\n";
+    if (!store) return nullptr;
+    return std::make_unique<GameSession>(std::move(options), std::move(store));
+}
+
 }  // namespace tq

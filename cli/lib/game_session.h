@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -60,6 +61,13 @@ std::string DefaultContentDir(const std::string& builtInDir);
 // warnings for a store that did open (a damaged save moved aside, values that could not be read),
 // one a line.
 std::shared_ptr<KeyValueStore> OpenStore(const std::string& dataDir, std::string& message);
+
+class GameSession;
+
+// A session on the player's save for a command that plays: the content folder checked and the data
+// directory's save opened, what the opening says written to `err`. Null, with the reason on `err`,
+// when there is no content folder or the save does not open.
+std::unique_ptr<GameSession> OpenPlayerSession(SessionOptions options, std::ostream& err);
 
 class GameSession {
 public:

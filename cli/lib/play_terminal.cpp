@@ -232,20 +232,13 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
         err << "torquelle play needs a terminal on its input and output; try torquelle demo or torquelle run\n";
         return 1;
     }
-    if (options.contentDir.empty()) {
-        err << "no content folder found: give one with --content\n";
-        return 1;
-    }
-    std::string message;
-    auto store = OpenStore(options.dataDir, message);
-    if (!message.empty()) err << message << "\n";
-    if (!store) return 1;
-
     SessionOptions so;
     so.contentDir = options.contentDir;
     so.dataDir = options.dataDir;
     so.seed = options.seed;
-    GameSession session(so, store);
+    const std::unique_ptr<GameSession> opened = OpenPlayerSession(so, err);
+    if (!opened) return 1;
+    GameSession& session = *opened;
     std::string error;
     if (!session.Boot(error)) {
         err << error << "\n";

@@ -65,10 +65,6 @@ std::string UrlHost(const std::string& address) {
 }  // namespace
 
 int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.contentDir.empty()) {
-        err << "no content folder found: give one with --content\n";
-        return 1;
-    }
     std::error_code ec;
     if (options.webDir.empty() || !std::filesystem::is_directory(options.webDir, ec)) {
         err << (options.webDir.empty() ? std::string("no page folder found: give one with --web")
@@ -76,16 +72,13 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
             << "\n";
         return 1;
     }
-    std::string message;
-    auto store = OpenStore(options.dataDir, message);
-    if (!message.empty()) err << message << "\n";
-    if (!store) return 1;
-
     SessionOptions so;
     so.contentDir = options.contentDir;
     so.dataDir = options.dataDir;
     so.seed = options.seed;
-    GameSession session(so, store);
+    const std::unique_ptr<GameSession> opened = OpenPlayerSession(so, err);
+    if (!opened) return 1;
+    GameSession& session = *opened;
     std::string error;
     if (!session.Boot(error)) {
         err << error << "\n";
