@@ -1,5 +1,6 @@
-// The page's pointer on the shipped menu, applied as `torquelle serve` applies it: a drag along the
-// level list moves the list (the engine has no scroll view of its own) and starts no level.
+// The page's input on the shipped menu, applied as `torquelle serve` applies it: a drag along the
+// level list moves the list (the engine has no scroll view of its own) and starts no level; Escape
+// takes only the top panel's own way back.
 #include <gtest/gtest.h>
 
 #include "cli/lib/game_session.h"
@@ -33,17 +34,29 @@ Input Pointer(PointerPhase phase, Vec2 page) {
     return Input{PointerInput{phase, page.x, page.y, 0}, std::nullopt};
 }
 
-TEST(ServeInput, ADragAlongTheLevelListScrollsItAndStartsNoLevel) {
-    SessionOptions o;
-    o.contentDir = std::string(TQ_SOURCE_DIR) + "/content";
-    GameSession session(o, nullptr);
-    std::string error;
-    ASSERT_TRUE(session.Boot(error)) << error;
-    Engine& engine = session.engine();
+// The shipped game booted to its menu on a 1280x720 page, with the server's input applied to it.
+class ServeOnTheMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(session.Boot(error)) << error;
+        input.Apply(Input{SizeInput{1280, 720}, std::nullopt}, engine());
+        ASSERT_TRUE(RunUntil(session, [&] { return engine().ActiveScene() && engine().ActiveScene()->name() == "Menu"; }, 20));
+        session.RunFrames(2);
+    }
+    Engine& engine() { return session.engine(); }
+    static SessionOptions Options() {
+        SessionOptions o;
+        o.contentDir = std::string(TQ_SOURCE_DIR) + "/content";
+        return o;
+    }
+
+    GameSession session{Options(), nullptr};
     ServeInput input;
-    input.Apply(Input{SizeInput{1280, 720}, std::nullopt}, engine);
-    ASSERT_TRUE(RunUntil(session, [&] { return engine.ActiveScene() && engine.ActiveScene()->name() == "Menu"; }, 20));
-    session.RunFrames(2);
+};
+
+TEST_F(ServeOnTheMenu, ADragAlongTheLevelListScrollsItAndStartsNoLevel) {
+    Engine& engine = this->engine();
     auto press = [&](const std::string& path) {
         Button* b = ButtonAt(engine, path);
         ASSERT_NE(b, nullptr) << path;
@@ -79,21 +92,10 @@ TEST(ServeInput, ADragAlongTheLevelListScrollsItAndStartsNoLevel) {
     EXPECT_NEAR(list->scrollbar->GetValue(), before, 0.01f) << "and back; from " << scrolled;
 }
 
-}  // namespace
-
 // Escape takes only the top panel's own way back: on the main menu, which has none, it does
 // nothing, rather than stepping back to the panel the player came from.
-TEST(ServeInput, EscapeOnAPanelWithoutAWayBackDoesNothing) {
-    SessionOptions o;
-    o.contentDir = std::string(TQ_SOURCE_DIR) + "/content";
-    GameSession session(o, nullptr);
-    std::string error;
-    ASSERT_TRUE(session.Boot(error)) << error;
-    Engine& engine = session.engine();
-    ServeInput input;
-    input.Apply(Input{SizeInput{1280, 720}, std::nullopt}, engine);
-    ASSERT_TRUE(RunUntil(session, [&] { return engine.ActiveScene() && engine.ActiveScene()->name() == "Menu"; }, 20));
-    session.RunFrames(2);
+TEST_F(ServeOnTheMenu, EscapeOnAPanelWithoutAWayBackDoesNothing) {
+    Engine& engine = this->engine();
     auto shown = [&](const std::string& path) {
         Button* b = ButtonAt(engine, path);
         return b != nullptr && b->gameObject().activeInTree();
@@ -113,3 +115,5 @@ TEST(ServeInput, EscapeOnAPanelWithoutAWayBackDoesNothing) {
     EXPECT_TRUE(shown("/Canvas/MainPanel/Modes"));
     EXPECT_FALSE(shown("/Canvas/ModePanel/Back")) << "Escape stepped back to the panel the player came from";
 }
+
+}  // namespace
