@@ -7,25 +7,17 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/unit/shell.h"
+
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output;  // stdout and stderr
-};
+using tq_test::Result;
 
-// Runs torquelle from the source folder with the given arguments (and stdin text).
+// Runs torquelle from the source folder with the given arguments (and stdin text); the output is
+// its standard output and error.
 Result Torquelle(const std::string& args, const std::string& input = "") {
-    const std::string command = "cd '" + std::string(TQ_SOURCE_DIR) + "' && printf '%s' '" + input + "' | '" +
-                                TQ_TORQUELLE_BIN + "' " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return tq_test::Shell("cd '" + std::string(TQ_SOURCE_DIR) + "' && printf '%s' '" + input + "' | '" + TQ_TORQUELLE_BIN +
+                          "' " + args + " 2>&1");
 }
 
 class CliDataDir : public ::testing::Test {

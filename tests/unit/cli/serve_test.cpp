@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/serve/serve_client.h"
+#include "tests/unit/shell.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ protected:
     std::string Saved(const std::string& key) {
         const std::string cmd = std::string("'") + TQ_TORQUELLE_BIN + "' prefs get " + key + " --data-dir '" +
                                 (root_ / "data").string() + "' 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[256];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-        return out;
+        return tq_test::Shell(cmd).output;
     }
 
     fs::path root_;

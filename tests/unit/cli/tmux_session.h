@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "engine/sqlite_store.h"
+#include "tests/unit/shell.h"
 
 namespace tq_test {
 
@@ -29,21 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr double kTimeout = 40;  // seconds for any one step
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-inline Result Shell(const std::string& command) {
-    Result r;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class TmuxSession : public ::testing::Test {
 protected:

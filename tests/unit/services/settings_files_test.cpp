@@ -9,6 +9,7 @@
 
 #include "cli/lib/game_session.h"
 #include "cli/lib/services_session.h"
+#include "tests/unit/shell.h"
 
 namespace {
 
@@ -67,13 +68,9 @@ TEST_F(SettingsFiles, TheCommandSaysSoOnStandardError) {
     const std::string command = "cd '" + std::string(TQ_SOURCE_DIR) + "' && '" + TQ_TORQUELLE_BIN + "' run '" +
                                 (dir / "t.tqs").string() + "' --content content --data-dir '" + dir.string() +
                                 "' 2>&1 >/dev/null";
-    std::string err;
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) err.append(buf, n);
-    const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    const tq_test::Result r = tq_test::Shell(command);
+    const std::string& err = r.output;
+    EXPECT_EQ(r.status, 0) << err;
     EXPECT_EQ(
         err,
         (dir / "ads.json").string() +
