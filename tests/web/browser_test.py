@@ -342,6 +342,26 @@ def gate_counter(page):
     return None
 
 
+def keep_the_page(browser, shots):
+    """On a failure: a screenshot of the page as it was, and where it is."""
+    if browser:
+        where = os.path.join(shots or tempfile.gettempdir(), f'browser-failure-{os.getpid()}.png')
+        browser.driver.save_screenshot(where)
+        print(f'the page at the failure: {where}')
+
+
+def close_all(browser, server, data):
+    """Ends the browser and the server, with the tail of what each said, and removes the data."""
+    if browser:
+        for line in browser.console()[-20:]:
+            print('console:', line.get('message'))
+        browser.close()
+    if server:
+        server.stop()
+        print('serve log (tail):', server.log_text()[-1500:])
+    shutil.rmtree(data, ignore_errors=True)
+
+
 def test_play(binary, shots):
     from browser import Browser
     data = tempfile.mkdtemp(prefix='tq-browser-')
@@ -521,20 +541,10 @@ def test_play(binary, shots):
             check(value is not None, f'the mini-games stored their totals ({key} = {value})')
         print('browser.play: passed')
     except Failure:
-        if browser:
-            where = os.path.join(shots or tempfile.gettempdir(), f'browser-failure-{os.getpid()}.png')
-            browser.driver.save_screenshot(where)
-            print(f'the page at the failure: {where}')
+        keep_the_page(browser, shots)
         raise
     finally:
-        if browser:
-            for line in browser.console()[-20:]:
-                print('console:', line.get('message'))
-            browser.close()
-        if server:
-            server.stop()
-            print('serve log (tail):', server.log_text()[-1500:])
-        shutil.rmtree(data, ignore_errors=True)
+        close_all(browser, server, data)
 
 
 def own_address():
@@ -601,20 +611,10 @@ def test_host(binary, shots):
         step(f'the throttle pedal drove the car to {speed:.0f} km/h')
         print('browser.host: passed')
     except Failure:
-        if browser:
-            where = os.path.join(shots or tempfile.gettempdir(), f'browser-failure-{os.getpid()}.png')
-            browser.driver.save_screenshot(where)
-            print(f'the page at the failure: {where}')
+        keep_the_page(browser, shots)
         raise
     finally:
-        if browser:
-            for line in browser.console()[-20:]:
-                print('console:', line.get('message'))
-            browser.close()
-        if server:
-            server.stop()
-            print('serve log (tail):', server.log_text()[-1500:])
-        shutil.rmtree(data, ignore_errors=True)
+        close_all(browser, server, data)
     return 0
 
 
