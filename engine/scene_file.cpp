@@ -82,9 +82,10 @@ std::shared_ptr<scenefile::Content> ParseAll(const std::map<std::string, std::st
     auto content = std::make_shared<scenefile::Content>();
     std::map<int, std::string> byIndex;
     for (const auto& [name, text] : files) {
-        const bool isScene = name.rfind("scenes/", 0) == 0;
-        const bool isPrefab = name.rfind("prefabs/", 0) == 0;
-        const std::string rest = name.substr(isScene ? 7 : isPrefab ? 8 : 0);
+        static const std::string kScenes = "scenes/", kPrefabs = "prefabs/";
+        const bool isScene = name.rfind(kScenes, 0) == 0;
+        const bool isPrefab = name.rfind(kPrefabs, 0) == 0;
+        const std::string rest = name.substr(isScene ? kScenes.size() : isPrefab ? kPrefabs.size() : 0);
         const bool jsonName = rest.size() > 5 && rest.compare(rest.size() - 5, 5, ".json") == 0 && rest.find('/') == std::string::npos;
         if ((!isScene && !isPrefab) || !jsonName) {
             errors.push_back({name, "", "", "", "not a scene or prefab file (scenes/NAME.json or prefabs/NAME.json)"});
