@@ -81,17 +81,8 @@ std::shared_ptr<scenefile::Content> ParseAll(const std::map<std::string, std::st
                                              ContentSummary& summary) {
     auto content = std::make_shared<scenefile::Content>();
     std::map<int, std::string> byIndex;
-    // Templates first, then the rest, whatever the folders' names sort as: problems are reported
-    // in that order.
-    static const std::string kScenes = "scenes/", kPrefabs = "prefabs/";
-    std::vector<const std::pair<const std::string, std::string>*> ordered;
-    for (const auto& file : files)
-        if (file.first.rfind(kPrefabs, 0) == 0) ordered.push_back(&file);
-    for (const auto& file : files)
-        if (file.first.rfind(kPrefabs, 0) != 0) ordered.push_back(&file);
-    for (const auto* file : ordered) {
-        const std::string& name = file->first;
-        const std::string& text = file->second;
+    for (const auto& [name, text] : files) {
+        static const std::string kScenes = "scenes/", kPrefabs = "prefabs/";
         const bool isScene = name.rfind(kScenes, 0) == 0;
         const bool isPrefab = name.rfind(kPrefabs, 0) == 0;
         const std::string rest = name.substr(isScene ? kScenes.size() : isPrefab ? kPrefabs.size() : 0);
