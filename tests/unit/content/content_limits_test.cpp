@@ -3,6 +3,8 @@
 // sense twice on one object. Each problem names its file, object path and field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "engine/scene_file.h"
@@ -15,6 +17,14 @@ std::vector<std::string> Lines(const std::vector<ContentError>& errors) {
     std::vector<std::string> out;
     for (const auto& e : errors) out.push_back(e.ToString());
     return out;
+}
+
+// Problems come grouped by file in the order of the files' names, each file's in the order found:
+// the expected lines put in that order, so the test does not hang on how the folders are named.
+std::vector<std::string> InFileOrder(std::vector<std::string> lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return a.substr(0, a.find(':')) < b.substr(0, b.find(':')); });
+    return lines;
 }
 
 // A scene with one object /A holding the given components (a JSON list's inside).
@@ -94,7 +104,7 @@ TEST(ContentLimits, NumbersBeyondTheFloatRangeAreRefusedWherePrefabsHoldThem) {
     };
     EXPECT_EQ(
         Lines(CheckContentFiles(files)),
-        (std::vector<std::string>{
+        InFileOrder({
             "prefabs/Prize.json: /Prize: Body2D.mass: expected a number within the float range (±3.4e38), found number "
             "1e+300",
             "prefabs/Prize.json: /Prize: Camera.fieldOfView: expected a number within the float range (±3.4e38), found number "
@@ -135,11 +145,9 @@ TEST(ContentLimits, TreesPastTheObjectLimitAreRefusedBeforeTheyAreBuilt) {
             R"({"name": "P)" + std::to_string(i) + R"(", "children": [)" + children + "]}";
     }
     auto errors = Lines(CheckContentFiles(files));
-    ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
-    EXPECT_EQ(
-        errors[0],
-        "prefabs/P1.json: more than 100000 objects after expanding prefabs (the prefabs together): nothing past them is built");
-    EXPECT_EQ(errors[1], "scenes/S.json: more than 100000 objects after expanding prefabs: nothing past them is built");
+    EXPECT_EQ(errors, InFileOrder({"prefabs/P1.json: more than 100000 objects after expanding prefabs (the prefabs together): "
+                                   "nothing past them is built",
+                                   "scenes/S.json: more than 100000 objects after expanding prefabs: nothing past them is built"}));
 
     // A flat file past the limit stops being read at it.
     std::string objects;

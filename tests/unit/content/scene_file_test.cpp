@@ -2,6 +2,8 @@
 // instance in place; broken content is reported in full and loads nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/scene_file.h"
 
@@ -157,6 +159,14 @@ std::vector<std::string> Lines(const std::vector<ContentError>& errors) {
     return out;
 }
 
+// Problems come grouped by file in the order of the files' names, each file's in the order found:
+// the expected lines put in that order, so the test does not hang on how the folders are named.
+std::vector<std::string> InFileOrder(std::vector<std::string> lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return a.substr(0, a.find(':')) < b.substr(0, b.find(':')); });
+    return lines;
+}
+
 Foo* FooAt(Engine& engine, const std::string& path, int index = 0) {
     GameObject* g = engine.FindPath(path);
     if (g == nullptr) return nullptr;
@@ -286,7 +296,7 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
 }
 
 TEST(LoaderContent, BrokenContentIsReportedInFullAndLoadsNothing) {
-    const std::vector<std::string> expected = {
+    const std::vector<std::string> expected = InFileOrder({
         R"(prefabs/Box.json: /Crate: name: a prefab's root is named after its file: expected "Box", found "Crate")",
         R"(prefabs/Box.json: /Box: LoaderTest.Bar.hits: expected an integer, found string "many")",
         R"(prefabs/Knot.json: /Knot/Loop: prefab: templates form a cycle: Loop -> Knot -> Loop)",
@@ -309,7 +319,7 @@ TEST(LoaderContent, BrokenContentIsReportedInFullAndLoadsNothing) {
         R"(scenes/Twin.json: scene: the scene is named after its file: expected "Twin", found "Twins")",
         R"(scenes/Twin.json: /T: position: expected a list of 3 numbers, found list [1, 2])",
         R"(scenes/Twin.json: buildIndex: build index 0 is already used by scenes/Broken.json)",
-    };
+    });
     const std::string dir = kFixtures + "broken_content";
     ContentSummary summary;
     EXPECT_EQ(Lines(CheckContent(dir, &summary)), expected);
