@@ -146,6 +146,10 @@ public:
     float angularDamping = 0.05f;
     bool freezeRotation = false;
     bool simulated = true;  // false: the body takes no part in the simulation nor in contacts
+    // A kinematic body moved by its object: its contacts are looked for over the whole of each
+    // step's move, not only where it ends, so a fast-turning wheel's peg does not step over what it
+    // passes (each shape passed over is touched once: it begins, and ends at the next step).
+    bool sweptContacts = false;
 
     Vec2 velocity() const;  // units per second
     void SetVelocity(Vec2 v);
@@ -170,6 +174,7 @@ public:
         b.Field("angularDamping", &Body2D::angularDamping, Physics2DLimits::CheckDamping);
         b.Field("freezeRotation", &Body2D::freezeRotation);
         b.Field("simulated", &Body2D::simulated);
+        b.Field("sweptContacts", &Body2D::sweptContacts);
         b.Property("velocity", &Body2D::velocity, &Body2D::SetVelocity);
         b.Property("angularVelocity", &Body2D::angularVelocity, &Body2D::SetAngularVelocity);
     }

@@ -3,7 +3,8 @@
 // on the player's save, as `play` does; the page's files and a WebSocket (/ws) are served on
 // 127.0.0.1 (or, with a host, on that network with a session token). Each page gets a hello, a
 // full snapshot of the view, then the change of every frame; the first page plays and later ones
-// watch.
+// watch. The game stands before its first frame until the first page has connected, so the player
+// sees it from its start (unless startNow).
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,7 @@ struct ServeOptions {
     std::string host;     // empty: loopback only; else the address to open to a network on
     std::uint16_t port = 8080;  // 0: a free one
     bool autopilot = false;     // levels drive themselves (for tests)
+    bool startNow = false;      // run from the start, without waiting for a page
     std::optional<std::uint32_t> seed;
 };
 

@@ -134,6 +134,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     const auto shortest = frameTime / 2;
     auto last = Clock::now();
     bool first = true;
+    bool waitingForPage = !options.startNow;  // the game's first frame waits for the first page
     int status = 0;
     try {
         while (gSignal == 0) {
@@ -162,6 +163,13 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                         break;
                     }
                 }
+            }
+            if (waitingForPage) {
+                if (players.all().empty()) {
+                    net.inbox().WaitUntil(Clock::now() + frameTime);
+                    continue;
+                }
+                waitingForPage = false;
             }
             input.Drive(session.engine());
             const auto now = Clock::now();

@@ -150,6 +150,23 @@ TEST_F(Serve, PlayerGetsHelloSnapshotAndDeltasAndAWatcherOnlyWatches) {
     EXPECT_TRUE(SendApplied(watcher, {{"type", "size"}, {"w", 800}, {"h", 600}}, 2));
 }
 
+TEST_F(Serve, TheGameWaitsBeforeItsFirstFrameForTheFirstPageUnlessToldToStartNow) {
+    for (const bool startNow : {false, true}) {
+        SCOPED_TRACE(startNow ? "--start-now" : "waiting for a page");
+        auto server = Start(startNow ? std::vector<std::string>{"--start-now"} : std::vector<std::string>{});
+        ASSERT_TRUE(server->ok());
+        usleep(500000);  // a page that comes late: dozens of frames, had the game not waited
+        WsClient page(server->port(), server->Origin());
+        const json snapshot = Parse(page.ReadUntil("snapshot", kTimeout));
+        ASSERT_TRUE(snapshot["frame"].is_number_integer()) << snapshot;
+        if (startNow)
+            EXPECT_GT(snapshot["frame"].get<int>(), 0);
+        else
+            EXPECT_EQ(snapshot["frame"].get<int>(), 0);
+        EXPECT_TRUE(SendApplied(page, {{"type", "size"}, {"w", 800}, {"h", 600}}, 1));  // and then the game runs
+    }
+}
+
 TEST_F(Serve, BadMessagesAreDroppedAndTheServerLivesOn) {
     auto server = Start();
     ASSERT_TRUE(server->ok());

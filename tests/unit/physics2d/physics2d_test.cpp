@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -279,6 +280,47 @@ TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
         engine.Destroy(wheel);
         engine.Destroy(knife);
         engine.Destroy(probe);
+        Steps(1);
+    }
+}
+
+TEST_F(Physics2DTest, ASweptBodyTouchesWhatItTurnsPastBetweenTwoSteps) {
+    class Spin : public Component {
+    public:
+        TQ_TYPE_NAME("Test.SweptSpin")
+        void Update() override { transform().Rotate(Vec3(0, 0, 30)); }
+        static void Bind(ClassBinder<Spin>&) {}
+    };
+    // A peg on a wheel that turns 30 degrees a step passes a pointer it can touch over about 7
+    // degrees: every step it stands 15 degrees to one side or the other.
+    struct Case {
+        bool swept, dynamicBodyInTheWorld;
+        int touches;
+    };
+    const Case cases[] = {{false, false, 0}, {true, false, 2}, {true, true, 2}};
+    physics.SetGravity(Vec2(0, 0));
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.swept ? "swept" : "not swept") + (c.dynamicBodyInTheWorld ? ", Box2D's world" : ", a still world"));
+        x += 1000;
+        GameObject* wheel = Make("Wheel", {x, 0}, kKinematic);
+        wheel->ComponentOn<Body2D>()->sweptContacts = c.swept;
+        GameObject* peg = Make("Peg", {x + 200 * std::sin(0.2618f), 200 * std::cos(0.2618f)}, std::nullopt, &wheel->transform());
+        peg->AddComponent<CircleShape2D>()->radius = 8;
+        GameObject* pointer = Make("Pointer", {x, 190}, std::nullopt);
+        pointer->AddComponent<CircleShape2D>()->radius = 8;
+        GameObject* crate = c.dynamicBodyInTheWorld ? MakeBox("Crate", {x, -600}, {20, 20}, kDynamic, false) : nullptr;
+        Steps(1);
+        wheel->AddComponent<Spin>();
+        Steps(24);  // two turns
+        EXPECT_EQ(Log(pointer).Count("CollisionEnter:Peg"), c.touches);
+        EXPECT_EQ(Log(pointer).Count("CollisionExit:Peg"), c.touches);
+        EXPECT_EQ(Log(pointer).Count("CollisionStay"), 0);  // each touch ends at the next step
+        if (c.touches > 0) {
+            EXPECT_FALSE(Log(pointer).firstCollision->contacts.empty());
+        }
+        for (GameObject* g : {wheel, pointer, crate})
+            if (g != nullptr) engine.Destroy(g);
         Steps(1);
     }
 }
