@@ -31,7 +31,7 @@ void BM_ServeKeyToFrame(benchmark::State& state) {
             state.SkipWithError(("the server did not start: " + server.line()).c_str());
             return;
         }
-        tqserve::WsClient page(server.port(), server.Origin());
+        tqserve::WsClient page(server.port(), server.Origin(), server.Ws());
         if (!page.ReadUntil("\"snapshot\"", 30)) {
             state.SkipWithError("no snapshot");
             return;

@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <deque>
 #include <map>
 #include <optional>
@@ -42,6 +43,7 @@ constexpr int kSocketSendBuffer = 32 * 1024;
 // rest of its head (and any body) must come within kHeadTimeout.
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
 constexpr auto kHeadTimeout = std::chrono::seconds(5);
+constexpr std::size_t kDrainBytes = 256 * 1024;  // read and dropped after a refusal, at most
 // HTTP connections open at once; at the cap a new one closes the one idle the longest (or, with
 // none idle, the oldest), so a flood of idle connections never keeps a page load out.
 constexpr std::size_t kMaxHttpConnections = 64;
@@ -387,6 +389,7 @@ private:
         res.body() = std::move(text);
         res.prepare_payload();
         SetIdle(false);
+        refused_ = true;
         Reply(std::move(res));
     }
 
@@ -405,9 +408,22 @@ private:
         if (ec) return;
         if (close) {
             stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+            if (refused_) {
+                stream_.expires_after(std::chrono::seconds(1));
+                Drain(kDrainBytes);
+            }
             return;
         }
         WaitForRequest();
+    }
+
+    // After a refusal the rest of the request is read and thrown away for a moment before the
+    // socket closes: closed with bytes unread, it would be reset, and the client could lose the
+    // answer that says why.
+    void Drain(std::size_t left) {
+        stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this(), left](beast::error_code ec, std::size_t n) {
+            if (!ec && n < left) self->Drain(left - n);
+        });
     }
 
     NetServer::Impl& server_;
@@ -416,6 +432,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<void> reply_;
     std::uint64_t id_;
+    bool refused_ = false;
+    std::array<char, 4096> scratch_{};
 };
 
 void NetServer::Impl::MakeRoom() {
