@@ -2,7 +2,8 @@
 // When the server's frames start. Frames keep a fixed beat of 60 a second: each one is due a
 // frame after the one due before it, however late the thread woke, and only frames missed whole
 // are skipped (the next one then runs the time they covered). A page's message starts a frame
-// early, so a key press shows at once, but never sooner than half a frame after the last one.
+// early, so a key press shows at once, but never sooner than half a frame after the last one; an
+// early frame within half a frame of the one due is that frame, started early.
 #include <chrono>
 
 namespace tq::serve {

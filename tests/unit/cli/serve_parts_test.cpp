@@ -260,12 +260,13 @@ TEST(ServePacing, FramesKeepTheirBeatAndSkipOnlyWholeMissedFrames) {
     const struct {
         Clock::duration at, length, due;
     } steps[] = {
-        {21ms, 21ms, 32ms},   // woke 5 ms late: the next is still due on the beat
+        {21ms, 21ms, 32ms},    // woke 5 ms late: the next is still due on the beat
         {32ms, 11ms, 48ms},
-        {40ms, 8ms, 48ms},    // a page's message, half a frame after the last: the beat stays
-        {48ms, 8ms, 64ms},
-        {106ms, 58ms, 112ms}, // 42 ms late: the two frames missed whole are skipped, not the third
-        {400ms, 250ms, 416ms},// a long stall runs at most a quarter of a second
+        {42ms, 10ms, 64ms},    // a page's message 6 ms before the frame due: that frame, early
+        {50ms, 8ms, 64ms},     // another, half a frame after the last: a frame between, the beat stays
+        {64ms, 14ms, 80ms},
+        {122ms, 58ms, 128ms},  // 42 ms late: the frames due at 96 and 112 ms, missed whole, are skipped
+        {400ms, 250ms, 416ms}, // a long stall runs at most a quarter of a second
     };
     for (const auto& s : steps) {
         EXPECT_NEAR(pacer.Start(t0 + s.at), std::chrono::duration<double>(s.length).count(), 1e-9)
