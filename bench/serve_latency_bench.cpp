@@ -65,7 +65,7 @@ void BM_ServeKeyToFrame(benchmark::State& state) {
         server.Stop(SIGTERM);
     }
     fs::remove_all(root);
-    state.SetLabel("target p99 <= 16.7 ms idle, p95 under load");
+    state.SetLabel("target p99 <= 16.7 ms");  // idle; beside a -j build, p95 (bench/README.md)
 }
 BENCHMARK(BM_ServeKeyToFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
