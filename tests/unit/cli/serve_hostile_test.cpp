@@ -130,6 +130,7 @@ TEST_F(ServeHostile, UpgradesSentTogetherGetNoMorePagesThanTheLimit) {
     // All sent before any answer is read, each socket kept open until all have answered.
     std::vector<int> sockets, status;
     for (int i = 0; i < 40; ++i) sockets.push_back(tqserve::RawConnect(server->port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every one accepted and waiting
     for (int fd : sockets) tqserve::RawSend(fd, upgrade);
     for (int fd : sockets) status.push_back(tqserve::RawReadHead(fd, kTimeout, std::chrono::steady_clock::now()).status);
     for (int fd : sockets) close(fd);
@@ -153,6 +154,8 @@ TEST_F(ServeHostile, HeaderFloodsLeaveMemoryAlone) {
     for (auto& t : attackers) t.join();
     for (int st : status) EXPECT_TRUE(st == 431 || st == 0) << st;
     const long peak = StatusKb(server->pid(), "VmHWM");
+    RecordProperty("rss_before_kb", std::to_string(before));
+    RecordProperty("rss_peak_kb", std::to_string(peak));
     EXPECT_LT(peak - before, 16 * 1024) << "kB grown under the attack, from " << before;
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LE(peak, 32 * 1024) << "kB at the peak";
