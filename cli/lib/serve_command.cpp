@@ -100,10 +100,14 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     no.log = log;
     // A token on loopback too: any user of the machine can reach a loopback port. There it is kept
     // with the save, so a page left open reconnects after a restart; opened to a network, every
-    // start makes a new one.
-    no.token = options.host.empty() ? KeptToken(options.dataDir, error) : NewToken();
+    // start makes a new one (as it does on an in-memory save, which has no folder to keep it in).
+    if (options.host.empty() && !options.dataDir.empty()) {
+        no.token = KeptToken(options.dataDir, error);
+        if (no.token.empty()) log(error + ": this start makes one of its own");
+    }
+    if (no.token.empty()) no.token = NewToken();
     if (no.token.empty()) {
-        err << (options.host.empty() ? error : "cannot make a session token (no random source)") << ": not serving\n";
+        err << "cannot make a session token (no random source): not serving\n";
         return 1;
     }
     NetServer net(no);
