@@ -389,14 +389,19 @@ def test_play(binary, shots):
         server = Server(binary, data, '--autopilot', '--seed', '7')
         step(f'serving at {server.address}')
 
-        step('the server refuses a cross-origin WebSocket and paths out of the page folder')
+        step('the server refuses a cross-origin WebSocket, paths out of the page folder and requests without its token')
         own = f'http://{server.host}:{server.port}'
-        check(websocket_status(server.host, server.port, 'http://evil.example') == 403,
+        check(server.token, f'the address carries a token on loopback too: {server.address}')
+        token = f'?token={server.token}'
+        check(websocket_status(server.host, server.port, 'http://evil.example', token) == 403,
               'a WebSocket from another origin gets 403')
+        check(websocket_status(server.host, server.port, own) == 403, 'a WebSocket without the token gets 403')
         for path in ['/../CMakeLists.txt', '/js/../../README.md', '/%2e%2e/CMakeLists.txt']:
-            got = raw_http(server.host, server.port, f'GET {path} HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
+            got = raw_http(server.host, server.port, f'GET {path}{token} HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
             check(got == 404, f'GET {path} gets 404, got {got}')
         check(raw_http(server.host, server.port, f'GET /vendor/three.min.js HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
+              == 403, 'three.js without the token gets 403')
+        check(raw_http(server.host, server.port, f'GET /vendor/three.min.js{token} HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
               == 200, 'three.js is served from the page folder')
 
         browser = Browser(1280, 720)
@@ -405,7 +410,7 @@ def test_play(binary, shots):
         page.wait('the player role', lambda: page.state() and page.state()['role'] == 'player', close_ads=False)
         check(page.js("return document.getElementById('status-role').textContent") == 'player',
               'the status corner says "player"')
-        check(websocket_status(server.host, server.port, own) == 101, 'a WebSocket from the page\'s own origin opens')
+        check(websocket_status(server.host, server.port, own, token) == 101, 'a WebSocket from the page\'s own origin opens')
 
         step('the splash gives way to the menu, whose buttons show their labels')
         to_menu(page)
