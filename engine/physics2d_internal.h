@@ -120,6 +120,10 @@ struct Shape2DRecord {
     float keyTrigger = 0, keyFriction = 0, keyBounciness = 0;
     std::uint64_t keyUpperGeneration = 0;
     std::uint64_t keyBodyGeneration = 0;  // the module's body generation when `body` was found
+    // The transforms' version count when the key inputs were last found standing (0: not yet).
+    // While no transform from the collider's object up to its root took a version since, the
+    // poses among those inputs stand without being compared.
+    std::uint64_t keyStamp = 0;
 };
 
 struct Body2DRecord {

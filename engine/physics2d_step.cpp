@@ -120,6 +120,10 @@ void Physics2D::SetRealTime(Scene& scene, bool realTime) { impl_->WorldFor(&scen
 
 bool Physics2D::realTime(Scene& scene) { return impl_->WorldFor(&scene).realTime; }
 
+void Physics2D::SetContinuous(Scene& scene, bool continuous) { impl_->WorldFor(&scene).world->SetContinuousPhysics(continuous); }
+
+bool Physics2D::continuous(Scene& scene) { return impl_->WorldFor(&scene).world->GetContinuousPhysics(); }
+
 void Physics2D::PhysicsStep(float dt) { Step(dt, false); }
 
 void Physics2D::RealTimeStep(float dt) {
@@ -131,6 +135,8 @@ void Physics2D::RealTimeStep(float dt) {
 }
 
 void Physics2D::Step(float dt, bool realClock) {
+    // Read here so that the timer's definitions (physics2d_timer.cpp) are always linked in.
+    (void)StepTiming();
     impl_->Sync(true, dt, realClock);
     for (auto& w : impl_->worlds) {
         if (w->realTime != realClock) continue;

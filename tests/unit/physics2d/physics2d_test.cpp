@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include <box2d/box2d.h>
+
 #include "engine/engine.h"
 
 using namespace tq;
@@ -631,6 +633,59 @@ TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesT
     Steps(20);
     EXPECT_EQ(Log(crate).Count("CollisionEnter:Lift"), 1);
     EXPECT_GT(crate->transform().position().y, 45) << "resting on the lift, not fallen through where it started";
+}
+
+TEST_F(Physics2DTest, AFastBallStopsAtAThinWallOnlyWhereTheSceneAsksForContinuousCollision) {
+    // 60 units a step against a wall 4 units thick: between two steps the ball is on either side.
+    auto shoot = [&](Scene& where) {
+        GameObject* wall = engine.CreateObject("Wall", nullptr, &where);
+        wall->transform().SetPosition(Vec3(330, 0, 0));
+        wall->AddComponent<BoxShape2D>()->size = Vec2(4, 400);
+        GameObject* ball = engine.CreateObject("Ball", nullptr, &where);
+        auto* body = ball->AddComponent<Body2D>();
+        body->bodyType = kDynamic;
+        body->gravityScale = 0;
+        ball->AddComponent<CircleShape2D>()->radius = 5;
+        Steps(1);
+        body->SetVelocity(Vec2(3000, 0));
+        Steps(20);
+        return ball->transform().position().x;
+    };
+    EXPECT_LT(shoot(scene), 330) << "continuous collision is on by default";
+    Scene& loose = engine.CreateScene("Loose", 1);
+    GameObject* settings = engine.CreateObject("Physics", nullptr, &loose);
+    settings->SetActive(false);  // the setting is read when enabled, as a scene file gives it
+    settings->AddComponent<World2DSettings>()->continuous = false;
+    settings->SetActive(true);
+    EXPECT_FALSE(physics.continuous(loose));
+    EXPECT_GT(shoot(loose), 330) << "without it the ball passes through";
+}
+
+TEST(Physics2DStepTiming, TheLibrarysStepReadsNoClockUnlessTimingIsAskedFor) {
+    // A plain world of the physics library: its own calls to its timer reach the engine's.
+    auto profiledStep = [] {
+        b2World world(b2Vec2(0, -10));
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        for (int i = 0; i < 200; ++i) {
+            def.position.Set(static_cast<float>(i % 20), static_cast<float>(i / 20));
+            world.CreateBody(&def)->CreateFixture(&circle, 1);
+        }
+        float total = 0;
+        for (int i = 0; i < 5; ++i) {
+            world.Step(1.0f / 60, 8, 3);
+            total += world.GetProfile().step;
+        }
+        return total;
+    };
+    ASSERT_FALSE(Physics2D::StepTiming());
+    EXPECT_EQ(profiledStep(), 0.0f);
+    Physics2D::SetStepTiming(true);
+    const float timed = profiledStep();
+    Physics2D::SetStepTiming(false);
+    EXPECT_GT(timed, 0.0f);
 }
 
 }  // namespace
