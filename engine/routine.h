@@ -2,7 +2,7 @@
 // Resumable routines: C++20 coroutines owned by a component. A routine runs at once up to its
 // first wait; the frame loop resumes it when the wait is over.
 //
-//   Routine LoadLater() { co_await WaitForSeconds(2); SceneManager::LoadScene(1); }
+//   Routine LoadLater() { co_await WaitForSeconds(2); engine().LoadScene(1); }
 //   StartRoutine(LoadLater());
 #include <coroutine>
 #include <exception>

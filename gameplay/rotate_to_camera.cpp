@@ -11,7 +11,7 @@ void RotateToCamera::OnFirstFrame() {
 
 void RotateToCamera::AfterUpdates() {
     if (!mainCamera) {
-        tq::Debug::LogError(
+        engine().log().Error(
             "Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- gameobject.");
         return;
     }

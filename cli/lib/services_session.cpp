@@ -19,13 +19,13 @@ void ReadSettings(tq::GameSession& session, ServicesSessionState& state) {
     const std::string ads = dir + "/ads.json";
     if (std::filesystem::exists(ads, ec) && !state.ads->LoadSettings(ads, error)) {
         session.Notice(error + " (the file is not used: the default ad settings apply)");
-        tq::Debug::LogError("Ad settings not used: " + error);
+        session.engine().log().Error("Ad settings not used: " + error);
     }
     const std::string remote = dir + "/remote_config.json";
     error.clear();
     if (std::filesystem::exists(remote, ec) && !state.remote->LoadServerFile(remote, error)) {
         session.Notice(error + " (the file is not used: the remote configuration's defaults apply)");
-        tq::Debug::LogError("Remote configuration file not used: " + error);
+        session.engine().log().Error("Remote configuration file not used: " + error);
     }
 }
 

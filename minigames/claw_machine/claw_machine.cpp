@@ -46,11 +46,11 @@ void MiniGameController::OnFirstFrame() { StartRoutine(SpawnRewards()); }
 
 tq::Routine MiniGameController::SpawnRewards() {
     for (std::size_t i = 0; i < Rewards.size(); ++i) {
-        const int count = tq::Random::Range(Rewards[i].minCount, Rewards[i].maxCount);
+        const int count = engine().random().Range(Rewards[i].minCount, Rewards[i].maxCount);
         for (int k = 0; k < count; ++k) {
-            const bool left = tq::Random::Range(0, 2) == 1;
-            jump.x = static_cast<float>(tq::Random::Range(-2, 3));
-            jump.y = static_cast<float>(-1 - tq::Random::Range(0, 3));  // -1, -2 or -3
+            const bool left = engine().random().Range(0, 2) == 1;
+            jump.x = static_cast<float>(engine().random().Range(-2, 3));
+            jump.y = static_cast<float>(-1 - engine().random().Range(0, 3));  // -1, -2 or -3
             jump.z = 0;
             const tq::Ref<tq::GameObject>& from = left ? spawnPositionL : spawnPositionR;
             const tq::Ref<tq::GameObject>& prizeTemplate = Rewards[i].rewardTemplate;
@@ -68,7 +68,7 @@ tq::Routine MiniGameController::SpawnRewards() {
 }
 
 void MiniGameController::PullReward() {
-    if (!frame.CanPay(pullCost)) return;
+    if (!frame.CanPay(engine(), pullCost)) return;
     ClaimPullCost();
     if (clawController) clawController->PullingReward();
 }
@@ -102,7 +102,7 @@ void MiniGameController::ClaimRewards() {
         const MultiDimensionalArray& kind = Rewards[i];
         if (kind.rewardAmount <= 0) continue;
         if (!frame.Pay(kind.rewardType, kind.rewardAmount))
-            tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(i));
+            engine().log().Warning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(i));
     }
     frame.FinishClaim(*this);  // the effect keeps its own picture
     ResetGame();
@@ -270,10 +270,10 @@ bool HoldButton::CatchesTouches() const {
 }
 
 void HoldButton::Hold() {
-    if (CatchesTouches()) onPointerDown.Invoke();
+    if (CatchesTouches()) onPointerDown.Invoke(engine());
 }
 
-void HoldButton::Release() { onPointerUp.Invoke(); }
+void HoldButton::Release() { onPointerUp.Invoke(engine()); }
 
 void HoldButton::OnPointerDown(tq::PointerEventData&) { Hold(); }
 
@@ -282,7 +282,7 @@ void HoldButton::OnPointerUp(tq::PointerEventData&) { Release(); }
 void HoldButton::Tap() {
     if (!CatchesTouches()) return;
     if (tapRoutine_ >= 0) StopRoutine(tapRoutine_);
-    onPointerDown.Invoke();
+    onPointerDown.Invoke(engine());
     tapRoutine_ = StartRoutine(ReleaseLater(tapSeconds));
 }
 

@@ -42,13 +42,13 @@ void MiniGameEntry::CloseLuckyWheelPanel() {
 void MiniGameEntry::OpenMiniGame(std::string sceneName) {
     tq::Engine& engine = tq::Engine::Current();
     if (!openScene_.empty()) {
-        tq::Debug::LogWarning("MiniGameEntry: " + openScene_ + " is still open; " + sceneName + " not opened");
+        engine.log().Warning("MiniGameEntry: " + openScene_ + " is still open; " + sceneName + " not opened");
         return;
     }
     bool known = false;
     for (const auto& e : engine.RegisteredScenes()) known = known || e.name == sceneName;
     if (!known) {
-        tq::Debug::LogError("MiniGameEntry: no scene named \"" + sceneName + "\" to open");
+        engine.log().Error("MiniGameEntry: no scene named \"" + sceneName + "\" to open");
         return;
     }
     hidden_.clear();
@@ -69,7 +69,7 @@ tq::Routine MiniGameEntry::CheckOpened(std::string sceneName) {
     co_await tq::NextFrame();
     co_await tq::NextFrame();
     if (openScene_ != sceneName || tq::Engine::Current().FindLoadedScene(sceneName) != nullptr) co_return;
-    tq::Debug::LogError("MiniGameEntry: " + sceneName + " did not load; back to the menu");
+    engine().log().Error("MiniGameEntry: " + sceneName + " did not load; back to the menu");
     SceneUnloaded(nullptr);
 }
 
@@ -80,7 +80,7 @@ void MiniGameEntry::CloseMiniGame() {
         SceneUnloaded(nullptr);
         return;
     }
-    tq::SceneManager::UnloadScene(openScene_);
+    engine().UnloadScene(openScene_);
 }
 
 void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
@@ -88,9 +88,9 @@ void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
     openScene_.clear();
     for (const auto& c : hidden_) tq::ShowPanel(c.get());
     hidden_.clear();
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
 }
 
 void MiniGameExit::LeaveMiniGame() {
-    if (tq::Scene* s = gameObject().scene()) tq::SceneManager::UnloadScene(s->name());
+    if (tq::Scene* s = gameObject().scene()) engine().UnloadScene(s->name());
 }

@@ -34,13 +34,13 @@ std::string TimerForSpin::CountdownText(double remaining) {
 
 void TimerForSpin::OnEnabled() {
     shownSecond_ = std::numeric_limits<long long>::min();
-    const std::string stored = tq::SavedValues::GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
+    const std::string stored = engine().saves().GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
     double parsed = 0;
     if (tq::ParseDeviceDateTime(stored, parsed)) {
         timeStamp = parsed;
         return;
     }
-    tq::Debug::LogWarning(std::string("TimerForSpin: the stored \"") + kTimerKey + "\" " + tq::QuotedForLog(stored) +
+    engine().log().Warning(std::string("TimerForSpin: the stored \"") + kTimerKey + "\" " + tq::QuotedForLog(stored) +
                           " is not a date and time; the hour counts as long past");
     timeStamp = EarliestTime();
 }
@@ -61,7 +61,7 @@ void TimerForSpin::Update() {
         shownSecond_ = std::numeric_limits<long long>::min();
         if (timerText) timerText->SetText("One Free Spin Available");
     } catch (const std::exception& e) {
-        tq::Debug::LogError(std::string("TimerForSpin: ") + e.what());
+        engine().log().Error(std::string("TimerForSpin: ") + e.what());
     }
     Grant(now);
 }
@@ -78,8 +78,8 @@ void TimerForSpin::Grant(double now) {
 }
 
 void TimerForSpin::StoreTime() {
-    tq::SavedValues::SetString(kTimerKey, tq::FormatDeviceDateTime(timeStamp));
-    tq::SavedValues::Save();
+    engine().saves().SetString(kTimerKey, tq::FormatDeviceDateTime(timeStamp));
+    engine().saves().Save();
 }
 
 void TimerForSpin::OnDisabled() { StoreTime(); }
