@@ -257,14 +257,14 @@ TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {
 
 TEST_F(SlotMachineTest, LeavingLogsAndUnloadsAfterSixTenthsOfRealTime) {
     Load();
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     game->UnloadMiniGameWithAd();
     EXPECT_TRUE(Logged(engine, "Unloading Scene"));
     Frames(0.5);
     EXPECT_NE(engine.FindLoadedScene("SlotMachine"), nullptr);
     Frames(0.15);
     EXPECT_EQ(engine.FindLoadedScene("SlotMachine"), nullptr);
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(engine.time().timeScale, 1);
 }
 
 // The content check: a machine whose slot types do not fill the seven reel positions is reported.
