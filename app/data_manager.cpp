@@ -25,7 +25,7 @@ DataManager* DataManager::GetInstance() { return SharedOrFind(instance); }
 
 void DataManager::OnCreate() {
     instance = this;
-    tq::Engine::Current().KeepAcrossLoads(&gameObject());
+    engine().KeepAcrossLoads(&gameObject());
 }
 
 std::string DataManager::ModeKey(const char* suffix) const { return "Mode" + std::to_string(SelectedMode()) + suffix; }

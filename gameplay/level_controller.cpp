@@ -116,7 +116,7 @@ void LevelController::SpawnCar(const LevelData& level) {
     } else {
         engine().log().Error("LevelController: level " + std::to_string(currentLvl) + " has no playerPosition; the car starts at the origin");
     }
-    tq::GameObject* vehicle = tq::Engine::Current().Instantiate(*flow.cars[car], position, rotation);
+    tq::GameObject* vehicle = engine().Instantiate(*flow.cars[car], position, rotation);
     vehicle->SetActive(true);
     currentVehicle = vehicle;
     ScoreManager* scorer = scoreManager ? scoreManager.get() : ScoreManager::GetInstance();

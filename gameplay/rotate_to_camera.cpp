@@ -5,7 +5,7 @@
 TQ_REGISTER(RotateToCamera);
 
 void RotateToCamera::OnFirstFrame() {
-    if (!mainCamera) mainCamera = tq::Engine::Current().FindWithTag("MainCamera");
+    if (!mainCamera) mainCamera = engine().FindWithTag("MainCamera");
     gameobjectRotate = transform().eulerAngles();
 }
 

@@ -72,7 +72,7 @@ void ScoreManager::OnCreate() {
     if (!instance) {
         instance = this;
     } else if (instance.get() != this) {
-        tq::Engine::Current().Destroy(&gameObject());
+        engine().Destroy(&gameObject());
     }
 }
 

@@ -97,7 +97,7 @@ void CustomCamera::SetSprintFOV(bool sprint) { targetFieldOfView = sprint ? Spri
 
 void CustomCamera::ToggleCamera(bool state) { isRendering = state; }
 
-void CustomCamera::AssignPlayerCar() { playerCar = tq::Engine::Current().FindWithTag("Player"); }
+void CustomCamera::AssignPlayerCar() { playerCar = engine().FindWithTag("Player"); }
 
 void CustomCamera::AssignPlayerCar(tq::Ref<tq::GameObject> p) { playerCar = p; }
 

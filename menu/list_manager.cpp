@@ -87,7 +87,7 @@ void ListManager::Build() {
 
     tq::GameObject& original = ItemTemplate->gameObject();
     for (int i = 0; i < numItems; ++i) {
-        tq::GameObject* copy = tq::Engine::Current().Instantiate(original, &Container->transform());
+        tq::GameObject* copy = engine().Instantiate(original, &Container->transform());
         PointBindingsAtCopy(original, *copy);
         auto* rect = copy->ComponentOn<tq::LayoutRect>();
         auto* item = copy->ComponentOn<ListItem>();
@@ -140,7 +140,7 @@ void ListManager::Reset() {
     for (auto& item : listItems) {
         if (!item) continue;
         item->gameObject().SetActive(false);
-        tq::Engine::Current().Destroy(&item->gameObject());
+        engine().Destroy(&item->gameObject());
     }
     listItems.clear();
     itemDict.clear();

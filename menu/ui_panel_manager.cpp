@@ -120,7 +120,7 @@ void UiPanelManager::AfterInterstitial() {
     if (adshandler) adshandler->ShowAd_BannerMediumView();
 }
 
-void UiPanelManager::ExitGame() { tq::Engine::Current().Quit(); }
+void UiPanelManager::ExitGame() { engine().Quit(); }
 
 void UiPanelManager::NoExit() {
     OpenUiPreviousPanel();
@@ -260,7 +260,7 @@ void UiPanelManager::MoreGames() {
         engine().log().Warning("UiPanelManager: moreGamesLink is not set");
         return;
     }
-    tq::Engine::Current().device().OpenURL(moreGamesLink);
+    engine().device().OpenURL(moreGamesLink);
 }
 
 std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const std::string& packageId) {
@@ -279,7 +279,7 @@ std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const
     return storePageLink + encoded;
 }
 
-void UiPanelManager::RateUs() { tq::Engine::Current().device().OpenURL(StorePageUrl(storePageLink, tq::Engine::Current().device().packageId)); }
+void UiPanelManager::RateUs() { engine().device().OpenURL(StorePageUrl(storePageLink, engine().device().packageId)); }
 
 void UiPanelManager::AnalyticsLog(std::string log) {
     if (adshandler) adshandler->Log_Analytics_Event(log);

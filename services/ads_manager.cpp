@@ -41,12 +41,12 @@ void AdsManager::OnCreate() {
     // A new run of the app: nothing is pending yet.
     notifyReward = nullptr;
     InitServices();
-    tq::Engine::Current().KeepAcrossLoads(&gameObject());
+    engine().KeepAcrossLoads(&gameObject());
 }
 
 void AdsManager::OnFirstFrame() {
     tq::Ref<AdsManager> self = this;
-    sceneChangedToken_ = tq::Engine::Current().activeSceneChanged.Add([self](tq::Scene* previous, tq::Scene* next) {
+    sceneChangedToken_ = engine().activeSceneChanged.Add([self](tq::Scene* previous, tq::Scene* next) {
         if (self) self->CallOnSceneChange(previous, next);
     });
     subscribedSceneChange_ = true;
@@ -54,7 +54,7 @@ void AdsManager::OnFirstFrame() {
 }
 
 void AdsManager::OnDestroyed() {
-    if (subscribedSceneChange_) tq::Engine::Current().activeSceneChanged.Remove(sceneChangedToken_);
+    if (subscribedSceneChange_) engine().activeSceneChanged.Remove(sceneChangedToken_);
     subscribedSceneChange_ = false;
     if (autoFetchEnabled_) tq::remote::RemoteConfig::Get().OnConfigUpdateListener.Remove(configUpdateToken_);
     autoFetchEnabled_ = false;

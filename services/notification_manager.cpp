@@ -11,7 +11,7 @@ void NotificationManager::OnFirstFrame() {
         tq::notifications::Notification n;
         n.Title = "Torquelle";
         n.Text = messages[static_cast<std::size_t>(engine().random().Range(0, static_cast<int>(messages.size())))];
-        n.FireTime = tq::Engine::Current().device().localClockSeconds + 24 * 3600;
+        n.FireTime = engine().device().localClockSeconds + 24 * 3600;
         n.SmallIcon = "icon_1";
         n.LargeIcon = "icon_0";
         center.SendNotification(n, "Notif1");

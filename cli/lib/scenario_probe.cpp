@@ -36,9 +36,9 @@ void ScenarioProbe::Event(std::string name) { Analytics::Get().LogEvent(name); }
 void ScenarioProbe::EventWith(std::string name, std::string key, std::string value) {
     Analytics::Get().LogEvent(name, {{std::move(key), std::move(value)}});
 }
-void ScenarioProbe::OpenUrl(std::string url) { Engine::Current().device().OpenURL(url); }
+void ScenarioProbe::OpenUrl(std::string url) { engine().device().OpenURL(url); }
 void ScenarioProbe::SetTimeScale(float s) { engine().time().SetScale(s); }
-void ScenarioProbe::SetQuality(int level) { Engine::Current().device().qualityLevel = level; }
+void ScenarioProbe::SetQuality(int level) { engine().device().qualityLevel = level; }
 void ScenarioProbe::SetListenerVolume(float v) { AudioListener::SetVolume(v); }
 
 void ScenarioProbe::ShowPanel() {
@@ -56,10 +56,10 @@ void ScenarioProbe::Ring() {
     if (output) output->text = "ring";
 }
 
-void ScenarioProbe::Quit() { Engine::Current().device().quitRequested = true; }
+void ScenarioProbe::Quit() { engine().device().quitRequested = true; }
 
 void ScenarioProbe::ShowClock() {
-    if (output) output->text = FormatDeviceDateTime(Engine::Current().device().localClockSeconds);
+    if (output) output->text = FormatDeviceDateTime(engine().device().localClockSeconds);
 }
 
 void ScenarioProbe::Roll(int sides) {
@@ -68,7 +68,7 @@ void ScenarioProbe::Roll(int sides) {
     engine().log().Info("rolled " + std::to_string(n));
 }
 
-void ScenarioProbe::LogMemory() { engine().log().Info("memory " + std::to_string(Engine::Current().device().memoryMB) + " MB"); }
+void ScenarioProbe::LogMemory() { engine().log().Info("memory " + std::to_string(engine().device().memoryMB) + " MB"); }
 
 TQ_REGISTER(ScenarioProbe);
 TQ_REGISTER(ProbeEntry);

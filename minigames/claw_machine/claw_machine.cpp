@@ -55,7 +55,7 @@ tq::Routine MiniGameController::SpawnRewards() {
             const tq::Ref<tq::GameObject>& from = left ? spawnPositionL : spawnPositionR;
             const tq::Ref<tq::GameObject>& prizeTemplate = Rewards[i].rewardTemplate;
             if (prizeTemplate && from && rewardsContainer) {
-                tq::GameObject* prize = tq::Engine::Current().Instantiate(*prizeTemplate, from->transform().position(),
+                tq::GameObject* prize = engine().Instantiate(*prizeTemplate, from->transform().position(),
                                                                           rewardsContainer->transform().rotation(),
                                                                           &rewardsContainer->transform());
                 if (auto* reward = prize->ComponentOn<Reward>()) reward->rewardType = Rewards[i].rewardType;
@@ -87,7 +87,7 @@ void MiniGameController::RewardResults() {
     for (const auto& kind : Rewards) {
         if (kind.rewardAmount < 1 || !popupRewardItem || !popupParent) continue;
         tq::GameObject* row =
-            tq::Engine::Current().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
+            engine().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
         row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
         if (auto* item = row->ComponentOn<PopupRewardItem>()) {
             if (item->rewardIcon) item->rewardIcon->sprite = kind.icon;

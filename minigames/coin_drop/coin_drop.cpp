@@ -44,7 +44,7 @@ void MiniGameController::SpawnCoin() {
         engine().log().Error("DropGame: no coin template or coin container to place a coin in");
         return;
     }
-    tq::GameObject* coin = tq::Engine::Current().Instantiate(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
+    tq::GameObject* coin = engine().Instantiate(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
                                                              &coinContainer->transform());
     coin->transform().SetLocalPosition(coinStartPosition);
     coinObject = coin;
@@ -56,7 +56,7 @@ tq::Routine MiniGameController::SpawnRewards() {
         const tq::Ref<tq::GameObject>& prizeTemplate = RewardSlots[r].rewardTemplate;
         if (place != nullptr && *place && prizeTemplate) {
             tq::GameObject* prize =
-                tq::Engine::Current().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
+                engine().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
             prize->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
             if (auto* reward = prize->ComponentOn<Reward>())
                 MiniGameFrame::SetLabel(reward->rewardAmountText, std::to_string(RewardSlots[r].rewardAmount));
@@ -133,7 +133,7 @@ void MiniGameController::ClaimReward() {
 void MiniGameController::ResetGame() {
     MiniGameFrame::ShowObject(frame.popupPanel, false);
     isDrop = false;
-    if (coinObject) tq::Engine::Current().Destroy(coinObject.get());
+    if (coinObject) engine().Destroy(coinObject.get());
     coinObject.Reset();
     SpawnCoin();
     StartRoutine(MoveCoin());

@@ -8,14 +8,14 @@ TQ_REGISTER(MiniGameExit);
 void MiniGameEntry::OnCreate() {
     if (subscribed_) return;
     tq::Ref<MiniGameEntry> self(this);
-    unloadedToken_ = tq::Engine::Current().sceneUnloaded.Add([self](tq::Scene* s) {
+    unloadedToken_ = engine().sceneUnloaded.Add([self](tq::Scene* s) {
         if (self) self->SceneUnloaded(s);
     });
     subscribed_ = true;
 }
 
 void MiniGameEntry::OnDestroyed() {
-    if (subscribed_) tq::Engine::Current().sceneUnloaded.Remove(unloadedToken_);
+    if (subscribed_) engine().sceneUnloaded.Remove(unloadedToken_);
     subscribed_ = false;
 }
 
@@ -68,14 +68,14 @@ tq::Routine MiniGameEntry::CheckOpened(std::string sceneName) {
     // between frames), so two frames later it has happened or failed.
     co_await tq::NextFrame();
     co_await tq::NextFrame();
-    if (openScene_ != sceneName || tq::Engine::Current().FindLoadedScene(sceneName) != nullptr) co_return;
+    if (openScene_ != sceneName || engine().FindLoadedScene(sceneName) != nullptr) co_return;
     engine().log().Error("MiniGameEntry: " + sceneName + " did not load; back to the menu");
     SceneUnloaded(nullptr);
 }
 
 void MiniGameEntry::CloseMiniGame() {
     if (openScene_.empty()) return;
-    if (tq::Engine::Current().FindLoadedScene(openScene_) == nullptr) {
+    if (engine().FindLoadedScene(openScene_) == nullptr) {
         // The load never happened (a broken scene): bring the menu back at once.
         SceneUnloaded(nullptr);
         return;

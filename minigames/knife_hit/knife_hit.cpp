@@ -50,7 +50,7 @@ void MiniGameController::CreateKnife() {
         return;
     }
     tq::GameObject* k =
-        tq::Engine::Current().Instantiate(*knifeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &knifeContainer->transform());
+        engine().Instantiate(*knifeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &knifeContainer->transform());
     k->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     knife = k;
 }
@@ -125,7 +125,7 @@ void MiniGameController::ClaimReward() {
 
 void MiniGameController::ResetGame() {
     MiniGameFrame::ShowObject(frame.popupPanel, false);
-    if (knife) tq::Engine::Current().Destroy(knife.get());
+    if (knife) engine().Destroy(knife.get());
     knife.Reset();
     StartRoutine(TurnRoutine());
     CreateKnife();

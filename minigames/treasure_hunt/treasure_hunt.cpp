@@ -35,7 +35,7 @@ std::string MiniGameController::RewardName(RewardEnum type) {
 
 void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    _random.Seed(tq::Engine::Current().random().Next());
+    _random.Seed(engine().random().Next());
     ShowKeyCount();
     GetPlayerProgress();
 }
@@ -58,7 +58,7 @@ void MiniGameController::SpawnLootboxes() {
             engine().log().Error("TreasureHunt: reward " + std::to_string(i) + " has no board position to hold its box");
             continue;
         }
-        tq::GameObject* box = tq::Engine::Current().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(),
+        tq::GameObject* box = engine().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(),
                                                                 &(*container)->transform());
         box->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     }
@@ -187,7 +187,7 @@ void MiniGameController::MakePopupRows() {
 void MiniGameController::CreateRewardItem(int index, int count) {
     if (!popupRewardItem || !popupParent) return;
     tq::GameObject* row =
-        tq::Engine::Current().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
+        engine().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
     row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     if (auto* item = row->ComponentOn<PopupRewardItem>()) {
         if (const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, index); entry != nullptr && item->rewardIcon)
