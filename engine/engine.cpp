@@ -655,6 +655,13 @@ void Engine::ResumeRoutine(std::size_t index) {
     Routine::Handle h = routines_[index].handle;
     h.promise().wait = {};
     h.resume();
+    if (!h.done()) {
+        // The wait it stopped at starts now, on this engine's clocks.
+        WaitState& w = h.promise().wait;
+        w.frame = time_.frameCount;
+        if (w.kind == WaitKind::GameSeconds) w.until = time_.time + w.seconds;
+        if (w.kind == WaitKind::RealSeconds) w.until = time_.realTime + w.seconds;
+    }
     // The vector may have grown while the routine ran.
     RoutineEntry& e = routines_[index];
     if (!e.dead && h.done()) {

@@ -70,8 +70,8 @@ void Physics2D::SceneUnloading(Scene& s) {
 
 void World2DSettings::OnEnabled() {
     if (Scene* s = gameObject().scene()) {
-        Physics2D::Get().SetGravity(*s, gravity);
-        Physics2D::Get().SetRealTime(*s, realTime);
+        engine().RequireModule<Physics2D>().SetGravity(*s, gravity);
+        engine().RequireModule<Physics2D>().SetRealTime(*s, realTime);
     }
 }
 
