@@ -46,7 +46,7 @@ void RewardTimer::Bind(tq::ClassBinder<RewardTimer>& b) {
 }
 
 namespace {
-double Now() { return tq::Engine::Current().device().localClockSeconds; }
+double Now(const tq::Component& c) { return c.engine().device().localClockSeconds; }
 std::string DayKey(int d) { return "Day" + std::to_string(d); }
 // Whole days in an elapsed time, as a time span counts them.
 long long WholeDays(double seconds) { return static_cast<long long>(std::trunc(seconds / RewardTimer::kDaySeconds)); }
@@ -98,7 +98,7 @@ int RewardTimer::LastClaimedDay() {
 }
 
 void RewardTimer::Check() {
-    currentDate = Now();
+    currentDate = Now(*this);
     const double elapsed = currentDate - oldDate;
     timeRemaining = static_cast<float>(kDaySeconds - elapsed);
     if (timeRemaining > 0) {
@@ -136,7 +136,7 @@ void RewardTimer::ClaimedRewardDays() {
     // The day opened by the daily check and not claimed yet is shown again at every start of the
     // menu, the last day of the week too: the check opens a day only once per claim.
     const int lastDay = LastClaimedDay();
-    if (WholeDays(Now() - oldDate) >= 1) {
+    if (WholeDays(Now(*this) - oldDate) >= 1) {
         SetShown(ClaimBtns, lastDay, true);
         SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
     }
@@ -163,7 +163,7 @@ void RewardTimer::ClaimReward(int i) {
     SetShown(aCTIVATEDrEWARDiMG, i, false);
     SetShown(Claimed, i, true);
     engine().saves().SetInt("clicked", 0);
-    LastClaimed = Now();
+    LastClaimed = Now(*this);
     engine().saves().SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
     if (timeText) timeText->SetEnabled(true);
     timeRemaining = kDaySeconds;
@@ -203,7 +203,7 @@ void RewardTimer::PayReward(int day) {
 }
 
 void RewardTimer::ClaimedCheck(int x) {
-    oldDate = Now();
+    oldDate = Now(*this);
     SetShown(ClaimBtns, x, false);
 }
 

@@ -140,10 +140,10 @@ void UiPanelManager::CloseSettingPanel() {
 namespace {
 // The daily reward's own panel canvas (its "rewardPanel"), found through the registry so that the
 // menu works with or without the daily reward in the scene.
-tq::Canvas* DailyRewardPanel() {
+tq::Canvas* DailyRewardPanel(tq::Engine& engine) {
     const tq::TypeInfo* type = tq::Registry::Find("RewardTimer");
     if (type == nullptr) return nullptr;
-    auto found = tq::Engine::Current().FindComponents(*type, true);
+    auto found = engine.FindComponents(*type, true);
     if (found.empty()) return nullptr;
     const tq::FieldInfo* field = type->FindField("rewardPanel");
     if (field == nullptr) return nullptr;
@@ -153,7 +153,7 @@ tq::Canvas* DailyRewardPanel() {
 }  // namespace
 
 void UiPanelManager::OpenDailyRewardPanel() {
-    if (tq::Canvas* p = DailyRewardPanel()) {
+    if (tq::Canvas* p = DailyRewardPanel(engine())) {
         p->SetEnabled(true);
     } else {
         engine().log().Warning("UiPanelManager: no daily reward panel in the scene");
@@ -161,7 +161,7 @@ void UiPanelManager::OpenDailyRewardPanel() {
 }
 
 void UiPanelManager::CloseDailyRewardPanel() {
-    if (tq::Canvas* p = DailyRewardPanel()) p->SetEnabled(false);
+    if (tq::Canvas* p = DailyRewardPanel(engine())) p->SetEnabled(false);
 }
 
 void UiPanelManager::ShowHighlight(int mode) {

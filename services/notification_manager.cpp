@@ -6,7 +6,7 @@
 TQ_REGISTER(NotificationManager);
 
 void NotificationManager::OnFirstFrame() {
-    auto center = tq::notifications::Center();
+    auto center = tq::notifications::Center(engine());
     if (!messages.empty()) {
         tq::notifications::Notification n;
         n.Title = "Torquelle";

@@ -36,10 +36,10 @@ const bool registered = [] {
             state.settingsRead = true;
             ReadSettings(session, state);
         }
-        tq::Engine& engine = tq::Engine::Current();
+        tq::Engine& engine = session.engine();
         tq::ads::AdNetwork::Of(engine).SetControl(state.ads);
         tq::remote::RemoteConfig::Of(engine).SetControl(state.remote);
-        if (!session.dataDir().empty()) tq::Analytics::Get().SetFile(session.dataDir() + "/analytics.jsonl");
+        if (!session.dataDir().empty()) engine.RequireModule<tq::Analytics>().SetFile(session.dataDir() + "/analytics.jsonl");
     });
     return true;
 }();

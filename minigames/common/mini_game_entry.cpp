@@ -40,7 +40,7 @@ void MiniGameEntry::CloseLuckyWheelPanel() {
 }
 
 void MiniGameEntry::OpenMiniGame(std::string sceneName) {
-    tq::Engine& engine = tq::Engine::Current();
+    tq::Engine& engine = this->engine();
     if (!openScene_.empty()) {
         engine.log().Warning("MiniGameEntry: " + openScene_ + " is still open; " + sceneName + " not opened");
         return;

@@ -15,7 +15,7 @@ namespace Quilmora {
 TQ_REGISTER(TimerForSpin);
 
 namespace {
-double Now() { return tq::Engine::Current().device().localClockSeconds; }
+double Now(const tq::Component& c) { return c.engine().device().localClockSeconds; }
 
 // A whole number with at least `digits` digits, its sign in front ("05", "-05").
 std::string Digits(long long v, int digits) {
@@ -34,7 +34,7 @@ std::string TimerForSpin::CountdownText(double remaining) {
 
 void TimerForSpin::OnEnabled() {
     shownSecond_ = std::numeric_limits<long long>::min();
-    const std::string stored = engine().saves().GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
+    const std::string stored = engine().saves().GetString(kTimerKey, tq::FormatDeviceDateTime(Now(*this)));
     double parsed = 0;
     if (tq::ParseDeviceDateTime(stored, parsed)) {
         timeStamp = parsed;
@@ -46,7 +46,7 @@ void TimerForSpin::OnEnabled() {
 }
 
 void TimerForSpin::Update() {
-    const double now = Now();
+    const double now = Now(*this);
     try {
         const double remaining = nextFreeTurn - (now - timeStamp);
         if (remaining > 0 || isSpinActivated) {
