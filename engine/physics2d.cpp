@@ -38,7 +38,7 @@ Physics2D::~Physics2D() {
         }
 }
 
-Physics2D& Physics2D::Get() { return Engine::Current().RequireModule<Physics2D>(); }
+Physics2D& Physics2D::Of(Engine& engine) { return engine.RequireModule<Physics2D>(); }
 
 void Physics2D::SetGravity(Vec2 g) {
     g = Held(g, Limits::kMaxGravity);

@@ -326,7 +326,7 @@ void Body::Bind(ClassBinder<Body>& b) {
 
 // ------------------------------------------------------------------ the module
 
-Physics3D& Physics3D::Get() { return Engine::Current().RequireModule<Physics3D>(); }
+Physics3D& Physics3D::Of(Engine& engine) { return engine.RequireModule<Physics3D>(); }
 
 void Physics3D::Register(Shape& c) {
     if (c.registered_) return;

@@ -266,7 +266,7 @@ struct EntryTest : ::testing::Test {
     MiniGameEntry* entry = nullptr;
     EntryTest() {
         engine.RegisterScene(-1, "Game", [](Scene& s, std::string&) {
-            Engine::Current().CreateObject("Close", nullptr, &s)->AddComponent<MiniGameExit>();
+            s.engine().CreateObject("Close", nullptr, &s)->AddComponent<MiniGameExit>();
             return true;
         });
         mainPanel = engine.CreateObject("MainPanel")->AddComponent<Canvas>();

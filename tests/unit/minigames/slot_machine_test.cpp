@@ -234,13 +234,13 @@ TEST_F(SlotMachineTest, ADoubledDiamondClaimOfFivePaysTen) {
 TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {
     configure = [](Machine& m) {
         m.showRewardListTable = true;
-        m.rewardTablePanel = Engine::Current().CreateObject("Table", &m.transform());
+        m.rewardTablePanel = m.engine().CreateObject("Table", &m.transform());
         m.rewardTablePanel->SetActive(false);
         for (int i = 0; i < 4; ++i) {  // fewer rows than slot types
             Machine::RewarTable row;
-            for (int k = 0; k < 3; ++k) row.rewardImages.emplace_back(Engine::Current().CreateObject("I", &m.rewardTablePanel->transform())->AddComponent<Image>());
-            row.rewardText = Engine::Current().CreateObject("T", &m.rewardTablePanel->transform())->AddComponent<Text>();
-            row.rewardCurrencyIcon = Engine::Current().CreateObject("C", &m.rewardTablePanel->transform())->AddComponent<Image>();
+            for (int k = 0; k < 3; ++k) row.rewardImages.emplace_back(m.engine().CreateObject("I", &m.rewardTablePanel->transform())->AddComponent<Image>());
+            row.rewardText = m.engine().CreateObject("T", &m.rewardTablePanel->transform())->AddComponent<Text>();
+            row.rewardCurrencyIcon = m.engine().CreateObject("C", &m.rewardTablePanel->transform())->AddComponent<Image>();
             row.rewardCurrencyIcon->sprite = "unchanged";
             m.RewardListTable.push_back(row);
         }
