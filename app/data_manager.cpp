@@ -77,7 +77,7 @@ void DataManager::SetNoOfAdsSelectedStorPack(int value) {
     const std::optional<int> pack = chosenPackIndex != nullptr ? chosenPackIndex() : std::nullopt;
     if (!pack) {
         engine().log().Error("DataManager: no StoreHandler is loaded; NoOfAdsSelectedStorPack = " + std::to_string(value) +
-                            " is not stored");
+                             " is not stored");
         return;
     }
     engine().saves().SetInt("pack" + std::to_string(*pack), value);
@@ -112,7 +112,7 @@ void DataManager::SetUnlockedCar(int value) {
     const std::optional<int> car = carOnShowIndex != nullptr ? carOnShowIndex() : std::nullopt;
     if (!car) {
         engine().log().Error("DataManager: no VehicleSelection is loaded; UnlockedCar = " + std::to_string(value) +
-                            " is not stored");
+                             " is not stored");
         return;
     }
     engine().saves().SetInt("UnlockCar" + std::to_string(*car), value);

@@ -12,7 +12,7 @@ void Apply(tq::Engine& engine, int level) {
     if (applied > kHighest) applied = kHighest;
     if (applied != level)
         engine.log().Warning("Graphics level " + std::to_string(level) +
-                              " (the stored SelectedGraphics) does not exist; using level " + std::to_string(applied));
+                             " (the stored SelectedGraphics) does not exist; using level " + std::to_string(applied));
     engine.device().qualityLevel = applied;
 }
 

@@ -10,7 +10,8 @@ void LoadingScreen::OnFirstFrame() {
 
 void LoadingScreen::ShowRandomInstruction() {
     if (LoadingInstrucitons.empty()) {
-        if (!reportedEmpty_) engine().log().Error("LoadingScreen on " + gameObject().Path() + ": LoadingInstrucitons is empty; no hint shown");
+        if (!reportedEmpty_)
+            engine().log().Error("LoadingScreen on " + gameObject().Path() + ": LoadingInstrucitons is empty; no hint shown");
         reportedEmpty_ = true;
         return;
     }

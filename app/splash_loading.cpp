@@ -17,7 +17,9 @@ std::string SplashLoading::MemoryEventName(int memoryMB) {
 void SplashLoading::OnFirstFrame() {
     tq::Engine& engine = Component::engine();
     DataManager* data = DataManager::GetInstance();
-    if (data == nullptr) engine.log().Error("SplashLoading on " + gameObject().Path() + ": no DataManager in the scene; graphics level not stored");
+    if (data == nullptr)
+        engine.log().Error("SplashLoading on " + gameObject().Path() +
+                           ": no DataManager in the scene; graphics level not stored");
 
     // The level chosen on the previous run first; the one the memory earns is applied by the
     // settings when the next scene starts.
@@ -40,7 +42,8 @@ void SplashLoading::OnFirstFrame() {
         loading->SetFillAmount(0);
         tq::TweenFillAmount(*loading, 1, loadingTimeDelay, std::move(options));
     } else {
-        engine.log().Error("SplashLoading on " + gameObject().Path() + ": no progress bar (loading); the menu loads when its time is up");
+        engine.log().Error("SplashLoading on " + gameObject().Path() +
+                           ": no progress bar (loading); the menu loads when its time is up");
         tq::TweenFloat(this, 0, 1, loadingTimeDelay, nullptr, std::move(options));
     }
 

@@ -35,7 +35,7 @@ bool Component::CallOperation(const std::string& op) {
     const OperationInfo* info = type_ != nullptr ? type_->FindOperation(op) : nullptr;
     if (info == nullptr) {
         engine().log().Error("No operation \"" + op + "\" on " + (type_ != nullptr ? type_->name : "component") + " at " +
-                        owner_->Path());
+                             owner_->Path());
         return false;
     }
     std::string error;

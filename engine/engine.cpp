@@ -779,7 +779,7 @@ void Engine::EndOfFrame() {
     // scope held past its frame (a routine waiting inside one, say). Its writes are committed here.
     if (store_ && store_->InTransaction()) {
         log_.Error("A save transaction was still open at the end of frame " + std::to_string(time_.frameCount) +
-                        "; its writes are committed now (a transaction must not outlive its frame)");
+                   "; its writes are committed now (a transaction must not outlive its frame)");
         store_->Report(store_->CloseTransaction());
     }
 }
@@ -855,6 +855,5 @@ void Engine::Quit() {
         if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnAppQuit();
     quit_ = true;
 }
-
 
 }  // namespace tq

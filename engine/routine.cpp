@@ -2,9 +2,7 @@
 
 namespace tq {
 
-void WaitBase::await_suspend(Routine::Handle h) noexcept {
-    h.promise().wait = state;
-}
+void WaitBase::await_suspend(Routine::Handle h) noexcept { h.promise().wait = state; }
 
 NextFrame::NextFrame() { state.kind = WaitKind::NextFrame; }
 WaitForSeconds::WaitForSeconds(double s) {

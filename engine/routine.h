@@ -15,9 +15,9 @@ enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, EndOfFrame, Phy
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double seconds = 0;     // the length of a timed wait, game or real
-    double until = 0;       // when a timed wait ends; the engine sets it when the routine suspends
-    long long frame = 0;    // the frame in which the wait started; the engine sets it too
+    double seconds = 0;   // the length of a timed wait, game or real
+    double until = 0;     // when a timed wait ends; the engine sets it when the routine suspends
+    long long frame = 0;  // the frame in which the wait started; the engine sets it too
     std::function<bool()> condition;
 };
 

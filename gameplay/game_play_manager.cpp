@@ -119,7 +119,8 @@ void GamePlayManager::Mute() {
 void GamePlayManager::OnCreate() {
     Instance = this;
     if (environment) environment->SetActive(true);
-    engine().log().Info("<color=red>WARRING: Be Sure That All Vehicles and Levels and Ui Panels Disbale Before Play and Build. </color>");
+    engine().log().Info(
+        "<color=red>WARRING: Be Sure That All Vehicles and Levels and Ui Panels Disbale Before Play and Build. </color>");
 }
 
 void GamePlayManager::OnFirstFrame() {
@@ -139,7 +140,7 @@ void GamePlayManager::OnFirstFrame() {
     std::size_t group = static_cast<std::size_t>(mode);
     if (mode < 0 || group >= modelevels.size()) {
         engine().log().Error("GamePlayManager on " + gameObject().Path() + ": stored SelectedMode " + std::to_string(mode) +
-                            " has no level group in modelevels (" + std::to_string(modelevels.size()) + "); playing mode 0");
+                             " has no level group in modelevels (" + std::to_string(modelevels.size()) + "); playing mode 0");
         group = 0;
     }
     if (group < modelevels.size() && modelevels[group]) {
@@ -239,7 +240,7 @@ void GamePlayManager::OpenCompletePanel() {
         if (unlocked < 0) {
             // Level 0 is always open: a negative count is taken as 0, and the unlock below writes anew.
             engine().log().Error("GamePlayManager: stored UnlockedLevels " + std::to_string(unlocked) +
-                                " is negative; taken as 0");
+                                 " is negative; taken as 0");
             unlocked = 0;
         }
         const bool replay = d->SelectedLevel() < unlocked;

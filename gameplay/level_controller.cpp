@@ -65,7 +65,8 @@ void LevelController::OnFirstFrame() {
     DataManager* data = dataManager.get();
     const std::string where = "LevelController on " + gameObject().Path();
     if (data == nullptr || !gamePlayManager) {
-        engine().log().Error(where + ": no " + (data == nullptr ? "DataManager" : "GamePlayManager") + " in the loaded scenes; the level does not start");
+        engine().log().Error(where + ": no " + (data == nullptr ? "DataManager" : "GamePlayManager") +
+                             " in the loaded scenes; the level does not start");
         currentLvl = -1;
         return;
     }
@@ -81,11 +82,12 @@ void LevelController::OnFirstFrame() {
         // A skip leaves at most twice the level count behind it: a larger index was never written
         // by the game. It is mapped into the list all the same.
         engine().log().Warning(where + ": stored SelectedLevel " + std::to_string(selected) + " is beyond the " +
-                              std::to_string(count) + " levels; playing level " + std::to_string(currentLvl));
+                               std::to_string(count) + " levels; playing level " + std::to_string(currentLvl));
     }
 
     if (const LevelData* level = CurrentLevel()) {
-        if (!level->lvlSoftData) engine().log().Error(where + ": level " + std::to_string(currentLvl) + " has no lvlSoftData; it has no rules");
+        if (!level->lvlSoftData)
+            engine().log().Error(where + ": level " + std::to_string(currentLvl) + " has no lvlSoftData; it has no rules");
         const LevelSoftData& rules = CurrentRules();
         SpawnCar(*level);
         SetUpClock(rules);
@@ -101,11 +103,12 @@ void LevelController::SpawnCar(const LevelData& level) {
     std::size_t car = static_cast<std::size_t>(stored);
     if (stored < 0 || car >= flow.cars.size()) {
         engine().log().Error("LevelController: stored SelectedCar " + std::to_string(stored) + " is not one of the " +
-                            std::to_string(flow.cars.size()) + " cars; driving car 0");
+                             std::to_string(flow.cars.size()) + " cars; driving car 0");
         car = 0;
     }
     if (car >= flow.cars.size() || !flow.cars[car]) {
-        engine().log().Error("LevelController: GamePlayManager has no car template " + std::to_string(car) + "; no car is spawned");
+        engine().log().Error("LevelController: GamePlayManager has no car template " + std::to_string(car) +
+                             "; no car is spawned");
         return;
     }
     tq::Vec3 position{0, 0, 0};
@@ -114,7 +117,8 @@ void LevelController::SpawnCar(const LevelData& level) {
         position = level.playerPosition->transform().position();
         rotation = level.playerPosition->transform().rotation();
     } else {
-        engine().log().Error("LevelController: level " + std::to_string(currentLvl) + " has no playerPosition; the car starts at the origin");
+        engine().log().Error("LevelController: level " + std::to_string(currentLvl) +
+                             " has no playerPosition; the car starts at the origin");
     }
     tq::GameObject* vehicle = engine().Instantiate(*flow.cars[car], position, rotation);
     vehicle->SetActive(true);

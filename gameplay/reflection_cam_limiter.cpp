@@ -15,8 +15,8 @@ void ReflectionCamLimiter::OnFirstFrame() {
     }
     if (!(FPS > 0) || !std::isfinite(1.0f / FPS)) {
         // A rate of 0 (or a broken one) would mean a call every frame or none at all.
-        engine().log().Error("ReflectionCamLimiter on " + gameObject().Path() + ": FPS must be above 0, got " + NumberText::ShortestFloat(FPS) +
-                            "; the camera renders once");
+        engine().log().Error("ReflectionCamLimiter on " + gameObject().Path() + ": FPS must be above 0, got " +
+                             NumberText::ShortestFloat(FPS) + "; the camera renders once");
         Render();
         return;
     }

@@ -17,7 +17,8 @@ int ChangeColor::IndexFromName(const std::string& name, const char* what) {
     const char* end = name.data() + name.size();
     auto [ptr, ec] = std::from_chars(name.data(), end, index);
     if (name.empty() || ec != std::errc() || ptr != end) {
-        tq::Engine::Current().log().Warning(std::string("ChangeColor: the ") + what + " button's name \"" + name + "\" is not an index; using 0");
+        tq::Engine::Current().log().Warning(std::string("ChangeColor: the ") + what + " button's name \"" + name +
+                                            "\" is not an index; using 0");
         return 0;
     }
     return index;
@@ -26,8 +27,8 @@ int ChangeColor::IndexFromName(const std::string& name, const char* what) {
 tq::Material* ChangeColor::CurrentMaterial(const char* what) {
     if (currentMaterialID < 0 || currentMaterialID >= static_cast<int>(bodyMaterials.size()) ||
         !bodyMaterials[static_cast<std::size_t>(currentMaterialID)]) {
-        engine().log().Warning(std::string("ChangeColor.") + what + ": no body material " + std::to_string(currentMaterialID) + " (" +
-                              std::to_string(bodyMaterials.size()) + " materials)");
+        engine().log().Warning(std::string("ChangeColor.") + what + ": no body material " + std::to_string(currentMaterialID) +
+                               " (" + std::to_string(bodyMaterials.size()) + " materials)");
         return nullptr;
     }
     return bodyMaterials[static_cast<std::size_t>(currentMaterialID)].get();
@@ -58,7 +59,7 @@ void ChangeColor::ApplyStoredDecal(tq::Material& m) {
     const int id = engine().saves().GetInt(kDecalID, 0);
     if (id < 0 || id >= static_cast<int>(decalTextures.size())) {
         engine().log().Warning("ChangeColor: the stored DecalID " + std::to_string(id) + " names no decal (" +
-                              std::to_string(decalTextures.size()) + " decals); no decal applied");
+                               std::to_string(decalTextures.size()) + " decals); no decal applied");
         return;
     }
     m.SetTexture("_Decal", decalTextures[static_cast<std::size_t>(id)]);
@@ -93,7 +94,7 @@ void ChangeColor::SetBodyMaterial(tq::Ref<tq::GameObject> g) {
     const int index = IndexFromName(g->name, "material");
     if (index < 0 || index >= static_cast<int>(bodyMaterials.size()) || !bodyMaterials[static_cast<std::size_t>(index)]) {
         engine().log().Warning("ChangeColor.SetBodyMaterial: no body material " + std::to_string(index) + " (" +
-                              std::to_string(bodyMaterials.size()) + " materials); nothing changed");
+                               std::to_string(bodyMaterials.size()) + " materials); nothing changed");
         return;
     }
     currentMaterialID = index;
@@ -114,8 +115,8 @@ void ChangeColor::SetDecal(tq::Ref<tq::GameObject> g) {
     }
     const int index = IndexFromName(g->name, "decal");
     if (index < 0 || index >= static_cast<int>(decalTextures.size())) {
-        engine().log().Warning("ChangeColor.SetDecal: no decal " + std::to_string(index) + " (" + std::to_string(decalTextures.size()) +
-                              " decals); nothing changed");
+        engine().log().Warning("ChangeColor.SetDecal: no decal " + std::to_string(index) + " (" +
+                               std::to_string(decalTextures.size()) + " decals); nothing changed");
         return;
     }
     if (tq::Material* m = CurrentMaterial("SetDecal")) m->SetTexture("_Decal", decalTextures[static_cast<std::size_t>(index)]);
@@ -133,7 +134,8 @@ void ChangeColor::IsWood() {
     if (decalTextures.size() > 4) {
         m->SetTexture("_Decal", decalTextures[4]);
     } else {
-        engine().log().Warning("ChangeColor.IsWood: no wood decal (decal 4) among " + std::to_string(decalTextures.size()) + " decals");
+        engine().log().Warning("ChangeColor.IsWood: no wood decal (decal 4) among " + std::to_string(decalTextures.size()) +
+                               " decals");
     }
     m->SetFloat("_DecalUVScale", 25);
 }

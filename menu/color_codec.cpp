@@ -110,7 +110,7 @@ Color LoadStoredColor(Engine& engine, const std::string& key) {
     if (auto c = DecodeColor(text); c && std::isfinite(c->r) && std::isfinite(c->g) && std::isfinite(c->b) && std::isfinite(c->a))
         return *c;
     engine.log().Warning("Stored colour " + QuotedForLog(key) + " is not a valid colour (" + QuotedForLog(text) +
-                      "); using (0, 0, 0, 0)");
+                         "); using (0, 0, 0, 0)");
     return Color{0, 0, 0, 0};
 }
 

@@ -10,8 +10,8 @@ void CustomCamera::OnCreate() {
     thisCam = gameObject().ComponentBelow<tq::Camera>(true);
     if (CameraOnRig())
         engine().log().Error("CustomCamera on " + gameObject().Path() +
-                            ": the camera sits on the rig itself; it must sit on a child of the rig, so the camera is "
-                            "never switched off");
+                             ": the camera sits on the rig itself; it must sit on a child of the rig, so the camera is "
+                             "never switched off");
 }
 
 bool CustomCamera::CameraOnRig() const { return thisCam && &thisCam->gameObject() == &gameObject(); }

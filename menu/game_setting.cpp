@@ -37,7 +37,7 @@ void GameSetting::Mark(SettingButtons& row, int index, const char* what) {
         if (image) image->sprite = defaultSprite;
     if (index < 0 || static_cast<std::size_t>(index) >= row.buttons.size()) {
         engine().log().Error("GameSetting on " + gameObject().Path() + ": stored " + what + " " + std::to_string(index) +
-                            " has no button to mark");
+                             " has no button to mark");
         return;
     }
     if (const auto& image = row.buttons[static_cast<std::size_t>(index)]) image->sprite = selected;

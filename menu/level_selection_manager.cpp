@@ -43,7 +43,7 @@ UiPanelManager* LevelSelectionManager::Panels() {
 int LevelSelectionManager::LevelsOfMode(int mode) const {
     if (mode < 0 || mode >= static_cast<int>(modeLevels.size())) {
         engine().log().Warning("LevelSelectionManager: modeLevels has no entry for mode " + std::to_string(mode) +
-                              "; the mode has no level list");
+                               "; the mode has no level list");
         return 0;
     }
     return modeLevels[static_cast<std::size_t>(mode)];

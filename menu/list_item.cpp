@@ -68,7 +68,8 @@ void ListItem::SelectLevel() {
     const char* end = name.data() + name.size();
     auto [ptr, ec] = std::from_chars(name.data(), end, index);
     if (name.empty() || ec != std::errc() || ptr != end) {
-        engine().log().Error("ListItem.SelectLevel: the pressed object's name \"" + name + "\" is not a level index; no level starts");
+        engine().log().Error("ListItem.SelectLevel: the pressed object's name \"" + name +
+                             "\" is not a level index; no level starts");
         return;
     }
     if (index < 0 || index > std::max(data->UnlockedLevels(), 0)) {

@@ -61,7 +61,7 @@ void ListManager::Build() {
     Num = levelSelection->LevelsOfMode(data->SelectedMode());
     if (const int unlocked = data->UnlockedLevels(); unlocked < 0)
         engine().log().Error("ListManager: stored UnlockedLevels " + std::to_string(unlocked) + " of mode " +
-                            std::to_string(data->SelectedMode()) + " is negative; only level 0 is open");
+                             std::to_string(data->SelectedMode()) + " is negative; only level 0 is open");
 
     Container->SetAnchoredPosition(tq::Vec2(0, 0));
     const float templateLength = AlongLength(*ItemTemplate);
@@ -132,7 +132,7 @@ void ListManager::SetScrollBar() {
     // A skip may leave up to twice the level count; beyond that (or below 0) the game never wrote it.
     if (selected < 0 || selected / 2 >= Num)
         engine().log().Warning("ListManager: stored SelectedLevel " + std::to_string(selected) + " is not one of the " +
-                              std::to_string(Num) + " levels; the list shows none selected");
+                               std::to_string(Num) + " levels; the list shows none selected");
     scrollbar->SetValue(static_cast<float>(selected) / static_cast<float>(Num) + 0.02f);
 }
 

@@ -73,7 +73,7 @@ void RewardTimer::OnFirstFrame() {
             oldDate = parsed;
         } else {
             engine().log().Warning("RewardTimer: the stored claim time \"LastClaimed\" " + tq::QuotedForLog(stored) +
-                                  " is not a date and time; counted as no claim yet.");
+                                   " is not a date and time; counted as no claim yet.");
         }
     }
     Check();
@@ -92,7 +92,7 @@ int RewardTimer::LastClaimedDay() {
     // until a claim or the daily check writes a day of its own.
     if (!dayWarned_)
         engine().log().Error("RewardTimer: the stored \"lastClaimedDay\" " + std::to_string(day) + " is not a day of 0 to " +
-                            std::to_string(kDays - 1) + "; counted as day 0");
+                             std::to_string(kDays - 1) + "; counted as day 0");
     dayWarned_ = true;
     return 0;
 }
@@ -150,8 +150,8 @@ void RewardTimer::activeCalimedOnes() {
 void RewardTimer::LoadAD() {
     if (!handler) handler = engine().FindComponent<AdsManager>(true);
     if (engine().saves().GetInt("AppOpenFirstTime") != 1) {
-        AppOpenAdController* c =
-            AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : engine().FindComponent<AppOpenAdController>(true);
+        AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
+                                                               : engine().FindComponent<AppOpenAdController>(true);
         if (c != nullptr) c->ShowAppOpenAd();
         engine().saves().SetInt("AppOpenFirstTime", 1);
     }

@@ -35,7 +35,8 @@ void StoreHandler::OnCreate() {
 
 const StorePack* StoreHandler::CurrentPack() const {
     if (packIndex < 0 || packIndex >= static_cast<int>(packs.size())) {
-        engine().log().Error("StoreHandler: no pack " + std::to_string(packIndex) + " (" + std::to_string(packs.size()) + " packs)");
+        engine().log().Error("StoreHandler: no pack " + std::to_string(packIndex) + " (" + std::to_string(packs.size()) +
+                             " packs)");
         return nullptr;
     }
     return &packs[static_cast<std::size_t>(packIndex)];

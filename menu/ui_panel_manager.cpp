@@ -26,7 +26,7 @@ DataManager* UiPanelManager::Data() {
 tq::Canvas* UiPanelManager::Panel(int index, const char* what) const {
     if (index < 0 || index >= static_cast<int>(uiPanels.size()) || !uiPanels[static_cast<std::size_t>(index)]) {
         engine().log().Error(std::string("UiPanelManager.") + what + ": no panel " + std::to_string(index) + " in uiPanels (" +
-                            std::to_string(uiPanels.size()) + " panels)");
+                             std::to_string(uiPanels.size()) + " panels)");
         return nullptr;
     }
     return uiPanels[static_cast<std::size_t>(index)].get();
@@ -249,7 +249,8 @@ void UiPanelManager::AfterRemoveAdsRewarded_Ad() {
 
 void UiPanelManager::ShowRewardForCoins() {
     if (adshandler) {
-        if (MessageTyping* prompt = PreparePrompt(engine(), "giveCoins", true)) prompt->StartWriting("Watch Video To Get 100 Coins. THANKS!");
+        if (MessageTyping* prompt = PreparePrompt(engine(), "giveCoins", true))
+            prompt->StartWriting("Watch Video To Get 100 Coins. THANKS!");
     } else if (MessageTyping* prompt = PreparePrompt(engine(), "", false)) {
         prompt->StartWriting("Sorry! SomeThing Wrong or Internet Problem. \n Try Later");
     }

@@ -80,8 +80,8 @@ UiPanelManager* VehicleSelection::Panels() {
 int VehicleSelection::StoredCar(const DataManager& data) const {
     const int stored = data.SelectedCar();
     if (CarCount() == 0 || (stored >= 0 && stored < CarCount())) return stored;
-    Component::engine().log().Error("VehicleSelection: the stored \"SelectedCar\" " + std::to_string(stored) + " is not one of the " +
-                        std::to_string(CarCount()) + " cars; showing car 0");
+    Component::engine().log().Error("VehicleSelection: the stored \"SelectedCar\" " + std::to_string(stored) +
+                                    " is not one of the " + std::to_string(CarCount()) + " cars; showing car 0");
     return 0;
 }
 
@@ -169,8 +169,8 @@ void VehicleSelection::OpenGarege() {
 
 void VehicleSelection::SelectCar(int Index) {
     if (Index < 0 || Index >= CarCount()) {
-        Component::engine().log().Warning("VehicleSelection.SelectCar: no car " + std::to_string(Index) + " (" + std::to_string(CarCount()) +
-                              " cars)");
+        Component::engine().log().Warning("VehicleSelection.SelectCar: no car " + std::to_string(Index) + " (" +
+                                          std::to_string(CarCount()) + " cars)");
         return;
     }
     if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
@@ -182,7 +182,8 @@ void VehicleSelection::SelectCar(int Index) {
     ShowButtons();
     CallLater("DustEffectOff", 0.5f);
     Specification();
-    if (AdsManager* ads = Component::engine().FindComponent<AdsManager>()) ads->Log_Analytics_Event("Selected_Car" + std::to_string(Index));
+    if (AdsManager* ads = Component::engine().FindComponent<AdsManager>())
+        ads->Log_Analytics_Event("Selected_Car" + std::to_string(Index));
 }
 
 void VehicleSelection::NextVehicle() {
@@ -350,7 +351,8 @@ void VehicleSelection::BuyAllVehicles() {
 void VehicleSelection::UnlockAllVehiclesOnAds() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    const tq::SaveTransaction tx(Component::engine().SharedStore());  // the ad counted and the cars it unlocks are stored together
+    const tq::SaveTransaction tx(
+        Component::engine().SharedStore());  // the ad counted and the cars it unlocks are stored together
     const int count = NumberText::SaturatingAdd(data->AdsCountForUnlockVehicles(), 1);
     data->SetAdsCountForUnlockVehicles(count);
     if (count >= noOfAdsToUnlockAll) {

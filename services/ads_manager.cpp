@@ -114,15 +114,17 @@ void AdsManager::GoToGame() { StartRoutine(LoadMenuLater()); }
 
 void AdsManager::InitServices() {
     tq::Ref<AdsManager> self = this;
-    tq::remote::RemoteConfig::Get().CheckAndFixDependenciesAsync([self, log = &engine().log()](tq::remote::DependencyStatus status) {
-        if (!self) return;
-        self->dependencyStatus = status;
-        if (status == tq::remote::DependencyStatus::Available) {
-            self->InitializeRemoteConfig();
-        } else {
-            log->Error(std::string("Could not resolve all remote service dependencies: ") + tq::remote::DependencyStatusName(status));
-        }
-    });
+    tq::remote::RemoteConfig::Get().CheckAndFixDependenciesAsync(
+        [self, log = &engine().log()](tq::remote::DependencyStatus status) {
+            if (!self) return;
+            self->dependencyStatus = status;
+            if (status == tq::remote::DependencyStatus::Available) {
+                self->InitializeRemoteConfig();
+            } else {
+                log->Error(std::string("Could not resolve all remote service dependencies: ") +
+                           tq::remote::DependencyStatusName(status));
+            }
+        });
 }
 
 void AdsManager::InitializeRemoteConfig() {
@@ -227,8 +229,8 @@ void AdsManager::LoadAd() {
     if (AdPurchaseStatus::isAdsAvailable()) {
         LoadAd_BannerMedium();
         LoadInterstitialAd();
-        AppOpenAdController* c =
-            AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : engine().FindComponent<AppOpenAdController>(true);
+        AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
+                                                               : engine().FindComponent<AppOpenAdController>(true);
         if (c != nullptr) c->LoadAppOpenAd();
         engine().log().Info("Enter");
     }
@@ -259,7 +261,9 @@ void AdsManager::LoadBanner(std::shared_ptr<ads::BannerView>& view, const std::s
         view->OnAdClicked.Add(event("_view_was_clicked"));
         view->OnAdFullScreenContentOpened.Add(event("_view_full_Open."));
         view->OnAdFullScreenContentClosed.Add(event("_view_full_Close"));
-        view->OnAdPaid.Add([log = &engine().log()](ads::AdValue v) { log->Info(fmt::format("Banner view paid {0} {1}.", v.Value, v.CurrencyCode)); });
+        view->OnAdPaid.Add([log = &engine().log()](ads::AdValue v) {
+            log->Info(fmt::format("Banner view paid {0} {1}.", v.Value, v.CurrencyCode));
+        });
     }
     engine().log().Info("Loading banner ad.");
     view->LoadAd(ads::AdRequest{});
@@ -308,23 +312,25 @@ void AdsManager::LoadInterstitialAd() {
     }
     engine().log().Info("Loading the interstitial ad.");
     tq::Ref<AdsManager> self = this;
-    ads::InterstitialAd::Load(AD_IDS.AD_IAD_ID, ads::AdRequest{},
-                              [self, log = &engine().log()](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> error) {
-                                  if (!self) return;
-                                  if (!ad || error) {
-                                      log->Info("interstitial ad failed to load an ad with error : " +
-                                          (error ? error->GetMessage() : std::string()));
-                                      return;
-                                  }
-                                  log->Info("Interstitial ad loaded with response : " + ad->GetResponseInfo().ToString());
-                                  self->_interstitialAd = ad;
-                                  self->RegisterInterstitialHandlers(ad);
-                              });
+    ads::InterstitialAd::Load(
+        AD_IDS.AD_IAD_ID, ads::AdRequest{},
+        [self, log = &engine().log()](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> error) {
+            if (!self) return;
+            if (!ad || error) {
+                log->Info("interstitial ad failed to load an ad with error : " + (error ? error->GetMessage() : std::string()));
+                return;
+            }
+            log->Info("Interstitial ad loaded with response : " + ad->GetResponseInfo().ToString());
+            self->_interstitialAd = ad;
+            self->RegisterInterstitialHandlers(ad);
+        });
 }
 
 void AdsManager::RegisterInterstitialHandlers(const std::shared_ptr<ads::InterstitialAd>& ad) {
     tq::Ref<AdsManager> self = this;
-    ad->OnAdPaid.Add([log = &engine().log()](ads::AdValue v) { log->Info(fmt::format("Interstitial ad paid {0} {1}.", v.Value, v.CurrencyCode)); });
+    ad->OnAdPaid.Add([log = &engine().log()](ads::AdValue v) {
+        log->Info(fmt::format("Interstitial ad paid {0} {1}.", v.Value, v.CurrencyCode));
+    });
     ad->OnAdImpressionRecorded.Add([log = &engine().log()] { log->Info("Interstitial ad recorded an impression."); });
     ad->OnAdClicked.Add([log = &engine().log()] { log->Info("Interstitial ad was clicked."); });
     ad->OnAdFullScreenContentOpened.Add([log = &engine().log()] { log->Info("Interstitial ad full screen content opened."); });
@@ -396,21 +402,22 @@ void AdsManager::LoadRAD() {
     DestroyRAD();
     Info("GG>> Loading rewarded ad.");
     tq::Ref<AdsManager> self = this;
-    ads::RewardedAd::Load(AD_IDS.AD_RAD_ID, ads::AdRequest{},
-                          [self, log = &engine().log()](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::LoadAdError> error) {
-                              if (!self) return;
-                              if (error) {
-                                  log->Error("GG>> Rewarded ad failed to load an ad with error : " + error->GetMessage());
-                                  return;
-                              }
-                              if (!ad) {
-                                  log->Error("GG>> Unexpected error: Rewarded load event fired with null ad and null error.");
-                                  return;
-                              }
-                              self->Info("GG>> Rewarded ad loaded with response : " + ad->GetResponseInfo().ToString());
-                              self->_RAD = ad;
-                              self->RegisterRewardedHandlers(ad);
-                          });
+    ads::RewardedAd::Load(
+        AD_IDS.AD_RAD_ID, ads::AdRequest{},
+        [self, log = &engine().log()](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::LoadAdError> error) {
+            if (!self) return;
+            if (error) {
+                log->Error("GG>> Rewarded ad failed to load an ad with error : " + error->GetMessage());
+                return;
+            }
+            if (!ad) {
+                log->Error("GG>> Unexpected error: Rewarded load event fired with null ad and null error.");
+                return;
+            }
+            self->Info("GG>> Rewarded ad loaded with response : " + ad->GetResponseInfo().ToString());
+            self->_RAD = ad;
+            self->RegisterRewardedHandlers(ad);
+        });
 }
 
 void AdsManager::LoadRIAD() {

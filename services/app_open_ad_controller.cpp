@@ -43,24 +43,26 @@ void AppOpenAdController::LoadAppOpenAd() {
     }
     engine().log().Info("Loading the app open ad.");
     tq::Ref<AppOpenAdController> self = this;
-    tq::ads::AppOpenAd::Load(_adUnitId, tq::ads::AdRequest{},
-                             [self, log = &engine().log()](std::shared_ptr<tq::ads::AppOpenAd> ad, std::optional<tq::ads::LoadAdError> error) {
-                                 if (!self) return;  // the controller is gone
-                                 if (!ad || error) {
-                                     log->Error("app open ad failed to load an ad with error : " +
-                                                         (error ? error->GetMessage() : std::string()));
-                                     return;
-                                 }
-                                 log->Info("App open ad loaded with response : " + ad->GetResponseInfo().ToString());
-                                 self->_expireTime = Now() + kExpirySeconds;
-                                 self->appOpenAd = ad;
-                                 self->RegisterEventHandlers(ad);
-                             });
+    tq::ads::AppOpenAd::Load(
+        _adUnitId, tq::ads::AdRequest{},
+        [self, log = &engine().log()](std::shared_ptr<tq::ads::AppOpenAd> ad, std::optional<tq::ads::LoadAdError> error) {
+            if (!self) return;  // the controller is gone
+            if (!ad || error) {
+                log->Error("app open ad failed to load an ad with error : " + (error ? error->GetMessage() : std::string()));
+                return;
+            }
+            log->Info("App open ad loaded with response : " + ad->GetResponseInfo().ToString());
+            self->_expireTime = Now() + kExpirySeconds;
+            self->appOpenAd = ad;
+            self->RegisterEventHandlers(ad);
+        });
 }
 
 void AppOpenAdController::RegisterEventHandlers(const std::shared_ptr<tq::ads::AppOpenAd>& ad) {
     tq::Ref<AppOpenAdController> self = this;
-    ad->OnAdPaid.Add([log = &engine().log()](tq::ads::AdValue v) { log->Info(fmt::format("App open ad paid {0} {1}.", v.Value, v.CurrencyCode)); });
+    ad->OnAdPaid.Add([log = &engine().log()](tq::ads::AdValue v) {
+        log->Info(fmt::format("App open ad paid {0} {1}.", v.Value, v.CurrencyCode));
+    });
     ad->OnAdImpressionRecorded.Add([log = &engine().log()] { log->Info("App open ad recorded an impression."); });
     ad->OnAdClicked.Add([log = &engine().log()] { log->Info("App open ad was clicked."); });
     ad->OnAdFullScreenContentOpened.Add([log = &engine().log()] { log->Info("App open ad full screen content opened."); });

@@ -123,7 +123,8 @@ std::optional<WheelScene> ReadPrizeWheel(Engine& engine) {
         const auto* entry = MiniGameFrame::EntryAt(game->PiecesOfWheel, o->ComponentOn<FortuneWheel::PieceObject>()->index);
         AddSlice(w, *o, entry != nullptr ? CategoryWord(entry->rewardCategory) + " " + std::to_string(entry->rewardAmount) : "?");
     }
-    if (const FortuneWheel::Stopper* stopper = engine.FindComponent<FortuneWheel::Stopper>(); stopper != nullptr && stopper->gameObject().activeInTree()) {
+    if (const FortuneWheel::Stopper* stopper = engine.FindComponent<FortuneWheel::Stopper>();
+        stopper != nullptr && stopper->gameObject().activeInTree()) {
         w.pointer = Flat(stopper->transform().position());
         if (!stopper->gameObject().glyph.empty()) w.pointerGlyph = stopper->gameObject().glyph[0];
         w.marked = SliceToward(w, *w.pointer);

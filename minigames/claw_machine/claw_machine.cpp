@@ -55,9 +55,9 @@ tq::Routine MiniGameController::SpawnRewards() {
             const tq::Ref<tq::GameObject>& from = left ? spawnPositionL : spawnPositionR;
             const tq::Ref<tq::GameObject>& prizeTemplate = Rewards[i].rewardTemplate;
             if (prizeTemplate && from && rewardsContainer) {
-                tq::GameObject* prize = engine().Instantiate(*prizeTemplate, from->transform().position(),
-                                                                          rewardsContainer->transform().rotation(),
-                                                                          &rewardsContainer->transform());
+                tq::GameObject* prize =
+                    engine().Instantiate(*prizeTemplate, from->transform().position(), rewardsContainer->transform().rotation(),
+                                         &rewardsContainer->transform());
                 if (auto* reward = prize->ComponentOn<Reward>()) reward->rewardType = Rewards[i].rewardType;
                 if (auto* body = prize->ComponentBelow<tq::Body2D>(true))
                     body->AddImpulse(tq::Vec2(jump.x * static_cast<float>(jumpForce), jump.y * static_cast<float>(jumpForce)));

@@ -45,7 +45,7 @@ void MiniGameController::SpawnCoin() {
         return;
     }
     tq::GameObject* coin = engine().Instantiate(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
-                                                             &coinContainer->transform());
+                                                &coinContainer->transform());
     coin->transform().SetLocalPosition(coinStartPosition);
     coinObject = coin;
 }

@@ -85,7 +85,9 @@ bool PayReward(int* total, int amount, int multiplier) {
 }
 
 void LogNotEnoughGold(tq::Engine& engine) { engine.log().Warning(kNotEnoughGold); }
-void LogMultiplier(tq::Engine& engine, int multiplier) { engine.log().Info("Rewards multiplier setted as " + std::to_string(multiplier)); }
+void LogMultiplier(tq::Engine& engine, int multiplier) {
+    engine.log().Info("Rewards multiplier setted as " + std::to_string(multiplier));
+}
 void LogRewardedAdHook(tq::Engine& engine) { engine.log().Warning(kRewardedAdHook); }
 
 void PlayConfetti(const tq::Ref<tq::Particles>& effect, const std::string* picture) {

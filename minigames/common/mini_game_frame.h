@@ -108,9 +108,9 @@ inline constexpr const char* kNoCategoryForReward =
     "Reward can not be given unless Reward Categorgy selected for this slot... Here reward index: ";
 inline constexpr const char* kNoCategoryForSlot = "Reward can not be given unless Reward Categorgy selected for this slot... Here slot index: ";
 
-void LogNotEnoughGold(tq::Engine& engine);             // warning
+void LogNotEnoughGold(tq::Engine& engine);               // warning
 void LogMultiplier(tq::Engine& engine, int multiplier);  // "Rewards multiplier setted as 2"
-void LogRewardedAdHook(tq::Engine& engine);            // warning; nothing else happens
+void LogRewardedAdHook(tq::Engine& engine);              // warning; nothing else happens
 
 // Plays the confetti effect; with a picture, first makes it the main picture of the particles'
 // material (the renderer on the effect's object, when there is one). An empty effect is skipped.

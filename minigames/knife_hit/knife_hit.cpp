@@ -117,7 +117,8 @@ tq::Routine MiniGameController::RewardPopup(int index) {
 void MiniGameController::ClaimReward() {
     const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, rewardIndex);
     MiniGameFrame::ShowObject(frame.popupPanel, false);
-    if (entry == nullptr || !frame.Pay(entry->rewardCategory, entry->rewardAmount)) engine().log().Info(MiniGameFrame::kNoRewardForAngle);
+    if (entry == nullptr || !frame.Pay(entry->rewardCategory, entry->rewardAmount))
+        engine().log().Info(MiniGameFrame::kNoRewardForAngle);
     if (hitButton) hitButton->SetInteractable(true);
     frame.FinishClaim(*this, entry != nullptr ? &entry->confetiIcon : nullptr);
     ResetGame();

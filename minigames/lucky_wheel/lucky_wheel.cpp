@@ -53,7 +53,7 @@ int FortuneWheel::FreeSpins() {
     // Spending stops at 0: a negative count was never written by the wheel. It reads as none left
     // until the next spin granted or won writes a count of its own.
     tq::Engine::Current().log().Error(std::string("FortuneWheel: the stored \"") + kFreeSpinsKey + "\" " + std::to_string(spins) +
-                        " is negative; counted as 0 free spins");
+                                      " is negative; counted as 0 free spins");
     return 0;
 }
 void FortuneWheel::SetFreeSpins(int spins) { tq::Engine::Current().saves().SetInt(kFreeSpinsKey, spins); }

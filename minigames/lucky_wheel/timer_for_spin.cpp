@@ -41,7 +41,7 @@ void TimerForSpin::OnEnabled() {
         return;
     }
     engine().log().Warning(std::string("TimerForSpin: the stored \"") + kTimerKey + "\" " + tq::QuotedForLog(stored) +
-                          " is not a date and time; the hour counts as long past");
+                           " is not a date and time; the hour counts as long past");
     timeStamp = EarliestTime();
 }
 

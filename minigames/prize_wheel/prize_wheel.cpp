@@ -32,7 +32,8 @@ void MiniGameController::OnCreate() {
 
 void MiniGameController::CreateWheel() {
     if (!pieceTemplate || !wheelParent) {
-        engine().log().Error("FortuneWheel.MiniGameController on " + gameObject().Path() + ": pieceTemplate or wheelParent is not set; no wheel built");
+        engine().log().Error("FortuneWheel.MiniGameController on " + gameObject().Path() +
+                             ": pieceTemplate or wheelParent is not set; no wheel built");
         return;
     }
     MiniGameFrame::LayOutWheelPieces<PieceObject>(*pieceTemplate, *wheelParent, PiecesOfWheel.size());
@@ -67,7 +68,8 @@ void MiniGameController::TurnWheel() {
         firstSpin = false;
     }
     const int turns = engine().random().Range(5, 8);
-    const int result = controlResultReward ? GetRewardIndex() : engine().random().Range(0, static_cast<int>(sectorsAngles.size()));
+    const int result =
+        controlResultReward ? GetRewardIndex() : engine().random().Range(0, static_cast<int>(sectorsAngles.size()));
     const float* angle = MiniGameFrame::EntryAt(sectorsAngles, result);
     finalAngle = (angle != nullptr ? *angle : 0.0f) - 360.0f * static_cast<float>(turns);
     isStarted = true;

@@ -107,7 +107,9 @@ public:
     // ---- the frame's operations
     void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
     void UpdateRewardAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
-    void DoubleReward() { frame.DoubleReward(engine(), [this] { ClaimReward(); }); }
+    void DoubleReward() {
+        frame.DoubleReward(engine(), [this] { ClaimReward(); });
+    }
     void CallRewardedAd() { frame.CallRewardedAd(engine()); }
 
     tq::Routine TurnRoutine();

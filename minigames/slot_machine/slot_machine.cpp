@@ -62,8 +62,9 @@ void MiniGameController::CheckResults() {
 }
 
 void MiniGameController::SelectReward() {
-    nextSlotIndex = MiniGameFrame::PickByChance(SlotTypes, [](const MultiDimensionalArray& s) { return s.rewardChance; },
-                                                MiniGameFrame::DrawChance(engine()), nextSlotIndex);
+    nextSlotIndex = MiniGameFrame::PickByChance(
+        SlotTypes, [](const MultiDimensionalArray& s) { return s.rewardChance; }, MiniGameFrame::DrawChance(engine()),
+        nextSlotIndex);
     SpinSlots();
 }
 

@@ -58,8 +58,8 @@ void MiniGameController::SpawnLootboxes() {
             engine().log().Error("TreasureHunt: reward " + std::to_string(i) + " has no board position to hold its box");
             continue;
         }
-        tq::GameObject* box = engine().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(),
-                                                                &(*container)->transform());
+        tq::GameObject* box =
+            engine().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(), &(*container)->transform());
         box->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     }
 }
@@ -98,7 +98,8 @@ void MiniGameController::LootboxSelected(int index) {
             }
         if (found >= 0) {
             const MultiDimensionalRewards& entry = LootboxRewards[static_cast<std::size_t>(found)];
-            engine().log().Info("Selected lootbox contains " + std::to_string(entry.rewardAmount) + " " + RewardName(entry.rewardType));
+            engine().log().Info("Selected lootbox contains " + std::to_string(entry.rewardAmount) + " " +
+                                RewardName(entry.rewardType));
             const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, index);
             tq::GameObject* box = container != nullptr && *container ? FirstLiveChild(**container) : nullptr;
             if (box != nullptr) {
@@ -228,7 +229,9 @@ void MiniGameController::UnloadMiniGame() {
     StartRoutine(MiniGameFrame::LeaveRoutine(engine(), "TreasureHunt", {"", 0.6, false}));
 }
 
-void MiniGameController::UnloadMiniGameWithAd() { StartRoutine(MiniGameFrame::LeaveRoutine(engine(), "TreasureHunt", {"", 0.6, false})); }
+void MiniGameController::UnloadMiniGameWithAd() {
+    StartRoutine(MiniGameFrame::LeaveRoutine(engine(), "TreasureHunt", {"", 0.6, false}));
+}
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();

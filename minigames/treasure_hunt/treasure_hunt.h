@@ -118,7 +118,9 @@ public:
     // ---- the frame's operations
     void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
     void UpdateRewardsAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
-    void DoubleReward() { frame.DoubleReward(engine(), [this] { ClaimRewards(); }); }
+    void DoubleReward() {
+        frame.DoubleReward(engine(), [this] { ClaimRewards(); });
+    }
     void CallRewardedAd() { frame.CallRewardedAd(engine()); }
 
     // Fisher-Yates, front to back, on the class-wide generator.

@@ -68,7 +68,8 @@ TEST_F(ServeOnTheMenu, ADragAlongTheLevelListScrollsItAndStartsNoLevel) {
     ASSERT_TRUE(RunUntil(session, [&] { return ButtonAt(engine, "/Canvas/GaragePanel/Go") != nullptr; }, 20));
     press("/Canvas/GaragePanel/Go");
     ListManager* list = nullptr;
-    ASSERT_TRUE(RunUntil(session, [&] { return (list = engine.FindComponent<ListManager>()) != nullptr; }, 20));
+    ASSERT_TRUE(RunUntil(
+        session, [&] { return (list = engine.FindComponent<ListManager>()) != nullptr; }, 20));
     session.RunFrames(5);
     ASSERT_GT(list->Num, list->numVisible) << "the list must be longer than its window to scroll";
 

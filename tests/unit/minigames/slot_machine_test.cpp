@@ -238,7 +238,9 @@ TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {
         m.rewardTablePanel->SetActive(false);
         for (int i = 0; i < 4; ++i) {  // fewer rows than slot types
             Machine::RewarTable row;
-            for (int k = 0; k < 3; ++k) row.rewardImages.emplace_back(m.engine().CreateObject("I", &m.rewardTablePanel->transform())->AddComponent<Image>());
+            for (int k = 0; k < 3; ++k)
+                row.rewardImages.emplace_back(
+                    m.engine().CreateObject("I", &m.rewardTablePanel->transform())->AddComponent<Image>());
             row.rewardText = m.engine().CreateObject("T", &m.rewardTablePanel->transform())->AddComponent<Text>();
             row.rewardCurrencyIcon = m.engine().CreateObject("C", &m.rewardTablePanel->transform())->AddComponent<Image>();
             row.rewardCurrencyIcon->sprite = "unchanged";
