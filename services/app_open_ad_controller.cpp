@@ -23,7 +23,7 @@ void AppOpenAdController::Bind(tq::ClassBinder<AppOpenAdController>& b) {
 }
 
 namespace {
-double Now() { return tq::Engine::Current().device().localClockSeconds; }
+double Now(const tq::Component& c) { return c.engine().device().localClockSeconds; }
 }  // namespace
 
 void AppOpenAdController::OnCreate() { Instance = this; }
@@ -33,7 +33,7 @@ AdsManager* AppOpenAdController::Handler() {
     return handler.get();
 }
 
-bool AppOpenAdController::IsAdAvailable() const { return appOpenAd && appOpenAd->CanShowAd() && Now() < _expireTime; }
+bool AppOpenAdController::IsAdAvailable() const { return appOpenAd && appOpenAd->CanShowAd() && Now(*this) < _expireTime; }
 
 void AppOpenAdController::LoadAppOpenAd() {
     if (!AdPurchaseStatus::isAdsAvailable()) return;
@@ -52,7 +52,7 @@ void AppOpenAdController::LoadAppOpenAd() {
                 return;
             }
             log->Info("App open ad loaded with response : " + ad->GetResponseInfo().ToString());
-            self->_expireTime = Now() + kExpirySeconds;
+            self->_expireTime = Now(*self) + kExpirySeconds;
             self->appOpenAd = ad;
             self->RegisterEventHandlers(ad);
         });

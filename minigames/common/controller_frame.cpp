@@ -42,7 +42,7 @@ int* ControllerFrame::TotalNamed(const std::string& category) {
 }
 
 void ControllerFrame::GetPlayerProgress(tq::Component& owner) {
-    LoadTotals(totals_);
+    LoadTotals(owner.engine(), totals_);
     UpdateTotals(owner);
 }
 

@@ -9,8 +9,8 @@
 
 namespace MiniGameFrame {
 
-void LoadTotals(Totals& totals) {
-    tq::KeyValueStore& store = tq::Engine::Current().store();
+void LoadTotals(tq::Engine& engine, Totals& totals) {
+    tq::KeyValueStore& store = engine.store();
     for (std::size_t i = 0; i < totals.size(); ++i) {
         StoredTotal& t = totals[i];
         const std::int32_t defaultTotal = t.currency->defaultTotal;
@@ -43,8 +43,8 @@ void ShowTotals(const Totals& totals) {
     for (const StoredTotal& t : totals) Show(t, t.total);
 }
 
-void StoreTotals(const Totals& totals) {
-    tq::KeyValueStore& store = tq::Engine::Current().store();
+void StoreTotals(tq::Engine& engine, const Totals& totals) {
+    tq::KeyValueStore& store = engine.store();
     // A claim's totals are stored together, all or none, and made durable once.
     const tq::SaveTransaction claim(store);
     for (const StoredTotal& t : totals) store.Report(store.SetInt(t.key, t.total));
@@ -52,7 +52,7 @@ void StoreTotals(const Totals& totals) {
 }
 
 void StoreAndCountUp(tq::Component& owner, Totals& totals, CountUpOptions options) {
-    StoreTotals(totals);
+    StoreTotals(owner.engine(), totals);
     owner.StartRoutine(CountUp(owner.engine(), &totals, options));
 }
 
@@ -127,7 +127,7 @@ void SetLabel(const tq::Ref<tq::Text>& label, const std::string& text) {
 
 void DestroyChildren(const tq::Ref<tq::GameObject>& parent) {
     if (!parent) return;
-    for (const auto& c : parent->children()) tq::Engine::Current().Destroy(c.get());
+    for (const auto& c : parent->children()) parent->engine().Destroy(c.get());
 }
 
 std::string FormatGrouped(long long value) {

@@ -53,7 +53,7 @@ namespace MiniGameFrame {
 
 // Loading the totals: for each total in order, read it when stored, else set it to its default and
 // write the default (flushing at once for the first, the main currency). Then one flush of the store.
-void LoadTotals(Totals& totals);
+void LoadTotals(tq::Engine& engine, Totals& totals);
 
 enum class Clock {
     Real,  // unscaled time, 0.01 s real-time waits: runs while the time scale is 0
@@ -72,7 +72,7 @@ int CountUpValue(int previous, int total, double t);
 // Shows every total in its label as a plain whole number.
 void ShowTotals(const Totals& totals);
 // Writes every total under its key, one flush per key.
-void StoreTotals(const Totals& totals);
+void StoreTotals(tq::Engine& engine, const Totals& totals);
 // Stores every total now, then starts the count-up on `owner`, which keeps `totals`. A game calls it
 // wherever its totals change (a claim, a fee stored at once, the load), so what was won or paid is
 // stored from that moment: leaving, unloading the scene or quitting mid-count-up loses nothing.

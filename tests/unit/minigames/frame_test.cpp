@@ -38,7 +38,7 @@ struct FrameTest : ::testing::Test {
 };
 
 TEST_F(FrameTest, FirstVisitWritesDefaultsFlushingTheMainCurrencyAtOnce) {
-    MiniGameFrame::LoadTotals(purse->totals);
+    MiniGameFrame::LoadTotals(engine, purse->totals);
     EXPECT_EQ(store->ops, (std::vector<std::string>{"set totalGold=100", "save", "set totalGem1=0", "save"}));
     EXPECT_EQ(purse->gold().total, 100);
 
@@ -46,7 +46,7 @@ TEST_F(FrameTest, FirstVisitWritesDefaultsFlushingTheMainCurrencyAtOnce) {
     store->SetInt("totalGold", 7);
     store->SetInt("totalGem1", 3);
     store->ops.clear();
-    MiniGameFrame::LoadTotals(purse->totals);
+    MiniGameFrame::LoadTotals(engine, purse->totals);
     EXPECT_EQ(store->ops, (std::vector<std::string>{"save"}));
     EXPECT_EQ(purse->gold().total, 7);
     EXPECT_EQ(purse->gem().total, 3);
@@ -63,7 +63,7 @@ TEST_F(FrameTest, AStoredTotalIsReadAsStoredAndOnlyAnUnreadableOneFallsBack) {
     };
     for (const auto& [stored, expected] : cases) {
         store->Set("totalGold", stored);
-        MiniGameFrame::LoadTotals(purse->totals);
+        MiniGameFrame::LoadTotals(engine, purse->totals);
         EXPECT_EQ(purse->gold().total, expected) << StoredValueForLog(stored);
         EXPECT_EQ(store->Get("totalGold"), std::optional<StoredValue>(stored)) << "the load leaves a stored value alone";
     }
