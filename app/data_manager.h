@@ -13,7 +13,7 @@
 // writes of one player's action belong in one tq::SaveTransaction scope, so that they are stored
 // all together or not at all:
 //
-//     const tq::SaveTransaction tx;
+//     const tq::SaveTransaction tx(engine().SharedStore());
 //     data->SetAdsCountForUnlockVehicles(count);
 //     data->SetUnlockedCar(1);
 #include <optional>

@@ -6,14 +6,14 @@
 
 namespace GraphicsQuality {
 
-void Apply(int level) {
+void Apply(tq::Engine& engine, int level) {
     int applied = level;
     if (applied < kLowest) applied = kLowest;
     if (applied > kHighest) applied = kHighest;
     if (applied != level)
-        tq::Debug::LogWarning("Graphics level " + std::to_string(level) +
-                              " (the stored SelectedGraphics) does not exist; using level " + std::to_string(applied));
-    tq::Engine::Current().device().qualityLevel = applied;
+        engine.log().Warning("Graphics level " + std::to_string(level) +
+                             " (the stored SelectedGraphics) does not exist; using level " + std::to_string(applied));
+    engine.device().qualityLevel = applied;
 }
 
 int ForMemory(float gigabytes, float highGB, float mediumGB) {

@@ -10,10 +10,11 @@ void LoadingScreen::OnFirstFrame() {
 
 void LoadingScreen::ShowRandomInstruction() {
     if (LoadingInstrucitons.empty()) {
-        if (!reportedEmpty_) tq::Debug::LogError("LoadingScreen on " + gameObject().Path() + ": LoadingInstrucitons is empty; no hint shown");
+        if (!reportedEmpty_)
+            engine().log().Error("LoadingScreen on " + gameObject().Path() + ": LoadingInstrucitons is empty; no hint shown");
         reportedEmpty_ = true;
         return;
     }
-    const int i = tq::Random::Range(0, static_cast<int>(LoadingInstrucitons.size()));
+    const int i = engine().random().Range(0, static_cast<int>(LoadingInstrucitons.size()));
     if (InstructiosText) InstructiosText->SetText(LoadingInstrucitons[static_cast<std::size_t>(i)]);
 }

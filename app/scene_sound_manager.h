@@ -23,8 +23,9 @@ public:
     // fills it. Null when there is none.
     static Self* Instance() {
         if (!instance) {
-            tq::Debug::Log("WARRING: MISSING Instance");
-            instance = tq::FindComponent<Self>(true);
+            tq::Engine& engine = tq::Engine::Current();
+            engine.log().Info("WARRING: MISSING Instance");
+            instance = engine.FindComponent<Self>(true);
         }
         return instance.get();
     }
@@ -61,7 +62,7 @@ public:
         }
         DataManager* d = Data();
         if (d == nullptr) {
-            tq::Debug::LogError(std::string(Self::TypeName()) + ": no DataManager; the sound switch is not applied");
+            engine().log().Error(std::string(Self::TypeName()) + ": no DataManager; the sound switch is not applied");
             return;
         }
         tq::AudioListener::SetVolume(d->SoundOnOff() != 0 ? 1.0f : 0.0f);

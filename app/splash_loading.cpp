@@ -15,13 +15,15 @@ std::string SplashLoading::MemoryEventName(int memoryMB) {
 }
 
 void SplashLoading::OnFirstFrame() {
-    tq::Engine& engine = tq::Engine::Current();
+    tq::Engine& engine = Component::engine();
     DataManager* data = DataManager::GetInstance();
-    if (data == nullptr) tq::Debug::LogError("SplashLoading on " + gameObject().Path() + ": no DataManager in the scene; graphics level not stored");
+    if (data == nullptr)
+        engine.log().Error("SplashLoading on " + gameObject().Path() +
+                           ": no DataManager in the scene; graphics level not stored");
 
     // The level chosen on the previous run first; the one the memory earns is applied by the
     // settings when the next scene starts.
-    GraphicsQuality::Apply(data != nullptr ? data->SelectedGraphics() : 0);
+    GraphicsQuality::Apply(engine, data != nullptr ? data->SelectedGraphics() : 0);
 
     const int memoryMB = engine.device().memoryMB;
     const float gigabytes = static_cast<float>(memoryMB) / 1024.0f;
@@ -40,11 +42,12 @@ void SplashLoading::OnFirstFrame() {
         loading->SetFillAmount(0);
         tq::TweenFillAmount(*loading, 1, loadingTimeDelay, std::move(options));
     } else {
-        tq::Debug::LogError("SplashLoading on " + gameObject().Path() + ": no progress bar (loading); the menu loads when its time is up");
+        engine.log().Error("SplashLoading on " + gameObject().Path() +
+                           ": no progress bar (loading); the menu loads when its time is up");
         tq::TweenFloat(this, 0, 1, loadingTimeDelay, nullptr, std::move(options));
     }
 
     tq::Analytics::Get().LogEvent(MemoryEventName(memoryMB));
 }
 
-void SplashLoading::LoadMenu() { tq::SceneManager::LoadScene(1); }
+void SplashLoading::LoadMenu() { engine().LoadScene(1); }

@@ -44,7 +44,7 @@ void BM_AutopilotLevel(benchmark::State& state) {
     double gameSeconds = 0;
     for (auto _ : state) {
         store.SetInt(levelKey, 0);
-        tq::Time::SetTimeScale(1);
+        engine.time().SetScale(1);
         if (!engine.LoadSceneNow(2, false, error)) {
             state.SkipWithError(error.c_str());
             return;

@@ -37,7 +37,7 @@ void BM_MenuFrame_Garage(benchmark::State& state) {
         return;
     }
     engine.RunFor(2, kFrame);  // the stat bars have filled
-    auto* camera = tq::FindComponent<CustomCamera>(false);
+    auto* camera = engine.FindComponent<CustomCamera>(false);
     if (camera == nullptr) {
         state.SkipWithError("the menu has no follow camera");
         return;

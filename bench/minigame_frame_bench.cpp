@@ -109,7 +109,7 @@ public:
     ClawGame() : PopupGame("ClawMachine", "ClawMachine", "/Canvas/Pull") {}
     bool Open(tq::Engine& e, std::string& error) override {
         if (!PopupGame::Open(e, error)) return false;
-        claw_ = tq::FindComponent<ClawMachine::ClawController>(true);
+        claw_ = e.FindComponent<ClawMachine::ClawController>(true);
         if (!claw_) error = "the claw machine has no claw";
         return static_cast<bool>(claw_);
     }
@@ -154,7 +154,7 @@ public:
             return false;
         }
         e.RunFrames(2, kFrame);
-        wheel_ = tq::FindComponent<Quilmora::FortuneWheel>(false);
+        wheel_ = e.FindComponent<Quilmora::FortuneWheel>(false);
         spin_ = Find<tq::Button>(e, "/Canvas/LuckyWheelPanel/Spin");
         if (!wheel_ || !spin_) {
             error = "the lucky wheel panel has no wheel or spin button";

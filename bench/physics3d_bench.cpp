@@ -51,7 +51,7 @@ struct DrivingLevel {
 // One fixed step: the controller's OnPhysicsStep and the physics step, as the frame loop runs them.
 void BM_DrivingPhysicsStep(benchmark::State& state) {
     DrivingLevel level(state.range(0) != 0);
-    Physics3D& physics = Physics3D::Get();
+    Physics3D& physics = Physics3D::Of(level.engine);
     Autopilot* pilot = level.car->ComponentOn<Autopilot>();
     for (auto _ : state) {
         if (pilot != nullptr) pilot->OnPhysicsStep();

@@ -95,7 +95,7 @@ void BM_ViewBytesDriving(benchmark::State& state) {
     std::size_t largest = 0;
     for (auto _ : state) {
         store.SetInt("Mode0Level", 0);
-        tq::Time::SetTimeScale(1);
+        engine.time().SetScale(1);
         if (!engine.LoadSceneNow(2, false, error)) {
             state.SkipWithError(error.c_str());
             return;

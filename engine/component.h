@@ -47,6 +47,8 @@ public:
     virtual void AfterRender() {}
 
     GameObject& gameObject() const { return *owner_; }
+    // The engine the component runs in: its frame's time, the log, the random source, the store.
+    Engine& engine() const;
     Transform& transform() const { return owner_->transform(); }
     const std::string& name() const { return owner_->name; }
     const std::string& tag() const { return owner_->tag; }

@@ -18,10 +18,11 @@ constexpr int kMaxPhysicsStepsPerFrame = 20;
 }  // namespace
 
 Engine::Engine()
-    : persistent_(std::make_unique<Scene>("Persistent", -1)),
-      prefabs_(std::make_unique<Scene>("Prefabs", -1)),
+    : persistent_(std::make_unique<Scene>("Persistent", -1, *this)),
+      prefabs_(std::make_unique<Scene>("Prefabs", -1, *this)),
       store_(std::make_shared<MemoryStore>()) {
     persistent_->loaded_ = true;
+    store_->SetLog(&log_);
     previous_ = gCurrent;
     gCurrent = this;
     // Made now rather than at the first sound: a module added while the frame loop walks the
@@ -40,7 +41,14 @@ Engine::~Engine() {
     routines_.clear();
     moduleOrder_.clear();
     modules_.clear();
+    if (store_ && store_->log() == &log_) store_->SetLog(nullptr);  // a shared store outlives this log
     gCurrent = previous_;
+}
+
+void Engine::SetStore(std::shared_ptr<KeyValueStore> store) {
+    if (store_ && store_->log() == &log_) store_->SetLog(nullptr);
+    store_ = std::move(store);
+    if (store_) store_->SetLog(&log_);
 }
 
 Engine& Engine::Current() {
@@ -88,7 +96,7 @@ bool Engine::LoadSceneNow(const std::string& name, bool additive, std::string& e
 }
 
 bool Engine::BuildScene(const SceneEntry& entry, bool additive, std::string& error) {
-    auto scene = std::make_unique<Scene>(entry.name, entry.buildIndex);
+    auto scene = std::make_unique<Scene>(entry.name, entry.buildIndex, *this);
     Scene* raw = scene.get();
     raw->loaded_ = true;
     scenes_.push_back(std::move(scene));
@@ -145,7 +153,7 @@ void Engine::UnloadNow(Scene& s) {
 }
 
 Scene& Engine::CreateScene(const std::string& name, int buildIndex) {
-    scenes_.push_back(std::make_unique<Scene>(name, buildIndex));
+    scenes_.push_back(std::make_unique<Scene>(name, buildIndex, *this));
     Scene* s = scenes_.back().get();
     s->loaded_ = true;
     if (activeScene_ == nullptr) activeScene_ = s;
@@ -182,7 +190,7 @@ void Engine::ApplyLoad(const LoadRequest& r) {
     if (r.kind == LoadKind::Unload) {
         Scene* s = r.name.empty() ? FindLoadedScene(r.buildIndex) : FindLoadedScene(r.name);
         if (s == nullptr || s == persistent_.get()) {
-            Debug::LogError("Cannot unload scene " + (r.name.empty() ? std::to_string(r.buildIndex) : r.name) + ": it is not loaded");
+            log_.Error("Cannot unload scene " + (r.name.empty() ? std::to_string(r.buildIndex) : r.name) + ": it is not loaded");
             return;
         }
         UnloadNow(*s);
@@ -190,7 +198,7 @@ void Engine::ApplyLoad(const LoadRequest& r) {
     }
     const bool additive = r.kind == LoadKind::Additive;
     const bool ok = r.name.empty() ? LoadSceneNow(r.buildIndex, additive, error) : LoadSceneNow(r.name, additive, error);
-    if (!ok) Debug::LogError("Cannot load scene " + (r.name.empty() ? std::to_string(r.buildIndex) : r.name) + ": " + error);
+    if (!ok) log_.Error("Cannot load scene " + (r.name.empty() ? std::to_string(r.buildIndex) : r.name) + ": " + error);
 }
 
 // ------------------------------------------------------------------ objects
@@ -264,7 +272,7 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
         map[const_cast<GameObject*>(&src)] = g;
         for (const auto& c : src.components_) {
             if (!c->type_ || !c->type_->clone) {
-                Debug::LogError("Cannot copy component " + (c->type_ ? c->type_->name : std::string("?")) + " of " + src.Path());
+                log_.Error("Cannot copy component " + (c->type_ ? c->type_->name : std::string("?")) + " of " + src.Path());
                 continue;
             }
             std::unique_ptr<Component> cc(c->type_->clone(*c));
@@ -645,7 +653,7 @@ int Engine::AddRoutine(Component& c, Routine r) {
     if (!h) return -1;
     const int id = ++nextRoutineId_;
     if (!c.owner_ || !c.owner_->activeInTree_) {
-        Debug::LogWarning("A routine cannot start on the inactive object '" + (c.owner_ ? c.owner_->name : "") + "'");
+        log_.Warning("A routine cannot start on the inactive object '" + (c.owner_ ? c.owner_->name : "") + "'");
         h.destroy();
         return -1;
     }
@@ -658,6 +666,13 @@ void Engine::ResumeRoutine(std::size_t index) {
     Routine::Handle h = routines_[index].handle;
     h.promise().wait = {};
     h.resume();
+    if (!h.done()) {
+        // The wait it stopped at starts now, on this engine's clocks.
+        WaitState& w = h.promise().wait;
+        w.frame = time_.frameCount;
+        if (w.kind == WaitKind::GameSeconds) w.until = time_.time + w.seconds;
+        if (w.kind == WaitKind::RealSeconds) w.until = time_.realTime + w.seconds;
+    }
     // The vector may have grown while the routine ran.
     RoutineEntry& e = routines_[index];
     if (!e.dead && h.done()) {
@@ -774,8 +789,8 @@ void Engine::EndOfFrame() {
     // A player's action stores its changes within its frame: a transaction still open now is a
     // scope held past its frame (a routine waiting inside one, say). Its writes are committed here.
     if (store_ && store_->InTransaction()) {
-        Debug::LogError("A save transaction was still open at the end of frame " + std::to_string(time_.frameCount) +
-                        "; its writes are committed now (a transaction must not outlive its frame)");
+        log_.Error("A save transaction was still open at the end of frame " + std::to_string(time_.frameCount) +
+                   "; its writes are committed now (a transaction must not outlive its frame)");
         store_->Report(store_->CloseTransaction());
     }
 }
@@ -851,32 +866,5 @@ void Engine::Quit() {
         if (Component* c = r.get(); c != nullptr && c->enabledCalled_) c->OnAppQuit();
     quit_ = true;
 }
-
-// ------------------------------------------------------------------ facades
-
-namespace Time {
-float time() {
-    auto& t = Engine::Current().time();
-    return static_cast<float>(t.inFixedStep ? t.fixedTime : t.time);
-}
-float deltaTime() {
-    auto& t = Engine::Current().time();
-    return t.inFixedStep ? t.fixedDeltaTime : static_cast<float>(t.deltaTime);
-}
-float unscaledTime() { return static_cast<float>(Engine::Current().time().realTime); }
-float unscaledDeltaTime() { return static_cast<float>(Engine::Current().time().realDeltaTime); }
-float fixedDeltaTime() { return Engine::Current().time().fixedDeltaTime; }
-float timeScale() { return Engine::Current().time().timeScale; }
-void SetTimeScale(float s) { Engine::Current().time().timeScale = s < 0 ? 0 : s; }
-long long frameCount() { return Engine::Current().time().frameCount; }
-}  // namespace Time
-
-namespace SceneManager {
-void LoadScene(int i) { Engine::Current().LoadScene(i); }
-void LoadScene(const std::string& n) { Engine::Current().LoadScene(n); }
-void LoadSceneAdditive(const std::string& n) { Engine::Current().LoadSceneAdditive(n); }
-void UnloadScene(const std::string& n) { Engine::Current().UnloadScene(n); }
-Scene* GetActiveScene() { return Engine::Current().ActiveScene(); }
-}  // namespace SceneManager
 
 }  // namespace tq

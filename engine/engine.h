@@ -51,6 +51,16 @@ struct TimeState {
     bool inFixedStep = false;
     bool inFrame = false;      // a frame is running (false between frames)
     double maxFirstFrameAfterResume = 1.0 / 3.0;
+
+    // The length of the step game code is in: the fixed step inside a physics step, else this
+    // frame's game time.
+    float FrameTime() const { return inFixedStep ? fixedDeltaTime : static_cast<float>(deltaTime); }
+    // The game time game code sees: the physics clock inside a physics step, else the frame's.
+    float Now() const { return static_cast<float>(inFixedStep ? fixedTime : time); }
+    float RealNow() const { return static_cast<float>(realTime); }
+    float RealFrameTime() const { return static_cast<float>(realDeltaTime); }
+    // A negative scale stops time rather than running it backwards.
+    void SetScale(float scale) { timeScale = scale < 0 ? 0 : scale; }
 };
 
 class Engine {
@@ -107,6 +117,18 @@ public:
     GameObject* FindPath(const std::string& path) const;
     // Every component of a type in the loaded scenes, in scene order.
     std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive) const;
+    // The first live component of type T in the loaded scenes (active objects only unless asked).
+    template <typename T>
+    T* FindComponent(bool includeInactive = false) const {
+        auto all = FindComponents(Registry::Of<T>(), includeInactive);
+        return all.empty() ? nullptr : static_cast<T*>(all.front());
+    }
+    template <typename T>
+    std::vector<T*> FindComponents(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : FindComponents(Registry::Of<T>(), includeInactive)) out.push_back(static_cast<T*>(c));
+        return out;
+    }
     // Starts the lifecycle of objects built while "constructing" (the loader, template copies).
     void Activate(GameObject& root);
 
@@ -129,7 +151,10 @@ public:
     Device& device() { return device_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     KeyValueStore& store() { return *store_; }
-    void SetStore(std::shared_ptr<KeyValueStore> store) { store_ = std::move(store); }
+    // The store as game code writes it: a failed write is logged and play goes on.
+    Saves saves() { return Saves(*store_); }
+    // The store's warnings and failures go to this engine's log.
+    void SetStore(std::shared_ptr<KeyValueStore> store);
     std::shared_ptr<KeyValueStore> SharedStore() const { return store_; }
 
     template <typename M>
@@ -239,39 +264,5 @@ private:
     bool quit_ = false;
     Engine* previous_ = nullptr;
 };
-
-// Time as the game reads it.
-namespace Time {
-float time();             // game time since start, seconds
-float deltaTime();        // this frame's game time (the fixed step inside a physics step)
-float unscaledTime();     // real time since start
-float unscaledDeltaTime();
-float fixedDeltaTime();
-float timeScale();
-void SetTimeScale(float scale);
-long long frameCount();
-}  // namespace Time
-
-namespace SceneManager {
-void LoadScene(int buildIndex);
-void LoadScene(const std::string& name);
-void LoadSceneAdditive(const std::string& name);
-void UnloadScene(const std::string& name);
-Scene* GetActiveScene();
-}  // namespace SceneManager
-
-// Finds the first live component of type T in the loaded scenes (active objects only unless asked).
-template <typename T>
-T* FindComponent(bool includeInactive = false) {
-    auto all = Engine::Current().FindComponents(Registry::Of<T>(), includeInactive);
-    return all.empty() ? nullptr : static_cast<T*>(all.front());
-}
-
-template <typename T>
-std::vector<T*> FindComponents(bool includeInactive = false) {
-    std::vector<T*> out;
-    for (Component* c : Engine::Current().FindComponents(Registry::Of<T>(), includeInactive)) out.push_back(static_cast<T*>(c));
-    return out;
-}
 
 }  // namespace tq

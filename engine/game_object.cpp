@@ -1,6 +1,7 @@
 #include "engine/game_object.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/engine.h"
 
@@ -81,7 +82,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
             break;
         }
     Scene* target = np != nullptr ? np->scene_ : owner_.scene_;
-    if (np == nullptr && target == nullptr) target = Engine::Current().ActiveScene();
+    if (np == nullptr && target == nullptr) target = owner_.engine().ActiveScene();
     Touch();  // the tree it leaves changes
     ++GameObject::searchVersion_;
     owner_.parent_ = np;
@@ -102,7 +103,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     if (!owner_.constructing_) {
         owner_.RefreshActive(np == nullptr || np->activeInTree_);
-        if (wasActive != owner_.activeInTree_) Engine::Current().ObjectActiveChanged(owner_, wasActive);
+        if (wasActive != owner_.activeInTree_) owner_.engine().ObjectActiveChanged(owner_, wasActive);
     }
 }
 
@@ -195,6 +196,11 @@ Vec3 Transform::InverseTransformDirection(const Vec3& w) const { return glm::inv
 
 GameObject::GameObject(std::string n) : name(std::move(n)), transform_(*this) {}
 
+Engine& GameObject::engine() const {
+    assert(scene_ != nullptr && "the object is in no scene");
+    return scene_->engine();
+}
+
 GameObject::~GameObject() {
     Kill();
     for (auto& c : components_) c->Kill();
@@ -206,7 +212,7 @@ void GameObject::SetActive(bool active) {
     if (constructing_) return;
     const bool was = activeInTree_;
     RefreshActive(parent_ == nullptr || parent_->activeInTree_);
-    if (was != activeInTree_) Engine::Current().ObjectActiveChanged(*this, was);
+    if (was != activeInTree_) engine().ObjectActiveChanged(*this, was);
 }
 
 void GameObject::RefreshActive(bool parentActive) {
@@ -250,7 +256,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     ++searchVersion_;
     components_.push_back(std::move(c));
-    if (!constructing_ && activeInTree_) Engine::Current().ComponentEnabledChanged(*raw);
+    if (!constructing_ && activeInTree_) engine().ComponentEnabledChanged(*raw);
     return raw;
 }
 

@@ -12,6 +12,7 @@
 namespace tq {
 
 class Component;
+class Engine;
 class GameObject;
 class Scene;
 struct TypeInfo;
@@ -117,6 +118,8 @@ public:
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
     Scene* scene() const { return scene_; }
+    // The engine of the object's scene (also while the loader builds it, and for templates).
+    Engine& engine() const;
     GameObject* parent() const { return parent_; }
     const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

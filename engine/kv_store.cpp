@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
-
 namespace tq {
 
 const char* StoredTypeName(const StoredValue& v) {
@@ -70,7 +68,8 @@ std::vector<std::pair<std::string, StoredValue>> KeyValueStore::All() const {
 void KeyValueStore::WrongType(const std::string& key, const char* wanted, const StoredValue& found) const {
     if (std::find(warnedKeys_.begin(), warnedKeys_.end(), key) != warnedKeys_.end()) return;
     warnedKeys_.push_back(key);
-    Debug::LogWarning("Stored value " + QuotedForLog(key) + " is a " + StoredTypeName(found) + " (" + StoredValueForLog(found) +
+    if (log_ != nullptr)
+        log_->Warning("Stored value " + QuotedForLog(key) + " is a " + StoredTypeName(found) + " (" + StoredValueForLog(found) +
                       "), not a " + wanted + "; using the default");
 }
 
@@ -229,7 +228,8 @@ void KeyValueStore::Report(const WriteStatus& status) {
     auto [it, added] = reported_.try_emplace(status.key(), status.reason());
     if (!added && it->second == status.reason()) return;
     it->second = status.reason();
-    Debug::LogError(status.message() + "; the game plays on (further failures of the same kind for " +
+    if (log_ != nullptr)
+        log_->Error(status.message() + "; the game plays on (further failures of the same kind for " +
                     (status.key().empty() ? std::string("this store") : QuotedForLog(status.key())) + " are not logged)");
 }
 
@@ -271,21 +271,5 @@ WriteStatus MemoryStore::Flush() {
                                    "Cannot make the saved values durable in the store in memory: " + failReason_);
     return WriteStatus();
 }
-
-// ---- the facade
-
-namespace SavedValues {
-static KeyValueStore& S() { return Engine::Current().store(); }
-std::int32_t GetInt(const std::string& key, std::int32_t def) { return S().GetInt(key, def); }
-float GetFloat(const std::string& key, float def) { return S().GetFloat(key, def); }
-std::string GetString(const std::string& key, const std::string& def) { return S().GetString(key, def); }
-void SetInt(const std::string& key, std::int32_t v) { S().Report(S().SetInt(key, v)); }
-void SetFloat(const std::string& key, float v) { S().Report(S().SetFloat(key, v)); }
-void SetString(const std::string& key, const std::string& v) { S().Report(S().SetString(key, v)); }
-bool HasKey(const std::string& key) { return S().HasKey(key); }
-void DeleteKey(const std::string& key) { S().Report(S().DeleteKey(key)); }
-void DeleteAll() { S().Report(S().DeleteAll()); }
-void Save() { S().Report(S().Save()); }
-}  // namespace SavedValues
 
 }  // namespace tq

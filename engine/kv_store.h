@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/write_status.h"
 
 namespace tq {
@@ -78,6 +79,11 @@ public:
     // and reason, until a write of that key commits again; an ok status does nothing.
     void Report(const WriteStatus& status);
 
+    // Where the store's warnings (a value of another type) and reported failures are written; the
+    // engine that holds the store sets its log. Without one they are dropped.
+    void SetLog(Log* log) { log_ = log; }
+    Log* log() const { return log_; }
+
 protected:
     // What the backend holds, without the writes of an open transaction.
     virtual std::optional<StoredValue> ReadCommitted(const std::string& key) const = 0;
@@ -97,6 +103,7 @@ private:
     void Committed(std::span<const StoreWrite> writes);
     void WrongType(const std::string& key, const char* wanted, const StoredValue& found) const;
 
+    Log* log_ = nullptr;
     int depth_ = 0;
     std::uint64_t transactionNumber_ = 0;
     // The open transaction's changes, one per key (the last one made), in the order first made;
@@ -128,20 +135,25 @@ private:
     std::string failReason_;
 };
 
-// The stored-settings facade on the current engine's store, for game code: a write that fails is
-// logged (KeyValueStore::Report) and the game plays on. Writes that belong together go in one
+// The store as game code uses it (Engine::saves()): a write that fails is logged
+// (KeyValueStore::Report) and the game plays on. Writes that belong together go in one
 // tq::SaveTransaction scope (engine/save_transaction.h).
-namespace SavedValues {
-std::int32_t GetInt(const std::string& key, std::int32_t def = 0);
-float GetFloat(const std::string& key, float def = 0.0f);
-std::string GetString(const std::string& key, const std::string& def = "");
-void SetInt(const std::string& key, std::int32_t v);
-void SetFloat(const std::string& key, float v);
-void SetString(const std::string& key, const std::string& v);
-bool HasKey(const std::string& key);
-void DeleteKey(const std::string& key);
-void DeleteAll();
-void Save();
-}  // namespace SavedValues
+class Saves {
+public:
+    explicit Saves(KeyValueStore& store) : store_(store) {}
+    std::int32_t GetInt(const std::string& key, std::int32_t def = 0) const { return store_.GetInt(key, def); }
+    float GetFloat(const std::string& key, float def = 0.0f) const { return store_.GetFloat(key, def); }
+    std::string GetString(const std::string& key, const std::string& def = "") const { return store_.GetString(key, def); }
+    bool HasKey(const std::string& key) const { return store_.HasKey(key); }
+    void SetInt(const std::string& key, std::int32_t v) { store_.Report(store_.SetInt(key, v)); }
+    void SetFloat(const std::string& key, float v) { store_.Report(store_.SetFloat(key, v)); }
+    void SetString(const std::string& key, const std::string& v) { store_.Report(store_.SetString(key, v)); }
+    void DeleteKey(const std::string& key) { store_.Report(store_.DeleteKey(key)); }
+    void DeleteAll() { store_.Report(store_.DeleteAll()); }
+    void Save() { store_.Report(store_.Save()); }
+
+private:
+    KeyValueStore& store_;
+};
 
 }  // namespace tq

@@ -18,6 +18,9 @@ struct LogLine {
 class Log {
 public:
     void Write(LogLevel level, std::string text);
+    void Info(std::string text) { Write(LogLevel::Debug, std::move(text)); }
+    void Warning(std::string text) { Write(LogLevel::Warning, std::move(text)); }
+    void Error(std::string text) { Write(LogLevel::Error, std::move(text)); }
     const std::vector<LogLine>& Lines() const { return lines_; }
     void Clear() { lines_.clear(); }
     // Called for every line as it is written (printing, a log file).
@@ -28,12 +31,5 @@ public:
 private:
     std::vector<LogLine> lines_;
 };
-
-// The game's log entry points, on the current engine.
-namespace Debug {
-void Log(const std::string& text);
-void LogWarning(const std::string& text);
-void LogError(const std::string& text);
-}  // namespace Debug
 
 }  // namespace tq

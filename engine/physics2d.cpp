@@ -38,7 +38,7 @@ Physics2D::~Physics2D() {
         }
 }
 
-Physics2D& Physics2D::Get() { return Engine::Current().RequireModule<Physics2D>(); }
+Physics2D& Physics2D::Of(Engine& engine) { return engine.RequireModule<Physics2D>(); }
 
 void Physics2D::SetGravity(Vec2 g) {
     g = Held(g, Limits::kMaxGravity);
@@ -70,9 +70,9 @@ void Physics2D::SceneUnloading(Scene& s) {
 
 void World2DSettings::OnEnabled() {
     if (Scene* s = gameObject().scene()) {
-        Physics2D::Get().SetGravity(*s, gravity);
-        Physics2D::Get().SetRealTime(*s, realTime);
-        Physics2D::Get().SetContinuous(*s, continuous);
+        engine().RequireModule<Physics2D>().SetGravity(*s, gravity);
+        engine().RequireModule<Physics2D>().SetRealTime(*s, realTime);
+        engine().RequireModule<Physics2D>().SetContinuous(*s, continuous);
     }
 }
 

@@ -285,8 +285,8 @@ public:
     Physics2D(const Physics2D&) = delete;
     Physics2D& operator=(const Physics2D&) = delete;
 
-    // The module of the current engine, created on first use.
-    static Physics2D& Get();
+    // The module of an engine, created on first use.
+    static Physics2D& Of(Engine& engine);
 
     // Gravity in units per second²; default (0, -981), that is 9.81 m/s² down. The first form sets
     // every world and the default for worlds made later; the second one scene's world.

@@ -231,7 +231,7 @@ void Body2D::AddForce(Vec2 force, ForceMode2D mode) {
         b->ApplyLinearImpulseToCenter(ToB2(force), true);
 }
 
-void Body2D::OnEnabled() { Physics2D::Get().Add(*this); }
+void Body2D::OnEnabled() { engine().RequireModule<Physics2D>().Add(*this); }
 
 void Body2D::OnDisabled() {
     if (module_.p != nullptr) module_.p->Remove(*this);

@@ -266,7 +266,7 @@ Body2D* Shape2D::attachedBody() const {
     return nullptr;
 }
 
-void Shape2D::OnEnabled() { Physics2D::Get().Add(*this); }
+void Shape2D::OnEnabled() { engine().RequireModule<Physics2D>().Add(*this); }
 
 void Shape2D::OnDisabled() {
     if (module_.p != nullptr) module_.p->Remove(*this);

@@ -217,7 +217,7 @@ Shape::Shape(const Shape& other) : Component(other), touchOnly(other.touchOnly),
 
 Body* Shape::attachedBody() const {
     if (registered_)
-        if (Physics3D* m = Engine::Current().GetModule<Physics3D>()) return m->BodyOf(const_cast<Shape&>(*this));
+        if (Physics3D* m = engine().GetModule<Physics3D>()) return m->BodyOf(const_cast<Shape&>(*this));
     return FindBody(gameObject());
 }
 
@@ -229,11 +229,10 @@ WorldShape Shape::worldShape() const {
     return s;
 }
 
-void Shape::OnEnabled() { Physics3D::Get().Register(*this); }
+void Shape::OnEnabled() { engine().RequireModule<Physics3D>().Register(*this); }
 
 void Shape::OnDisabled() {
-    if (Engine* e = Engine::CurrentOrNull())
-        if (Physics3D* m = e->GetModule<Physics3D>()) m->Unregister(*this);
+    if (Physics3D* m = engine().GetModule<Physics3D>()) m->Unregister(*this);
 }
 
 void Shape::Bind(ClassBinder<Shape>& b) {
@@ -308,11 +307,10 @@ void Body::AddForce(const Vec3& force, ForceMode mode) {
     }
 }
 
-void Body::OnEnabled() { Physics3D::Get().Register(*this); }
+void Body::OnEnabled() { engine().RequireModule<Physics3D>().Register(*this); }
 
 void Body::OnDisabled() {
-    if (Engine* e = Engine::CurrentOrNull())
-        if (Physics3D* m = e->GetModule<Physics3D>()) m->Unregister(*this);
+    if (Physics3D* m = engine().GetModule<Physics3D>()) m->Unregister(*this);
 }
 
 void Body::Bind(ClassBinder<Body>& b) {
@@ -328,7 +326,7 @@ void Body::Bind(ClassBinder<Body>& b) {
 
 // ------------------------------------------------------------------ the module
 
-Physics3D& Physics3D::Get() { return Engine::Current().RequireModule<Physics3D>(); }
+Physics3D& Physics3D::Of(Engine& engine) { return engine.RequireModule<Physics3D>(); }
 
 void Physics3D::Register(Shape& c) {
     if (c.registered_) return;

@@ -165,8 +165,8 @@ struct RaycastHit {
 
 class Physics3D : public EngineModule {
 public:
-    // The module of the current engine, created on first use.
-    static Physics3D& Get();
+    // The module of an engine, created on first use.
+    static Physics3D& Of(Engine& engine);
 
     Vec3 gravity{0, -9.81f, 0};
     bool resolveSolidContacts = true;

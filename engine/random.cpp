@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "engine/engine.h"
-
 namespace tq {
 
 namespace {
@@ -50,12 +48,5 @@ std::optional<std::string> RandomGenerator::TakeDecidedFault() {
 float RandomGenerator::Value01() { return static_cast<float>(Next() / 4294967295.0); }
 
 float RandomGenerator::Range(float lo, float hi) { return lo + (hi - lo) * Value01(); }
-
-namespace Random {
-int Range(int lo, int hi, CallSite caller) { return Engine::Current().random().Range(lo, hi, caller); }
-float Range(float lo, float hi) { return Engine::Current().random().Range(lo, hi); }
-float value() { return Engine::Current().random().Value01(); }
-void InitState(std::uint32_t seed) { Engine::Current().random().Seed(seed); }
-}  // namespace Random
 
 }  // namespace tq

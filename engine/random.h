@@ -48,12 +48,4 @@ private:
     std::optional<std::string> fault_;
 };
 
-// Facade on the current engine's generator.
-namespace Random {
-int Range(int minInclusive, int maxExclusive, CallSite caller = {});
-float Range(float minInclusive, float maxInclusive);
-float value();
-void InitState(std::uint32_t seed);
-}  // namespace Random
-
 }  // namespace tq

@@ -158,9 +158,9 @@ private:
 };
 }  // namespace
 
-void Camera::OnEnabled() { Engine::Current().RequireModule<CameraRendering>().cameras.emplace_back(this); }
+void Camera::OnEnabled() { engine().RequireModule<CameraRendering>().cameras.emplace_back(this); }
 void Camera::OnDisabled() {
-    auto& list = Engine::Current().RequireModule<CameraRendering>().cameras;
+    auto& list = engine().RequireModule<CameraRendering>().cameras;
     std::erase_if(list, [&](const Ref<Camera>& c) { return c.get() == this; });
 }
 

@@ -1,22 +1,17 @@
 #include "engine/routine.h"
 
-#include "engine/engine.h"
-
 namespace tq {
 
-void WaitBase::await_suspend(Routine::Handle h) noexcept {
-    h.promise().wait = state;
-    h.promise().wait.frame = Engine::Current().time().frameCount;
-}
+void WaitBase::await_suspend(Routine::Handle h) noexcept { h.promise().wait = state; }
 
 NextFrame::NextFrame() { state.kind = WaitKind::NextFrame; }
 WaitForSeconds::WaitForSeconds(double s) {
     state.kind = WaitKind::GameSeconds;
-    state.until = Engine::Current().time().time + s;
+    state.seconds = s;
 }
 WaitForRealSeconds::WaitForRealSeconds(double s) {
     state.kind = WaitKind::RealSeconds;
-    state.until = Engine::Current().time().realTime + s;
+    state.seconds = s;
 }
 WaitForEndOfFrame::WaitForEndOfFrame() { state.kind = WaitKind::EndOfFrame; }
 WaitForPhysicsStep::WaitForPhysicsStep() { state.kind = WaitKind::PhysicsStep; }

@@ -2,7 +2,7 @@
 // Resumable routines: C++20 coroutines owned by a component. A routine runs at once up to its
 // first wait; the frame loop resumes it when the wait is over.
 //
-//   Routine LoadLater() { co_await WaitForSeconds(2); SceneManager::LoadScene(1); }
+//   Routine LoadLater() { co_await WaitForSeconds(2); engine().LoadScene(1); }
 //   StartRoutine(LoadLater());
 #include <coroutine>
 #include <exception>
@@ -15,8 +15,9 @@ enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, EndOfFrame, Phy
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double until = 0;       // seconds (game or real) for timed waits
-    long long frame = 0;    // the frame in which the wait started
+    double seconds = 0;   // the length of a timed wait, game or real
+    double until = 0;     // when a timed wait ends; the engine sets it when the routine suspends
+    long long frame = 0;  // the frame in which the wait started; the engine sets it too
     std::function<bool()> condition;
 };
 

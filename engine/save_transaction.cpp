@@ -1,10 +1,8 @@
 #include "engine/save_transaction.h"
 
-#include "engine/engine.h"
-
 namespace tq {
 
-SaveTransaction::SaveTransaction() : keep_(Engine::Current().SharedStore()), store_(keep_.get()) {
+SaveTransaction::SaveTransaction(std::shared_ptr<KeyValueStore> store) : keep_(std::move(store)), store_(keep_.get()) {
     store_->BeginTransaction();
     number_ = store_->TransactionNumber();
 }

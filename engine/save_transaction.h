@@ -5,7 +5,7 @@
 // half way:
 //
 //     void RewardTimer::ClaimReward(int i) {
-//         const tq::SaveTransaction tx;  // the claimed day and its reward are stored together
+//         const tq::SaveTransaction tx(engine().SharedStore());  // the claimed day and its reward are stored together
 //         ...
 //     }
 //
@@ -23,9 +23,9 @@ namespace tq {
 
 class SaveTransaction {
 public:
-    // On the current engine's store, the one the stored-settings facade (SavedValues) and the
-    // player data store (DataManager) write to.
-    [[nodiscard]] SaveTransaction();
+    // On an engine's store (Engine::SharedStore), the one Engine::saves() and the player data store
+    // (DataManager) write to; the scope keeps it alive while open.
+    [[nodiscard]] explicit SaveTransaction(std::shared_ptr<KeyValueStore> store);
     [[nodiscard]] explicit SaveTransaction(KeyValueStore& store);
     ~SaveTransaction();
     SaveTransaction(const SaveTransaction&) = delete;

@@ -11,9 +11,11 @@
 
 namespace tq {
 
+class Engine;
+
 class Scene {
 public:
-    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    Scene(std::string name, int buildIndex, Engine& engine) : name_(std::move(name)), buildIndex_(buildIndex), engine_(&engine) {}
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -21,6 +23,8 @@ public:
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     bool isLoaded() const { return loaded_; }
+    // The engine that owns the scene; its objects reach the time, log, random source and store through it.
+    Engine& engine() const { return *engine_; }
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
 
     // Finds an object by path from the scene root ("/Canvas/MainPanel" or "Canvas/MainPanel").
@@ -36,6 +40,7 @@ private:
     friend class Transform;
     std::string name_;
     int buildIndex_;
+    Engine* engine_;
     bool loaded_ = false;
     std::vector<std::unique_ptr<GameObject>> roots_;
 };

@@ -99,11 +99,11 @@ bool ReadRow(sqlite3_stmt* st, std::string& key, StoredValue& value, std::string
 
 }  // namespace
 
-std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string& warning) {
+std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string& warning, Log* openLog) {
     warning.clear();
     auto fail = [&](const std::string& msg) {
         warning = warning.empty() ? msg : warning + ". " + msg;
-        Debug::LogError(msg);
+        if (openLog != nullptr) openLog->Error(msg);
         return nullptr;
     };
     const fs::path dir = fs::path(path).parent_path();
@@ -123,7 +123,7 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     if (!error.empty()) return fail("Cannot use the save file " + Quoted(path) + ": " + error);
     if (!stranded.empty()) {
         warning = stranded;
-        Debug::LogWarning(stranded);
+        if (openLog != nullptr) openLog->Warning(stranded);
     }
     const bool existed = SaveFileExists(path);
     bool movedAside = false;
@@ -136,17 +136,18 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
             const std::string moved = "The save file " + Quoted(path) + " is " + look.reason + "; it was moved to " +
                                       Quoted(aside) + " and a fresh save was started";
             warning = warning.empty() ? moved : warning + ". " + moved;
-            Debug::LogWarning(moved);
+            if (openLog != nullptr) openLog->Warning(moved);
             movedAside = true;
         }
     }
     std::shared_ptr<SqliteStore> store(new SqliteStore(path));
     store->startedTheSave_ = !existed;
+    store->SetLog(openLog);
     // The crash tests' aids, before the first change of the files so that they see every one. The
     // store may open before any log exists: a test that asked for an aid must hear of a bad one.
-    const auto aidError = [](const std::string& e) {
+    const auto aidError = [openLog](const std::string& e) {
         if (e.empty()) return;
-        Debug::LogError(e);
+        if (openLog != nullptr) openLog->Error(e);
         std::fprintf(stderr, "%s\n", e.c_str());
     };
     std::string aid;
@@ -239,8 +240,9 @@ bool SqliteStore::Init(std::string& error) {
     sqlite3_finalize(st);
     if (mode != "wal") {
         // Commits stay atomic with a rollback journal; only the speed of a write suffers.
-        Debug::LogWarning("The save file " + Quoted(path_) + " cannot use write-ahead logging (journal mode \"" + mode +
-                          "\"); writes will be slower");
+        if (log() != nullptr)
+            log()->Warning("The save file " + Quoted(path_) + " cannot use write-ahead logging (journal mode \"" + mode +
+                           "\"); writes will be slower");
     }
     if (!Exec("PRAGMA synchronous=NORMAL", error)) return false;
 
@@ -302,7 +304,8 @@ bool SqliteStore::Init(std::string& error) {
         error = Reason(rc);
         return false;
     }
-    for (const auto& w : openWarnings_) Debug::LogWarning(w);
+    if (log() != nullptr)
+        for (const auto& w : openWarnings_) log()->Warning(w);
     return true;
 }
 

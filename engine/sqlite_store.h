@@ -41,8 +41,9 @@ public:
 
     // Opens (or creates) the save at path, creating its directory when missing. When the file there
     // is unusable it is moved aside and `warning` names both files (also logged as a warning).
-    // Null when no store can be opened at all; `warning` then says why.
-    static std::shared_ptr<SqliteStore> Open(const std::string& path, std::string& warning);
+    // Null when no store can be opened at all; `warning` then says why. What goes wrong is also
+    // written to `openLog` when there is one (the store is often opened before any engine exists).
+    static std::shared_ptr<SqliteStore> Open(const std::string& path, std::string& warning, Log* openLog = nullptr);
 
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;

@@ -438,15 +438,13 @@ const ViewObject* ViewModel::FindObject(std::uint64_t id) const { return FindByI
 const ViewWidget* ViewModel::FindWidget(std::uint64_t id) const { return FindById(const_cast<std::vector<ViewWidget>&>(widgets), id); }
 
 void AddViewFacts(std::string key, ViewFactsProvider provider) { Put(TheProviders().facts, std::move(key), std::move(provider)); }
-void AddViewSection(std::string key, ViewFactsProvider provider) {
+bool AddViewSection(std::string key, ViewFactsProvider provider) {
     static const char* const kEngineKeys[] = {"scene", "scenes", "time",   "screen", "canvases", "widgets",
                                               "objects", "cameras", "sounds", "audio", "sky",     "facts"};
     for (const char* k : kEngineKeys)
-        if (key == k) {
-            Debug::LogError("AddViewSection: \"" + key + "\" is the engine's own part of the view; the section is not added");
-            return;
-        }
+        if (key == k) return false;
     Put(TheProviders().sections, std::move(key), std::move(provider));
+    return true;
 }
 void AddViewPass(std::string name, ViewPass pass) { Put(TheProviders().passes, std::move(name), std::move(pass)); }
 void ClearViewProviders() { TheProviders() = Providers{}; }

@@ -138,8 +138,9 @@ using ViewPass = std::function<void(Engine&, ViewModel&)>;
 // Registers facts under "facts"/key (a null value leaves the key out of the view). A key given again
 // replaces the earlier provider, so registering twice is harmless.
 void AddViewFacts(std::string key, ViewFactsProvider provider);
-// The same at the top level of the view ("car"); the engine's own keys cannot be taken.
-void AddViewSection(std::string key, ViewFactsProvider provider);
+// The same at the top level of the view ("car"); the engine's own keys cannot be taken: false,
+// nothing added. Registration runs before any engine, so there is no log to tell.
+bool AddViewSection(std::string key, ViewFactsProvider provider);
 // Registers a pass run over the engine's part after it is built, under a name (replaced when given
 // again). Passes run in the order first registered.
 void AddViewPass(std::string name, ViewPass pass);

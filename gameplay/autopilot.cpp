@@ -160,7 +160,7 @@ void Autopilot::Drift(CarController& c) {
 
     // The way the car should be moving: along the circle, bent towards it from off the line.
     const Vec3 want = glm::normalize(tangent - u * math::Clamp(1.5f * radialErr, -1.5f, 1.5f));
-    const float motionRate = hasLastMotion_ ? math::DeltaAngle(lastMotion_, motion) / Time::fixedDeltaTime() : 0.0f;
+    const float motionRate = hasLastMotion_ ? math::DeltaAngle(lastMotion_, motion) / engine().time().fixedDeltaTime : 0.0f;
     lastMotion_ = motion;
     hasLastMotion_ = speed > 1;
     if (!sliding_) {
@@ -179,7 +179,7 @@ void Autopilot::Drift(CarController& c) {
     const float trim = math::Clamp(side * math::DeltaAngle(motion, HeadingOf(want)) / 15, -1, 1);
     // Straining to turn tighter for long means the circle is too small for this car: widen it
     // slowly, so the car circles the point itself rather than wandering round it.
-    widen_ = math::Clamp(widen_ + (trim - 0.5f) * 4 * Time::fixedDeltaTime(), 0, 3 * std::max(1.0f, driftRadius));
+    widen_ = math::Clamp(widen_ + (trim - 0.5f) * 4 * engine().time().fixedDeltaTime, 0, 3 * std::max(1.0f, driftRadius));
     const float widest = math::Lerp(driftAngle, 60, (vf - minSpeed) / 2);
     const float angle = math::Clamp(driftAngle + 12 * trim, 32, std::max(32.0f, widest));
     // Turn the nose as fast as the motion turns, plus a correction towards the angle.
@@ -188,7 +188,7 @@ void Autopilot::Drift(CarController& c) {
     const float fullLock = c.MaxYawRate();
     c.steer = std::abs(fullLock) > 1e-3f ? math::Clamp(yaw / fullLock, -1, 1) : 0.0f;
     // The throttle holds the forward speed; its steady share is learned as the slide goes on.
-    const float dt = Time::fixedDeltaTime();
+    const float dt = engine().time().fixedDeltaTime;
     const float e = minSpeed + 1.5f + 6 * std::max(0.0f, -trim) - vf;
     throttleHold_ = math::Clamp01(throttleHold_ + 0.4f * e * dt);
     c.throttle = math::Clamp01(throttleHold_ + 0.3f * e);

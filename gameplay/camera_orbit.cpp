@@ -7,7 +7,7 @@ TQ_REGISTER(CameraOrbit);
 
 void CameraOrbit::Update() {
     if (!isTouching) return;
-    const float dt = tq::Time::deltaTime();
+    const float dt = engine().time().FrameTime();
     xRot += tq::Input::GetAxis("Mouse Y") * sensitivity * dt;
     yRot += tq::Input::GetAxis("Mouse X") * sensitivity * dt;
     xRot = tq::math::Clamp(xRot, -kPitchLimit, kPitchLimit);

@@ -34,7 +34,7 @@ void GroundFrame(const Transform& t, Vec3& forward, Vec3& right) {
 void CarController::OnCreate() {
     body_ = ComponentOn<Body>();
     if (!body_) {
-        Debug::LogWarning("CarController on " + gameObject().Path() + " has no Body; adding one");
+        engine().log().Warning("CarController on " + gameObject().Path() + " has no Body; adding one");
         body_ = gameObject().AddComponent<Body>();
     }
 }
@@ -86,7 +86,7 @@ void CarController::StopCar() {
 void CarController::OnPhysicsStep() {
     Body* rb = body_.get();
     if (rb == nullptr) return;
-    const float dt = Time::fixedDeltaTime();
+    const float dt = engine().time().fixedDeltaTime;
 
     float th = math::Clamp(throttle, -1, 1), st = math::Clamp(steer, -1, 1), br = math::Clamp01(brake);
     bool hb = handbrake;

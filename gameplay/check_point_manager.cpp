@@ -9,11 +9,11 @@ TQ_REGISTER(CheckPointManager);
 
 void CheckPointManager::Bind(tq::ClassBinder<CheckPointManager>& b) { b.OnePerObject(); b.Field("levelController", &CheckPointManager::levelController); }
 
-void CheckPointManager::OnFirstFrame() { levelController = tq::FindComponent<LevelController>(false); }
+void CheckPointManager::OnFirstFrame() { levelController = engine().FindComponent<LevelController>(false); }
 
 void CheckPointManager::OnTouchBegin(tq::Shape& other) {
     if (!other.CompareTag("CheckPoint")) return;
-    if (!levelController) levelController = tq::FindComponent<LevelController>(false);
+    if (!levelController) levelController = engine().FindComponent<LevelController>(false);
     if (levelController) levelController->CHeckPointCollected();
     if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->PlayCheckPointSound();
 }

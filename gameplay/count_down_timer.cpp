@@ -11,7 +11,7 @@ tq::Ref<CountDownTimer> CountDownTimer::Instance;
 TQ_REGISTER(CountDownTimer);
 
 CountDownTimer* CountDownTimer::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<CountDownTimer>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<CountDownTimer>(true);
     return Instance.get();
 }
 
@@ -22,11 +22,11 @@ void CountDownTimer::startTimer() { StartGame = true; }
 void CountDownTimer::Update() {
     if (!StartGame || !timerIsRunning) return;
     if (timeRemaining > 0) {
-        timeRemaining -= tq::Time::deltaTime();
+        timeRemaining -= engine().time().FrameTime();
         DisplayTime(timeRemaining);
         return;
     }
-    tq::Debug::Log("Time has run out!");
+    engine().log().Info("Time has run out!");
     timeRemaining = 0;
     timerIsRunning = false;
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();

@@ -8,5 +8,5 @@ void disableWhenActive::OnEnabled() { StartRoutine(DestroyLater()); }
 
 tq::Routine disableWhenActive::DestroyLater() {
     co_await tq::WaitForSeconds(1);
-    if (particles) tq::Engine::Current().Destroy(particles.get());
+    if (particles) engine().Destroy(particles.get());
 }

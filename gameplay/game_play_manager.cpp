@@ -15,7 +15,7 @@ TQ_REGISTER(GamePlayManager);
 using NumberText::SaturatingAdd;
 
 GamePlayManager* GamePlayManager::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<GamePlayManager>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<GamePlayManager>(true);
     return Instance.get();
 }
 
@@ -84,7 +84,7 @@ DataManager* GamePlayManager::Data() {
 
 tq::Canvas* GamePlayManager::Panel(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= gamePanels.size()) {
-        tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": gamePanels has no panel " + std::to_string(index));
+        engine().log().Error("GamePlayManager on " + gameObject().Path() + ": gamePanels has no panel " + std::to_string(index));
         return nullptr;
     }
     return gamePanels[static_cast<std::size_t>(index)].get();
@@ -106,7 +106,7 @@ void GamePlayManager::BeginLeaving() {
 }
 
 bool GamePlayManager::Leaving(const char* what) const {
-    if (leaving_) tq::Debug::Log(std::string("GamePlayManager: leaving the level; ") + what + " is dropped");
+    if (leaving_) engine().log().Info(std::string("GamePlayManager: leaving the level; ") + what + " is dropped");
     return leaving_;
 }
 
@@ -119,15 +119,16 @@ void GamePlayManager::Mute() {
 void GamePlayManager::OnCreate() {
     Instance = this;
     if (environment) environment->SetActive(true);
-    tq::Debug::Log("<color=red>WARRING: Be Sure That All Vehicles and Levels and Ui Panels Disbale Before Play and Build. </color>");
+    engine().log().Info(
+        "<color=red>WARRING: Be Sure That All Vehicles and Levels and Ui Panels Disbale Before Play and Build. </color>");
 }
 
 void GamePlayManager::OnFirstFrame() {
     if (!Instance) Instance = GetInstance();
-    adHandler = tq::FindComponent<AdsManager>(true);
+    adHandler = engine().FindComponent<AdsManager>(true);
     dataManager = DataManager::GetInstance();
     DataManager* d = dataManager.get();
-    if (d == nullptr) tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": no DataManager in the loaded scenes");
+    if (d == nullptr) engine().log().Error("GamePlayManager on " + gameObject().Path() + ": no DataManager in the loaded scenes");
 
     for (std::size_t i = 0; i < gamePanels.size(); ++i) {
         tq::HidePanel(gamePanels[i].get());
@@ -138,14 +139,14 @@ void GamePlayManager::OnFirstFrame() {
     const int mode = d != nullptr ? d->SelectedMode() : 0;
     std::size_t group = static_cast<std::size_t>(mode);
     if (mode < 0 || group >= modelevels.size()) {
-        tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": stored SelectedMode " + std::to_string(mode) +
-                            " has no level group in modelevels (" + std::to_string(modelevels.size()) + "); playing mode 0");
+        engine().log().Error("GamePlayManager on " + gameObject().Path() + ": stored SelectedMode " + std::to_string(mode) +
+                             " has no level group in modelevels (" + std::to_string(modelevels.size()) + "); playing mode 0");
         group = 0;
     }
     if (group < modelevels.size() && modelevels[group]) {
         modelevels[group]->SetActive(true);
     } else {
-        tq::Debug::LogError("GamePlayManager on " + gameObject().Path() + ": no level group to play");
+        engine().log().Error("GamePlayManager on " + gameObject().Path() + ": no level group to play");
     }
 
     if (adHandler) {
@@ -161,18 +162,18 @@ void GamePlayManager::OnFirstFrame() {
 
 void GamePlayManager::Update() {
     static const std::string kRotation = "_Rotation";  // written each frame: the key is made once
-    if (tq::Material* sky = tq::RenderSettings::skyboxMaterial()) sky->SetFloat(kRotation, tq::Time::time() * rotationSpeed);
+    if (tq::Material* sky = tq::RenderSettings::skyboxMaterial()) sky->SetFloat(kRotation, engine().time().Now() * rotationSpeed);
 }
 
 // ------------------------------------------------------------------ win and loss
 
 void GamePlayManager::LevelComplete() {
     if (outcome_ == Outcome::Won) {
-        tq::Debug::Log("GamePlayManager: the level is already won; this win is not counted again");
+        engine().log().Info("GamePlayManager: the level is already won; this win is not counted again");
         return;
     }
     if (outcome_ == Outcome::Lost) {
-        tq::Debug::Log("GamePlayManager: the level is already lost; this win is ignored");
+        engine().log().Info("GamePlayManager: the level is already lost; this win is ignored");
         return;
     }
     outcome_ = Outcome::Won;
@@ -183,7 +184,7 @@ void GamePlayManager::LevelComplete() {
 
 void GamePlayManager::LevelFail() {
     if (outcome_ == Outcome::Won) {
-        tq::Debug::Log("GamePlayManager: the level is already won; this loss is ignored");
+        engine().log().Info("GamePlayManager: the level is already won; this loss is ignored");
         return;
     }
     outcome_ = Outcome::Lost;
@@ -219,7 +220,7 @@ void GamePlayManager::GameFail() {
 void GamePlayManager::OpenCompletePanel() {
     if (Leaving("the complete panel")) return;
     if (adHandler) adHandler->ShowAd_BannerMediumView();
-    tq::Time::SetTimeScale(0);
+    engine().time().SetScale(0);
     tq::HidePanel(congratesPanel.get());
     tq::ShowPanel(Panel(kCompletePanel));
 
@@ -227,19 +228,19 @@ void GamePlayManager::OpenCompletePanel() {
     if (LevelController* levels = LevelController::GetInstance()) {
         rewardCoins = levels->CurrentRules().rewardCoins;
     } else {
-        tq::Debug::LogError("GamePlayManager: no level controller; the level pays no reward");
+        engine().log().Error("GamePlayManager: no level controller; the level pays no reward");
     }
-    const std::int32_t bonus = tq::Random::Range(BonusLow(rewardCoins), BonusHigh(rewardCoins));
+    const std::int32_t bonus = engine().random().Range(BonusLow(rewardCoins), BonusHigh(rewardCoins));
 
     DataManager* d = Data();
     Reward reward;
     if (d != nullptr) {
-        const tq::SaveTransaction tx;  // the unlock and the coins are stored together, or neither
+        const tq::SaveTransaction tx(engine().SharedStore());  // the unlock and the coins are stored together, or neither
         std::int32_t unlocked = d->UnlockedLevels();
         if (unlocked < 0) {
             // Level 0 is always open: a negative count is taken as 0, and the unlock below writes anew.
-            tq::Debug::LogError("GamePlayManager: stored UnlockedLevels " + std::to_string(unlocked) +
-                                " is negative; taken as 0");
+            engine().log().Error("GamePlayManager: stored UnlockedLevels " + std::to_string(unlocked) +
+                                 " is negative; taken as 0");
             unlocked = 0;
         }
         const bool replay = d->SelectedLevel() < unlocked;
@@ -247,7 +248,7 @@ void GamePlayManager::OpenCompletePanel() {
         reward = ComputeReward(rewardCoins, bonus, replay);
         d->SetCoins(SaturatingAdd(d->Coins(), reward.total));
     } else {
-        tq::Debug::LogError("GamePlayManager: no DataManager; the reward is not paid");
+        engine().log().Error("GamePlayManager: no DataManager; the reward is not paid");
     }
     if (lvlWinReward) lvlWinReward->SetText(std::to_string(reward.level));
     if (timeReward) timeReward->SetText(std::to_string(reward.bonus));
@@ -260,7 +261,7 @@ void GamePlayManager::OpenCompletePanel() {
 void GamePlayManager::OpenGameFail() {
     if (Leaving("the fail panel")) return;
     if (adHandler) adHandler->ShowAd_BannerMediumView();
-    tq::Time::SetTimeScale(0);
+    engine().time().SetScale(0);
     tq::HidePanel(motivatePanel.get());
     tq::ShowPanel(Panel(kFailPanel));
     Mute();
@@ -287,7 +288,7 @@ void GamePlayManager::PauseGame() {
     tq::ShowPanel(Panel(kPausePanel));
     if (adHandler) adHandler->ShowAd_BannerMediumView();
     Mute();
-    tq::Time::SetTimeScale(0);
+    engine().time().SetScale(0);
 }
 
 void GamePlayManager::GameResume() {
@@ -297,7 +298,7 @@ void GamePlayManager::GameResume() {
     }
     tq::HidePanel(Panel(kPausePanel));
     tq::ShowPanel(Panel(kHud));
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
     if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->SoundRestore();
 }
 
@@ -305,31 +306,31 @@ void GamePlayManager::GameResume() {
 
 tq::Routine GamePlayManager::LoadHomeScene() {
     co_await tq::WaitForSeconds(kLoadSeconds);
-    tq::SceneManager::LoadScene(1);
+    engine().LoadScene(1);
 }
 
 tq::Routine GamePlayManager::LoadGamePlay() {
     co_await tq::WaitForSeconds(kLoadSeconds);
-    tq::SceneManager::LoadScene(2);
+    engine().LoadScene(2);
 }
 
 void GamePlayManager::HomeClick() {
     BeginLeaving();
     tq::ShowPanel(LoadingPanel());
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
     StartRoutine(LoadHomeScene());
 }
 
 void GamePlayManager::RestartClick() {
     BeginLeaving();
     tq::ShowPanel(LoadingPanel());
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
     StartRoutine(LoadGamePlay());
 }
 
 void GamePlayManager::NextLevel() {
     BeginLeaving();
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
     if (DataManager* d = Data()) {
         const LevelController* levels = LevelController::GetInstance();
         const std::int64_t count = levels != nullptr ? static_cast<std::int64_t>(levels->levels.size()) : 0;
@@ -355,12 +356,12 @@ void GamePlayManager::AfterRewardedAdGiveReward() {
     const std::string shown = totalRewardText ? totalRewardText->GetText() : std::string();
     std::int32_t total = 0;
     if (!NumberText::ParseInt32(shown, total)) {
-        tq::Debug::LogError("GamePlayManager: the total reward text \"" + shown + "\" is not a whole number; nothing is paid");
+        engine().log().Error("GamePlayManager: the total reward text \"" + shown + "\" is not a whole number; nothing is paid");
         return;
     }
     DataManager* d = Data();
     if (d == nullptr) {
-        tq::Debug::LogError("GamePlayManager: no DataManager; the double reward is not paid");
+        engine().log().Error("GamePlayManager: no DataManager; the double reward is not paid");
         return;
     }
     const std::int32_t doubled = NumberText::SaturatingMul(total, 2);
@@ -378,7 +379,7 @@ void GamePlayManager::ShowVideoAdForSkip() {
 
 void GamePlayManager::AfterRewardedAdSkipLvl() {
     BeginLeaving();
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
     if (DataManager* d = Data()) {
         const LevelController* levels = LevelController::GetInstance();
         const std::int64_t count = levels != nullptr ? static_cast<std::int64_t>(levels->levels.size()) : 0;

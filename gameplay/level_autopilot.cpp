@@ -45,7 +45,7 @@ void LevelAutopilot::Bind(tq::ClassBinder<LevelAutopilot>& b) {
 }
 
 LevelAutopilot* LevelAutopilot::Engage(bool on) {
-    LevelAutopilot* a = tq::FindComponent<LevelAutopilot>(true);
+    LevelAutopilot* a = tq::Engine::Current().FindComponent<LevelAutopilot>(true);
     if (!on) {
         if (a != nullptr) {
             a->engaged = false;

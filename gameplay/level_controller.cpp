@@ -42,7 +42,7 @@ void LevelController::Bind(tq::ClassBinder<LevelController>& b) {
 }
 
 LevelController* LevelController::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<LevelController>(false);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<LevelController>(false);
     return Instance.get();
 }
 
@@ -65,27 +65,29 @@ void LevelController::OnFirstFrame() {
     DataManager* data = dataManager.get();
     const std::string where = "LevelController on " + gameObject().Path();
     if (data == nullptr || !gamePlayManager) {
-        tq::Debug::LogError(where + ": no " + (data == nullptr ? "DataManager" : "GamePlayManager") + " in the loaded scenes; the level does not start");
+        engine().log().Error(where + ": no " + (data == nullptr ? "DataManager" : "GamePlayManager") +
+                             " in the loaded scenes; the level does not start");
         currentLvl = -1;
         return;
     }
 
     const int selected = data->SelectedLevel();
     const int count = static_cast<int>(levels.size());
-    currentLvl = PickLevel(selected, count, [](int lo, int hi) { return tq::Random::Range(lo, hi); });
+    currentLvl = PickLevel(selected, count, [this](int lo, int hi) { return engine().random().Range(lo, hi); });
     if (count == 0) {
-        tq::Debug::LogError(where + ": no level records; stored SelectedLevel " + std::to_string(selected) + " plays no level");
+        engine().log().Error(where + ": no level records; stored SelectedLevel " + std::to_string(selected) + " plays no level");
     } else if (selected < 0) {
-        tq::Debug::LogError(where + ": stored SelectedLevel " + std::to_string(selected) + " is negative; playing level 0");
+        engine().log().Error(where + ": stored SelectedLevel " + std::to_string(selected) + " is negative; playing level 0");
     } else if (selected / 2 >= count) {
         // A skip leaves at most twice the level count behind it: a larger index was never written
         // by the game. It is mapped into the list all the same.
-        tq::Debug::LogWarning(where + ": stored SelectedLevel " + std::to_string(selected) + " is beyond the " +
-                              std::to_string(count) + " levels; playing level " + std::to_string(currentLvl));
+        engine().log().Warning(where + ": stored SelectedLevel " + std::to_string(selected) + " is beyond the " +
+                               std::to_string(count) + " levels; playing level " + std::to_string(currentLvl));
     }
 
     if (const LevelData* level = CurrentLevel()) {
-        if (!level->lvlSoftData) tq::Debug::LogError(where + ": level " + std::to_string(currentLvl) + " has no lvlSoftData; it has no rules");
+        if (!level->lvlSoftData)
+            engine().log().Error(where + ": level " + std::to_string(currentLvl) + " has no lvlSoftData; it has no rules");
         const LevelSoftData& rules = CurrentRules();
         SpawnCar(*level);
         SetUpClock(rules);
@@ -100,12 +102,13 @@ void LevelController::SpawnCar(const LevelData& level) {
     const int stored = dataManager->SelectedCar();
     std::size_t car = static_cast<std::size_t>(stored);
     if (stored < 0 || car >= flow.cars.size()) {
-        tq::Debug::LogError("LevelController: stored SelectedCar " + std::to_string(stored) + " is not one of the " +
-                            std::to_string(flow.cars.size()) + " cars; driving car 0");
+        engine().log().Error("LevelController: stored SelectedCar " + std::to_string(stored) + " is not one of the " +
+                             std::to_string(flow.cars.size()) + " cars; driving car 0");
         car = 0;
     }
     if (car >= flow.cars.size() || !flow.cars[car]) {
-        tq::Debug::LogError("LevelController: GamePlayManager has no car template " + std::to_string(car) + "; no car is spawned");
+        engine().log().Error("LevelController: GamePlayManager has no car template " + std::to_string(car) +
+                             "; no car is spawned");
         return;
     }
     tq::Vec3 position{0, 0, 0};
@@ -114,9 +117,10 @@ void LevelController::SpawnCar(const LevelData& level) {
         position = level.playerPosition->transform().position();
         rotation = level.playerPosition->transform().rotation();
     } else {
-        tq::Debug::LogError("LevelController: level " + std::to_string(currentLvl) + " has no playerPosition; the car starts at the origin");
+        engine().log().Error("LevelController: level " + std::to_string(currentLvl) +
+                             " has no playerPosition; the car starts at the origin");
     }
-    tq::GameObject* vehicle = tq::Engine::Current().Instantiate(*flow.cars[car], position, rotation);
+    tq::GameObject* vehicle = engine().Instantiate(*flow.cars[car], position, rotation);
     vehicle->SetActive(true);
     currentVehicle = vehicle;
     ScoreManager* scorer = scoreManager ? scoreManager.get() : ScoreManager::GetInstance();
@@ -127,7 +131,7 @@ void LevelController::SpawnCar(const LevelData& level) {
 void LevelController::SetUpClock(const LevelSoftData& rules) {
     CountDownTimer* clock = CountDownTimer::GetInstance();
     if (clock == nullptr) {
-        tq::Debug::LogError("LevelController: no CountDownTimer in the scene; the level has no clock");
+        engine().log().Error("LevelController: no CountDownTimer in the scene; the level has no clock");
         return;
     }
     if (rules.isTimerBaseLvl) {
@@ -159,12 +163,12 @@ void LevelController::WriteCounter() {
 }
 
 void LevelController::FirstStart() {
-    if (tq::SavedValues::HasKey("FirstTime")) return;
-    tq::Debug::Log("Enter");
-    const tq::SaveTransaction tx;  // the first-start reset is stored whole, with its mark
+    if (engine().saves().HasKey("FirstTime")) return;
+    engine().log().Info("Enter");
+    const tq::SaveTransaction tx(engine().SharedStore());  // the first-start reset is stored whole, with its mark
     dataManager->SetSelectedCar(0);
-    tq::SavedValues::SetInt("UnlockCar" + std::to_string(kFirstTimeCar), 0);
-    tq::SavedValues::SetInt("FirstTime", 1);
+    engine().saves().SetInt("UnlockCar" + std::to_string(kFirstTimeCar), 0);
+    engine().saves().SetInt("FirstTime", 1);
 }
 
 void LevelController::ActivateCheckpoint(int index) {

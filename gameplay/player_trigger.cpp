@@ -8,5 +8,5 @@ TQ_REGISTER(PlayerTrigger);
 void PlayerTrigger::OnTouchBegin(tq::Shape& other) {
     if (!other.CompareTag(playerTag)) return;
     entries = NumberText::SaturatingAdd(entries, 1);
-    onPlayerEnter.Invoke();
+    onPlayerEnter.Invoke(engine());
 }

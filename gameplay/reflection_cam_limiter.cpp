@@ -10,13 +10,13 @@ TQ_REGISTER(ReflectionCamLimiter);
 void ReflectionCamLimiter::OnFirstFrame() {
     renderCam = ComponentOn<tq::Camera>();
     if (!renderCam) {
-        tq::Debug::LogError("ReflectionCamLimiter on " + gameObject().Path() + ": no Camera on the object; nothing renders");
+        engine().log().Error("ReflectionCamLimiter on " + gameObject().Path() + ": no Camera on the object; nothing renders");
         return;
     }
     if (!(FPS > 0) || !std::isfinite(1.0f / FPS)) {
         // A rate of 0 (or a broken one) would mean a call every frame or none at all.
-        tq::Debug::LogError("ReflectionCamLimiter on " + gameObject().Path() + ": FPS must be above 0, got " + NumberText::ShortestFloat(FPS) +
-                            "; the camera renders once");
+        engine().log().Error("ReflectionCamLimiter on " + gameObject().Path() + ": FPS must be above 0, got " +
+                             NumberText::ShortestFloat(FPS) + "; the camera renders once");
         Render();
         return;
     }

@@ -25,8 +25,8 @@ void TurnLocal(tq::Transform& t, const tq::Vec3& e, PropTurn& last) {
 
 }  // namespace
 
-void Rotate::Update() { TurnLocal(transform(), tq::Vec3(0, 0, rotateZSpeed * tq::Time::deltaTime()), last_); }
+void Rotate::Update() { TurnLocal(transform(), tq::Vec3(0, 0, rotateZSpeed * engine().time().FrameTime()), last_); }
 
 void RotateObject::Update() { TurnLocal(transform(), tq::Vec3(0, 0, speed), last_); }
 
-void RotateObjectSpinWheel::Update() { TurnLocal(transform(), rotationVector * tq::Time::deltaTime(), last_); }
+void RotateObjectSpinWheel::Update() { TurnLocal(transform(), rotationVector * engine().time().FrameTime(), last_); }

@@ -5,13 +5,13 @@
 TQ_REGISTER(RotateToCamera);
 
 void RotateToCamera::OnFirstFrame() {
-    if (!mainCamera) mainCamera = tq::Engine::Current().FindWithTag("MainCamera");
+    if (!mainCamera) mainCamera = engine().FindWithTag("MainCamera");
     gameobjectRotate = transform().eulerAngles();
 }
 
 void RotateToCamera::AfterUpdates() {
     if (!mainCamera) {
-        tq::Debug::LogError(
+        engine().log().Error(
             "Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- gameobject.");
         return;
     }

@@ -64,7 +64,7 @@ void ScoreManager::Bind(tq::ClassBinder<ScoreManager>& b) {
 }
 
 ScoreManager* ScoreManager::GetInstance() {
-    if (!instance) instance = tq::FindComponent<ScoreManager>(true);
+    if (!instance) instance = tq::Engine::Current().FindComponent<ScoreManager>(true);
     return instance.get();
 }
 
@@ -72,7 +72,7 @@ void ScoreManager::OnCreate() {
     if (!instance) {
         instance = this;
     } else if (instance.get() != this) {
-        tq::Engine::Current().Destroy(&gameObject());
+        engine().Destroy(&gameObject());
     }
 }
 
@@ -146,7 +146,7 @@ void ScoreManager::Update() {
     StartCounterTimeout = true;
     isDrifting = false;
     if (ScoreCounterTimeout < TimeoutThreshold) {
-        ScoreCounterTimeout += tq::Time::deltaTime();
+        ScoreCounterTimeout += engine().time().FrameTime();
         // Frame lengths summed in float fall short of the threshold by a rounding error (180
         // frames of 1/60 s add up to 2.99999 s): within a tenth of a millisecond counts as reached.
         if (ScoreCounterTimeout + kTimeTolerance >= TimeoutThreshold) {

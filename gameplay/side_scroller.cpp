@@ -5,5 +5,5 @@
 TQ_REGISTER(SideScroller);
 
 void SideScroller::Update() {
-    if (reflectiveMaterials) reflectiveMaterials->SetTextureOffset("_MainTex", tq::Vec2(tq::Time::time() * carSpeed, 0));
+    if (reflectiveMaterials) reflectiveMaterials->SetTextureOffset("_MainTex", tq::Vec2(engine().time().Now() * carSpeed, 0));
 }

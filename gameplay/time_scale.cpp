@@ -4,6 +4,6 @@
 
 TQ_REGISTER(TimeScale);
 
-void TimeScale::OnEnabled() { tq::Time::SetTimeScale(0); }
+void TimeScale::OnEnabled() { engine().time().SetScale(0); }
 
-void TimeScale::OnDisabled() { tq::Time::SetTimeScale(1); }
+void TimeScale::OnDisabled() { engine().time().SetScale(1); }

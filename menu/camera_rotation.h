@@ -10,7 +10,8 @@ public:
     float speed = 10;  // degrees per second
 
     void Update() override {
-        if (target) transform().RotateAround(target->transform().position(), tq::Vec3(0, 1, 0), speed * tq::Time::deltaTime());
+        if (target)
+            transform().RotateAround(target->transform().position(), tq::Vec3(0, 1, 0), speed * engine().time().FrameTime());
     }
 
     static void Bind(tq::ClassBinder<CameraRotation>& b) {

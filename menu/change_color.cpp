@@ -17,7 +17,8 @@ int ChangeColor::IndexFromName(const std::string& name, const char* what) {
     const char* end = name.data() + name.size();
     auto [ptr, ec] = std::from_chars(name.data(), end, index);
     if (name.empty() || ec != std::errc() || ptr != end) {
-        tq::Debug::LogWarning(std::string("ChangeColor: the ") + what + " button's name \"" + name + "\" is not an index; using 0");
+        tq::Engine::Current().log().Warning(std::string("ChangeColor: the ") + what + " button's name \"" + name +
+                                            "\" is not an index; using 0");
         return 0;
     }
     return index;
@@ -26,8 +27,8 @@ int ChangeColor::IndexFromName(const std::string& name, const char* what) {
 tq::Material* ChangeColor::CurrentMaterial(const char* what) {
     if (currentMaterialID < 0 || currentMaterialID >= static_cast<int>(bodyMaterials.size()) ||
         !bodyMaterials[static_cast<std::size_t>(currentMaterialID)]) {
-        tq::Debug::LogWarning(std::string("ChangeColor.") + what + ": no body material " + std::to_string(currentMaterialID) + " (" +
-                              std::to_string(bodyMaterials.size()) + " materials)");
+        engine().log().Warning(std::string("ChangeColor.") + what + ": no body material " + std::to_string(currentMaterialID) +
+                               " (" + std::to_string(bodyMaterials.size()) + " materials)");
         return nullptr;
     }
     return bodyMaterials[static_cast<std::size_t>(currentMaterialID)].get();
@@ -55,10 +56,10 @@ void ChangeColor::ApplyPickerColors(tq::Material& m, bool decal) {
 }
 
 void ChangeColor::ApplyStoredDecal(tq::Material& m) {
-    const int id = tq::SavedValues::GetInt(kDecalID, 0);
+    const int id = engine().saves().GetInt(kDecalID, 0);
     if (id < 0 || id >= static_cast<int>(decalTextures.size())) {
-        tq::Debug::LogWarning("ChangeColor: the stored DecalID " + std::to_string(id) + " names no decal (" +
-                              std::to_string(decalTextures.size()) + " decals); no decal applied");
+        engine().log().Warning("ChangeColor: the stored DecalID " + std::to_string(id) + " names no decal (" +
+                               std::to_string(decalTextures.size()) + " decals); no decal applied");
         return;
     }
     m.SetTexture("_Decal", decalTextures[static_cast<std::size_t>(id)]);
@@ -68,8 +69,8 @@ void ChangeColor::OnFirstFrame() {
     currentMaterialID = 0;
     tq::Material* m = CurrentMaterial("Start");
     if (m == nullptr) return;
-    m->SetColor("_Color", tq::LoadStoredColor(kCarColor));
-    m->SetColor("_DecalColor", tq::LoadStoredColor(kDecalColor));
+    m->SetColor("_Color", tq::LoadStoredColor(engine(), kCarColor));
+    m->SetColor("_DecalColor", tq::LoadStoredColor(engine(), kDecalColor));
     ApplyStoredDecal(*m);
 }
 
@@ -87,13 +88,13 @@ void ChangeColor::SetDragging(bool dragging) {
 
 void ChangeColor::SetBodyMaterial(tq::Ref<tq::GameObject> g) {
     if (!g) {
-        tq::Debug::LogWarning("ChangeColor.SetBodyMaterial: no material button given");
+        engine().log().Warning("ChangeColor.SetBodyMaterial: no material button given");
         return;
     }
     const int index = IndexFromName(g->name, "material");
     if (index < 0 || index >= static_cast<int>(bodyMaterials.size()) || !bodyMaterials[static_cast<std::size_t>(index)]) {
-        tq::Debug::LogWarning("ChangeColor.SetBodyMaterial: no body material " + std::to_string(index) + " (" +
-                              std::to_string(bodyMaterials.size()) + " materials); nothing changed");
+        engine().log().Warning("ChangeColor.SetBodyMaterial: no body material " + std::to_string(index) + " (" +
+                               std::to_string(bodyMaterials.size()) + " materials); nothing changed");
         return;
     }
     currentMaterialID = index;
@@ -109,23 +110,23 @@ void ChangeColor::SetBodyMaterial(tq::Ref<tq::GameObject> g) {
 
 void ChangeColor::SetDecal(tq::Ref<tq::GameObject> g) {
     if (!g) {
-        tq::Debug::LogWarning("ChangeColor.SetDecal: no decal button given");
+        engine().log().Warning("ChangeColor.SetDecal: no decal button given");
         return;
     }
     const int index = IndexFromName(g->name, "decal");
     if (index < 0 || index >= static_cast<int>(decalTextures.size())) {
-        tq::Debug::LogWarning("ChangeColor.SetDecal: no decal " + std::to_string(index) + " (" + std::to_string(decalTextures.size()) +
-                              " decals); nothing changed");
+        engine().log().Warning("ChangeColor.SetDecal: no decal " + std::to_string(index) + " (" +
+                               std::to_string(decalTextures.size()) + " decals); nothing changed");
         return;
     }
     if (tq::Material* m = CurrentMaterial("SetDecal")) m->SetTexture("_Decal", decalTextures[static_cast<std::size_t>(index)]);
-    tq::SavedValues::SetInt(kDecalID, index);
-    tq::SavedValues::Save();
+    engine().saves().SetInt(kDecalID, index);
+    engine().saves().Save();
 }
 
-void ChangeColor::SaveColor() { tq::SaveStoredColor(kCarColor, PaintColor()); }
+void ChangeColor::SaveColor() { tq::SaveStoredColor(engine(), kCarColor, PaintColor()); }
 
-void ChangeColor::SaveDecalColor() { tq::SaveStoredColor(kDecalColor, DecalColor()); }
+void ChangeColor::SaveDecalColor() { tq::SaveStoredColor(engine(), kDecalColor, DecalColor()); }
 
 void ChangeColor::IsWood() {
     tq::Material* m = CurrentMaterial("IsWood");
@@ -133,7 +134,8 @@ void ChangeColor::IsWood() {
     if (decalTextures.size() > 4) {
         m->SetTexture("_Decal", decalTextures[4]);
     } else {
-        tq::Debug::LogWarning("ChangeColor.IsWood: no wood decal (decal 4) among " + std::to_string(decalTextures.size()) + " decals");
+        engine().log().Warning("ChangeColor.IsWood: no wood decal (decal 4) among " + std::to_string(decalTextures.size()) +
+                               " decals");
     }
     m->SetFloat("_DecalUVScale", 25);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/kv_store.h"
 #include "engine/log.h"
 
@@ -102,17 +103,17 @@ std::optional<Color> DecodeColor(const std::string& text) {
     return Color{(*floats)[0], (*floats)[1], (*floats)[2], (*floats)[3]};
 }
 
-Color LoadStoredColor(const std::string& key) {
-    if (!SavedValues::HasKey(key)) return Color{0, 0, 0, 0};
-    const std::string text = SavedValues::GetString(key, "");
+Color LoadStoredColor(Engine& engine, const std::string& key) {
+    if (!engine.saves().HasKey(key)) return Color{0, 0, 0, 0};
+    const std::string text = engine.saves().GetString(key, "");
     // A colour of NaN or infinite channels cannot be drawn: it is no colour either.
     if (auto c = DecodeColor(text); c && std::isfinite(c->r) && std::isfinite(c->g) && std::isfinite(c->b) && std::isfinite(c->a))
         return *c;
-    Debug::LogWarning("Stored colour " + QuotedForLog(key) + " is not a valid colour (" + QuotedForLog(text) +
-                      "); using (0, 0, 0, 0)");
+    engine.log().Warning("Stored colour " + QuotedForLog(key) + " is not a valid colour (" + QuotedForLog(text) +
+                         "); using (0, 0, 0, 0)");
     return Color{0, 0, 0, 0};
 }
 
-void SaveStoredColor(const std::string& key, const Color& c) { SavedValues::SetString(key, EncodeColor(c)); }
+void SaveStoredColor(Engine& engine, const std::string& key, const Color& c) { engine.saves().SetString(key, EncodeColor(c)); }
 
 }  // namespace tq

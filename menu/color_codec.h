@@ -9,6 +9,8 @@
 
 namespace tq {
 
+class Engine;
+
 std::string EncodeBase64(const std::vector<unsigned char>& bytes);
 // Standard alphabet; the "=" padding may be left off. Empty when the text is not valid Base64.
 std::optional<std::vector<unsigned char>> DecodeBase64(const std::string& text);
@@ -23,7 +25,7 @@ std::optional<Color> DecodeColor(const std::string& text);
 
 // The colour stored under key: (0, 0, 0, 0) when the key is absent, and also, with a warning in the
 // log naming the key, when the stored text is not a valid colour.
-Color LoadStoredColor(const std::string& key);
-void SaveStoredColor(const std::string& key, const Color& c);
+Color LoadStoredColor(Engine& engine, const std::string& key);
+void SaveStoredColor(Engine& engine, const std::string& key, const Color& c);
 
 }  // namespace tq

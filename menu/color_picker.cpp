@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/engine.h"
 #include "engine/kv_store.h"
 #include "engine/log.h"
 #include "engine/save_transaction.h"
@@ -29,36 +30,36 @@ Color ColorFromHSV(float hue, float saturation, float value) {
 void ColorPicker::OnCreate() {
     const std::string hueKey = "hueKnobUI" + keySuffix;
     const std::string satvalKey = "satvalKnob" + keySuffix;
-    if (SavedValues::HasKey(hueKey)) hue = math::Clamp01(SavedValues::GetFloat(hueKey, hue));
-    if (SavedValues::HasKey(satvalKey)) {
-        auto sv = DecodeFloatList(SavedValues::GetString(satvalKey, ""));
+    if (engine().saves().HasKey(hueKey)) hue = math::Clamp01(engine().saves().GetFloat(hueKey, hue));
+    if (engine().saves().HasKey(satvalKey)) {
+        auto sv = DecodeFloatList(engine().saves().GetString(satvalKey, ""));
         if (sv && sv->size() >= 2) {
             saturation = math::Clamp01((*sv)[0]);
             value = math::Clamp01((*sv)[1]);
         } else {
-            Debug::LogWarning("ColorPicker: stored knob \"" + satvalKey + "\" is not valid; keeping the scene's knob");
+            engine().log().Warning("ColorPicker: stored knob \"" + satvalKey + "\" is not valid; keeping the scene's knob");
         }
     }
 }
 
 void ColorPicker::SaveKnobs() const {
-    const SaveTransaction tx;  // the knobs and the colour they make are stored together
-    SavedValues::SetFloat("hueKnobUI" + keySuffix, hue);
-    SavedValues::SetString("satvalKnob" + keySuffix, EncodeFloatList({saturation, value}));
-    SaveStoredColor("UIPickerColor" + keySuffix, CurrentColor());
+    const SaveTransaction tx(engine().SharedStore());  // the knobs and the colour they make are stored together
+    engine().saves().SetFloat("hueKnobUI" + keySuffix, hue);
+    engine().saves().SetString("satvalKnob" + keySuffix, EncodeFloatList({saturation, value}));
+    SaveStoredColor(engine(), "UIPickerColor" + keySuffix, CurrentColor());
 }
 
 void ColorPicker::BeginDrag() {
     if (dragging_) return;
     dragging_ = true;
-    onDraggingChanged.Invoke(true);
+    onDraggingChanged.Invoke(engine(), true);
 }
 
 void ColorPicker::EndDrag() {
     if (!dragging_) return;
     dragging_ = false;
     SaveKnobs();
-    onDraggingChanged.Invoke(false);
+    onDraggingChanged.Invoke(engine(), false);
 }
 
 void ColorPicker::SetHue(float h) {

@@ -9,9 +9,9 @@
 void CustomCamera::OnCreate() {
     thisCam = gameObject().ComponentBelow<tq::Camera>(true);
     if (CameraOnRig())
-        tq::Debug::LogError("CustomCamera on " + gameObject().Path() +
-                            ": the camera sits on the rig itself; it must sit on a child of the rig, so the camera is "
-                            "never switched off");
+        engine().log().Error("CustomCamera on " + gameObject().Path() +
+                             ": the camera sits on the rig itself; it must sit on a child of the rig, so the camera is "
+                             "never switched off");
 }
 
 bool CustomCamera::CameraOnRig() const { return thisCam && &thisCam->gameObject() == &gameObject(); }
@@ -22,7 +22,7 @@ void CustomCamera::Update() {
     if (isRendering) {
         if (!camObject.activeOwn()) camObject.SetActive(true);
         if (!playerCar) return;
-        const float k = tq::math::Clamp01(5 * tq::Time::deltaTime());
+        const float k = tq::math::Clamp01(5 * engine().time().FrameTime());
         thisCam->fieldOfView += (targetFieldOfView - thisCam->fieldOfView) * k;
     } else if (camObject.activeOwn() && !CameraOnRig()) {
         camObject.SetActive(false);
@@ -44,8 +44,8 @@ void CustomCamera::Placement() {
     in.targetPosition = target.position();
     in.current = currentRotation;
     in.orbit = orbitRotation;
-    in.dt = tq::Time::deltaTime();
-    in.eased = tq::Time::time() > 1 ? 1 : 0;
+    in.dt = engine().time().FrameTime();
+    in.eased = engine().time().Now() > 1 ? 1 : 0;
     in.direction = direction;
     in.damping = TPSRotationDamping;
     in.distance = TPSDistance;
@@ -84,7 +84,7 @@ void CustomCamera::OrbitStep() {
     } else if (orbitX > 360) {
         orbitX -= 360;
     }
-    const float t = tq::math::Clamp01(orbitSmooth * tq::Time::deltaTime());
+    const float t = tq::math::Clamp01(orbitSmooth * engine().time().FrameTime());
     orbitRotation = tq::math::Nlerp(orbitRotation, orbitEuler_.Of(tq::Vec3(orbitY, orbitX, 0)), t);
 }
 
@@ -97,7 +97,7 @@ void CustomCamera::SetSprintFOV(bool sprint) { targetFieldOfView = sprint ? Spri
 
 void CustomCamera::ToggleCamera(bool state) { isRendering = state; }
 
-void CustomCamera::AssignPlayerCar() { playerCar = tq::Engine::Current().FindWithTag("Player"); }
+void CustomCamera::AssignPlayerCar() { playerCar = engine().FindWithTag("Player"); }
 
 void CustomCamera::AssignPlayerCar(tq::Ref<tq::GameObject> p) { playerCar = p; }
 
@@ -139,7 +139,7 @@ void CustomCamera::OffStartCameraAnimation() {
 void CustomCamera::FinalCameraAnimation() {
     CameraRotation* rotation = thisCam ? thisCam->ComponentOn<CameraRotation>() : nullptr;
     if (rotation == nullptr) {
-        tq::Debug::LogWarning("CustomCamera.FinalCameraAnimation: no CameraRotation on the camera's object");
+        engine().log().Warning("CustomCamera.FinalCameraAnimation: no CameraRotation on the camera's object");
         return;
     }
     rotation->SetEnabled(true);

@@ -13,8 +13,8 @@ TQ_REGISTER(GameSetting);
 
 GameSetting* GameSetting::GetInstance() {
     if (!instance) {
-        tq::Debug::LogError("WARRING: MISSING Instance");
-        instance = tq::FindComponent<GameSetting>(true);
+        tq::Engine::Current().log().Error("WARRING: MISSING Instance");
+        instance = tq::Engine::Current().FindComponent<GameSetting>(true);
     }
     return instance.get();
 }
@@ -30,7 +30,7 @@ void GameSetting::OnFirstFrame() {
 
 DataManager* GameSetting::Data() {
     if (!dataManager) dataManager = DataManager::GetInstance();
-    if (!dataManager) tq::Debug::LogError("GameSetting on " + gameObject().Path() + ": no DataManager; settings are not stored");
+    if (!dataManager) engine().log().Error("GameSetting on " + gameObject().Path() + ": no DataManager; settings are not stored");
     return dataManager.get();
 }
 
@@ -38,8 +38,8 @@ void GameSetting::Mark(SettingButtons& row, int index, const char* what) {
     for (const auto& image : row.buttons)
         if (image) image->sprite = defaultSprite;
     if (index < 0 || static_cast<std::size_t>(index) >= row.buttons.size()) {
-        tq::Debug::LogError("GameSetting on " + gameObject().Path() + ": stored " + what + " " + std::to_string(index) +
-                            " has no button to mark");
+        engine().log().Error("GameSetting on " + gameObject().Path() + ": stored " + what + " " + std::to_string(index) +
+                             " has no button to mark");
         return;
     }
     if (const auto& image = row.buttons[static_cast<std::size_t>(index)]) image->sprite = selected;
@@ -49,7 +49,7 @@ void GameSetting::SwitchGraphics(int n) {
     DataManager* d = Data();
     if (d == nullptr) return;
     d->SetSelectedGraphics(n);
-    GraphicsQuality::Apply(d->SelectedGraphics());
+    GraphicsQuality::Apply(engine(), d->SelectedGraphics());
     ResetButtonState();
 }
 
@@ -78,7 +78,7 @@ void GameSetting::SoundOnOffInGame() {
 void GameSetting::SoundOn() {
     DataManager* d = Data();
     if (d == nullptr) return;
-    const tq::SaveTransaction tx;  // the switch and both volumes together
+    const tq::SaveTransaction tx(engine().SharedStore());  // the switch and both volumes together
     d->SetSoundOnOff(1);
     if (musicSlider) musicSlider->SetValue(kDefaultMusic);
     if (soundSlider) soundSlider->SetValue(kDefaultSfx);
@@ -88,7 +88,7 @@ void GameSetting::SoundOn() {
 void GameSetting::SoundOff() {
     DataManager* d = Data();
     if (d == nullptr) return;
-    const tq::SaveTransaction tx;  // the switch and both volumes together
+    const tq::SaveTransaction tx(engine().SharedStore());  // the switch and both volumes together
     d->SetSoundOnOff(0);
     if (musicSlider) musicSlider->SetValue(0);
     if (soundSlider) soundSlider->SetValue(0);
@@ -110,7 +110,7 @@ void GameSetting::RederiveSwitch(float changed) {
 void GameSetting::ChangeMusicVolume() {
     DataManager* d = Data();
     if (d == nullptr) return;
-    const tq::SaveTransaction tx;  // the volume and the switch it re-derives together
+    const tq::SaveTransaction tx(engine().SharedStore());  // the volume and the switch it re-derives together
     if (musicSlider) d->SetMusicVolume(musicSlider->GetValue());
     RederiveSwitch(d->MusicVolume());
 }
@@ -118,7 +118,7 @@ void GameSetting::ChangeMusicVolume() {
 void GameSetting::ChangeSoundVolume() {
     DataManager* d = Data();
     if (d == nullptr) return;
-    const tq::SaveTransaction tx;  // the volume and the switch it re-derives together
+    const tq::SaveTransaction tx(engine().SharedStore());  // the volume and the switch it re-derives together
     if (soundSlider) d->SetSFXVolume(soundSlider->GetValue());
     RederiveSwitch(d->SFXVolume());
 }

@@ -14,7 +14,7 @@
 tq::Ref<LevelSelectionManager> LevelSelectionManager::Instance;
 
 LevelSelectionManager* LevelSelectionManager::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<LevelSelectionManager>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<LevelSelectionManager>(true);
     return Instance.get();
 }
 
@@ -30,20 +30,20 @@ void LevelSelectionManager::OnFirstFrame() {
 
 DataManager* LevelSelectionManager::Data() {
     if (!dataManager) dataManager = DataManager::GetInstance();
-    if (!dataManager) tq::Debug::LogError("LevelSelectionManager: no DataManager is loaded");
+    if (!dataManager) engine().log().Error("LevelSelectionManager: no DataManager is loaded");
     return dataManager.get();
 }
 
 UiPanelManager* LevelSelectionManager::Panels() {
     if (!uiPanelManager) uiPanelManager = UiPanelManager::GetInstance();
-    if (!uiPanelManager) tq::Debug::LogError("LevelSelectionManager: no UiPanelManager in the scene");
+    if (!uiPanelManager) engine().log().Error("LevelSelectionManager: no UiPanelManager in the scene");
     return uiPanelManager.get();
 }
 
 int LevelSelectionManager::LevelsOfMode(int mode) const {
     if (mode < 0 || mode >= static_cast<int>(modeLevels.size())) {
-        tq::Debug::LogWarning("LevelSelectionManager: modeLevels has no entry for mode " + std::to_string(mode) +
-                              "; the mode has no level list");
+        engine().log().Warning("LevelSelectionManager: modeLevels has no entry for mode " + std::to_string(mode) +
+                               "; the mode has no level list");
         return 0;
     }
     return modeLevels[static_cast<std::size_t>(mode)];
@@ -70,10 +70,10 @@ void LevelSelectionManager::BuyAllLevels() {
     DataManager* data = Data();
     if (data == nullptr) return;
     if (data->UnlockedLevels() >= LevelsOfMode(data->SelectedMode())) {
-        ShowPromptMessage("Ops! You Have Already Unlocked All Levels.");
+        ShowPromptMessage(engine(), "Ops! You Have Already Unlocked All Levels.");
         return;
     }
-    MessageTyping* prompt = PreparePrompt("UnlockAllLvls", useRewardedVideo);
+    MessageTyping* prompt = PreparePrompt(engine(), "UnlockAllLvls", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
         prompt->StartWriting("Watch " + std::to_string(std::int64_t{noOfAdsToUnlockLvls} - data->AdsCountForUnlockLevels()) +
                              " Videos To Unlock All Levels.");
@@ -82,18 +82,18 @@ void LevelSelectionManager::BuyAllLevels() {
 void LevelSelectionManager::UnlockAllLevelsOnAds() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    const tq::SaveTransaction tx;  // the ad counted and the levels it unlocks are stored together
+    const tq::SaveTransaction tx(engine().SharedStore());  // the ad counted and the levels it unlocks are stored together
     const int count = NumberText::SaturatingAdd(data->AdsCountForUnlockLevels(), 1);
     data->SetAdsCountForUnlockLevels(count);
     if (count >= noOfAdsToUnlockLvls) {
         listManager = ListManager::GetInstance();
         data->SetUnlockedLevels(LevelsOfMode(data->SelectedMode()));
         if (listManager) listManager->ReorderItemsByPos(0.01f);
-        ShowPromptMessage("Congratulations! You Have Unlocked All Levels.");
+        ShowPromptMessage(engine(), "Congratulations! You Have Unlocked All Levels.");
         if (UiPanelManager* panels = Panels(); panels != nullptr && panels->unlockAllLvlsBtn) panels->unlockAllLvlsBtn->SetActive(false);
         return;
     }
-    MessageTyping* prompt = PreparePrompt("UnlockAllLvls", useRewardedVideo);
+    MessageTyping* prompt = PreparePrompt(engine(), "UnlockAllLvls", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
         prompt->StartWriting("Remaining  " + std::to_string(std::int64_t{noOfAdsToUnlockLvls} - count) +
                              " Videos To Unlock All Levels.");

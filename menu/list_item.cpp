@@ -17,7 +17,7 @@ tq::GameObject& ListItem::ButtonObject() const { return btn ? btn->gameObject() 
 
 DataManager* ListItem::Data() {
     if (!dataManager) dataManager = DataManager::GetInstance();
-    if (!dataManager) tq::Debug::LogError("ListItem: no DataManager is loaded");
+    if (!dataManager) engine().log().Error("ListItem: no DataManager is loaded");
     return dataManager.get();
 }
 
@@ -68,11 +68,12 @@ void ListItem::SelectLevel() {
     const char* end = name.data() + name.size();
     auto [ptr, ec] = std::from_chars(name.data(), end, index);
     if (name.empty() || ec != std::errc() || ptr != end) {
-        tq::Debug::LogError("ListItem.SelectLevel: the pressed object's name \"" + name + "\" is not a level index; no level starts");
+        engine().log().Error("ListItem.SelectLevel: the pressed object's name \"" + name +
+                             "\" is not a level index; no level starts");
         return;
     }
     if (index < 0 || index > std::max(data->UnlockedLevels(), 0)) {
-        tq::Debug::LogWarning("ListItem.SelectLevel: level " + std::to_string(index) + " is locked; no level starts");
+        engine().log().Warning("ListItem.SelectLevel: level " + std::to_string(index) + " is locked; no level starts");
         return;
     }
     data->SetSelectedLevel(index);
@@ -83,7 +84,7 @@ void ListItem::SelectLevel() {
     if (LevelSelectionManager* levels = LevelSelectionManager::GetInstance()) {
         levels->NextPanel();
     } else {
-        tq::Debug::LogError("ListItem.SelectLevel: no LevelSelectionManager in the scene");
+        engine().log().Error("ListItem.SelectLevel: no LevelSelectionManager in the scene");
     }
 }
 

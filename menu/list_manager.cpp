@@ -13,7 +13,7 @@ std::vector<std::string> EnumNamesOf(LISTDIRECTION*) { return {"HORIZONTAL", "VE
 tq::Ref<ListManager> ListManager::Instance;
 
 ListManager* ListManager::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<ListManager>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<ListManager>(true);
     return Instance.get();
 }
 
@@ -49,25 +49,25 @@ void PointBindingsAtCopy(const tq::GameObject& original, tq::GameObject& copy) {
 
 void ListManager::Build() {
     if (!Container || !Mask || !ItemTemplate) {
-        tq::Debug::LogError("ListManager on " + gameObject().Path() + ": Container, Mask and ItemTemplate must be set");
+        engine().log().Error("ListManager on " + gameObject().Path() + ": Container, Mask and ItemTemplate must be set");
         return;
     }
     DataManager* data = DataManager::GetInstance();
     if (!levelSelection) levelSelection = LevelSelectionManager::GetInstance();
     if (data == nullptr || !levelSelection) {
-        tq::Debug::LogError("ListManager: the level list needs the DataManager and the LevelSelectionManager");
+        engine().log().Error("ListManager: the level list needs the DataManager and the LevelSelectionManager");
         return;
     }
     Num = levelSelection->LevelsOfMode(data->SelectedMode());
     if (const int unlocked = data->UnlockedLevels(); unlocked < 0)
-        tq::Debug::LogError("ListManager: stored UnlockedLevels " + std::to_string(unlocked) + " of mode " +
-                            std::to_string(data->SelectedMode()) + " is negative; only level 0 is open");
+        engine().log().Error("ListManager: stored UnlockedLevels " + std::to_string(unlocked) + " of mode " +
+                             std::to_string(data->SelectedMode()) + " is negative; only level 0 is open");
 
     Container->SetAnchoredPosition(tq::Vec2(0, 0));
     const float templateLength = AlongLength(*ItemTemplate);
     itemSize = templateLength + Spacing;
     if (itemSize <= 0) {
-        tq::Debug::LogError("ListManager: the button length plus Spacing must be positive, is " + std::to_string(itemSize));
+        engine().log().Error("ListManager: the button length plus Spacing must be positive, is " + std::to_string(itemSize));
         return;
     }
     const float contentLength = itemSize * static_cast<float>(Num);
@@ -87,7 +87,7 @@ void ListManager::Build() {
 
     tq::GameObject& original = ItemTemplate->gameObject();
     for (int i = 0; i < numItems; ++i) {
-        tq::GameObject* copy = tq::Engine::Current().Instantiate(original, &Container->transform());
+        tq::GameObject* copy = engine().Instantiate(original, &Container->transform());
         PointBindingsAtCopy(original, *copy);
         auto* rect = copy->ComponentOn<tq::LayoutRect>();
         auto* item = copy->ComponentOn<ListItem>();
@@ -131,8 +131,8 @@ void ListManager::SetScrollBar() {
     const int selected = data->SelectedLevel();
     // A skip may leave up to twice the level count; beyond that (or below 0) the game never wrote it.
     if (selected < 0 || selected / 2 >= Num)
-        tq::Debug::LogWarning("ListManager: stored SelectedLevel " + std::to_string(selected) + " is not one of the " +
-                              std::to_string(Num) + " levels; the list shows none selected");
+        engine().log().Warning("ListManager: stored SelectedLevel " + std::to_string(selected) + " is not one of the " +
+                               std::to_string(Num) + " levels; the list shows none selected");
     scrollbar->SetValue(static_cast<float>(selected) / static_cast<float>(Num) + 0.02f);
 }
 
@@ -140,7 +140,7 @@ void ListManager::Reset() {
     for (auto& item : listItems) {
         if (!item) continue;
         item->gameObject().SetActive(false);
-        tq::Engine::Current().Destroy(&item->gameObject());
+        engine().Destroy(&item->gameObject());
     }
     listItems.clear();
     itemDict.clear();

@@ -11,22 +11,22 @@
 tq::Ref<MessageTyping> MessageTyping::Instance;
 
 MessageTyping* MessageTyping::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<MessageTyping>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<MessageTyping>(true);
     return Instance.get();
 }
 
-void ShowPromptMessage(const std::string& msg) {
+void ShowPromptMessage(tq::Engine& engine, const std::string& msg) {
     if (MessageTyping* prompt = MessageTyping::GetInstance()) {
         prompt->StartWriting(msg);
     } else {
-        tq::Debug::LogError("No reward prompt (MessageTyping) in the scene to show: " + msg);
+        engine.log().Error("No reward prompt (MessageTyping) in the scene to show: " + msg);
     }
 }
 
-MessageTyping* PreparePrompt(const std::string& item, bool watchAd) {
+MessageTyping* PreparePrompt(tq::Engine& engine, const std::string& item, bool watchAd) {
     MessageTyping* prompt = MessageTyping::GetInstance();
     if (prompt == nullptr) {
-        tq::Debug::LogError("No reward prompt (MessageTyping) in the scene for the offer \"" + item + "\"");
+        engine.log().Error("No reward prompt (MessageTyping) in the scene for the offer \"" + item + "\"");
         return nullptr;
     }
     prompt->rewardItem = item;
@@ -41,7 +41,7 @@ void MessageTyping::OnCreate() {
 }
 
 AdsManager* MessageTyping::Ads() {
-    if (!adHandler) adHandler = tq::FindComponent<AdsManager>();
+    if (!adHandler) adHandler = engine().FindComponent<AdsManager>();
     return adHandler.get();
 }
 

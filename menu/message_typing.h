@@ -68,7 +68,7 @@ private:
 };
 
 // Shows msg in the reward prompt, or logs an error when the scene has none.
-void ShowPromptMessage(const std::string& msg);
+void ShowPromptMessage(tq::Engine& engine, const std::string& msg);
 // The reward prompt for an offer: names the offer and, when watchAd, turns the watch-ad button on.
 // Null (with an error logged) when the scene has no prompt.
-MessageTyping* PreparePrompt(const std::string& item, bool watchAd);
+MessageTyping* PreparePrompt(tq::Engine& engine, const std::string& item, bool watchAd);

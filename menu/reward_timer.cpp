@@ -46,7 +46,7 @@ void RewardTimer::Bind(tq::ClassBinder<RewardTimer>& b) {
 }
 
 namespace {
-double Now() { return tq::Engine::Current().device().localClockSeconds; }
+double Now(const tq::Component& c) { return c.engine().device().localClockSeconds; }
 std::string DayKey(int d) { return "Day" + std::to_string(d); }
 // Whole days in an elapsed time, as a time span counts them.
 long long WholeDays(double seconds) { return static_cast<long long>(std::trunc(seconds / RewardTimer::kDaySeconds)); }
@@ -65,15 +65,15 @@ void RewardTimer::OnCreate() {
 }
 
 void RewardTimer::OnFirstFrame() {
-    const std::string stored = tq::SavedValues::GetString("LastClaimed");
+    const std::string stored = engine().saves().GetString("LastClaimed");
     oldDate = EarliestDate();
     if (!stored.empty()) {
         double parsed = 0;
         if (tq::ParseDeviceDateTime(stored, parsed)) {
             oldDate = parsed;
         } else {
-            tq::Debug::LogWarning("RewardTimer: the stored claim time \"LastClaimed\" " + tq::QuotedForLog(stored) +
-                                  " is not a date and time; counted as no claim yet.");
+            engine().log().Warning("RewardTimer: the stored claim time \"LastClaimed\" " + tq::QuotedForLog(stored) +
+                                   " is not a date and time; counted as no claim yet.");
         }
     }
     Check();
@@ -86,23 +86,23 @@ void RewardTimer::OnPhysicsStep() { Check(); }
 
 int RewardTimer::LastClaimedDay() {
     static const std::string kKey = "lastClaimedDay";
-    const int day = tq::SavedValues::GetInt(kKey);
+    const int day = engine().saves().GetInt(kKey);
     if (day >= 0 && day < kDays) return day;
     // No claim writes such a day: the calendar goes on from day 0, and the value stays stored
     // until a claim or the daily check writes a day of its own.
     if (!dayWarned_)
-        tq::Debug::LogError("RewardTimer: the stored \"lastClaimedDay\" " + std::to_string(day) + " is not a day of 0 to " +
-                            std::to_string(kDays - 1) + "; counted as day 0");
+        engine().log().Error("RewardTimer: the stored \"lastClaimedDay\" " + std::to_string(day) + " is not a day of 0 to " +
+                             std::to_string(kDays - 1) + "; counted as day 0");
     dayWarned_ = true;
     return 0;
 }
 
 void RewardTimer::Check() {
-    currentDate = Now();
+    currentDate = Now(*this);
     const double elapsed = currentDate - oldDate;
     timeRemaining = static_cast<float>(kDaySeconds - elapsed);
     if (timeRemaining > 0) {
-        timeRemaining -= tq::Time::deltaTime();
+        timeRemaining -= engine().time().FrameTime();
         DisplayTime(timeRemaining);
     }
     // Runs every physics step: each stored value is read once, and only when it is used.
@@ -110,17 +110,17 @@ void RewardTimer::Check() {
     const bool newDayDue = WholeDays(elapsed) >= 1;
     const int lastDay = LastClaimedDay();
     int day = lastDay;
-    if (newDayDue && tq::SavedValues::GetInt(kDay0) == 1) {
+    if (newDayDue && engine().saves().GetInt(kDay0) == 1) {
         timeRemaining = 0;
-        if (tq::SavedValues::GetInt(kClicked) != 1) {
-            const tq::SaveTransaction tx;  // the new day and its once-per-claim mark together
+        if (engine().saves().GetInt(kClicked) != 1) {
+            const tq::SaveTransaction tx(engine().SharedStore());  // the new day and its once-per-claim mark together
             const int next = lastDay + 1;
-            tq::SavedValues::SetInt("lastClaimedDay", next);
+            engine().saves().SetInt("lastClaimedDay", next);
             if (next <= 6) {
                 SetShown(ClaimBtns, next, true);
                 SetShown(aCTIVATEDrEWARDiMG, next, true);
             }
-            tq::SavedValues::SetInt(kClicked, 1);
+            engine().saves().SetInt(kClicked, 1);
             day = LastClaimedDay();
         }
     } else if (newDayDue) {
@@ -136,7 +136,7 @@ void RewardTimer::ClaimedRewardDays() {
     // The day opened by the daily check and not claimed yet is shown again at every start of the
     // menu, the last day of the week too: the check opens a day only once per claim.
     const int lastDay = LastClaimedDay();
-    if (WholeDays(Now() - oldDate) >= 1) {
+    if (WholeDays(Now(*this) - oldDate) >= 1) {
         SetShown(ClaimBtns, lastDay, true);
         SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
     }
@@ -144,40 +144,40 @@ void RewardTimer::ClaimedRewardDays() {
 
 void RewardTimer::activeCalimedOnes() {
     for (int d = 0; d < kDays; ++d)
-        if (tq::SavedValues::GetInt(DayKey(d)) == 1) SetShown(Claimed, d, true);
+        if (engine().saves().GetInt(DayKey(d)) == 1) SetShown(Claimed, d, true);
 }
 
 void RewardTimer::LoadAD() {
-    if (!handler) handler = tq::FindComponent<AdsManager>(true);
-    if (tq::SavedValues::GetInt("AppOpenFirstTime") != 1) {
-        AppOpenAdController* c =
-            AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : tq::FindComponent<AppOpenAdController>(true);
+    if (!handler) handler = engine().FindComponent<AdsManager>(true);
+    if (engine().saves().GetInt("AppOpenFirstTime") != 1) {
+        AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
+                                                               : engine().FindComponent<AppOpenAdController>(true);
         if (c != nullptr) c->ShowAppOpenAd();
-        tq::SavedValues::SetInt("AppOpenFirstTime", 1);
+        engine().saves().SetInt("AppOpenFirstTime", 1);
     }
 }
 
 void RewardTimer::ClaimReward(int i) {
-    const tq::SaveTransaction tx;  // the claimed day and its reward are stored together, or neither
-    tq::SavedValues::SetInt(DayKey(i), 1);
+    const tq::SaveTransaction tx(engine().SharedStore());  // the claimed day and its reward are stored together, or neither
+    engine().saves().SetInt(DayKey(i), 1);
     SetShown(aCTIVATEDrEWARDiMG, i, false);
     SetShown(Claimed, i, true);
-    tq::SavedValues::SetInt("clicked", 0);
-    LastClaimed = Now();
-    tq::SavedValues::SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
+    engine().saves().SetInt("clicked", 0);
+    LastClaimed = Now(*this);
+    engine().saves().SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
     if (timeText) timeText->SetEnabled(true);
     timeRemaining = kDaySeconds;
     if (LastClaimedDay() >= 6) {
-        tq::SavedValues::SetInt("lastClaimedDay", 0);
-        for (int d = 0; d < kDays; ++d) tq::SavedValues::SetInt(DayKey(d), 0);
+        engine().saves().SetInt("lastClaimedDay", 0);
+        for (int d = 0; d < kDays; ++d) engine().saves().SetInt(DayKey(d), 0);
     } else {
-        tq::SavedValues::SetInt("lastClaimedDay", i);
+        engine().saves().SetInt("lastClaimedDay", i);
     }
     ClaimedCheck(i);
     if (congratesPanel) congratesPanel->SetActive(true);
     PayReward(i);
     MenuSoundManager* sound =
-        MenuSoundManager::instance ? MenuSoundManager::instance.get() : tq::FindComponent<MenuSoundManager>();
+        MenuSoundManager::instance ? MenuSoundManager::instance.get() : engine().FindComponent<MenuSoundManager>();
     if (sound != nullptr) sound->PlaySfxSounds(claimSoundClip);
 }
 
@@ -187,23 +187,23 @@ void RewardTimer::PayReward(int day) {
     if (day < 0 || day >= kDays) return;
     if (day == 1 || day == 6) {
         const int car = day == 1 ? 9 : 8;
-        tq::SavedValues::SetInt("UnlockCar" + std::to_string(car), 1);
+        engine().saves().SetInt("UnlockCar" + std::to_string(car), 1);
         if (VehicleSelection* garage = VehicleSelection::GetInstance()) garage->trunOffAllCars();
         if (data != nullptr)
             data->SetSelectedCar(car);
         else
-            tq::SavedValues::SetInt("SelectedCar", car);
+            engine().saves().SetInt("SelectedCar", car);
         return;
     }
     // A balance near the limit is held there rather than wrapping round to a debt.
     if (data != nullptr)
         data->SetCoins(NumberText::SaturatingAdd(data->Coins(), kCoins[day]));
     else
-        tq::SavedValues::SetInt("Coins", NumberText::SaturatingAdd(tq::SavedValues::GetInt("Coins"), kCoins[day]));
+        engine().saves().SetInt("Coins", NumberText::SaturatingAdd(engine().saves().GetInt("Coins"), kCoins[day]));
 }
 
 void RewardTimer::ClaimedCheck(int x) {
-    oldDate = Now();
+    oldDate = Now(*this);
     SetShown(ClaimBtns, x, false);
 }
 

@@ -20,12 +20,12 @@ void SpriteDigit::ShowSlot(std::size_t slot, int digit) {
     if (digit >= 0 && digit < static_cast<int>(DigitSprites.size())) {
         image->sprite = DigitSprites[static_cast<std::size_t>(digit)];
     } else {
-        tq::Debug::LogWarning("SpriteDigit: no sprite for the digit " + std::to_string(digit));
+        engine().log().Warning("SpriteDigit: no sprite for the digit " + std::to_string(digit));
     }
 }
 
 void SpriteDigit::DisplayNumber(int number) {
-    tq::Debug::Log("number " + std::to_string(number));
+    engine().log().Info("number " + std::to_string(number));
     const std::size_t slots = DigitImage.size();
     digits.assign(slots, 0);
     std::size_t count = 0;

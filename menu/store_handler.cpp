@@ -11,7 +11,7 @@
 tq::Ref<StoreHandler> StoreHandler::Instance;
 
 StoreHandler* StoreHandler::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<StoreHandler>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<StoreHandler>(true);
     return Instance.get();
 }
 
@@ -35,7 +35,8 @@ void StoreHandler::OnCreate() {
 
 const StorePack* StoreHandler::CurrentPack() const {
     if (packIndex < 0 || packIndex >= static_cast<int>(packs.size())) {
-        tq::Debug::LogError("StoreHandler: no pack " + std::to_string(packIndex) + " (" + std::to_string(packs.size()) + " packs)");
+        engine().log().Error("StoreHandler: no pack " + std::to_string(packIndex) + " (" + std::to_string(packs.size()) +
+                             " packs)");
         return nullptr;
     }
     return &packs[static_cast<std::size_t>(packIndex)];
@@ -46,7 +47,7 @@ void StoreHandler::ClaimPack(int index) {
     const StorePack* pack = CurrentPack();
     if (pack == nullptr) return;
     if (!dataManager) dataManager = DataManager::GetInstance();
-    MessageTyping* prompt = PreparePrompt("storePack", useRewardedVideo);
+    MessageTyping* prompt = PreparePrompt(engine(), "storePack", useRewardedVideo);
     if (prompt == nullptr || !useRewardedVideo || !dataManager) return;
     prompt->StartWriting("Watch " +
                          std::to_string(std::int64_t{pack->noOfAdsToSeeForReward} - dataManager->NoOfAdsSelectedStorPack()) +
@@ -57,16 +58,16 @@ void StoreHandler::GiveRewardAfterCompleteAds() {
     const StorePack* pack = CurrentPack();
     if (!dataManager) dataManager = DataManager::GetInstance();
     if (pack == nullptr || !dataManager) return;
-    const tq::SaveTransaction tx;  // the pack's counter and its coins are stored together
+    const tq::SaveTransaction tx(engine().SharedStore());  // the pack's counter and its coins are stored together
     const int count = NumberText::SaturatingAdd(dataManager->NoOfAdsSelectedStorPack(), 1);
     dataManager->SetNoOfAdsSelectedStorPack(count);
     if (count >= pack->noOfAdsToSeeForReward) {
         dataManager->SetCoins(NumberText::SaturatingAdd(dataManager->Coins(), pack->rewardAmount));
-        ShowPromptMessage("Congratulations! You Have Got Selcted Pack Reward.");
+        ShowPromptMessage(engine(), "Congratulations! You Have Got Selcted Pack Reward.");
         dataManager->SetNoOfAdsSelectedStorPack(0);
         return;
     }
-    MessageTyping* prompt = PreparePrompt("storePack", useRewardedVideo);
+    MessageTyping* prompt = PreparePrompt(engine(), "storePack", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
         prompt->StartWriting("Remaining " + std::to_string(std::int64_t{pack->noOfAdsToSeeForReward} - count) +
                              " Videos To Get This Pack.");

@@ -13,20 +13,20 @@
 tq::Ref<UiPanelManager> UiPanelManager::Instance;
 
 UiPanelManager* UiPanelManager::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<UiPanelManager>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<UiPanelManager>(true);
     return Instance.get();
 }
 
 DataManager* UiPanelManager::Data() {
     if (!dataManager) dataManager = DataManager::GetInstance();
-    if (!dataManager) tq::Debug::LogError("UiPanelManager: no DataManager is loaded");
+    if (!dataManager) engine().log().Error("UiPanelManager: no DataManager is loaded");
     return dataManager.get();
 }
 
 tq::Canvas* UiPanelManager::Panel(int index, const char* what) const {
     if (index < 0 || index >= static_cast<int>(uiPanels.size()) || !uiPanels[static_cast<std::size_t>(index)]) {
-        tq::Debug::LogError(std::string("UiPanelManager.") + what + ": no panel " + std::to_string(index) + " in uiPanels (" +
-                            std::to_string(uiPanels.size()) + " panels)");
+        engine().log().Error(std::string("UiPanelManager.") + what + ": no panel " + std::to_string(index) + " in uiPanels (" +
+                             std::to_string(uiPanels.size()) + " panels)");
         return nullptr;
     }
     return uiPanels[static_cast<std::size_t>(index)].get();
@@ -34,7 +34,7 @@ tq::Canvas* UiPanelManager::Panel(int index, const char* what) const {
 
 void UiPanelManager::OnCreate() {
     Instance = this;
-    adshandler = tq::FindComponent<AdsManager>();
+    adshandler = engine().FindComponent<AdsManager>();
     for (auto& p : uiPanels) tq::HidePanel(p.get());
 }
 
@@ -93,7 +93,7 @@ void UiPanelManager::OpenUiNextPanel(int n) {
 
 void UiPanelManager::OpenUiPreviousPanel() {
     if (previousPanel < 0) {
-        tq::Debug::LogWarning("UiPanelManager: no panel before panel " + std::to_string(currentPanel) + "; staying on it");
+        engine().log().Warning("UiPanelManager: no panel before panel " + std::to_string(currentPanel) + "; staying on it");
         return;
     }
     tq::Canvas* back = Panel(previousPanel, "OpenUiPreviousPanel");
@@ -111,7 +111,7 @@ void UiPanelManager::OpenUiPreviousPanel() {
 
 void UiPanelManager::BackFunctionWithAd() { OpenUiPreviousPanel(); }
 
-void UiPanelManager::LoadGamePlayScene() { tq::SceneManager::LoadScene(2); }
+void UiPanelManager::LoadGamePlayScene() { engine().LoadScene(2); }
 
 void UiPanelManager::OpenExitPanel() { OpenUiNextPanel(0); }
 
@@ -120,7 +120,7 @@ void UiPanelManager::AfterInterstitial() {
     if (adshandler) adshandler->ShowAd_BannerMediumView();
 }
 
-void UiPanelManager::ExitGame() { tq::Engine::Current().Quit(); }
+void UiPanelManager::ExitGame() { engine().Quit(); }
 
 void UiPanelManager::NoExit() {
     OpenUiPreviousPanel();
@@ -140,10 +140,10 @@ void UiPanelManager::CloseSettingPanel() {
 namespace {
 // The daily reward's own panel canvas (its "rewardPanel"), found through the registry so that the
 // menu works with or without the daily reward in the scene.
-tq::Canvas* DailyRewardPanel() {
+tq::Canvas* DailyRewardPanel(tq::Engine& engine) {
     const tq::TypeInfo* type = tq::Registry::Find("RewardTimer");
     if (type == nullptr) return nullptr;
-    auto found = tq::Engine::Current().FindComponents(*type, true);
+    auto found = engine.FindComponents(*type, true);
     if (found.empty()) return nullptr;
     const tq::FieldInfo* field = type->FindField("rewardPanel");
     if (field == nullptr) return nullptr;
@@ -153,20 +153,20 @@ tq::Canvas* DailyRewardPanel() {
 }  // namespace
 
 void UiPanelManager::OpenDailyRewardPanel() {
-    if (tq::Canvas* p = DailyRewardPanel()) {
+    if (tq::Canvas* p = DailyRewardPanel(engine())) {
         p->SetEnabled(true);
     } else {
-        tq::Debug::LogWarning("UiPanelManager: no daily reward panel in the scene");
+        engine().log().Warning("UiPanelManager: no daily reward panel in the scene");
     }
 }
 
 void UiPanelManager::CloseDailyRewardPanel() {
-    if (tq::Canvas* p = DailyRewardPanel()) p->SetEnabled(false);
+    if (tq::Canvas* p = DailyRewardPanel(engine())) p->SetEnabled(false);
 }
 
 void UiPanelManager::ShowHighlight(int mode) {
     if (mode < 0 || mode >= static_cast<int>(modeSelectedEffect.size())) {
-        tq::Debug::LogWarning("UiPanelManager: no highlight for mode " + std::to_string(mode));
+        engine().log().Warning("UiPanelManager: no highlight for mode " + std::to_string(mode));
         return;
     }
     if (auto& h = modeSelectedEffect[static_cast<std::size_t>(mode)]) h->gameObject().SetActive(true);
@@ -198,7 +198,7 @@ void UiPanelManager::AfterModeSelection() {
     if (VehicleSelection* garage = VehicleSelection::GetInstance()) {
         garage->OpenGarege();
     } else {
-        tq::Debug::LogError("UiPanelManager: no VehicleSelection in the scene; the garage cannot open");
+        engine().log().Error("UiPanelManager: no VehicleSelection in the scene; the garage cannot open");
     }
 }
 
@@ -228,18 +228,18 @@ void UiPanelManager::UpdateCoinText() {
 
 void UiPanelManager::ShowAdToRemoveAds() {
     if (!AdPurchaseStatus::isAdsAvailable()) {
-        ShowPromptMessage("Ops! You Have Already Removeed All ADs.");
+        ShowPromptMessage(engine(), "Ops! You Have Already Removeed All ADs.");
         return;
     }
     DataManager* data = Data();
     const int counted = data != nullptr ? data->AdsCountForRemoveAds() : 0;
-    if (MessageTyping* prompt = PreparePrompt("RemoveAds", true))
+    if (MessageTyping* prompt = PreparePrompt(engine(), "RemoveAds", true))
         prompt->StartWriting("Watch " + std::to_string(std::int64_t{noOfAdsToRemoveAds} - counted) + " Video ADs To Remove ADs.");
 }
 
 void UiPanelManager::AfterRemoveAdsRewarded_Ad() {
     AdPurchaseStatus::SetAdsStatus(1);
-    if (!adshandler) adshandler = tq::FindComponent<AdsManager>();
+    if (!adshandler) adshandler = engine().FindComponent<AdsManager>();
     if (AdsManager* ads = adshandler.get()) {
         ads->HidAd_BannerLeftView();
         ads->HidAd_BannerMediumView();
@@ -249,18 +249,19 @@ void UiPanelManager::AfterRemoveAdsRewarded_Ad() {
 
 void UiPanelManager::ShowRewardForCoins() {
     if (adshandler) {
-        if (MessageTyping* prompt = PreparePrompt("giveCoins", true)) prompt->StartWriting("Watch Video To Get 100 Coins. THANKS!");
-    } else if (MessageTyping* prompt = PreparePrompt("", false)) {
+        if (MessageTyping* prompt = PreparePrompt(engine(), "giveCoins", true))
+            prompt->StartWriting("Watch Video To Get 100 Coins. THANKS!");
+    } else if (MessageTyping* prompt = PreparePrompt(engine(), "", false)) {
         prompt->StartWriting("Sorry! SomeThing Wrong or Internet Problem. \n Try Later");
     }
 }
 
 void UiPanelManager::MoreGames() {
     if (moreGamesLink.empty()) {
-        tq::Debug::LogWarning("UiPanelManager: moreGamesLink is not set");
+        engine().log().Warning("UiPanelManager: moreGamesLink is not set");
         return;
     }
-    tq::Engine::Current().device().OpenURL(moreGamesLink);
+    engine().device().OpenURL(moreGamesLink);
 }
 
 std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const std::string& packageId) {
@@ -279,7 +280,7 @@ std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const
     return storePageLink + encoded;
 }
 
-void UiPanelManager::RateUs() { tq::Engine::Current().device().OpenURL(StorePageUrl(storePageLink, tq::Engine::Current().device().packageId)); }
+void UiPanelManager::RateUs() { engine().device().OpenURL(StorePageUrl(storePageLink, engine().device().packageId)); }
 
 void UiPanelManager::AnalyticsLog(std::string log) {
     if (adshandler) adshandler->Log_Analytics_Event(log);

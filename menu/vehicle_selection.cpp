@@ -16,7 +16,7 @@
 tq::Ref<VehicleSelection> VehicleSelection::Instance;
 
 VehicleSelection* VehicleSelection::GetInstance() {
-    if (!Instance) Instance = tq::FindComponent<VehicleSelection>(true);
+    if (!Instance) Instance = tq::Engine::Current().FindComponent<VehicleSelection>(true);
     return Instance.get();
 }
 
@@ -51,7 +51,7 @@ int At(const std::vector<int>& list, int index) {
 
 void VehicleSelection::OnCreate() {
     Instance = this;
-    camera = tq::FindComponent<CustomCamera>(true);
+    camera = Component::engine().FindComponent<CustomCamera>(true);
     dataManager = DataManager::GetInstance();
 }
 
@@ -65,13 +65,13 @@ void VehicleSelection::OnFirstFrame() {
 
 DataManager* VehicleSelection::Data() {
     if (!dataManager) dataManager = DataManager::GetInstance();
-    if (!dataManager) tq::Debug::LogError("VehicleSelection: no DataManager is loaded");
+    if (!dataManager) Component::engine().log().Error("VehicleSelection: no DataManager is loaded");
     return dataManager.get();
 }
 
 UiPanelManager* VehicleSelection::Panels() {
     if (!uiPanelManager) uiPanelManager = UiPanelManager::GetInstance();
-    if (!uiPanelManager) tq::Debug::LogError("VehicleSelection: no UiPanelManager in the scene");
+    if (!uiPanelManager) Component::engine().log().Error("VehicleSelection: no UiPanelManager in the scene");
     return uiPanelManager.get();
 }
 
@@ -80,8 +80,8 @@ UiPanelManager* VehicleSelection::Panels() {
 int VehicleSelection::StoredCar(const DataManager& data) const {
     const int stored = data.SelectedCar();
     if (CarCount() == 0 || (stored >= 0 && stored < CarCount())) return stored;
-    tq::Debug::LogError("VehicleSelection: the stored \"SelectedCar\" " + std::to_string(stored) + " is not one of the " +
-                        std::to_string(CarCount()) + " cars; showing car 0");
+    Component::engine().log().Error("VehicleSelection: the stored \"SelectedCar\" " + std::to_string(stored) +
+                                    " is not one of the " + std::to_string(CarCount()) + " cars; showing car 0");
     return 0;
 }
 
@@ -95,7 +95,7 @@ bool VehicleSelection::IsUnlocked() const {
     return data != nullptr && data->UnlockedCar() == 1;
 }
 
-void VehicleSelection::ShowMessage(const std::string& msg) { ShowPromptMessage(msg); }
+void VehicleSelection::ShowMessage(const std::string& msg) { ShowPromptMessage(Component::engine(), msg); }
 
 void VehicleSelection::ShowButtons() {
     if (IsUnlocked()) {
@@ -109,14 +109,14 @@ void VehicleSelection::ShowButtons() {
     SetActive(WatchWithadButton, true);
     SetActive(buyBtn, true);
     SetActive(LockBtn, true);
-    SetText(CurrentVideo, tq::SavedValues::GetInt(RewardCarKey(vehicleIndex), 0));
+    SetText(CurrentVideo, Component::engine().saves().GetInt(RewardCarKey(vehicleIndex), 0));
     SetText(TotalVideo, At(CarVideo, vehicleIndex));
     SetText(buyPrice, At(carPrice, vehicleIndex));
 }
 
 void VehicleSelection::BarsFromSpec(int index) {
     if (index < 0 || index >= static_cast<int>(vehicleSpecs.size()) || !vehicleSpecs[static_cast<std::size_t>(index)]) {
-        tq::Debug::LogWarning("VehicleSelection: no VehicleSpec for car " + std::to_string(index));
+        Component::engine().log().Warning("VehicleSelection: no VehicleSpec for car " + std::to_string(index));
         return;
     }
     const VehicleSpec& s = *vehicleSpecs[static_cast<std::size_t>(index)];
@@ -131,7 +131,7 @@ void VehicleSelection::ShowCarAt(float y) {
         car->transform().SetLocalPosition(tq::Vec3(0, y, 0));
         car->SetActive(true);
     } else {
-        tq::Debug::LogWarning("VehicleSelection: no car model " + std::to_string(vehicleIndex));
+        Component::engine().log().Warning("VehicleSelection: no car model " + std::to_string(vehicleIndex));
     }
 }
 
@@ -169,8 +169,8 @@ void VehicleSelection::OpenGarege() {
 
 void VehicleSelection::SelectCar(int Index) {
     if (Index < 0 || Index >= CarCount()) {
-        tq::Debug::LogWarning("VehicleSelection.SelectCar: no car " + std::to_string(Index) + " (" + std::to_string(CarCount()) +
-                              " cars)");
+        Component::engine().log().Warning("VehicleSelection.SelectCar: no car " + std::to_string(Index) + " (" +
+                                          std::to_string(CarCount()) + " cars)");
         return;
     }
     if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
@@ -182,7 +182,8 @@ void VehicleSelection::SelectCar(int Index) {
     ShowButtons();
     CallLater("DustEffectOff", 0.5f);
     Specification();
-    if (AdsManager* ads = tq::FindComponent<AdsManager>()) ads->Log_Analytics_Event("Selected_Car" + std::to_string(Index));
+    if (AdsManager* ads = Component::engine().FindComponent<AdsManager>())
+        ads->Log_Analytics_Event("Selected_Car" + std::to_string(Index));
 }
 
 void VehicleSelection::NextVehicle() {
@@ -283,7 +284,7 @@ void VehicleSelection::UnlockCurrentVehicle() {
     if (data == nullptr) return;
     const int price = At(carPrice, vehicleIndex);
     {
-        const tq::SaveTransaction tx;  // the price and the car are stored together, or neither
+        const tq::SaveTransaction tx(Component::engine().SharedStore());  // the price and the car are stored together, or neither
         if (UiPanelManager* panels = Panels()) {
             panels->RemoveCoins(price);
         } else {
@@ -299,8 +300,8 @@ void VehicleSelection::UnlockCurrentVehicle() {
 }
 
 void VehicleSelection::ShowAdToUnlockCar() {
-    const int watched = tq::SavedValues::GetInt(RewardCarKey(vehicleIndex), 0);
-    if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true))
+    const int watched = Component::engine().saves().GetInt(RewardCarKey(vehicleIndex), 0);
+    if (MessageTyping* prompt = PreparePrompt(Component::engine(), "RewardBaseCar", true))
         prompt->StartWriting("Remaining " + std::to_string(std::int64_t{At(CarVideo, vehicleIndex)} - watched) +
                              " Video ADs To Unlock This Car.");
 }
@@ -308,12 +309,12 @@ void VehicleSelection::ShowAdToUnlockCar() {
 void VehicleSelection::AfterCarUnclockedbyRewarded_Ad() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    const tq::SaveTransaction tx;  // the ad counted and the car it unlocks are stored together
-    const int count = NumberText::SaturatingAdd(tq::SavedValues::GetInt(RewardCarKey(vehicleIndex), 0), 1);
-    tq::SavedValues::SetInt(RewardCarKey(vehicleIndex), count);
+    const tq::SaveTransaction tx(Component::engine().SharedStore());  // the ad counted and the car it unlocks are stored together
+    const int count = NumberText::SaturatingAdd(Component::engine().saves().GetInt(RewardCarKey(vehicleIndex), 0), 1);
+    Component::engine().saves().SetInt(RewardCarKey(vehicleIndex), count);
     const int needed = At(CarVideo, vehicleIndex);
     if (count < needed) {
-        if (MessageTyping* prompt = PreparePrompt("RewardBaseCar", true)) {
+        if (MessageTyping* prompt = PreparePrompt(Component::engine(), "RewardBaseCar", true)) {
             SetText(CurrentVideo, count);
             SetText(TotalVideo, needed);
             prompt->StartWriting("Remaining " + std::to_string(std::int64_t{needed} - count) + " Video ADs To Unlock This Car.");
@@ -341,7 +342,7 @@ void VehicleSelection::BuyAllVehicles() {
         ShowMessage("Ops! You Have Already Unlocked All Cars.");
         return;
     }
-    MessageTyping* prompt = PreparePrompt("UnlockAllCars", useRewardedVideo);
+    MessageTyping* prompt = PreparePrompt(Component::engine(), "UnlockAllCars", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
         prompt->StartWriting("Watch " + std::to_string(std::int64_t{noOfAdsToUnlockAll} - data->AdsCountForUnlockVehicles()) +
                              " Videos To Unlock All Cars.");
@@ -350,7 +351,8 @@ void VehicleSelection::BuyAllVehicles() {
 void VehicleSelection::UnlockAllVehiclesOnAds() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    const tq::SaveTransaction tx;  // the ad counted and the cars it unlocks are stored together
+    const tq::SaveTransaction tx(
+        Component::engine().SharedStore());  // the ad counted and the cars it unlocks are stored together
     const int count = NumberText::SaturatingAdd(data->AdsCountForUnlockVehicles(), 1);
     data->SetAdsCountForUnlockVehicles(count);
     if (count >= noOfAdsToUnlockAll) {
@@ -365,7 +367,7 @@ void VehicleSelection::UnlockAllVehiclesOnAds() {
         if (UiPanelManager* panels = Panels()) SetActive(panels->unlockAllVehiclesBtn, false);
         return;
     }
-    MessageTyping* prompt = PreparePrompt("UnlockAllCars", useRewardedVideo);
+    MessageTyping* prompt = PreparePrompt(Component::engine(), "UnlockAllCars", useRewardedVideo);
     if (prompt != nullptr && useRewardedVideo)
         prompt->StartWriting("Remaining " + std::to_string(noOfAdsToUnlockAll - count) + " Videos To Unlock All Cars.");
 }

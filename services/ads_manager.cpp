@@ -13,23 +13,21 @@
 TQ_REGISTER(ADUnits);
 TQ_REGISTER(AdsManager);
 
-using tq::Debug::Log;
-using tq::Debug::LogError;
 namespace ads = tq::ads;
 
 AdsManager::RewardAfterAd AdsManager::notifyReward;
 long long AdsManager::sceneGeneration_ = 0;
 
 void AdsManager::Info(const std::string& line) const {
-    if (LoggingEnabled) Log(line);
+    if (LoggingEnabled) engine().log().Info(line);
 }
 
 std::function<void()> AdsManager::BoundToScene(std::function<void()> f, const char* what) {
     if (!f) return nullptr;
     const long long generation = sceneGeneration_;
-    return [f = std::move(f), generation, what] {
+    return [f = std::move(f), generation, what, log = &engine().log()] {
         if (generation != sceneGeneration_) {
-            tq::Debug::LogWarning(std::string(what) + " dropped: the scene that asked for it has gone.");
+            log->Warning(std::string(what) + " dropped: the scene that asked for it has gone.");
             return;
         }
         f();
@@ -43,12 +41,12 @@ void AdsManager::OnCreate() {
     // A new run of the app: nothing is pending yet.
     notifyReward = nullptr;
     InitServices();
-    tq::Engine::Current().KeepAcrossLoads(&gameObject());
+    engine().KeepAcrossLoads(&gameObject());
 }
 
 void AdsManager::OnFirstFrame() {
     tq::Ref<AdsManager> self = this;
-    sceneChangedToken_ = tq::Engine::Current().activeSceneChanged.Add([self](tq::Scene* previous, tq::Scene* next) {
+    sceneChangedToken_ = engine().activeSceneChanged.Add([self](tq::Scene* previous, tq::Scene* next) {
         if (self) self->CallOnSceneChange(previous, next);
     });
     subscribedSceneChange_ = true;
@@ -56,7 +54,7 @@ void AdsManager::OnFirstFrame() {
 }
 
 void AdsManager::OnDestroyed() {
-    if (subscribedSceneChange_) tq::Engine::Current().activeSceneChanged.Remove(sceneChangedToken_);
+    if (subscribedSceneChange_) engine().activeSceneChanged.Remove(sceneChangedToken_);
     subscribedSceneChange_ = false;
     if (autoFetchEnabled_) tq::remote::RemoteConfig::Get().OnConfigUpdateListener.Remove(configUpdateToken_);
     autoFetchEnabled_ = false;
@@ -64,7 +62,7 @@ void AdsManager::OnDestroyed() {
 
 void AdsManager::CallOnSceneChange(tq::Scene*, tq::Scene*) {
     ++sceneGeneration_;
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
     CallLater("TurnOffLoading", 1);
 }
 
@@ -73,7 +71,7 @@ void AdsManager::CallOnSceneChange(tq::Scene*, tq::Scene*) {
 void AdsManager::StartTimer(void (AdsManager::*action)()) {
     CustomTimer* t = timer ? timer.get() : ComponentOn<CustomTimer>();
     if (t == nullptr) {
-        LogError("AdsManager: no timer is set; the deferred panel switch-off cannot run.");
+        engine().log().Error("AdsManager: no timer is set; the deferred panel switch-off cannot run.");
         return;
     }
     tq::Ref<AdsManager> self = this;
@@ -84,11 +82,11 @@ void AdsManager::StartTimer(void (AdsManager::*action)()) {
 
 void AdsManager::SetAdShowing() {
     AppOpenAdController* c =
-        AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : tq::FindComponent<AppOpenAdController>(true);
+        AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : engine().FindComponent<AppOpenAdController>(true);
     if (c != nullptr)
         c->AdShowing = true;
     else
-        LogError("AdsManager: no app-open controller to tell that a full-screen ad is showing.");
+        engine().log().Error("AdsManager: no app-open controller to tell that a full-screen ad is showing.");
 }
 
 void AdsManager::ShowLoadingPanel() {
@@ -107,7 +105,7 @@ void AdsManager::Log_Analytics_Event(std::string name) { tq::Analytics::Get().Lo
 
 tq::Routine AdsManager::LoadMenuLater() {
     co_await tq::WaitForSeconds(3);
-    tq::SceneManager::LoadScene("Menu");
+    engine().LoadScene("Menu");
 }
 
 void AdsManager::GoToGame() { StartRoutine(LoadMenuLater()); }
@@ -116,25 +114,27 @@ void AdsManager::GoToGame() { StartRoutine(LoadMenuLater()); }
 
 void AdsManager::InitServices() {
     tq::Ref<AdsManager> self = this;
-    tq::remote::RemoteConfig::Get().CheckAndFixDependenciesAsync([self](tq::remote::DependencyStatus status) {
-        if (!self) return;
-        self->dependencyStatus = status;
-        if (status == tq::remote::DependencyStatus::Available) {
-            self->InitializeRemoteConfig();
-        } else {
-            LogError(std::string("Could not resolve all remote service dependencies: ") + tq::remote::DependencyStatusName(status));
-        }
-    });
+    tq::remote::RemoteConfig::Get().CheckAndFixDependenciesAsync(
+        [self, log = &engine().log()](tq::remote::DependencyStatus status) {
+            if (!self) return;
+            self->dependencyStatus = status;
+            if (status == tq::remote::DependencyStatus::Available) {
+                self->InitializeRemoteConfig();
+            } else {
+                log->Error(std::string("Could not resolve all remote service dependencies: ") +
+                           tq::remote::DependencyStatusName(status));
+            }
+        });
 }
 
 void AdsManager::InitializeRemoteConfig() {
     auto& rc = tq::remote::RemoteConfig::Get();
-    rc.SetDefaultsAsync({{AdsSwitch, "true"}}, [] { Log("RemoteConfig configured and ready!"); });
+    rc.SetDefaultsAsync({{AdsSwitch, "true"}}, [log = &engine().log()] { log->Info("RemoteConfig configured and ready!"); });
     FetchDataAsync();
 }
 
 void AdsManager::FetchDataAsync() {
-    Log("Fetching data...");
+    engine().log().Info("Fetching data...");
     tq::Ref<AdsManager> self = this;
     tq::remote::RemoteConfig::Get().FetchAsync(0, [self](const tq::remote::FetchTask& fetch) {
         if (self) self->FetchComplete(fetch);
@@ -151,34 +151,34 @@ std::string LastFetchTimeLine() {
 void AdsManager::FetchComplete(const tq::remote::FetchTask& fetch) {
     using tq::remote::TaskState;
     if (fetch.state == TaskState::Cancelled)
-        Log("Fetch canceled.");
+        engine().log().Info("Fetch canceled.");
     else if (fetch.state == TaskState::Faulted)
-        Log("Fetch encountered an error.");
+        engine().log().Info("Fetch encountered an error.");
     else
-        Log("Fetch completed successfully!");
+        engine().log().Info("Fetch completed successfully!");
 
     auto& rc = tq::remote::RemoteConfig::Get();
     const auto info = rc.Info();
     tq::Ref<AdsManager> self = this;
     switch (info.lastFetchStatus) {
         case tq::remote::LastFetchStatus::Success:
-            rc.ActivateAsync([self](bool) {
+            rc.ActivateAsync([self, log = &engine().log()](bool) {
                 if (!self) return;
-                Log(LastFetchTimeLine());
+                log->Info(LastFetchTimeLine());
                 self->AdsController = tq::remote::RemoteConfig::Get().GetValue(self->AdsSwitch).BooleanValue();
                 self->InitAdNetwork();
             });
             break;
         case tq::remote::LastFetchStatus::Failure:
             if (info.lastFetchFailureReason == tq::remote::FetchFailureReason::Throttled)
-                Log("Fetch throttled until " + tq::FormatDeviceDateTime(info.throttledEndTime));
+                engine().log().Info("Fetch throttled until " + tq::FormatDeviceDateTime(info.throttledEndTime));
             else if (info.lastFetchFailureReason == tq::remote::FetchFailureReason::Error)
-                Log("Fetch failed for unknown reason");
+                engine().log().Info("Fetch failed for unknown reason");
             AdsController = true;
             InitAdNetwork();
             break;
         case tq::remote::LastFetchStatus::Pending:
-            Log("Latest Fetch call still pending.");
+            engine().log().Info("Latest Fetch call still pending.");
             AdsController = true;
             InitAdNetwork();
             break;
@@ -188,19 +188,19 @@ void AdsManager::FetchComplete(const tq::remote::FetchTask& fetch) {
 }
 
 void AdsManager::EnableAutoFetch() {
-    Log("Enabling auto-fetch:");
+    engine().log().Info("Enabling auto-fetch:");
     if (autoFetchEnabled_) return;  // one subscription is enough
     auto& rc = tq::remote::RemoteConfig::Get();
-    configUpdateToken_ = rc.OnConfigUpdateListener.Add([](const tq::remote::ConfigUpdateEventArgs& args) {
+    configUpdateToken_ = rc.OnConfigUpdateListener.Add([log = &engine().log()](const tq::remote::ConfigUpdateEventArgs& args) {
         if (args.Error) {
-            Log(fmt::format("Error occurred while listening: {0}", *args.Error));
+            log->Info(fmt::format("Error occurred while listening: {0}", *args.Error));
             return;
         }
         std::string keys;
         for (const auto& k : args.UpdatedKeys) keys += (keys.empty() ? "" : ", ") + k;
-        Log("Auto-fetch has received a new config. Updated keys: " + keys);
+        log->Info("Auto-fetch has received a new config. Updated keys: " + keys);
         // The new values become active, but the ads switch keeps its value until the next start.
-        tq::remote::RemoteConfig::Get().ActivateAsync([](bool) { Log(LastFetchTimeLine()); });
+        tq::remote::RemoteConfig::Get().ActivateAsync([log](bool) { log->Info(LastFetchTimeLine()); });
     });
     autoFetchEnabled_ = true;
 }
@@ -211,14 +211,14 @@ void AdsManager::InitAdNetwork() {
     auto& network = ads::AdNetwork::Get();
     network.SetRaiseAdEventsOnMainThread(true);
     tq::Ref<AdsManager> self = this;
-    network.Initialize([self](const ads::InitializationStatus& status) {
+    network.Initialize([self, log = &engine().log()](const ads::InitializationStatus& status) {
         if (!self) return;
         for (const auto& [name, adapter] : status.adapters) {
             if (adapter.InitializationState == ads::AdapterState::NotReady) {
-                Log("Adapter: " + name + " not ready.");
+                log->Info("Adapter: " + name + " not ready.");
             } else {
                 self->LoadAd();
-                Log("Adapter: " + name + " is initialized.");
+                log->Info("Adapter: " + name + " is initialized.");
             }
         }
     });
@@ -229,10 +229,10 @@ void AdsManager::LoadAd() {
     if (AdPurchaseStatus::isAdsAvailable()) {
         LoadAd_BannerMedium();
         LoadInterstitialAd();
-        AppOpenAdController* c =
-            AppOpenAdController::Instance ? AppOpenAdController::Instance.get() : tq::FindComponent<AppOpenAdController>(true);
+        AppOpenAdController* c = AppOpenAdController::Instance ? AppOpenAdController::Instance.get()
+                                                               : engine().FindComponent<AppOpenAdController>(true);
         if (c != nullptr) c->LoadAppOpenAd();
-        Log("Enter");
+        engine().log().Info("Enter");
     }
     LoadRAD();
     LoadRIAD();
@@ -248,7 +248,7 @@ void AdsManager::LoadBanner(std::shared_ptr<ads::BannerView>& view, const std::s
                             ads::AdPosition position, const std::string& prefix) {
     if (!BannersAllowed()) return;
     if (!view) {
-        Log("Creating banner view");
+        engine().log().Info("Creating banner view");
         view = std::make_shared<ads::BannerView>(unitId, medium ? ads::AdSize::MediumRectangle() : ads::AdSize::Banner(), position);
         auto event = [prefix](const char* what) {
             return [name = prefix + what] { tq::Analytics::Get().LogEvent(name); };
@@ -261,9 +261,11 @@ void AdsManager::LoadBanner(std::shared_ptr<ads::BannerView>& view, const std::s
         view->OnAdClicked.Add(event("_view_was_clicked"));
         view->OnAdFullScreenContentOpened.Add(event("_view_full_Open."));
         view->OnAdFullScreenContentClosed.Add(event("_view_full_Close"));
-        view->OnAdPaid.Add([](ads::AdValue v) { Log(fmt::format("Banner view paid {0} {1}.", v.Value, v.CurrencyCode)); });
+        view->OnAdPaid.Add([log = &engine().log()](ads::AdValue v) {
+            log->Info(fmt::format("Banner view paid {0} {1}.", v.Value, v.CurrencyCode));
+        });
     }
-    Log("Loading banner ad.");
+    engine().log().Info("Loading banner ad.");
     view->LoadAd(ads::AdRequest{});
     if (medium) view->Hide();  // visible only after a show call
 }
@@ -280,7 +282,7 @@ void AdsManager::LoadAd_BannerMedium() {
 
 void AdsManager::ShowBanner(const std::shared_ptr<ads::BannerView>& view, ads::AdPosition position, bool rehide) {
     if (!view) return;
-    Log("Showing banner view.");
+    engine().log().Info("Showing banner view.");
     if (rehide) view->Hide();
     view->Show();
     view->SetPosition(position);
@@ -288,7 +290,7 @@ void AdsManager::ShowBanner(const std::shared_ptr<ads::BannerView>& view, ads::A
 
 void AdsManager::HideBanner(const std::shared_ptr<ads::BannerView>& view) {
     if (!view) return;
-    Log("HIDEBANNER banner view.");
+    engine().log().Info("HIDEBANNER banner view.");
     view->Hide();
 }
 
@@ -308,36 +310,38 @@ void AdsManager::LoadInterstitialAd() {
         _interstitialAd->Destroy();
         _interstitialAd.reset();
     }
-    Log("Loading the interstitial ad.");
+    engine().log().Info("Loading the interstitial ad.");
     tq::Ref<AdsManager> self = this;
-    ads::InterstitialAd::Load(AD_IDS.AD_IAD_ID, ads::AdRequest{},
-                              [self](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> error) {
-                                  if (!self) return;
-                                  if (!ad || error) {
-                                      Log("interstitial ad failed to load an ad with error : " +
-                                          (error ? error->GetMessage() : std::string()));
-                                      return;
-                                  }
-                                  Log("Interstitial ad loaded with response : " + ad->GetResponseInfo().ToString());
-                                  self->_interstitialAd = ad;
-                                  self->RegisterInterstitialHandlers(ad);
-                              });
+    ads::InterstitialAd::Load(
+        AD_IDS.AD_IAD_ID, ads::AdRequest{},
+        [self, log = &engine().log()](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> error) {
+            if (!self) return;
+            if (!ad || error) {
+                log->Info("interstitial ad failed to load an ad with error : " + (error ? error->GetMessage() : std::string()));
+                return;
+            }
+            log->Info("Interstitial ad loaded with response : " + ad->GetResponseInfo().ToString());
+            self->_interstitialAd = ad;
+            self->RegisterInterstitialHandlers(ad);
+        });
 }
 
 void AdsManager::RegisterInterstitialHandlers(const std::shared_ptr<ads::InterstitialAd>& ad) {
     tq::Ref<AdsManager> self = this;
-    ad->OnAdPaid.Add([](ads::AdValue v) { Log(fmt::format("Interstitial ad paid {0} {1}.", v.Value, v.CurrencyCode)); });
-    ad->OnAdImpressionRecorded.Add([] { Log("Interstitial ad recorded an impression."); });
-    ad->OnAdClicked.Add([] { Log("Interstitial ad was clicked."); });
-    ad->OnAdFullScreenContentOpened.Add([] { Log("Interstitial ad full screen content opened."); });
-    ad->OnAdFullScreenContentClosed.Add([self] {
-        Log("Interstitial ad full screen content closed.");
+    ad->OnAdPaid.Add([log = &engine().log()](ads::AdValue v) {
+        log->Info(fmt::format("Interstitial ad paid {0} {1}.", v.Value, v.CurrencyCode));
+    });
+    ad->OnAdImpressionRecorded.Add([log = &engine().log()] { log->Info("Interstitial ad recorded an impression."); });
+    ad->OnAdClicked.Add([log = &engine().log()] { log->Info("Interstitial ad was clicked."); });
+    ad->OnAdFullScreenContentOpened.Add([log = &engine().log()] { log->Info("Interstitial ad full screen content opened."); });
+    ad->OnAdFullScreenContentClosed.Add([self, log = &engine().log()] {
+        log->Info("Interstitial ad full screen content closed.");
         if (!self) return;
         self->LoadInterstitialAd();
         self->StartTimer(&AdsManager::TurnOffLoading);
     });
-    ad->OnAdFullScreenContentFailed.Add([](ads::AdError e) {
-        LogError("Interstitial ad failed to open full screen content with error : " + e.GetMessage());
+    ad->OnAdFullScreenContentFailed.Add([log = &engine().log()](ads::AdError e) {
+        log->Error("Interstitial ad failed to open full screen content with error : " + e.GetMessage());
     });
 }
 
@@ -345,7 +349,7 @@ void AdsManager::ShowInterstitialAd() {
     if (!AdPurchaseStatus::isAdsAvailable() || !AdsController) return;
     SetAdShowing();
     if (_interstitialAd && _interstitialAd->CanShowAd()) {
-        Log("Showing interstitial ad.");
+        engine().log().Info("Showing interstitial ad.");
         _interstitialAd->Show();
     } else {
         ShowNonRewardedAd();
@@ -356,7 +360,7 @@ void AdsManager::ShowInt(FuncAfterInterstitial afterLoading, bool IsTimeScaled) 
     LoadingAds* screen = loading ? loading->ComponentOn<LoadingAds>() : nullptr;
     if (screen == nullptr) {
         // Without the loading screen the step cannot run; the continuation still must.
-        LogError("AdsManager: no loading screen is set; the interstitial step is skipped.");
+        engine().log().Error("AdsManager: no loading screen is set; the interstitial step is skipped.");
         if (afterLoading) afterLoading();
         return;
     }
@@ -398,21 +402,22 @@ void AdsManager::LoadRAD() {
     DestroyRAD();
     Info("GG>> Loading rewarded ad.");
     tq::Ref<AdsManager> self = this;
-    ads::RewardedAd::Load(AD_IDS.AD_RAD_ID, ads::AdRequest{},
-                          [self](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::LoadAdError> error) {
-                              if (!self) return;
-                              if (error) {
-                                  LogError("GG>> Rewarded ad failed to load an ad with error : " + error->GetMessage());
-                                  return;
-                              }
-                              if (!ad) {
-                                  LogError("GG>> Unexpected error: Rewarded load event fired with null ad and null error.");
-                                  return;
-                              }
-                              self->Info("GG>> Rewarded ad loaded with response : " + ad->GetResponseInfo().ToString());
-                              self->_RAD = ad;
-                              self->RegisterRewardedHandlers(ad);
-                          });
+    ads::RewardedAd::Load(
+        AD_IDS.AD_RAD_ID, ads::AdRequest{},
+        [self, log = &engine().log()](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::LoadAdError> error) {
+            if (!self) return;
+            if (error) {
+                log->Error("GG>> Rewarded ad failed to load an ad with error : " + error->GetMessage());
+                return;
+            }
+            if (!ad) {
+                log->Error("GG>> Unexpected error: Rewarded load event fired with null ad and null error.");
+                return;
+            }
+            self->Info("GG>> Rewarded ad loaded with response : " + ad->GetResponseInfo().ToString());
+            self->_RAD = ad;
+            self->RegisterRewardedHandlers(ad);
+        });
 }
 
 void AdsManager::LoadRIAD() {
@@ -422,14 +427,14 @@ void AdsManager::LoadRIAD() {
     tq::Ref<AdsManager> self = this;
     ads::RewardedInterstitialAd::Load(
         AD_IDS.AD_IRAD_ID, ads::AdRequest{},
-        [self](std::shared_ptr<ads::RewardedInterstitialAd> ad, std::optional<ads::LoadAdError> error) {
+        [self, log = &engine().log()](std::shared_ptr<ads::RewardedInterstitialAd> ad, std::optional<ads::LoadAdError> error) {
             if (!self) return;
             if (error) {
-                LogError("Rewarded interstitial ad failed to load an ad with error : " + error->GetMessage());
+                log->Error("Rewarded interstitial ad failed to load an ad with error : " + error->GetMessage());
                 return;
             }
             if (!ad) {
-                LogError("Unexpected error: Rewarded interstitial load event fired with null ad and null error.");
+                log->Error("Unexpected error: Rewarded interstitial load event fired with null ad and null error.");
                 return;
             }
             self->Info("GG>> Rewarded interstitial ad loaded with response : " + ad->GetResponseInfo().ToString());
@@ -457,10 +462,10 @@ void AdsManager::RegisterRewardedHandlers(const std::shared_ptr<ads::RewardedAd>
         self->StartTimer(&AdsManager::TurnOffLoading);
         self->LoadRAD();
     });
-    ad->OnAdFullScreenContentFailed.Add([self](ads::AdError e) {
+    ad->OnAdFullScreenContentFailed.Add([self, log = &engine().log()](ads::AdError e) {
         if (!self) return;
         self->StartTimer(&AdsManager::TurnOffLoading);
-        LogError("GG>> Rewarded ad failed to open full screen content with error : " + e.GetMessage());
+        log->Error("GG>> Rewarded ad failed to open full screen content with error : " + e.GetMessage());
     });
 }
 
@@ -483,10 +488,10 @@ void AdsManager::RegisterRewardedInterstitialHandlers(const std::shared_ptr<ads:
         self->StartTimer(&AdsManager::TurnOffLoading);
         self->LoadRIAD();
     });
-    ad->OnAdFullScreenContentFailed.Add([self](ads::AdError e) {
+    ad->OnAdFullScreenContentFailed.Add([self, log = &engine().log()](ads::AdError e) {
         if (!self) return;
         self->StartTimer(&AdsManager::TurnOffLoading);
-        LogError("GG>> Rewarded interstitial ad failed to open full screen content with error : " + e.GetMessage());
+        log->Error("GG>> Rewarded interstitial ad failed to open full screen content with error : " + e.GetMessage());
     });
 }
 
@@ -567,28 +572,28 @@ void AdsManager::LoadNonRewardedAd() { ads::VideoNetwork::Get().Load(AD_IDS.VIDE
 void AdsManager::ShowNonRewardedAd() { ads::VideoNetwork::Get().Show(AD_IDS.VIDEO_PLACEMENT, this); }
 
 void AdsManager::OnVideoInitializationComplete() {
-    Log("Init Success");
+    engine().log().Info("Init Success");
     LoadNonRewardedAd();
     LoadRewardedAd();
 }
 
 void AdsManager::OnVideoInitializationFailed(const std::string& error, const std::string& message) {
-    Log(fmt::format("Init Failed: [{0}]: {1}", error, message));
+    engine().log().Info(fmt::format("Init Failed: [{0}]: {1}", error, message));
 }
 
-void AdsManager::OnVideoAdLoaded(const std::string& placement) { Log("Load Success: " + placement); }
+void AdsManager::OnVideoAdLoaded(const std::string& placement) { engine().log().Info("Load Success: " + placement); }
 
 void AdsManager::OnVideoFailedToLoad(const std::string& placement, const std::string& error, const std::string& message) {
-    Log(fmt::format("Load Failed: [{0}:{1}] {2}", error, placement, message));
+    engine().log().Info(fmt::format("Load Failed: [{0}:{1}] {2}", error, placement, message));
 }
 
 void AdsManager::OnVideoShowFailure(const std::string& placement, const std::string& error, const std::string& message) {
-    Log(fmt::format("Show Failed: [{0}:{1}] {2}", error, placement, message));
+    engine().log().Info(fmt::format("Show Failed: [{0}:{1}] {2}", error, placement, message));
     StartTimer(&AdsManager::TurnOffLoading);
 }
 
-void AdsManager::OnVideoShowStart(const std::string& placement) { Log("Show Start: " + placement); }
-void AdsManager::OnVideoShowClick(const std::string& placement) { Log("Show Click: " + placement); }
+void AdsManager::OnVideoShowStart(const std::string& placement) { engine().log().Info("Show Start: " + placement); }
+void AdsManager::OnVideoShowClick(const std::string& placement) { engine().log().Info("Show Click: " + placement); }
 
 void AdsManager::OnVideoShowComplete(const std::string& placement, ads::VideoCompletionState state) {
     const std::string line = fmt::format("Show Complete: {0} {1}", ads::VideoCompletionStateName(state), placement);
@@ -602,5 +607,5 @@ void AdsManager::OnVideoShowComplete(const std::string& placement, ads::VideoCom
         LoadNonRewardedAd();
         StartTimer(&AdsManager::TurnOffLoading);
     }
-    Log(line);
+    engine().log().Info(line);
 }

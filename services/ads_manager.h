@@ -13,7 +13,7 @@
 // whether an interstitial appeared or not.
 //
 // One manager lives for the whole run: it is placed in the first scene and survives every load.
-// Callers find it with tq::FindComponent<AdsManager>() and skip their ad step when there is none.
+// Callers find it with engine().FindComponent<AdsManager>() and skip their ad step when there is none.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,7 +174,7 @@ public:
 
     // A continuation or reward that runs only while the scene that asked for it is still the one
     // loaded: after a scene change its target components are gone, so it is dropped (and logged).
-    static std::function<void()> BoundToScene(std::function<void()> f, const char* what);
+    std::function<void()> BoundToScene(std::function<void()> f, const char* what);
 
     static void Bind(tq::ClassBinder<AdsManager>& b) {
         b.OnePerObject();

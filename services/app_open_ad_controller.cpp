@@ -23,17 +23,17 @@ void AppOpenAdController::Bind(tq::ClassBinder<AppOpenAdController>& b) {
 }
 
 namespace {
-double Now() { return tq::Engine::Current().device().localClockSeconds; }
+double Now(const tq::Component& c) { return c.engine().device().localClockSeconds; }
 }  // namespace
 
 void AppOpenAdController::OnCreate() { Instance = this; }
 
 AdsManager* AppOpenAdController::Handler() {
-    if (!handler) handler = tq::FindComponent<AdsManager>(true);
+    if (!handler) handler = engine().FindComponent<AdsManager>(true);
     return handler.get();
 }
 
-bool AppOpenAdController::IsAdAvailable() const { return appOpenAd && appOpenAd->CanShowAd() && Now() < _expireTime; }
+bool AppOpenAdController::IsAdAvailable() const { return appOpenAd && appOpenAd->CanShowAd() && Now(*this) < _expireTime; }
 
 void AppOpenAdController::LoadAppOpenAd() {
     if (!AdPurchaseStatus::isAdsAvailable()) return;
@@ -41,40 +41,42 @@ void AppOpenAdController::LoadAppOpenAd() {
         appOpenAd->Destroy();
         appOpenAd.reset();
     }
-    tq::Debug::Log("Loading the app open ad.");
+    engine().log().Info("Loading the app open ad.");
     tq::Ref<AppOpenAdController> self = this;
-    tq::ads::AppOpenAd::Load(_adUnitId, tq::ads::AdRequest{},
-                             [self](std::shared_ptr<tq::ads::AppOpenAd> ad, std::optional<tq::ads::LoadAdError> error) {
-                                 if (!self) return;  // the controller is gone
-                                 if (!ad || error) {
-                                     tq::Debug::LogError("app open ad failed to load an ad with error : " +
-                                                         (error ? error->GetMessage() : std::string()));
-                                     return;
-                                 }
-                                 tq::Debug::Log("App open ad loaded with response : " + ad->GetResponseInfo().ToString());
-                                 self->_expireTime = Now() + kExpirySeconds;
-                                 self->appOpenAd = ad;
-                                 self->RegisterEventHandlers(ad);
-                             });
+    tq::ads::AppOpenAd::Load(
+        _adUnitId, tq::ads::AdRequest{},
+        [self, log = &engine().log()](std::shared_ptr<tq::ads::AppOpenAd> ad, std::optional<tq::ads::LoadAdError> error) {
+            if (!self) return;  // the controller is gone
+            if (!ad || error) {
+                log->Error("app open ad failed to load an ad with error : " + (error ? error->GetMessage() : std::string()));
+                return;
+            }
+            log->Info("App open ad loaded with response : " + ad->GetResponseInfo().ToString());
+            self->_expireTime = Now(*self) + kExpirySeconds;
+            self->appOpenAd = ad;
+            self->RegisterEventHandlers(ad);
+        });
 }
 
 void AppOpenAdController::RegisterEventHandlers(const std::shared_ptr<tq::ads::AppOpenAd>& ad) {
     tq::Ref<AppOpenAdController> self = this;
-    ad->OnAdPaid.Add([](tq::ads::AdValue v) { tq::Debug::Log(fmt::format("App open ad paid {0} {1}.", v.Value, v.CurrencyCode)); });
-    ad->OnAdImpressionRecorded.Add([] { tq::Debug::Log("App open ad recorded an impression."); });
-    ad->OnAdClicked.Add([] { tq::Debug::Log("App open ad was clicked."); });
-    ad->OnAdFullScreenContentOpened.Add([] { tq::Debug::Log("App open ad full screen content opened."); });
-    ad->OnAdFullScreenContentClosed.Add([self] {
+    ad->OnAdPaid.Add([log = &engine().log()](tq::ads::AdValue v) {
+        log->Info(fmt::format("App open ad paid {0} {1}.", v.Value, v.CurrencyCode));
+    });
+    ad->OnAdImpressionRecorded.Add([log = &engine().log()] { log->Info("App open ad recorded an impression."); });
+    ad->OnAdClicked.Add([log = &engine().log()] { log->Info("App open ad was clicked."); });
+    ad->OnAdFullScreenContentOpened.Add([log = &engine().log()] { log->Info("App open ad full screen content opened."); });
+    ad->OnAdFullScreenContentClosed.Add([self, log = &engine().log()] {
         if (!self) return;
         self->LoadAppOpenAd();
         if (AdsManager* ads = self->Handler()) {
             ads->ShowAd_BannerLeftView();
             ads->ShowAd_BannerRightView();
         }
-        tq::Debug::Log("App open ad full screen content closed.");
+        log->Info("App open ad full screen content closed.");
     });
-    ad->OnAdFullScreenContentFailed.Add([self](tq::ads::AdError e) {
-        tq::Debug::LogError("App open ad failed to open full screen content with error : " + e.GetMessage());
+    ad->OnAdFullScreenContentFailed.Add([self, log = &engine().log()](tq::ads::AdError e) {
+        log->Error("App open ad failed to open full screen content with error : " + e.GetMessage());
         if (self) self->LoadAppOpenAd();
     });
 }
@@ -87,10 +89,10 @@ void AppOpenAdController::ShowAppOpenAd() {
             ads->HidAd_BannerRightView();
             ads->HidAd_BannerMediumView();
         }
-        tq::Debug::Log("Showing app open ad.");
+        engine().log().Info("Showing app open ad.");
         appOpenAd->Show();
     } else {
-        tq::Debug::LogError("App open ad is not ready yet.");
+        engine().log().Error("App open ad is not ready yet.");
     }
 }
 

@@ -14,7 +14,7 @@ void CustomTimer::StartTimer(std::function<void()> actionToCall) {
 
 void CustomTimer::Update() {
     if (!isRunning) return;
-    elapsedTime += tq::Time::unscaledDeltaTime();
+    elapsedTime += engine().time().RealFrameTime();
     if (elapsedTime < delay) return;
     isRunning = false;
     // The action may restart the timer; take it out first so a restart keeps its new action.

@@ -17,7 +17,7 @@ void LoadingAds::Bind(tq::ClassBinder<LoadingAds>& b) {
 }
 
 AdsManager* LoadingAds::Handler() {
-    if (!handler) handler = tq::FindComponent<AdsManager>(true);
+    if (!handler) handler = engine().FindComponent<AdsManager>(true);
     return handler.get();
 }
 

@@ -6,12 +6,12 @@
 TQ_REGISTER(NotificationManager);
 
 void NotificationManager::OnFirstFrame() {
-    auto center = tq::notifications::Center();
+    auto center = tq::notifications::Center(engine());
     if (!messages.empty()) {
         tq::notifications::Notification n;
         n.Title = "Torquelle";
-        n.Text = messages[static_cast<std::size_t>(tq::Random::Range(0, static_cast<int>(messages.size())))];
-        n.FireTime = tq::Engine::Current().device().localClockSeconds + 24 * 3600;
+        n.Text = messages[static_cast<std::size_t>(engine().random().Range(0, static_cast<int>(messages.size())))];
+        n.FireTime = engine().device().localClockSeconds + 24 * 3600;
         n.SmallIcon = "icon_1";
         n.LargeIcon = "icon_0";
         center.SendNotification(n, "Notif1");

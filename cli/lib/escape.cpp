@@ -54,7 +54,7 @@ ReachedTop TopReached(Engine& engine) {
     const ViewModel view = BuildEngineView(engine);
     ReachedTop out;
     int topOrder = -1;
-    for (Button* b : FindComponents<Button>()) {
+    for (Button* b : engine.FindComponents<Button>()) {
         if (!b->CanPress()) continue;
         GameObject& object = b->gameObject();
         ScreenRect r;

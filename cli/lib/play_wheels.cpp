@@ -73,8 +73,8 @@ std::string SliceName(const WheelScene& w, int i) {
     return std::to_string(i + 1) + ": " + w.slices[static_cast<std::size_t>(i)].label;
 }
 
-std::optional<WheelScene> ReadKnifeHit() {
-    HitReward::MiniGameController* game = tq::FindComponent<HitReward::MiniGameController>();
+std::optional<WheelScene> ReadKnifeHit(Engine& engine) {
+    HitReward::MiniGameController* game = engine.FindComponent<HitReward::MiniGameController>();
     if (game == nullptr || !game->isActiveAndEnabled() || !game->wheelParent || !game->wheelParent->activeInTree()) return std::nullopt;
     WheelScene w;
     w.centre = Flat(game->wheelParent->transform().position());
@@ -114,8 +114,8 @@ std::optional<WheelScene> ReadKnifeHit() {
     return w;
 }
 
-std::optional<WheelScene> ReadPrizeWheel() {
-    FortuneWheel::MiniGameController* game = tq::FindComponent<FortuneWheel::MiniGameController>();
+std::optional<WheelScene> ReadPrizeWheel(Engine& engine) {
+    FortuneWheel::MiniGameController* game = engine.FindComponent<FortuneWheel::MiniGameController>();
     if (game == nullptr || !game->isActiveAndEnabled() || !game->wheelParent || !game->wheelParent->activeInTree()) return std::nullopt;
     WheelScene w;
     w.centre = Flat(game->wheelParent->transform().position());
@@ -123,7 +123,8 @@ std::optional<WheelScene> ReadPrizeWheel() {
         const auto* entry = MiniGameFrame::EntryAt(game->PiecesOfWheel, o->ComponentOn<FortuneWheel::PieceObject>()->index);
         AddSlice(w, *o, entry != nullptr ? CategoryWord(entry->rewardCategory) + " " + std::to_string(entry->rewardAmount) : "?");
     }
-    if (const FortuneWheel::Stopper* stopper = tq::FindComponent<FortuneWheel::Stopper>(); stopper != nullptr && stopper->gameObject().activeInTree()) {
+    if (const FortuneWheel::Stopper* stopper = engine.FindComponent<FortuneWheel::Stopper>();
+        stopper != nullptr && stopper->gameObject().activeInTree()) {
         w.pointer = Flat(stopper->transform().position());
         if (!stopper->gameObject().glyph.empty()) w.pointerGlyph = stopper->gameObject().glyph[0];
         w.marked = SliceToward(w, *w.pointer);
@@ -132,8 +133,8 @@ std::optional<WheelScene> ReadPrizeWheel() {
     return w;
 }
 
-std::optional<WheelScene> ReadLuckyWheel() {
-    Quilmora::FortuneWheel* game = tq::FindComponent<Quilmora::FortuneWheel>();
+std::optional<WheelScene> ReadLuckyWheel(Engine& engine) {
+    Quilmora::FortuneWheel* game = engine.FindComponent<Quilmora::FortuneWheel>();
     if (game == nullptr || !game->isActiveAndEnabled() || !game->wheelToRotate || !game->wheelToRotate->activeInTree()) return std::nullopt;
     if (const Canvas* canvas = game->ComponentOn<Canvas>(); canvas != nullptr && !IsPanelShown(canvas)) return std::nullopt;
     WheelScene w;
@@ -168,10 +169,9 @@ struct WheelCamera {
 }  // namespace
 
 std::optional<WheelScene> ReadWheel(Engine& engine) {
-    (void)engine;  // the games are found by their shared instances' types in the current engine
-    if (auto w = ReadKnifeHit()) return w;
-    if (auto w = ReadPrizeWheel()) return w;
-    return ReadLuckyWheel();
+    if (auto w = ReadKnifeHit(engine)) return w;
+    if (auto w = ReadPrizeWheel(engine)) return w;
+    return ReadLuckyWheel(engine);
 }
 
 int SliceToward(const WheelScene& wheel, Vec2 p) {

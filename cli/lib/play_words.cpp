@@ -20,8 +20,8 @@ std::string Trimmed(std::string s) {
 }
 
 // The level complete panel: "reward 100 + bonus 35 = 135" for its reward, time bonus and total.
-void LevelRewards(Words& w) {
-    const GamePlayManager* game = FindComponent<GamePlayManager>();
+void LevelRewards(Engine& engine, Words& w) {
+    const GamePlayManager* game = engine.FindComponent<GamePlayManager>();
     if (game == nullptr || !Showing(game->lvlWinReward) || !Showing(game->totalRewardText)) return;
     std::string line = "reward " + Trimmed(game->lvlWinReward->text);
     if (Showing(game->timeReward)) {
@@ -34,8 +34,8 @@ void LevelRewards(Words& w) {
 }
 
 // The lucky wheel keeps a balance of its own, apart from the game's coins; and its result.
-void LuckyWheel(Words& w) {
-    const auto* wheel = FindComponent<Quilmora::FortuneWheel>();
+void LuckyWheel(Engine& engine, Words& w) {
+    const auto* wheel = engine.FindComponent<Quilmora::FortuneWheel>();
     if (wheel == nullptr) return;
     if (Showing(wheel->coinsText)) {
         const GameObject* amount = &wheel->coinsText->gameObject();
@@ -71,7 +71,7 @@ std::string ButtonLabel(const GameObject* o) {
 
 // The menu's garage: the car on show (its digit on the map) and the mode a level will be of.
 void Garage(Engine& engine, Words& w) {
-    const VehicleSelection* garage = FindComponent<VehicleSelection>();
+    const VehicleSelection* garage = engine.FindComponent<VehicleSelection>();
     if (garage == nullptr || !garage->garage || !garage->garage->activeInTree()) return;
     w.captionScene = garage->gameObject().scene();
     const int i = garage->vehicleIndex;
@@ -97,8 +97,8 @@ void Garage(Engine& engine, Words& w) {
 
 Words FindWords(Engine& engine) {
     Words w;
-    LevelRewards(w);
-    LuckyWheel(w);
+    LevelRewards(engine, w);
+    LuckyWheel(engine, w);
     Garage(engine, w);
     return w;
 }

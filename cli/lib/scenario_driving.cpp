@@ -25,11 +25,11 @@ double Bounded(Args& a, const std::string& what, double lo, double hi, const cha
 }
 
 // The car the level controller spawned; else the first live car in the loaded scenes.
-CarController* SpawnedCar() {
+CarController* SpawnedCar(Engine& engine) {
     if (const LevelController* levels = LevelController::GetInstance())
         if (levels->currentVehicle)
             if (auto* car = levels->currentVehicle->ComponentOn<CarController>()) return car;
-    return FindComponent<CarController>();
+    return engine.FindComponent<CarController>();
 }
 
 bool ObjectAt(Runtime& rt, const Address& a, GameObject*& out, std::string& error) {
@@ -60,8 +60,8 @@ const bool registered = [] {
                 a.Fail("expected brake B or handbrake on|off, got " + a.Peek(0).text);
             }
         }
-        return [throttle, steer, brake, handbrake](Runtime&) {
-            CarController* car = SpawnedCar();
+        return [throttle, steer, brake, handbrake](Runtime& rt) {
+            CarController* car = SpawnedCar(rt.session().engine());
             if (car == nullptr) return Outcome::Fail("no car to drive: none has been spawned");
             car->SetInputs(throttle, steer, brake, handbrake);
             return Outcome::Pass();

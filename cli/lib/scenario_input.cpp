@@ -80,7 +80,7 @@ const bool registered = [] {
         if (!(s >= 0 && s <= 100)) a.Fail("S must be from 0 to 100");
         return [s](Runtime& rt) {
             if (rt.session().HasQuit()) return Outcome::Fail("the app has quit: boot starts it again");
-            Time::SetTimeScale(static_cast<float>(s));
+            rt.session().engine().time().SetScale(static_cast<float>(s));
             return Outcome::Pass();
         };
     });

@@ -69,10 +69,10 @@ bool Within(const GameObject* o, const GameObject& root) {
 }
 
 // The level list whose window the topmost raycast target at `p` lies in, if any.
-ListManager* ListUnder(Vec2 p) {
+ListManager* ListUnder(Engine& engine, Vec2 p) {
     GameObject* hit = HitTest(p);
     if (hit == nullptr) return nullptr;
-    for (ListManager* list : FindComponents<ListManager>())
+    for (ListManager* list : engine.FindComponents<ListManager>())
         if (list->isActiveAndEnabled() && list->Mask && list->scrollbar && Within(hit, list->Mask->gameObject()))
             return list;
     return nullptr;
@@ -126,7 +126,7 @@ void ServeInput::Pointer(const PointerInput& m, Engine& engine) {
         // A full-screen ad covers the game: only its own close reaches anything.
         if (const auto* net = engine.GetModule<ads::AdNetwork>(); net != nullptr && net->ScreenUp()) return;
         GameObject* receiver = ReceiverAt(p);
-        ListManager* list = ListUnder(p);
+        ListManager* list = ListUnder(engine, p);
         if (receiver == nullptr && list == nullptr) return;
         Press press{Ref<GameObject>(receiver), Ref<Component>(list), p, p, false};
         if (receiver != nullptr) {

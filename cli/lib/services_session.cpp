@@ -19,13 +19,13 @@ void ReadSettings(tq::GameSession& session, ServicesSessionState& state) {
     const std::string ads = dir + "/ads.json";
     if (std::filesystem::exists(ads, ec) && !state.ads->LoadSettings(ads, error)) {
         session.Notice(error + " (the file is not used: the default ad settings apply)");
-        tq::Debug::LogError("Ad settings not used: " + error);
+        session.engine().log().Error("Ad settings not used: " + error);
     }
     const std::string remote = dir + "/remote_config.json";
     error.clear();
     if (std::filesystem::exists(remote, ec) && !state.remote->LoadServerFile(remote, error)) {
         session.Notice(error + " (the file is not used: the remote configuration's defaults apply)");
-        tq::Debug::LogError("Remote configuration file not used: " + error);
+        session.engine().log().Error("Remote configuration file not used: " + error);
     }
 }
 
@@ -36,10 +36,10 @@ const bool registered = [] {
             state.settingsRead = true;
             ReadSettings(session, state);
         }
-        tq::Engine& engine = tq::Engine::Current();
+        tq::Engine& engine = session.engine();
         tq::ads::AdNetwork::Of(engine).SetControl(state.ads);
         tq::remote::RemoteConfig::Of(engine).SetControl(state.remote);
-        if (!session.dataDir().empty()) tq::Analytics::Get().SetFile(session.dataDir() + "/analytics.jsonl");
+        if (!session.dataDir().empty()) engine.RequireModule<tq::Analytics>().SetFile(session.dataDir() + "/analytics.jsonl");
     });
     return true;
 }();

@@ -4,10 +4,10 @@
 
 namespace tq {
 
-bool Binding::Invoke(const Value* eventValue) const {
+bool Binding::Invoke(Engine& engine, const Value* eventValue) const {
     GameObject* g = target.get();
     if (g == nullptr) {
-        Debug::LogError("Binding of \"" + operation + "\" has no target");
+        engine.log().Error("Binding of \"" + operation + "\" has no target");
         return false;
     }
     Component* comp = nullptr;
@@ -20,7 +20,7 @@ bool Binding::Invoke(const Value* eventValue) const {
         }
     }
     if (op == nullptr) {
-        Debug::LogError("No operation \"" + operation + "\" on " + g->Path());
+        engine.log().Error("No operation \"" + operation + "\" on " + g->Path());
         return false;
     }
     ValueList args;
@@ -30,14 +30,14 @@ bool Binding::Invoke(const Value* eventValue) const {
         args.push_back(*eventValue);
     }
     AssignContext ctx;
-    ctx.resolveObject = [](const std::string& path, std::string& e) -> Object* {
-        GameObject* o = Engine::Current().FindPath(path);
+    ctx.resolveObject = [&engine](const std::string& path, std::string& e) -> Object* {
+        GameObject* o = engine.FindPath(path);
         if (o == nullptr) e = "no object at \"" + path + "\"";
         return o;
     };
     std::string error;
     if (!op->invoke(comp, args, ctx, error)) {
-        Debug::LogError("Cannot call " + operation + " on " + g->Path() + ": " + error);
+        engine.log().Error("Cannot call " + operation + " on " + g->Path() + ": " + error);
         return false;
     }
     return true;

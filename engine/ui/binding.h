@@ -14,6 +14,8 @@
 
 namespace tq {
 
+class Engine;
+
 struct Binding {
     Ref<GameObject> target;
     std::string component;
@@ -21,8 +23,9 @@ struct Binding {
     std::optional<Value> argument;
 
     // Calls the operation; eventValue is passed when the operation takes one argument and the
-    // binding has none of its own (a slider's new value). False, with an error logged, on failure.
-    bool Invoke(const Value* eventValue = nullptr) const;
+    // binding has none of its own (a slider's new value). False, with an error logged in the
+    // engine's log, on failure; object paths in the argument are looked up in that engine.
+    bool Invoke(Engine& engine, const Value* eventValue = nullptr) const;
 };
 
 template <>
@@ -41,14 +44,14 @@ public:
     void RemoveListener(typename Event<Args...>::Token t) { listeners.Remove(t); }
     void RemoveAllListeners() { listeners.Clear(); }
 
-    void Invoke(Args... args) {
+    void Invoke(Engine& engine, Args... args) {
         const auto copy = bindings;  // a handler may rebind
         for (const auto& b : copy) {
             if constexpr (sizeof...(Args) == 1) {
                 const Value v((args)...);
-                b.Invoke(&v);
+                b.Invoke(engine, &v);
             } else {
-                b.Invoke(nullptr);
+                b.Invoke(engine, nullptr);
             }
         }
         listeners.Invoke(args...);

@@ -63,7 +63,7 @@ void SendDrag(GameObject& o, Vec2 delta) {
 bool Button::Press() {
     if (!CanPress()) return false;
     EventSystem::SetSelectedGameObject(&gameObject());
-    onClick.Invoke();
+    onClick.Invoke(engine());
     return true;
 }
 
@@ -76,7 +76,7 @@ void Slider::SetValue(float v) {
     v = Clamp(v);
     if (v == value_) return;
     value_ = v;
-    if (!gameObject().IsConstructing()) onValueChanged.Invoke(v);
+    if (!gameObject().IsConstructing()) onValueChanged.Invoke(engine(), v);
 }
 
 void Slider::SetValueWithoutNotify(float v) { value_ = Clamp(v); }
@@ -85,7 +85,7 @@ void Scrollbar::SetValue(float v) {
     v = v < 0 ? 0 : (v > 1 ? 1 : v);
     if (v == value_) return;
     value_ = v;
-    if (!gameObject().IsConstructing()) onValueChanged.Invoke(v);
+    if (!gameObject().IsConstructing()) onValueChanged.Invoke(engine(), v);
 }
 
 TQ_REGISTER(Canvas);

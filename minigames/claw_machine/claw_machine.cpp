@@ -46,18 +46,18 @@ void MiniGameController::OnFirstFrame() { StartRoutine(SpawnRewards()); }
 
 tq::Routine MiniGameController::SpawnRewards() {
     for (std::size_t i = 0; i < Rewards.size(); ++i) {
-        const int count = tq::Random::Range(Rewards[i].minCount, Rewards[i].maxCount);
+        const int count = engine().random().Range(Rewards[i].minCount, Rewards[i].maxCount);
         for (int k = 0; k < count; ++k) {
-            const bool left = tq::Random::Range(0, 2) == 1;
-            jump.x = static_cast<float>(tq::Random::Range(-2, 3));
-            jump.y = static_cast<float>(-1 - tq::Random::Range(0, 3));  // -1, -2 or -3
+            const bool left = engine().random().Range(0, 2) == 1;
+            jump.x = static_cast<float>(engine().random().Range(-2, 3));
+            jump.y = static_cast<float>(-1 - engine().random().Range(0, 3));  // -1, -2 or -3
             jump.z = 0;
             const tq::Ref<tq::GameObject>& from = left ? spawnPositionL : spawnPositionR;
             const tq::Ref<tq::GameObject>& prizeTemplate = Rewards[i].rewardTemplate;
             if (prizeTemplate && from && rewardsContainer) {
-                tq::GameObject* prize = tq::Engine::Current().Instantiate(*prizeTemplate, from->transform().position(),
-                                                                          rewardsContainer->transform().rotation(),
-                                                                          &rewardsContainer->transform());
+                tq::GameObject* prize =
+                    engine().Instantiate(*prizeTemplate, from->transform().position(), rewardsContainer->transform().rotation(),
+                                         &rewardsContainer->transform());
                 if (auto* reward = prize->ComponentOn<Reward>()) reward->rewardType = Rewards[i].rewardType;
                 if (auto* body = prize->ComponentBelow<tq::Body2D>(true))
                     body->AddImpulse(tq::Vec2(jump.x * static_cast<float>(jumpForce), jump.y * static_cast<float>(jumpForce)));
@@ -68,7 +68,7 @@ tq::Routine MiniGameController::SpawnRewards() {
 }
 
 void MiniGameController::PullReward() {
-    if (!frame.CanPay(pullCost)) return;
+    if (!frame.CanPay(engine(), pullCost)) return;
     ClaimPullCost();
     if (clawController) clawController->PullingReward();
 }
@@ -87,7 +87,7 @@ void MiniGameController::RewardResults() {
     for (const auto& kind : Rewards) {
         if (kind.rewardAmount < 1 || !popupRewardItem || !popupParent) continue;
         tq::GameObject* row =
-            tq::Engine::Current().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
+            engine().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
         row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
         if (auto* item = row->ComponentOn<PopupRewardItem>()) {
             if (item->rewardIcon) item->rewardIcon->sprite = kind.icon;
@@ -102,7 +102,7 @@ void MiniGameController::ClaimRewards() {
         const MultiDimensionalArray& kind = Rewards[i];
         if (kind.rewardAmount <= 0) continue;
         if (!frame.Pay(kind.rewardType, kind.rewardAmount))
-            tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(i));
+            engine().log().Warning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(i));
     }
     frame.FinishClaim(*this);  // the effect keeps its own picture
     ResetGame();
@@ -270,10 +270,10 @@ bool HoldButton::CatchesTouches() const {
 }
 
 void HoldButton::Hold() {
-    if (CatchesTouches()) onPointerDown.Invoke();
+    if (CatchesTouches()) onPointerDown.Invoke(engine());
 }
 
-void HoldButton::Release() { onPointerUp.Invoke(); }
+void HoldButton::Release() { onPointerUp.Invoke(engine()); }
 
 void HoldButton::OnPointerDown(tq::PointerEventData&) { Hold(); }
 
@@ -282,7 +282,7 @@ void HoldButton::OnPointerUp(tq::PointerEventData&) { Release(); }
 void HoldButton::Tap() {
     if (!CatchesTouches()) return;
     if (tapRoutine_ >= 0) StopRoutine(tapRoutine_);
-    onPointerDown.Invoke();
+    onPointerDown.Invoke(engine());
     tapRoutine_ = StartRoutine(ReleaseLater(tapSeconds));
 }
 

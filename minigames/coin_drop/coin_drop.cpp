@@ -41,11 +41,11 @@ void MiniGameController::OnFirstFrame() { StartRoutine(SpawnRewards()); }
 
 void MiniGameController::SpawnCoin() {
     if (!coinObjectTemplate || !coinContainer) {
-        tq::Debug::LogError("DropGame: no coin template or coin container to place a coin in");
+        engine().log().Error("DropGame: no coin template or coin container to place a coin in");
         return;
     }
-    tq::GameObject* coin = tq::Engine::Current().Instantiate(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
-                                                             &coinContainer->transform());
+    tq::GameObject* coin = engine().Instantiate(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
+                                                &coinContainer->transform());
     coin->transform().SetLocalPosition(coinStartPosition);
     coinObject = coin;
 }
@@ -56,12 +56,12 @@ tq::Routine MiniGameController::SpawnRewards() {
         const tq::Ref<tq::GameObject>& prizeTemplate = RewardSlots[r].rewardTemplate;
         if (place != nullptr && *place && prizeTemplate) {
             tq::GameObject* prize =
-                tq::Engine::Current().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
+                engine().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
             prize->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
             if (auto* reward = prize->ComponentOn<Reward>())
                 MiniGameFrame::SetLabel(reward->rewardAmountText, std::to_string(RewardSlots[r].rewardAmount));
         } else {
-            tq::Debug::LogError("DropGame: slot " + std::to_string(r) + " has no prize template or no place for its prize");
+            engine().log().Error("DropGame: slot " + std::to_string(r) + " has no prize template or no place for its prize");
         }
         co_await tq::WaitForRealSeconds(waitTime);
     }
@@ -93,7 +93,7 @@ tq::Routine MiniGameController::MoveCoin() {
 }
 
 void MiniGameController::DropCoin() {
-    if (!frame.CanPay(dropCost)) return;
+    if (!frame.CanPay(engine(), dropCost)) return;
     if (dropButton) dropButton->SetInteractable(false);
     isDrop = true;
     ClaimDropCost();
@@ -125,7 +125,7 @@ void MiniGameController::ClaimReward() {
     SetRewardFly(false);
     const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(RewardSlots, collectedRewardIndex);
     if (entry == nullptr || !frame.Pay(entry->rewardType, entry->rewardAmount))
-        tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(collectedRewardIndex));
+        engine().log().Warning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(collectedRewardIndex));
     frame.FinishClaim(*this, entry != nullptr ? &entry->confetiIcon : nullptr);
     ResetGame();
 }
@@ -133,7 +133,7 @@ void MiniGameController::ClaimReward() {
 void MiniGameController::ResetGame() {
     MiniGameFrame::ShowObject(frame.popupPanel, false);
     isDrop = false;
-    if (coinObject) tq::Engine::Current().Destroy(coinObject.get());
+    if (coinObject) engine().Destroy(coinObject.get());
     coinObject.Reset();
     SpawnCoin();
     StartRoutine(MoveCoin());

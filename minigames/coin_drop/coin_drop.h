@@ -93,8 +93,10 @@ public:
     // ---- the frame's operations
     void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
     void UpdateRewardsAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
-    void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
-    void CallRewardedAd() { frame.CallRewardedAd(); }
+    void DoubleReward() {
+        frame.DoubleReward(engine(), [this] { ClaimReward(); });
+    }
+    void CallRewardedAd() { frame.CallRewardedAd(engine()); }
 
     static void Bind(tq::ClassBinder<MiniGameController>& b);
 

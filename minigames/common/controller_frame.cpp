@@ -1,6 +1,6 @@
 #include "minigames/common/controller_frame.h"
 
-#include "engine/log.h"
+#include "engine/engine.h"
 
 namespace MiniGameFrame {
 
@@ -14,15 +14,15 @@ StoredTotal& ControllerFrame::operator[](const Currency& c) {
         if (t.currency == &c) return t;
     // A game asking for a currency it does not keep is a fault in its code: the answer is a total
     // that nothing loads, stores or shows.
-    tq::Debug::LogError(std::string("mini-game frame: the game keeps no ") + c.category + " total");
+    tq::Engine::Current().log().Error(std::string("mini-game frame: the game keeps no ") + c.category + " total");
     static StoredTotal spare(c);
     spare = StoredTotal(c);
     return spare;
 }
 
-bool ControllerFrame::CanPay(int cost) {
+bool ControllerFrame::CanPay(tq::Engine& engine, int cost) {
     if (Main().total >= cost) return true;
-    LogNotEnoughGold();
+    LogNotEnoughGold(engine);
     return false;
 }
 
@@ -42,7 +42,7 @@ int* ControllerFrame::TotalNamed(const std::string& category) {
 }
 
 void ControllerFrame::GetPlayerProgress(tq::Component& owner) {
-    LoadTotals(totals_);
+    LoadTotals(owner.engine(), totals_);
     UpdateTotals(owner);
 }
 

@@ -9,7 +9,7 @@
 //   static constexpr MiniGameFrame::FrameSetup kFrame{kTotals, {MiniGameFrame::Clock::Game, false}};
 //   MiniGameFrame::ControllerFrame frame{kFrame};
 //   void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
-//   void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
+//   void DoubleReward() { frame.DoubleReward(engine(), [this] { ClaimReward(); }); }
 //   static void Bind(tq::ClassBinder<MiniGameController>& b) {
 //       MiniGameFrame::ControllerFrame::Bind(b, &MiniGameController::frame, kFrame);
 //       ...
@@ -56,7 +56,7 @@ public:
 
     // Whether the main total covers a play's cost; when it does not, the refusal's warning is
     // written and the play stops there, nothing charged.
-    bool CanPay(int cost);
+    bool CanPay(tq::Engine& engine, int cost);
     // Charges a play's cost from the main total; the next count-up starts from the total before it.
     void Charge(int cost);
     // Shows the main total in its label as it stands, without a count-up.
@@ -90,13 +90,13 @@ public:
     void FinishClaim(tq::Component& owner, const std::string* confettiPicture = nullptr);
     // DoubleReward: the multiplier set to 2 and logged, then the game's claim.
     template <typename Claim>
-    void DoubleReward(Claim claim) {
+    void DoubleReward(tq::Engine& engine, Claim claim) {
         rewardMultiplier = 2;
-        LogMultiplier(rewardMultiplier);
+        LogMultiplier(engine, rewardMultiplier);
         claim();
     }
     // CallRewardedAd: the hook's warning, and nothing else.
-    static void CallRewardedAd() { LogRewardedAdHook(); }
+    static void CallRewardedAd(tq::Engine& engine) { LogRewardedAdHook(engine); }
 
     // Binds the frame's fields on the controller T under the names its scene uses: every key, then
     // every total, every previous value and every label (each group in loading order), then

@@ -8,14 +8,14 @@ TQ_REGISTER(MiniGameExit);
 void MiniGameEntry::OnCreate() {
     if (subscribed_) return;
     tq::Ref<MiniGameEntry> self(this);
-    unloadedToken_ = tq::Engine::Current().sceneUnloaded.Add([self](tq::Scene* s) {
+    unloadedToken_ = engine().sceneUnloaded.Add([self](tq::Scene* s) {
         if (self) self->SceneUnloaded(s);
     });
     subscribed_ = true;
 }
 
 void MiniGameEntry::OnDestroyed() {
-    if (subscribed_) tq::Engine::Current().sceneUnloaded.Remove(unloadedToken_);
+    if (subscribed_) engine().sceneUnloaded.Remove(unloadedToken_);
     subscribed_ = false;
 }
 
@@ -40,15 +40,15 @@ void MiniGameEntry::CloseLuckyWheelPanel() {
 }
 
 void MiniGameEntry::OpenMiniGame(std::string sceneName) {
-    tq::Engine& engine = tq::Engine::Current();
+    tq::Engine& engine = this->engine();
     if (!openScene_.empty()) {
-        tq::Debug::LogWarning("MiniGameEntry: " + openScene_ + " is still open; " + sceneName + " not opened");
+        engine.log().Warning("MiniGameEntry: " + openScene_ + " is still open; " + sceneName + " not opened");
         return;
     }
     bool known = false;
     for (const auto& e : engine.RegisteredScenes()) known = known || e.name == sceneName;
     if (!known) {
-        tq::Debug::LogError("MiniGameEntry: no scene named \"" + sceneName + "\" to open");
+        engine.log().Error("MiniGameEntry: no scene named \"" + sceneName + "\" to open");
         return;
     }
     hidden_.clear();
@@ -68,19 +68,19 @@ tq::Routine MiniGameEntry::CheckOpened(std::string sceneName) {
     // between frames), so two frames later it has happened or failed.
     co_await tq::NextFrame();
     co_await tq::NextFrame();
-    if (openScene_ != sceneName || tq::Engine::Current().FindLoadedScene(sceneName) != nullptr) co_return;
-    tq::Debug::LogError("MiniGameEntry: " + sceneName + " did not load; back to the menu");
+    if (openScene_ != sceneName || engine().FindLoadedScene(sceneName) != nullptr) co_return;
+    engine().log().Error("MiniGameEntry: " + sceneName + " did not load; back to the menu");
     SceneUnloaded(nullptr);
 }
 
 void MiniGameEntry::CloseMiniGame() {
     if (openScene_.empty()) return;
-    if (tq::Engine::Current().FindLoadedScene(openScene_) == nullptr) {
+    if (engine().FindLoadedScene(openScene_) == nullptr) {
         // The load never happened (a broken scene): bring the menu back at once.
         SceneUnloaded(nullptr);
         return;
     }
-    tq::SceneManager::UnloadScene(openScene_);
+    engine().UnloadScene(openScene_);
 }
 
 void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
@@ -88,9 +88,9 @@ void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
     openScene_.clear();
     for (const auto& c : hidden_) tq::ShowPanel(c.get());
     hidden_.clear();
-    tq::Time::SetTimeScale(1);
+    engine().time().SetScale(1);
 }
 
 void MiniGameExit::LeaveMiniGame() {
-    if (tq::Scene* s = gameObject().scene()) tq::SceneManager::UnloadScene(s->name());
+    if (tq::Scene* s = gameObject().scene()) engine().UnloadScene(s->name());
 }

@@ -9,8 +9,8 @@
 
 namespace MiniGameFrame {
 
-void LoadTotals(Totals& totals) {
-    tq::KeyValueStore& store = tq::Engine::Current().store();
+void LoadTotals(tq::Engine& engine, Totals& totals) {
+    tq::KeyValueStore& store = engine.store();
     for (std::size_t i = 0; i < totals.size(); ++i) {
         StoredTotal& t = totals[i];
         const std::int32_t defaultTotal = t.currency->defaultTotal;
@@ -43,8 +43,8 @@ void ShowTotals(const Totals& totals) {
     for (const StoredTotal& t : totals) Show(t, t.total);
 }
 
-void StoreTotals(const Totals& totals) {
-    tq::KeyValueStore& store = tq::Engine::Current().store();
+void StoreTotals(tq::Engine& engine, const Totals& totals) {
+    tq::KeyValueStore& store = engine.store();
     // A claim's totals are stored together, all or none, and made durable once.
     const tq::SaveTransaction claim(store);
     for (const StoredTotal& t : totals) store.Report(store.SetInt(t.key, t.total));
@@ -52,11 +52,11 @@ void StoreTotals(const Totals& totals) {
 }
 
 void StoreAndCountUp(tq::Component& owner, Totals& totals, CountUpOptions options) {
-    StoreTotals(totals);
-    owner.StartRoutine(CountUp(&totals, options));
+    StoreTotals(owner.engine(), totals);
+    owner.StartRoutine(CountUp(owner.engine(), &totals, options));
 }
 
-tq::Routine CountUp(Totals* totals, CountUpOptions options) {
+tq::Routine CountUp(tq::Engine& engine, Totals* totals, CountUpOptions options) {
     double t = 0;
     for (;;) {
         for (const StoredTotal& x : *totals) {
@@ -64,10 +64,10 @@ tq::Routine CountUp(Totals* totals, CountUpOptions options) {
             Show(x, CountUpValue(x.previous, x.total, t));
         }
         if (options.clock == Clock::Real) {
-            t += tq::Time::unscaledDeltaTime();
+            t += engine.time().RealFrameTime();
             co_await tq::WaitForRealSeconds(0.01);
         } else {
-            t += tq::Time::deltaTime();
+            t += engine.time().FrameTime();
             co_await tq::WaitForEndOfFrame();
         }
         if (t >= kCountUpSeconds) break;
@@ -76,7 +76,7 @@ tq::Routine CountUp(Totals* totals, CountUpOptions options) {
     ShowTotals(*totals);
 }
 
-int DrawChance() { return tq::Random::Range(0, 100); }
+int DrawChance(tq::Engine& engine) { return engine.random().Range(0, 100); }
 
 bool PayReward(int* total, int amount, int multiplier) {
     if (total == nullptr) return false;
@@ -84,9 +84,11 @@ bool PayReward(int* total, int amount, int multiplier) {
     return true;
 }
 
-void LogNotEnoughGold() { tq::Debug::LogWarning(kNotEnoughGold); }
-void LogMultiplier(int multiplier) { tq::Debug::Log("Rewards multiplier setted as " + std::to_string(multiplier)); }
-void LogRewardedAdHook() { tq::Debug::LogWarning(kRewardedAdHook); }
+void LogNotEnoughGold(tq::Engine& engine) { engine.log().Warning(kNotEnoughGold); }
+void LogMultiplier(tq::Engine& engine, int multiplier) {
+    engine.log().Info("Rewards multiplier setted as " + std::to_string(multiplier));
+}
+void LogRewardedAdHook(tq::Engine& engine) { engine.log().Warning(kRewardedAdHook); }
 
 void PlayConfetti(const tq::Ref<tq::Particles>& effect, const std::string* picture) {
     if (!effect) return;
@@ -100,11 +102,11 @@ std::string EnumName(const std::vector<std::string>& names, int value) {
     return names[static_cast<std::size_t>(value)];
 }
 
-tq::Routine LeaveRoutine(std::string sceneName, LeaveOptions options) {
-    if (!options.logFirst.empty()) tq::Debug::Log(options.logFirst);
+tq::Routine LeaveRoutine(tq::Engine& engine, std::string sceneName, LeaveOptions options) {
+    if (!options.logFirst.empty()) engine.log().Info(options.logFirst);
     co_await tq::WaitForRealSeconds(options.delaySeconds);
-    tq::SceneManager::UnloadScene(sceneName);
-    if (options.resetTimeScale) tq::Time::SetTimeScale(1);
+    engine.UnloadScene(sceneName);
+    if (options.resetTimeScale) engine.time().SetScale(1);
 }
 
 void ShowObject(const tq::Ref<tq::GameObject>& object, bool on) {
@@ -125,7 +127,7 @@ void SetLabel(const tq::Ref<tq::Text>& label, const std::string& text) {
 
 void DestroyChildren(const tq::Ref<tq::GameObject>& parent) {
     if (!parent) return;
-    for (const auto& c : parent->children()) tq::Engine::Current().Destroy(c.get());
+    for (const auto& c : parent->children()) parent->engine().Destroy(c.get());
 }
 
 std::string FormatGrouped(long long value) {

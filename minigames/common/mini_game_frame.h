@@ -53,7 +53,7 @@ namespace MiniGameFrame {
 
 // Loading the totals: for each total in order, read it when stored, else set it to its default and
 // write the default (flushing at once for the first, the main currency). Then one flush of the store.
-void LoadTotals(Totals& totals);
+void LoadTotals(tq::Engine& engine, Totals& totals);
 
 enum class Clock {
     Real,  // unscaled time, 0.01 s real-time waits: runs while the time scale is 0
@@ -72,7 +72,7 @@ int CountUpValue(int previous, int total, double t);
 // Shows every total in its label as a plain whole number.
 void ShowTotals(const Totals& totals);
 // Writes every total under its key, one flush per key.
-void StoreTotals(const Totals& totals);
+void StoreTotals(tq::Engine& engine, const Totals& totals);
 // Stores every total now, then starts the count-up on `owner`, which keeps `totals`. A game calls it
 // wherever its totals change (a claim, a fee stored at once, the load), so what was won or paid is
 // stored from that moment: leaving, unloading the scene or quitting mid-count-up loses nothing.
@@ -80,11 +80,11 @@ void StoreAndCountUp(tq::Component& owner, Totals& totals, CountUpOptions option
 // The count-up routine: it animates the labels and stores nothing. Every start runs beside any
 // instance still running; all end with the same labels. `totals` must outlive the routine: run it
 // on the component that keeps them.
-tq::Routine CountUp(Totals* totals, CountUpOptions options = {});
+tq::Routine CountUp(tq::Engine& engine, Totals* totals, CountUpOptions options = {});
 
 // ---- chance pick
 
-int DrawChance();  // a uniform whole number 0..99
+int DrawChance(tq::Engine& engine);  // a uniform whole number 0..99
 
 // The first entry whose threshold (chanceOf(entry)) is at least `draw`; `previous` when none is.
 template <typename Entry, typename ChanceOf>
@@ -108,9 +108,9 @@ inline constexpr const char* kNoCategoryForReward =
     "Reward can not be given unless Reward Categorgy selected for this slot... Here reward index: ";
 inline constexpr const char* kNoCategoryForSlot = "Reward can not be given unless Reward Categorgy selected for this slot... Here slot index: ";
 
-void LogNotEnoughGold();                // warning
-void LogMultiplier(int multiplier);     // "Rewards multiplier setted as 2"
-void LogRewardedAdHook();               // warning; nothing else happens
+void LogNotEnoughGold(tq::Engine& engine);               // warning
+void LogMultiplier(tq::Engine& engine, int multiplier);  // "Rewards multiplier setted as 2"
+void LogRewardedAdHook(tq::Engine& engine);              // warning; nothing else happens
 
 // Plays the confetti effect; with a picture, first makes it the main picture of the particles'
 // material (the renderer on the effect's object, when there is one). An empty effect is skipped.
@@ -157,7 +157,7 @@ struct LeaveOptions {
     bool resetTimeScale = true;  // set the time scale to 1 after the unload request
 };
 // Waits, then starts unloading the scene `sceneName`.
-tq::Routine LeaveRoutine(std::string sceneName, LeaveOptions options = {});
+tq::Routine LeaveRoutine(tq::Engine& engine, std::string sceneName, LeaveOptions options = {});
 
 // ---- shared instance
 
@@ -169,7 +169,7 @@ void TakeInstanceSlot(tq::Ref<T>& slot, T* self) {
 // The slot's instance; when it is empty, searches the loaded scenes and fills it. Null when none.
 template <typename T>
 T* InstanceOf(tq::Ref<T>& slot) {
-    if (!slot) slot = tq::FindComponent<T>(true);
+    if (!slot) slot = tq::Engine::Current().FindComponent<T>(true);
     return slot.get();
 }
 

@@ -40,7 +40,7 @@ protected:
 // Piece component dresses itself as that entry (SetValues(i)).
 template <typename Piece>
 void LayOutWheelPieces(tq::GameObject& pieceTemplate, tq::GameObject& wheel, std::size_t count) {
-    tq::Engine& engine = tq::Engine::Current();
+    tq::Engine& engine = wheel.engine();
     for (std::size_t i = 0; i < count; ++i) {
         tq::GameObject* piece = engine.Instantiate(pieceTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &wheel.transform());
         piece->name = "Piece " + std::to_string(i + 1);

@@ -26,7 +26,7 @@ void MiniGameController::OnCreate() {
 
 void MiniGameController::CreateWheel() {
     if (!pieceTemplate || !wheelParent) {
-        tq::Debug::LogError("HitReward: the wheel needs a piece template and a wheel to hold the pieces");
+        engine().log().Error("HitReward: the wheel needs a piece template and a wheel to hold the pieces");
     } else {
         MiniGameFrame::LayOutWheelPieces<Piece>(*pieceTemplate, *wheelParent, Rewards.size());
     }
@@ -46,11 +46,11 @@ void Piece::SetValues(int pieceNo) {
 
 void MiniGameController::CreateKnife() {
     if (!knifeTemplate || !knifeContainer) {
-        tq::Debug::LogError("HitReward: no knife template or knife container to place a knife in");
+        engine().log().Error("HitReward: no knife template or knife container to place a knife in");
         return;
     }
     tq::GameObject* k =
-        tq::Engine::Current().Instantiate(*knifeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &knifeContainer->transform());
+        engine().Instantiate(*knifeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &knifeContainer->transform());
     k->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     knife = k;
 }
@@ -59,14 +59,14 @@ tq::Routine MiniGameController::TurnRoutine() {
     turnWheel = true;
     turningSpeed = kFullSpeed;
     while (turnWheel) {
-        if (wheelParent) wheelParent->transform().Rotate(tq::Vec3(0, 0, turningSpeed * tq::Time::unscaledDeltaTime()));
+        if (wheelParent) wheelParent->transform().Rotate(tq::Vec3(0, 0, turningSpeed * engine().time().RealFrameTime()));
         co_await tq::WaitForRealSeconds(0.01);
     }
 }
 
 void MiniGameController::HitReward() {
     if (hitButton) hitButton->SetInteractable(false);
-    if (!frame.CanPay(playCost)) return;
+    if (!frame.CanPay(engine(), playCost)) return;
     ClaimDropCost();
     if (knife)
         if (auto* k = knife->ComponentOn<Knife>()) k->HitTarget();
@@ -88,7 +88,7 @@ tq::Routine MiniGameController::SlowDown() {
         turningSpeed -= kBrakeStep;
         co_await tq::WaitForRealSeconds(kBrakeWait);
     }
-    tq::Debug::Log("Stopped...");
+    engine().log().Info("Stopped...");
     turnWheel = false;
     if (animationHit) animationHit->SetBool("isKnifeHit", false);
     RewardResults();
@@ -98,7 +98,7 @@ void MiniGameController::RewardResults() {
     Piece* piece = knife ? knife->ComponentAbove<Piece>() : nullptr;
     if (piece == nullptr) {
         // Only a scene whose pieces carry no colliders of their own gets here.
-        tq::Debug::LogError("HitReward: the knife is not stuck in a piece; no reward to show");
+        engine().log().Error("HitReward: the knife is not stuck in a piece; no reward to show");
         return;
     }
     rewardIndex = piece->index;
@@ -117,7 +117,8 @@ tq::Routine MiniGameController::RewardPopup(int index) {
 void MiniGameController::ClaimReward() {
     const MultiDimensionalArray* entry = MiniGameFrame::EntryAt(Rewards, rewardIndex);
     MiniGameFrame::ShowObject(frame.popupPanel, false);
-    if (entry == nullptr || !frame.Pay(entry->rewardCategory, entry->rewardAmount)) tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
+    if (entry == nullptr || !frame.Pay(entry->rewardCategory, entry->rewardAmount))
+        engine().log().Info(MiniGameFrame::kNoRewardForAngle);
     if (hitButton) hitButton->SetInteractable(true);
     frame.FinishClaim(*this, entry != nullptr ? &entry->confetiIcon : nullptr);
     ResetGame();
@@ -125,7 +126,7 @@ void MiniGameController::ClaimReward() {
 
 void MiniGameController::ResetGame() {
     MiniGameFrame::ShowObject(frame.popupPanel, false);
-    if (knife) tq::Engine::Current().Destroy(knife.get());
+    if (knife) engine().Destroy(knife.get());
     knife.Reset();
     StartRoutine(TurnRoutine());
     CreateKnife();
@@ -180,7 +181,7 @@ tq::Routine Knife::MoveRoutine() {
 }
 
 void Knife::OnTouchBegin2D(tq::Shape2D& other) {
-    tq::Debug::Log("OnTriiger Enter  " + other.gameObject().name);
+    engine().log().Info("OnTriiger Enter  " + other.gameObject().name);
     if (!move) return;
     MiniGameController* game = MiniGameController::ins();
     if (game != nullptr) game->PlayHitAnim();

@@ -37,8 +37,8 @@ FortuneWheelConfig* FortuneWheelConfig::GetInstance() { return MiniGameFrame::In
 void FortuneWheelConfig::OnCreate() { MiniGameFrame::TakeInstanceSlot(Instance, this); }
 
 void FortuneWheelConfig::OnFirstFrame() {
-    speedMultiplier = tq::Random::Range(3, 5);
-    duration = tq::Random::Range(8, 11);
+    speedMultiplier = engine().random().Range(3, 5);
+    duration = engine().random().Range(8, 11);
 }
 
 std::string FortuneWheelConfig::GetValueFormated(int value) { return MiniGameFrame::FormatGrouped(value); }
@@ -48,15 +48,15 @@ std::string FortuneWheelConfig::GetValueFormated(int value) { return MiniGameFra
 FortuneWheelConfig* FortuneWheel::Config() const { return FortuneWheelConfig::GetInstance(); }
 
 int FortuneWheel::FreeSpins() {
-    const int spins = tq::SavedValues::GetInt(kFreeSpinsKey, 0);
+    const int spins = tq::Engine::Current().saves().GetInt(kFreeSpinsKey, 0);
     if (spins >= 0) return spins;
     // Spending stops at 0: a negative count was never written by the wheel. It reads as none left
     // until the next spin granted or won writes a count of its own.
-    tq::Debug::LogError(std::string("FortuneWheel: the stored \"") + kFreeSpinsKey + "\" " + std::to_string(spins) +
-                        " is negative; counted as 0 free spins");
+    tq::Engine::Current().log().Error(std::string("FortuneWheel: the stored \"") + kFreeSpinsKey + "\" " + std::to_string(spins) +
+                                      " is negative; counted as 0 free spins");
     return 0;
 }
-void FortuneWheel::SetFreeSpins(int spins) { tq::SavedValues::SetInt(kFreeSpinsKey, spins); }
+void FortuneWheel::SetFreeSpins(int spins) { tq::Engine::Current().saves().SetInt(kFreeSpinsKey, spins); }
 
 std::string FortuneWheel::FreeSpinLabel(int spins) { return spins <= 0 ? "Watch Video" : std::to_string(spins) + " Free Spins Left"; }
 
@@ -93,11 +93,11 @@ std::string FortuneWheel::ResultText(int n) const {
 std::string FortuneWheel::StatementText(int n) const { return n == 7 ? " :( Better luck next time" : kCongrats; }
 
 void FortuneWheel::OnCreate() {
-    if (!tq::SavedValues::HasKey(kFreeSpinsKey)) SetFreeSpins(10);
+    if (!engine().saves().HasKey(kFreeSpinsKey)) SetFreeSpins(10);
     dots.assign(2, std::string());
     if (const FortuneWheelConfig* c = Config())
         for (std::size_t i = 0; i < 2 && i < c->illuminatiDots.size(); ++i) dots[i] = c->illuminatiDots[i];
-    SetCoins(tq::SavedValues::GetInt(GameCurrencyPlayerPref, cost));
+    SetCoins(engine().saves().GetInt(GameCurrencyPlayerPref, cost));
     created_ = true;
     if (timer4Spin) {
         timer4Spin->SetWheel(this);
@@ -167,8 +167,8 @@ void FortuneWheel::OnFirstFrame() {
 // and leaving the menu for a level, which unloads the wheel with its scene).
 void FortuneWheel::StoreCoins() {
     if (!created_) return;
-    tq::SavedValues::SetInt(GameCurrencyPlayerPref, _coins);
-    tq::SavedValues::Save();
+    engine().saves().SetInt(GameCurrencyPlayerPref, _coins);
+    engine().saves().Save();
 }
 
 void FortuneWheel::OnDisabled() { StoreCoins(); }
@@ -184,7 +184,7 @@ void FortuneWheel::SpinBtnPressed() {
 
 void FortuneWheel::onClickSpinNow() {
     if (SpinInProgress() || !gameObject().activeInTree()) {
-        tq::Debug::Log("FortuneWheel: a spin is still to be paid, or the wheel is not on show; no spin started");
+        engine().log().Info("FortuneWheel: a spin is still to be paid, or the wheel is not on show; no spin started");
         return;
     }
     ClosePanel();
@@ -200,7 +200,7 @@ void FortuneWheel::onClickSpinNow() {
 
 void FortuneWheel::StartSpin() {
     if (spinning) return;
-    const int a = tq::Random::Range(0, kOutcomes);
+    const int a = engine().random().Range(0, kOutcomes);
     SwitchToSpinningLights();
     const FortuneWheelConfig* c = Config();
     const int turns = c != nullptr ? c->speedMultiplier : 3;
@@ -220,7 +220,7 @@ tq::Routine FortuneWheel::RotateWheel(float time, float target) {
     while (elapsed < time) {
         if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles(tq::Vec3(0, 0, start + turn * curve.Evaluate(elapsed / time)));
         co_await tq::NextFrame();
-        elapsed += tq::Time::deltaTime();
+        elapsed += engine().time().FrameTime();
     }
     if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles(tq::Vec3(0, 0, start + turn));
     ShowHideParticles();
@@ -242,7 +242,7 @@ void FortuneWheel::GivePrize() {
     {
         // What the spin pays is stored when it pays, the balance with the prize in one commit, so
         // that no kill or crash between the spin and leaving the wheel loses a win.
-        const tq::SaveTransaction paid;
+        const tq::SaveTransaction paid(engine().SharedStore());
         if (p != 0) {
             SetCoins(NumberText::SaturatingAdd(_coins, p));
         } else if (n == 1) {
@@ -280,7 +280,7 @@ tq::Routine FortuneWheel::OpenPanel(int n) {
 
 void FortuneWheel::WatchVideoToMultiplyReward() {
     const int n = _selectReward;
-    const tq::SaveTransaction paid;  // the multiplied prize is stored with the balance, as a spin's
+    const tq::SaveTransaction paid(engine().SharedStore());  // the multiplied prize is stored with the balance, as a spin's
     if (n == 3) {
         SetCoins(NumberText::SaturatingAdd(_coins, 4 * kBigPrize));
         StartRoutine(IncrementCounter(PanelPrizeText, 5 * kBigPrize, 1, kBigPrize));
@@ -307,7 +307,7 @@ void FortuneWheel::WatchVideoToOpenReward() {
     giftOffered_ = false;
     giftOpening_ = true;
     if (spinButton) spinButton->SetInteractable(false);
-    _selectReward = tq::Random::Range(0, 8);
+    _selectReward = engine().random().Range(0, 8);
     Show(RewardMultiplyBtn, false);
     Show(ConfettiObj, false);
     Show(OpenGiftBtn, false);
@@ -330,7 +330,7 @@ tq::Routine FortuneWheel::IncrementCounter(tq::Ref<tq::Text> text, int target, f
     float t = 0;
     for (;;) {
         co_await tq::NextFrame();
-        t += tq::Time::deltaTime();
+        t += engine().time().FrameTime();
         if (!text) co_return;
         if (t >= seconds) {
             text->SetText(FortuneWheelConfig::GetValueFormated(target));
@@ -347,7 +347,7 @@ void FortuneWheel::HitStart(std::string /*sprite*/) { PlayTick(); }
 
 void FortuneWheel::PlayTick() {
     const FortuneWheelConfig* c = Config();
-    const double now = tq::Time::unscaledTime();
+    const double now = engine().time().RealNow();
     for (std::size_t i = 0; i < audSource.size() && i < busyUntil_.size(); ++i) {
         tq::SoundSource* s = audSource[i].get();
         if (s == nullptr) continue;
@@ -389,7 +389,7 @@ tq::Routine FortuneWheel::PlayAnimationWhenStationary(std::string a, std::string
         ++count;
         for (std::size_t i = 0; i < lightObjs.size(); ++i)
             if (lightObjs[i]) lightObjs[i]->SetSprite(i % 2 == 0 ? a : b);
-        if (count < tq::Random::Range(10, 30)) {
+        if (count < engine().random().Range(10, 30)) {
             std::swap(a, b);
             continue;
         }
@@ -469,7 +469,7 @@ void FortuneWheel::Bind(tq::ClassBinder<FortuneWheel>& b) {
 namespace {
 FortuneWheel* WheelOf(const tq::Component& c) {
     if (auto* w = c.gameObject().ComponentAbove<FortuneWheel>()) return w;
-    return tq::FindComponent<FortuneWheel>();
+    return c.engine().FindComponent<FortuneWheel>();
 }
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace Quilmora {
 TQ_REGISTER(TimerForSpin);
 
 namespace {
-double Now() { return tq::Engine::Current().device().localClockSeconds; }
+double Now(const tq::Component& c) { return c.engine().device().localClockSeconds; }
 
 // A whole number with at least `digits` digits, its sign in front ("05", "-05").
 std::string Digits(long long v, int digits) {
@@ -34,19 +34,19 @@ std::string TimerForSpin::CountdownText(double remaining) {
 
 void TimerForSpin::OnEnabled() {
     shownSecond_ = std::numeric_limits<long long>::min();
-    const std::string stored = tq::SavedValues::GetString(kTimerKey, tq::FormatDeviceDateTime(Now()));
+    const std::string stored = engine().saves().GetString(kTimerKey, tq::FormatDeviceDateTime(Now(*this)));
     double parsed = 0;
     if (tq::ParseDeviceDateTime(stored, parsed)) {
         timeStamp = parsed;
         return;
     }
-    tq::Debug::LogWarning(std::string("TimerForSpin: the stored \"") + kTimerKey + "\" " + tq::QuotedForLog(stored) +
-                          " is not a date and time; the hour counts as long past");
+    engine().log().Warning(std::string("TimerForSpin: the stored \"") + kTimerKey + "\" " + tq::QuotedForLog(stored) +
+                           " is not a date and time; the hour counts as long past");
     timeStamp = EarliestTime();
 }
 
 void TimerForSpin::Update() {
-    const double now = Now();
+    const double now = Now(*this);
     try {
         const double remaining = nextFreeTurn - (now - timeStamp);
         if (remaining > 0 || isSpinActivated) {
@@ -61,7 +61,7 @@ void TimerForSpin::Update() {
         shownSecond_ = std::numeric_limits<long long>::min();
         if (timerText) timerText->SetText("One Free Spin Available");
     } catch (const std::exception& e) {
-        tq::Debug::LogError(std::string("TimerForSpin: ") + e.what());
+        engine().log().Error(std::string("TimerForSpin: ") + e.what());
     }
     Grant(now);
 }
@@ -78,8 +78,8 @@ void TimerForSpin::Grant(double now) {
 }
 
 void TimerForSpin::StoreTime() {
-    tq::SavedValues::SetString(kTimerKey, tq::FormatDeviceDateTime(timeStamp));
-    tq::SavedValues::Save();
+    engine().saves().SetString(kTimerKey, tq::FormatDeviceDateTime(timeStamp));
+    engine().saves().Save();
 }
 
 void TimerForSpin::OnDisabled() { StoreTime(); }

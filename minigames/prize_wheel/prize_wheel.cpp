@@ -32,7 +32,8 @@ void MiniGameController::OnCreate() {
 
 void MiniGameController::CreateWheel() {
     if (!pieceTemplate || !wheelParent) {
-        tq::Debug::LogError("FortuneWheel.MiniGameController on " + gameObject().Path() + ": pieceTemplate or wheelParent is not set; no wheel built");
+        engine().log().Error("FortuneWheel.MiniGameController on " + gameObject().Path() +
+                             ": pieceTemplate or wheelParent is not set; no wheel built");
         return;
     }
     MiniGameFrame::LayOutWheelPieces<PieceObject>(*pieceTemplate, *wheelParent, PiecesOfWheel.size());
@@ -43,7 +44,7 @@ void PieceObject::SetValues(int pieceNo) {
     MiniGameController* c = MiniGameController::ins();
     MiniGameController::PieceFeatures* entry = c != nullptr ? MiniGameFrame::EntryAt(c->PiecesOfWheel, pieceNo) : nullptr;
     if (entry == nullptr) {
-        tq::Debug::LogError("FortuneWheel.PieceObject: no piece " + std::to_string(pieceNo) + " in the wheel's table");
+        engine().log().Error("FortuneWheel.PieceObject: no piece " + std::to_string(pieceNo) + " in the wheel's table");
         return;
     }
     MiniGameFrame::DressWheelPiece(*this, *entry, pieceNo, c->useCustomBackgrounds, c->CustomBackgrounds, c->categoryIcons);
@@ -51,11 +52,11 @@ void PieceObject::SetValues(int pieceNo) {
 
 void MiniGameController::TurnWheel() {
     if (turnButton) turnButton->SetInteractable(false);
-    if (!frame.CanPay(turnCost)) return;
+    if (!frame.CanPay(engine(), turnCost)) return;
     if (isStarted) return;  // one spin at a time (a press from code while the wheel turns)
     frame.Charge(turnCost);
     UpdateRewardAmount();
-    randomChange = tq::Random::Range(0, 3);
+    randomChange = engine().random().Range(0, 3);
     currentLerpRotationTime = 0;
     if (firstSpin) {
         if (const PieceFeatures* e = MiniGameFrame::EntryAt(PiecesOfWheel, 6)) {
@@ -66,8 +67,9 @@ void MiniGameController::TurnWheel() {
         if (rewardTextHeader) rewardTextHeader->gameObject().SetActive(true);
         firstSpin = false;
     }
-    const int turns = tq::Random::Range(5, 8);
-    const int result = controlResultReward ? GetRewardIndex() : tq::Random::Range(0, static_cast<int>(sectorsAngles.size()));
+    const int turns = engine().random().Range(5, 8);
+    const int result =
+        controlResultReward ? GetRewardIndex() : engine().random().Range(0, static_cast<int>(sectorsAngles.size()));
     const float* angle = MiniGameFrame::EntryAt(sectorsAngles, result);
     finalAngle = (angle != nullptr ? *angle : 0.0f) - 360.0f * static_cast<float>(turns);
     isStarted = true;
@@ -80,7 +82,7 @@ void MiniGameController::ClaimTurnCost() {
 }
 
 int MiniGameController::GetRewardIndex() {
-    const int r = MiniGameFrame::DrawChance();
+    const int r = MiniGameFrame::DrawChance(engine());
     for (std::size_t i = 0; i < PiecesOfWheel.size(); ++i) {
         if (PiecesOfWheel[i].rewardChance >= r && !rewardSelected) {
             selectedRewardIndex = static_cast<int>(i);
@@ -103,7 +105,7 @@ tq::Routine MiniGameController::TurnRoutine() {
         float e = Ease(randomChange, a);
         e = e < 0 ? 0 : (e > 1 ? 1 : e);
         if (wheelParent) wheelParent->transform().SetEulerAngles(tq::Vec3(0, 0, startAngle + (finalAngle - startAngle) * e));
-        currentLerpRotationTime += 2 * tq::Time::unscaledDeltaTime();
+        currentLerpRotationTime += 2 * engine().time().RealFrameTime();
         if (currentLerpRotationTime > maxLerpRotationTime) {
             currentLerpRotationTime = maxLerpRotationTime;
             isStarted = false;
@@ -132,7 +134,7 @@ int MiniGameController::PieceForAngle(float angle) {
 void MiniGameController::GiveAwardByAngle() {
     const int piece = PieceForAngle(startAngle);
     if (piece < 0) {
-        tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
+        engine().log().Info(MiniGameFrame::kNoRewardForAngle);
         return;
     }
     rewardIndex = piece;
@@ -151,7 +153,7 @@ tq::Routine MiniGameController::RewardPopup(int index) {
 void MiniGameController::ClaimReward() {
     const PieceFeatures* e = MiniGameFrame::EntryAt(PiecesOfWheel, rewardIndex);
     if (frame.popupPanel) frame.popupPanel->SetActive(false);
-    if (e == nullptr || !frame.Pay(e->rewardCategory, e->rewardAmount)) tq::Debug::Log(MiniGameFrame::kNoRewardForAngle);
+    if (e == nullptr || !frame.Pay(e->rewardCategory, e->rewardAmount)) engine().log().Info(MiniGameFrame::kNoRewardForAngle);
     if (turnButton) turnButton->SetInteractable(true);
     frame.FinishClaim(*this, e != nullptr ? &e->confetiIcon : nullptr);
 }
@@ -159,7 +161,7 @@ void MiniGameController::ClaimReward() {
 void MiniGameController::UnloadMiniGame() { StartRoutine(UnloadActiveScene()); }
 void MiniGameController::UnloadMiniGameWithAd() { StartRoutine(UnloadActiveScene()); }
 
-tq::Routine MiniGameController::UnloadActiveScene() { return MiniGameFrame::LeaveRoutine(kSceneName); }
+tq::Routine MiniGameController::UnloadActiveScene() { return MiniGameFrame::LeaveRoutine(engine(), kSceneName); }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();

@@ -107,8 +107,10 @@ public:
     // ---- the frame's operations
     void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
     void UpdateRewardAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
-    void DoubleReward() { frame.DoubleReward([this] { ClaimReward(); }); }
-    void CallRewardedAd() { frame.CallRewardedAd(); }
+    void DoubleReward() {
+        frame.DoubleReward(engine(), [this] { ClaimReward(); });
+    }
+    void CallRewardedAd() { frame.CallRewardedAd(engine()); }
 
     tq::Routine TurnRoutine();
     tq::Routine RewardPopup(int rewardIndex);

@@ -49,26 +49,27 @@ void MiniGameController::CheckResults() {
     if (pullHandle) pullHandle->SetInteractable(false);
     if (pullButton) pullButton->SetInteractable(false);
     rewardSelected = false;
-    const int r = tq::Random::Range(0, 100);
+    const int r = engine().random().Range(0, 100);
     if (r < chanceRatio) {
-        tq::Debug::Log("Give certanly a reward and select reward type acording to percentage from reward list.");
+        engine().log().Info("Give certanly a reward and select reward type acording to percentage from reward list.");
         nextSlotSelected = true;
         SelectReward();
     } else {
-        tq::Debug::Log("Here there is a still a change to give reward but it is not certain.");
+        engine().log().Info("Here there is a still a change to give reward but it is not certain.");
         nextSlotSelected = false;
         SpinSlots();
     }
 }
 
 void MiniGameController::SelectReward() {
-    nextSlotIndex = MiniGameFrame::PickByChance(SlotTypes, [](const MultiDimensionalArray& s) { return s.rewardChance; },
-                                                MiniGameFrame::DrawChance(), nextSlotIndex);
+    nextSlotIndex = MiniGameFrame::PickByChance(
+        SlotTypes, [](const MultiDimensionalArray& s) { return s.rewardChance; }, MiniGameFrame::DrawChance(engine()),
+        nextSlotIndex);
     SpinSlots();
 }
 
 void MiniGameController::SpinSlots() {
-    if (!frame.CanPay(pullCost)) return;
+    if (!frame.CanPay(engine(), pullCost)) return;
     for (const auto& reel : rows)
         if (reel && !reel->ColumnStopped()) return;
     frame.Main().total -= pullCost;  // previous stays where the last count-up left it
@@ -134,7 +135,7 @@ void MiniGameController::ClaimReward() {
 void MiniGameController::GiveReward() {
     const MultiDimensionalArray* type = MiniGameFrame::EntryAt(SlotTypes, nextSlotIndex);
     if (type == nullptr || !frame.Pay(type->rewardCategory, type->rewardValue))
-        tq::Debug::LogWarning(MiniGameFrame::kNoCategoryForSlot + std::to_string(nextSlotIndex));
+        engine().log().Warning(MiniGameFrame::kNoCategoryForSlot + std::to_string(nextSlotIndex));
     frame.FinishClaim(*this);  // the machine has no confetti
     ActivatePullButtons();
 }
@@ -145,7 +146,7 @@ void MiniGameController::UnloadMiniGameWithAd() { StartRoutine(UnloadActiveScene
 tq::Routine MiniGameController::UnloadActiveScene() {
     MiniGameFrame::LeaveOptions options;
     options.logFirst = "Unloading Scene";
-    return MiniGameFrame::LeaveRoutine(kSceneName, options);
+    return MiniGameFrame::LeaveRoutine(engine(), kSceneName, options);
 }
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
@@ -200,7 +201,7 @@ void Column::OnFirstFrame() {
 
 void Column::StartRotating() {
     cellCount = 0;
-    randomShiftCount = tq::Random::Range(minShiftCount, maxShiftCount);
+    randomShiftCount = engine().random().Range(minShiftCount, maxShiftCount);
     columnStopped = false;
     timeInternal = 0.1f;
     StartRoutine(RotateRoutine());
@@ -217,7 +218,7 @@ tq::Routine Column::RotateRoutine() {
         cellCount = m->NextSlotIndex() - currentSlot + n;
         randomValue = cellCount + n * (randomShiftCount / n);
     } else {
-        randomValue = tq::Random::Range(minShiftCount, maxShiftCount);
+        randomValue = engine().random().Range(minShiftCount, maxShiftCount);
     }
     for (int step = 0; step < randomValue; ++step) {
         const tq::Vec3 p = transform().localPosition();

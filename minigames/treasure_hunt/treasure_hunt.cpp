@@ -35,7 +35,7 @@ std::string MiniGameController::RewardName(RewardEnum type) {
 
 void MiniGameController::OnCreate() {
     MiniGameFrame::TakeInstanceSlot(_ins, this);
-    _random.Seed(tq::Engine::Current().random().Next());
+    _random.Seed(engine().random().Next());
     ShowKeyCount();
     GetPlayerProgress();
 }
@@ -49,17 +49,17 @@ void MiniGameController::ShowKeyCount() { MiniGameFrame::SetLabel(keyCountText, 
 
 void MiniGameController::SpawnLootboxes() {
     if (!lootboxTemplate) {
-        tq::Debug::LogError("TreasureHunt: no lootbox template to deal the board with");
+        engine().log().Error("TreasureHunt: no lootbox template to deal the board with");
         return;
     }
     for (std::size_t i = 0; i < LootboxRewards.size(); ++i) {
         const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, static_cast<int>(i));
         if (container == nullptr || !*container) {
-            tq::Debug::LogError("TreasureHunt: reward " + std::to_string(i) + " has no board position to hold its box");
+            engine().log().Error("TreasureHunt: reward " + std::to_string(i) + " has no board position to hold its box");
             continue;
         }
-        tq::GameObject* box = tq::Engine::Current().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(),
-                                                                &(*container)->transform());
+        tq::GameObject* box =
+            engine().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(), &(*container)->transform());
         box->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     }
 }
@@ -98,7 +98,8 @@ void MiniGameController::LootboxSelected(int index) {
             }
         if (found >= 0) {
             const MultiDimensionalRewards& entry = LootboxRewards[static_cast<std::size_t>(found)];
-            tq::Debug::Log("Selected lootbox contains " + std::to_string(entry.rewardAmount) + " " + RewardName(entry.rewardType));
+            engine().log().Info("Selected lootbox contains " + std::to_string(entry.rewardAmount) + " " +
+                                RewardName(entry.rewardType));
             const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, index);
             tq::GameObject* box = container != nullptr && *container ? FirstLiveChild(**container) : nullptr;
             if (box != nullptr) {
@@ -113,7 +114,7 @@ void MiniGameController::LootboxSelected(int index) {
             --keyCount;
             ShowKeyCount();
             if (keyCount > 0) {
-                tq::Debug::Log("Player can continue to open lootboxes");
+                engine().log().Info("Player can continue to open lootboxes");
             } else {
                 if (resultsRoutine_ < 0) resultsRoutine_ = StartRoutine(RewardResults());
                 MiniGameFrame::ShowObject(noMoreKeyLabel, true);
@@ -166,7 +167,7 @@ void MiniGameController::SumOpenedBoxes() {
             default: break;
         }
         if (sum == nullptr) {
-            tq::Debug::LogWarning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(a));
+            engine().log().Warning(std::string(MiniGameFrame::kNoCategoryForReward) + std::to_string(a));
             continue;
         }
         MiniGameFrame::PayReward(sum, entry->rewardAmount, 1);
@@ -187,7 +188,7 @@ void MiniGameController::MakePopupRows() {
 void MiniGameController::CreateRewardItem(int index, int count) {
     if (!popupRewardItem || !popupParent) return;
     tq::GameObject* row =
-        tq::Engine::Current().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
+        engine().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
     row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     if (auto* item = row->ComponentOn<PopupRewardItem>()) {
         if (const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, index); entry != nullptr && item->rewardIcon)
@@ -224,11 +225,13 @@ void MiniGameController::ResetGame() {
 }
 
 void MiniGameController::UnloadMiniGame() {
-    tq::Time::SetTimeScale(1);
-    StartRoutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false}));
+    engine().time().SetScale(1);
+    StartRoutine(MiniGameFrame::LeaveRoutine(engine(), "TreasureHunt", {"", 0.6, false}));
 }
 
-void MiniGameController::UnloadMiniGameWithAd() { StartRoutine(MiniGameFrame::LeaveRoutine("TreasureHunt", {"", 0.6, false})); }
+void MiniGameController::UnloadMiniGameWithAd() {
+    StartRoutine(MiniGameFrame::LeaveRoutine(engine(), "TreasureHunt", {"", 0.6, false}));
+}
 
 void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
     b.OnePerObject();

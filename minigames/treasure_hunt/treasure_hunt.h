@@ -118,8 +118,10 @@ public:
     // ---- the frame's operations
     void GetPlayerProgress() { frame.GetPlayerProgress(*this); }
     void UpdateRewardsAmount() { frame.UpdateTotals(*this); }  // stores the totals and starts the count-up routine
-    void DoubleReward() { frame.DoubleReward([this] { ClaimRewards(); }); }
-    void CallRewardedAd() { frame.CallRewardedAd(); }
+    void DoubleReward() {
+        frame.DoubleReward(engine(), [this] { ClaimRewards(); });
+    }
+    void CallRewardedAd() { frame.CallRewardedAd(engine()); }
 
     // Fisher-Yates, front to back, on the class-wide generator.
     template <typename T>

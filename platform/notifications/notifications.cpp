@@ -156,7 +156,7 @@ void NotificationCenter::CancelAll() {
     store_.Report(store_.DeleteKey(kScheduledKey));
 }
 
-NotificationCenter Center() { return NotificationCenter(Engine::Current().store()); }
+NotificationCenter Center(Engine& engine) { return NotificationCenter(engine.store()); }
 
 void WriteNotifications(const KeyValueStore& store, double nowLocalSeconds, std::ostream& out) {
     std::string problem;

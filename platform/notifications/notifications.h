@@ -12,6 +12,10 @@
 
 #include "engine/kv_store.h"
 
+namespace tq {
+class Engine;
+}
+
 namespace tq::notifications {
 
 struct Channel {
@@ -50,8 +54,8 @@ private:
     KeyValueStore& store_;
 };
 
-// The notification service on the current engine's save.
-NotificationCenter Center();
+// The notification service on an engine's save.
+NotificationCenter Center(Engine& engine);
 
 // Writes the channels and the scheduled notifications of the save in `dataDir` to `out` (for
 // `torquelle notifications`). Returns the process exit code: 0, or 1 with a message when the save

@@ -104,7 +104,7 @@ TEST(PlayView, LayoutsMatchTheFixtures) {
 
 TEST(PlayView, KeysWorkOnWhatThePlayerSees) {
     Fixture f("Panels");
-    auto* probe = FindComponent<ScenarioProbe>();
+    auto* probe = f.engine().FindComponent<ScenarioProbe>();
     ASSERT_NE(probe, nullptr);
     View v = f.Look();
 
@@ -200,7 +200,7 @@ GameObject* ObjectAt(Engine& e, const std::string& path) {
 // the button.
 TEST(PlayView, APanelOverOthersTakesTheKeysAndEscIsItsOwnWayBackOnly) {
     Fixture f("Panels");
-    auto* probe = FindComponent<ScenarioProbe>();
+    auto* probe = f.engine().FindComponent<ScenarioProbe>();
     ASSERT_NE(probe, nullptr);
     View v = f.Look();
     const Control* start = Find(v, "Start");

@@ -165,7 +165,7 @@ TEST(PlayWheels, TheKnifeHitIsReadFromItsScene) {
     session.RunFrames(3);
     const std::optional<WheelScene> w = ReadWheel(session.engine());
     ASSERT_TRUE(w);
-    const auto* game = FindComponent<HitReward::MiniGameController>();
+    const auto* game = session.engine().FindComponent<HitReward::MiniGameController>();
     ASSERT_NE(game, nullptr);
     ASSERT_EQ(w->slices.size(), game->Rewards.size());
     EXPECT_GT(w->radius, 0);

@@ -19,8 +19,8 @@ namespace {
 // Scene 0 "Main": /Canvas (Canvas) with /Canvas/Count (Text), /Canvas/Plus (Button -> Increment),
 // /Canvas/Panel (inactive) with /Canvas/Panel/Inner (Text), /Canvas/Level.001 (Text); /Probe.
 // A second, inactive probe comes first in scene order.
-bool BuildMain(Scene&, std::string&) {
-    Engine& e = Engine::Current();
+bool BuildMain(Scene& s, std::string&) {
+    Engine& e = s.engine();
     GameObject* sleeper = e.CreateObject("Sleeper");
     sleeper->SetActive(false);
     sleeper->AddComponent<ScenarioProbe>()->label = "sleeper";
@@ -52,8 +52,8 @@ bool BuildMain(Scene&, std::string&) {
 
 std::vector<ContentError> RegisterMain(Engine& e, const std::string&) {
     e.RegisterScene(0, "Main", BuildMain);
-    e.RegisterScene(1, "Second", [](Scene&, std::string&) {
-        Engine::Current().CreateObject("Only");
+    e.RegisterScene(1, "Second", [](Scene& s, std::string&) {
+        s.engine().CreateObject("Only");
         return true;
     });
     return {};

@@ -16,7 +16,7 @@ using namespace tq;
 using namespace tq::serve;
 
 Button* ButtonAt(Engine& engine, const std::string& path) {
-    for (Button* b : FindComponents<Button>())
+    for (Button* b : engine.FindComponents<Button>())
         if (b->gameObject().Path() == path) return b;
     (void)engine;
     return nullptr;
@@ -68,7 +68,8 @@ TEST_F(ServeOnTheMenu, ADragAlongTheLevelListScrollsItAndStartsNoLevel) {
     ASSERT_TRUE(RunUntil(session, [&] { return ButtonAt(engine, "/Canvas/GaragePanel/Go") != nullptr; }, 20));
     press("/Canvas/GaragePanel/Go");
     ListManager* list = nullptr;
-    ASSERT_TRUE(RunUntil(session, [&] { return (list = FindComponent<ListManager>()) != nullptr; }, 20));
+    ASSERT_TRUE(RunUntil(
+        session, [&] { return (list = engine.FindComponent<ListManager>()) != nullptr; }, 20));
     session.RunFrames(5);
     ASSERT_GT(list->Num, list->numVisible) << "the list must be longer than its window to scroll";
 

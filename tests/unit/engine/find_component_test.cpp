@@ -67,15 +67,15 @@ TEST(FindComponentTest, AnEmptySearchSearchesAgainAfterEveryChangeThatCouldFindS
         Engine engine;
         engine.CreateScene("Main", 0);
         const std::function<void()> change = c.setUp(engine);
-        EXPECT_EQ(FindComponent<SearchMarker>(), nullptr);
-        EXPECT_EQ(FindComponent<SearchMarker>(), nullptr) << "the remembered answer";
+        EXPECT_EQ(engine.FindComponent<SearchMarker>(), nullptr);
+        EXPECT_EQ(engine.FindComponent<SearchMarker>(), nullptr) << "the remembered answer";
         change();
-        SearchMarker* found = FindComponent<SearchMarker>();
+        SearchMarker* found = engine.FindComponent<SearchMarker>();
         ASSERT_NE(found, nullptr);
         EXPECT_TRUE(found->gameObject().activeInTree());
         engine.Destroy(&found->gameObject());
         engine.Frame(1.0 / 60);
-        EXPECT_EQ(FindComponent<SearchMarker>(), nullptr) << "gone again";
+        EXPECT_EQ(engine.FindComponent<SearchMarker>(), nullptr) << "gone again";
     }
 }
 

@@ -113,10 +113,10 @@ TEST_F(Fixture, DisabledComponentIsCreatedButNotStarted) {
 TEST_F(Fixture, DelayedCallsStandStillAtTimeScaleZero) {
     auto* r = engine.CreateObject("A")->AddComponent<Recorder>();
     r->CallLater("Ping", 1.0f);
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     engine.RunFrames(300, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 0);
-    Time::SetTimeScale(1);
+    engine.time().SetScale(1);
     engine.RunFrames(59, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.Ping"), 0);
     engine.RunFrames(1, 1.0 / 60);
@@ -135,11 +135,11 @@ TEST_F(Fixture, GameWaitsFreezeWhileRealWaitsRun) {
     game->StartRoutine(game->GameWait());
     real->StartRoutine(real->RealWait());
     EXPECT_EQ(game->stage, 1) << "a routine runs at once up to its first wait";
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     engine.RunFrames(120, 1.0 / 60);
     EXPECT_EQ(game->stage, 1);
     EXPECT_EQ(real->stage, 2);
-    Time::SetTimeScale(1);
+    engine.time().SetScale(1);
     engine.RunFrames(60, 1.0 / 60);
     EXPECT_EQ(game->stage, 2);
 }
@@ -161,7 +161,7 @@ TEST_F(Fixture, PhysicsStepsFollowScaledTime) {
     (void)r;
     engine.RunFrames(60, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.OnPhysicsStep"), 50);
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     trace.clear();
     engine.RunFrames(60, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.OnPhysicsStep"), 0);
@@ -193,7 +193,7 @@ TEST(SceneLoad, ReplacesAllButPersistentObjectsAndNotifies) {
     EXPECT_NE(engine.FindPath("/Keep"), nullptr);
     EXPECT_NE(engine.FindPath("Menu:/MenuRoot"), nullptr);
     EXPECT_EQ(changes, (std::vector<std::string>{"Splash>Menu"}));
-    EXPECT_NE(FindComponent<Recorder>(), nullptr);
+    EXPECT_NE(engine.FindComponent<Recorder>(), nullptr);
 }
 
 TEST(Template, CopyPointsInnerReferencesAtTheCopy) {
@@ -255,11 +255,11 @@ TEST(Search, FindsComponentsOfATypeAndItsSubclassesInSceneOrder) {
     all.push_back(kept->AddComponent<Recorder>());
     active.push_back(all.back());
     auto asComponents = [](const std::vector<Recorder*>& v) { return std::vector<Component*>(v.begin(), v.end()); };
-    EXPECT_EQ(asComponents(FindComponents<Recorder>(true)), all);
-    EXPECT_EQ(asComponents(FindComponents<Recorder>()), active);
-    EXPECT_EQ(FindComponents<LoudRecorder>(true).size(), 14u + 40u);
-    EXPECT_EQ(FindComponent<Recorder>(), active.front());
-    EXPECT_EQ(FindComponents<Waiter>().size(), 32u);
+    EXPECT_EQ(asComponents(engine.FindComponents<Recorder>(true)), all);
+    EXPECT_EQ(asComponents(engine.FindComponents<Recorder>()), active);
+    EXPECT_EQ(engine.FindComponents<LoudRecorder>(true).size(), 14u + 40u);
+    EXPECT_EQ(engine.FindComponent<Recorder>(), active.front());
+    EXPECT_EQ(engine.FindComponents<Waiter>().size(), 32u);
 }
 
 TEST(RandomRanges, BoundsAsTheGameExpects) {

@@ -209,8 +209,8 @@ TEST_F(ViewModelTest, ProvidersAddFactsSectionsAndRefineTheEnginesPart) {
     int calls = 0;
     AddViewFacts("score", [&](Engine&) { return json{{"points", ++calls}}; });
     AddViewFacts("none", [](Engine&) { return json(); });
-    AddViewSection("car", [](Engine&) { return json{{"paint", {1, 0, 0, 1}}}; });
-    AddViewSection("objects", [](Engine&) { return json(1); });  // the engine's own: refused
+    EXPECT_TRUE(AddViewSection("car", [](Engine&) { return json{{"paint", {1, 0, 0, 1}}}; }));
+    EXPECT_FALSE(AddViewSection("objects", [](Engine&) { return json(1); }));  // the engine's own: refused
     AddViewPass("roles", [this](Engine&, ViewModel& v) {
         if (ViewObject* o = v.FindObject(crate->InstanceId())) o->role = "crate";
     });

@@ -125,7 +125,7 @@ TEST_F(GameplayFlowTest, CheckpointLevelWonThroughItsGates) {
         e.RunFor(0.15, 1.0 / 60);
         ASSERT_TRUE(s.Shown(s.panels[1]));
         EXPECT_FALSE(s.Shown(s.congrats));
-        EXPECT_EQ(Time::timeScale(), 0);
+        EXPECT_EQ(e.time().timeScale, 0);
         EXPECT_EQ(e.device().listenerVolume, 0);
 
         const int level = std::stoi(s.lvlWin->text), bonus = std::stoi(s.bonus->text), total = std::stoi(s.total->text);
@@ -143,7 +143,7 @@ TEST_F(GameplayFlowTest, CheckpointLevelWonThroughItsGates) {
             EXPECT_EQ(s.data->UnlockedLevels(), 1);
         }
         // Driving through the last gate again wins nothing more.
-        Time::SetTimeScale(1);
+        e.time().SetScale(1);
         s.DriveTo(Vec3(0, 0, 90));
         s.DriveTo(Vec3(0, 0, GameplayScene::kGateZ[2]));
         e.RunFor(4, 1.0 / 60);
@@ -199,7 +199,7 @@ TEST_F(GameplayFlowTest, TimedLevelLostOnTheClock) {
     engine.RunFor(3.05, 1.0 / 60);
     EXPECT_TRUE(scene.Shown(scene.panels[2]));
     EXPECT_FALSE(scene.Shown(scene.motivate));
-    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_EQ(engine.time().timeScale, 0);
     EXPECT_EQ(engine.device().listenerVolume, 0);
 }
 
@@ -269,7 +269,7 @@ TEST_F(GameplayFlowTest, PauseAndResume) {
     scene.flow->GamePause();
     EXPECT_TRUE(scene.Shown(scene.panels[3])) << "without an ad manager the pause is immediate";
     EXPECT_FALSE(scene.Shown(scene.panels[0]));
-    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_EQ(engine.time().timeScale, 0);
     EXPECT_EQ(engine.device().listenerVolume, 0);
     const float left = scene.clock->timeRemaining;
     engine.RunFor(5, 1.0 / 60);
@@ -278,7 +278,7 @@ TEST_F(GameplayFlowTest, PauseAndResume) {
     scene.flow->GameResume();
     EXPECT_FALSE(scene.Shown(scene.panels[3]));
     EXPECT_TRUE(scene.Shown(scene.panels[0]));
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(engine.time().timeScale, 1);
     EXPECT_EQ(engine.device().listenerVolume, 1);
 
     scene.data->SetSoundOnOff(0);
@@ -302,14 +302,14 @@ TEST_F(GameplayFlowTest, NextLevelAndSkipWrapping) {
         e.store().SetInt("FirstTime", 1);
         e.store().SetInt("Mode0Level", c.from);
         s.Play();
-        Time::SetTimeScale(0);
+        e.time().SetScale(0);
         if (c.skip) {
             s.flow->AfterRewardedAdSkipLvl();
         } else {
             s.flow->NextLevel();
         }
         EXPECT_EQ(s.data->SelectedLevel(), c.expected);
-        EXPECT_EQ(Time::timeScale(), 1);
+        EXPECT_EQ(e.time().timeScale, 1);
         EXPECT_TRUE(s.Shown(s.panels[4]));
         EXPECT_EQ(s.data->UnlockedLevels(), 0);
         gameplay_test::ResetSlots();
@@ -332,7 +332,7 @@ TEST_F(GameplayFlowTest, LeavingLoadsTwoSecondsLater) {
         s.flow->OpenGameFail();
         ((*s.flow).*c.op)();
         EXPECT_TRUE(s.Shown(s.panels[4]));
-        EXPECT_EQ(Time::timeScale(), 1);
+        EXPECT_EQ(e.time().timeScale, 1);
         e.RunFor(1.9, 1.0 / 60);
         EXPECT_EQ(e.ActiveScene(), first);
         e.RunFor(0.15, 1.0 / 60);
@@ -394,12 +394,12 @@ TEST_F(GameplayFlowTest, LeavingDropsResultsStillPending) {
     scene.flow->LevelFail();
     engine.RunFor(2.05, 1.0 / 60);
     ASSERT_TRUE(scene.Shown(scene.panels[2]));
-    ASSERT_EQ(Time::timeScale(), 0);
+    ASSERT_EQ(engine.time().timeScale, 0);
     scene.flow->RestartClick();
     engine.RunFor(1.5, 1.0 / 60);
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(engine.time().timeScale, 1);
     scene.flow->OpenCompletePanel();  // a late continuation
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(engine.time().timeScale, 1);
     EXPECT_FALSE(scene.Shown(scene.panels[1]));
     engine.RunFor(0.6, 1.0 / 60);
     EXPECT_NE(engine.ActiveScene(), &gameplay) << "the restart loaded the scene";
@@ -456,7 +456,7 @@ TEST_F(GameplayFlowTest, SkyTurnsAndPostProcessingFollowsTheRunFlag) {
     scene.flow->rotationSpeed = 2;
     scene.Play();
     engine.RunFor(1, 1.0 / 60);
-    EXPECT_FLOAT_EQ(scene.sky->GetFloat("_Rotation"), Time::time() * 2);
+    EXPECT_FLOAT_EQ(scene.sky->GetFloat("_Rotation"), engine.time().Now() * 2);
     EXPECT_TRUE(scene.beautify->enabled());
 
     Engine e;

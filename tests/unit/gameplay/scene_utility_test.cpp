@@ -58,14 +58,14 @@ TEST_F(SceneUtilityTest, TimeScalePanelStopsTimeWhileShown) {
     GameObject* help = engine.CreateObject("Help");
     help->SetActive(false);
     help->AddComponent<TimeScale>();
-    Time::SetTimeScale(0.5f);
+    engine.time().SetScale(0.5f);
     help->SetActive(true);
-    EXPECT_EQ(Time::timeScale(), 0);
-    const float t = Time::time();
+    EXPECT_EQ(engine.time().timeScale, 0);
+    const float t = engine.time().Now();
     engine.RunFrames(30, kFrame);
-    EXPECT_EQ(Time::time(), t);
+    EXPECT_EQ(engine.time().Now(), t);
     help->SetActive(false);
-    EXPECT_EQ(Time::timeScale(), 1);  // back to 1, not to the 0.5 before
+    EXPECT_EQ(engine.time().timeScale, 1);  // back to 1, not to the 0.5 before
 }
 
 TEST_F(SceneUtilityTest, DisableWhenActiveDestroysTheParticlesOneGameSecondLater) {
@@ -75,10 +75,10 @@ TEST_F(SceneUtilityTest, DisableWhenActiveDestroysTheParticlesOneGameSecondLater
     effect->AddComponent<disableWhenActive>()->particles = sparks;
     Ref<GameObject> watch(sparks);
     effect->SetActive(true);
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     engine.RunFor(2, kFrame);
     EXPECT_TRUE(watch);  // game time stood still
-    Time::SetTimeScale(1);
+    engine.time().SetScale(1);
     engine.RunFor(0.9, kFrame);
     EXPECT_TRUE(watch);
     engine.RunFor(0.2, kFrame);
@@ -111,7 +111,7 @@ TEST_F(SceneUtilityTest, SpinningProps) {
     a->AddComponent<Rotate>();
     GameObject* b = engine.CreateObject("RotateObject");
     b->AddComponent<RotateObject>();
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     engine.RunFrames(10, kFrame);
     EXPECT_NEAR(a->transform().localEulerAngles().z, 0, 1e-3);
     EXPECT_NEAR(b->transform().localEulerAngles().z, 5, 1e-3);
@@ -194,11 +194,11 @@ TEST_F(SceneUtilityTest, ReflectionCameraRendersAtItsOwnRateAndFreezesWithTime) 
     EXPECT_FALSE(camera->enabled());
     EXPECT_EQ(main->renderCount, 61);
 
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     const int frozen = camera->renderCount;
     engine.RunFrames(120, kFrame);
     EXPECT_EQ(camera->renderCount, frozen);
-    Time::SetTimeScale(1);
+    engine.time().SetScale(1);
     engine.RunFrames(60, kFrame);
     EXPECT_EQ(camera->renderCount - frozen, 10);
 
@@ -253,7 +253,7 @@ TEST_F(SceneUtilityTest, SideScrollerAndSliderDrivenFieldOfView) {
     scroll->carSpeed = 0.25f;
     scroll->reflectiveMaterials = water;
     engine.RunFrames(120, kFrame);
-    EXPECT_NEAR(water->GetTextureOffset("_MainTex").x, Time::time() * 0.25f, 1e-6);
+    EXPECT_NEAR(water->GetTextureOffset("_MainTex").x, engine.time().Now() * 0.25f, 1e-6);
     EXPECT_EQ(water->GetTextureOffset("_MainTex").y, 0);
 
     auto* camera = engine.CreateObject("Reflection")->AddComponent<Camera>();

@@ -41,7 +41,7 @@ protected:
         garage_->carPrice = {0, 300};
         garageObject->SetActive(true);
         engine_.Frame(1.0 / 60);
-        SavedValues::SetInt("Coins", 500);
+        engine_.saves().SetInt("Coins", 500);
         garage_->SelectCar(1);
         store_->commits.clear();
     }
@@ -59,8 +59,8 @@ protected:
 TEST_F(GaragePurchase, StoresThePriceAndTheCarInOneCommit) {
     garage_->BuyCurrentVehicle();
 
-    EXPECT_EQ(SavedValues::GetInt("UnlockCar1", 0), 1);
-    EXPECT_EQ(SavedValues::GetInt("Coins", 0), 200);
+    EXPECT_EQ(engine_.saves().GetInt("UnlockCar1", 0), 1);
+    EXPECT_EQ(engine_.saves().GetInt("Coins", 0), 200);
     int withMoney = 0;
     for (const auto& keys : store_->commits) {
         const bool coins = std::find(keys.begin(), keys.end(), "Coins") != keys.end();
@@ -77,16 +77,16 @@ TEST_F(GaragePurchase, AFailedCommitKeepsTheCoinsAndTheLockAndIsLoggedOnce) {
     garage_->BuyCurrentVehicle();
     garage_->BuyCurrentVehicle();
 
-    EXPECT_EQ(SavedValues::GetInt("Coins", 0), 500);
-    EXPECT_EQ(SavedValues::GetInt("UnlockCar1", 0), 0);
+    EXPECT_EQ(engine_.saves().GetInt("Coins", 0), 500);
+    EXPECT_EQ(engine_.saves().GetInt("UnlockCar1", 0), 0);
     EXPECT_EQ(Errors("no space left on device"), 1);
     EXPECT_EQ(Errors("\"Coins\", \"UnlockCar1\""), 1);
 
     // Once the disk has room again the purchase goes through.
     store_->FailWrites("");
     garage_->BuyCurrentVehicle();
-    EXPECT_EQ(SavedValues::GetInt("Coins", 0), 200);
-    EXPECT_EQ(SavedValues::GetInt("UnlockCar1", 0), 1);
+    EXPECT_EQ(engine_.saves().GetInt("Coins", 0), 200);
+    EXPECT_EQ(engine_.saves().GetInt("UnlockCar1", 0), 1);
 }
 
 }  // namespace

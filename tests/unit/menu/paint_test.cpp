@@ -39,13 +39,13 @@ TEST(StoredColor, AnythingButFourFloatsReadsAsTransparentBlack) {
     };
     for (const auto& [what, text] : cases) {
         EXPECT_FALSE(DecodeColor(text).has_value()) << what;
-        SavedValues::SetString("CarColor", text);
+        engine.saves().SetString("CarColor", text);
         engine.log().Clear();
-        EXPECT_EQ(LoadStoredColor("CarColor"), (Color{0, 0, 0, 0})) << what;
+        EXPECT_EQ(LoadStoredColor(engine, "CarColor"), (Color{0, 0, 0, 0})) << what;
         EXPECT_TRUE(Logged(engine, LogLevel::Warning, "CarColor")) << what;
     }
-    SavedValues::DeleteKey("CarColor");
-    EXPECT_EQ(LoadStoredColor("CarColor"), (Color{0, 0, 0, 0}));
+    engine.saves().DeleteKey("CarColor");
+    EXPECT_EQ(LoadStoredColor(engine, "CarColor"), (Color{0, 0, 0, 0}));
 }
 
 // A body with two meshes, three paint materials and five decals, and the two pickers.
@@ -95,8 +95,8 @@ TEST_F(PaintScreen, AFreshInstallPaintsTransparentBlackWithDecalZero) {
 }
 
 TEST_F(PaintScreen, SavedColoursAndDecalComeBackAtTheNextStart) {
-    SavedValues::SetString("CarColor", EncodeColor({1, 0, 0, 1}));
-    SavedValues::SetInt("DecalID", 3);
+    engine.saves().SetString("CarColor", EncodeColor({1, 0, 0, 1}));
+    engine.saves().SetInt("DecalID", 3);
     Make();
     EXPECT_EQ(Current().GetColor("_Color"), (Color{1, 0, 0, 1}));
     EXPECT_EQ(Current().GetTexture("_Decal"), "Stars");
@@ -107,7 +107,7 @@ TEST_F(PaintScreen, AMaterialButtonSwitchesEveryMeshAndRepaintsItWithThePickers)
     paintPicker->SetSaturationValue(1, 1);  // red at hue 0
     paint->IsPearl();
     Press(&ChangeColor::SetDecal, "3");
-    EXPECT_EQ(SavedValues::GetInt("DecalID"), 3);
+    EXPECT_EQ(engine.saves().GetInt("DecalID"), 3);
     Press(&ChangeColor::SetBodyMaterial, "2");
     EXPECT_EQ(paint->currentMaterialID, 2);
     EXPECT_EQ(body->sharedMaterial(), paint->bodyMaterials[2]);
@@ -122,19 +122,19 @@ TEST_F(PaintScreen, ButtonNamesThatAreNoIndexCountAsZero) {
     Press(&ChangeColor::SetBodyMaterial, "Gloss");
     EXPECT_EQ(paint->currentMaterialID, 0);
     Press(&ChangeColor::SetDecal, "2b");
-    EXPECT_EQ(SavedValues::GetInt("DecalID", -1), 0);
+    EXPECT_EQ(engine.saves().GetInt("DecalID", -1), 0);
     EXPECT_TRUE(Logged(engine, LogLevel::Warning, "\"2b\" is not an index"));
 }
 
 TEST_F(PaintScreen, IndexesOutsideTheListsApplyNothing) {
-    SavedValues::SetInt("DecalID", 9);
+    engine.saves().SetInt("DecalID", 9);
     Make();
     EXPECT_EQ(Current().GetTexture("_Decal"), "");
     EXPECT_TRUE(Logged(engine, LogLevel::Warning, "DecalID 9"));
 
     Press(&ChangeColor::SetDecal, "1");
     Press(&ChangeColor::SetDecal, "5");
-    EXPECT_EQ(SavedValues::GetInt("DecalID"), 1);
+    EXPECT_EQ(engine.saves().GetInt("DecalID"), 1);
     EXPECT_EQ(Current().GetTexture("_Decal"), "Stripes");
 
     Press(&ChangeColor::SetBodyMaterial, "-1");
@@ -156,7 +156,7 @@ TEST_F(PaintScreen, DraggingPaintsEachFrameAndSavingStoresThePickedColour) {
     EXPECT_EQ(Current().GetColor("_DecalColor"), (Color{1, 1, 1, 1}));
     paint->SetDragging(false);
     paint->SaveColor();
-    EXPECT_EQ(SavedValues::GetString("CarColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
+    EXPECT_EQ(engine.saves().GetString("CarColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
 }
 
 TEST_F(PaintScreen, APickerDragThatEndsWithinAFramePaintsOnRelease) {
@@ -167,8 +167,8 @@ TEST_F(PaintScreen, APickerDragThatEndsWithinAFramePaintsOnRelease) {
     EXPECT_FALSE(paint->isDragging);
     EXPECT_EQ(Current().GetColor("_Color"), (Color{1, 0, 0, 1}));
     // The picker keeps its knobs for the next start.
-    EXPECT_FLOAT_EQ(SavedValues::GetFloat("hueKnobUI"), 0);
-    EXPECT_EQ(SavedValues::GetString("UIPickerColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
+    EXPECT_FLOAT_EQ(engine.saves().GetFloat("hueKnobUI"), 0);
+    EXPECT_EQ(engine.saves().GetString("UIPickerColor"), "AAAAgD8AAAAAAAAAAAAAgD8=");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct FrameTest : ::testing::Test {
 };
 
 TEST_F(FrameTest, FirstVisitWritesDefaultsFlushingTheMainCurrencyAtOnce) {
-    MiniGameFrame::LoadTotals(purse->totals);
+    MiniGameFrame::LoadTotals(engine, purse->totals);
     EXPECT_EQ(store->ops, (std::vector<std::string>{"set totalGold=100", "save", "set totalGem1=0", "save"}));
     EXPECT_EQ(purse->gold().total, 100);
 
@@ -46,7 +46,7 @@ TEST_F(FrameTest, FirstVisitWritesDefaultsFlushingTheMainCurrencyAtOnce) {
     store->SetInt("totalGold", 7);
     store->SetInt("totalGem1", 3);
     store->ops.clear();
-    MiniGameFrame::LoadTotals(purse->totals);
+    MiniGameFrame::LoadTotals(engine, purse->totals);
     EXPECT_EQ(store->ops, (std::vector<std::string>{"save"}));
     EXPECT_EQ(purse->gold().total, 7);
     EXPECT_EQ(purse->gem().total, 3);
@@ -63,7 +63,7 @@ TEST_F(FrameTest, AStoredTotalIsReadAsStoredAndOnlyAnUnreadableOneFallsBack) {
     };
     for (const auto& [stored, expected] : cases) {
         store->Set("totalGold", stored);
-        MiniGameFrame::LoadTotals(purse->totals);
+        MiniGameFrame::LoadTotals(engine, purse->totals);
         EXPECT_EQ(purse->gold().total, expected) << StoredValueForLog(stored);
         EXPECT_EQ(store->Get("totalGold"), std::optional<StoredValue>(stored)) << "the load leaves a stored value alone";
     }
@@ -73,7 +73,7 @@ TEST_F(FrameTest, AStoredTotalIsReadAsStoredAndOnlyAnUnreadableOneFallsBack) {
 TEST_F(FrameTest, TotalsAreStoredAtOnceAndTheRealTimeCountUpShowsThemInHalfASecondWithTimeStopped) {
     purse->gold().total = 100;
     purse->gem().total = 40;
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     engine.Frame(1.0 / 60);
     MiniGameFrame::StoreAndCountUp(*purse, purse->totals);
     // One commit for the claim's totals, made durable once.
@@ -93,12 +93,12 @@ TEST_F(FrameTest, TotalsAreStoredAtOnceAndTheRealTimeCountUpShowsThemInHalfASeco
 
 TEST_F(FrameTest, GameTimeCountUpStandsStillAtTimeScaleZero) {
     purse->gold().total = 100;
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     engine.Frame(1.0 / 60);
-    purse->StartRoutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Game, false}));
+    purse->StartRoutine(MiniGameFrame::CountUp(purse->engine(), &purse->totals, {MiniGameFrame::Clock::Game, false}));
     engine.RunFor(2, 1.0 / 60);
     EXPECT_EQ(purse->gold().label->text, "0");
-    Time::SetTimeScale(1);
+    engine.time().SetScale(1);
     engine.RunFor(0.55, 1.0 / 60);
     EXPECT_EQ(purse->gold().label->text, "100");
 }
@@ -108,7 +108,7 @@ TEST_F(FrameTest, ChangedOnlyCountUpLeavesUnchangedLabelsAlone) {
     purse->gold().previous = 50;
     purse->gem().total = 10;
     purse->gold().label->text = "scene text";
-    purse->StartRoutine(MiniGameFrame::CountUp(&purse->totals, {MiniGameFrame::Clock::Real, true}));
+    purse->StartRoutine(MiniGameFrame::CountUp(purse->engine(), &purse->totals, {MiniGameFrame::Clock::Real, true}));
     engine.RunFor(0.2, 1.0 / 60);
     EXPECT_EQ(purse->gold().label->text, "scene text");
     engine.RunFor(0.4, 1.0 / 60);
@@ -178,7 +178,7 @@ TEST_F(FrameTest, ClaimsPayByCategoryNameAndADoubleOnlyTheNextClaim) {
         frame.FinishClaim(*game);
         return paid;
     };
-    frame.DoubleReward([&] { EXPECT_TRUE(claim(Cat::Gem1, 5)); });
+    frame.DoubleReward(engine, [&] { EXPECT_TRUE(claim(Cat::Gem1, 5)); });
     EXPECT_TRUE(Logged(engine, "Rewards multiplier setted as 2"));
     EXPECT_EQ(frame.rewardMultiplier, 1);
     EXPECT_TRUE(claim(Cat::Gem1, 5));
@@ -186,13 +186,13 @@ TEST_F(FrameTest, ClaimsPayByCategoryNameAndADoubleOnlyTheNextClaim) {
     EXPECT_EQ(store->GetInt("totalGem1"), 15);  // stored by the claim's count-up, at once
 
     const std::size_t ops = store->ops.size();
-    frame.DoubleReward([&] { EXPECT_FALSE(claim(Cat::Star, 5)); });
+    frame.DoubleReward(engine, [&] { EXPECT_FALSE(claim(Cat::Star, 5)); });
     EXPECT_EQ(frame.rewardMultiplier, 1);
     EXPECT_EQ(frame[MiniGameFrame::Gem1].total, 15);
     EXPECT_EQ(frame[MiniGameFrame::Gold].total, 0);
     EXPECT_EQ(store->ops.size(), ops + 3);  // the same totals stored again in one commit, nothing else
 
-    frame.CallRewardedAd();
+    frame.CallRewardedAd(engine);
     EXPECT_EQ(CountLog(engine, MiniGameFrame::kRewardedAdHook, LogLevel::Warning), 1);
     EXPECT_EQ(frame.rewardMultiplier, 1);
 }
@@ -266,7 +266,7 @@ struct EntryTest : ::testing::Test {
     MiniGameEntry* entry = nullptr;
     EntryTest() {
         engine.RegisterScene(-1, "Game", [](Scene& s, std::string&) {
-            Engine::Current().CreateObject("Close", nullptr, &s)->AddComponent<MiniGameExit>();
+            s.engine().CreateObject("Close", nullptr, &s)->AddComponent<MiniGameExit>();
             return true;
         });
         mainPanel = engine.CreateObject("MainPanel")->AddComponent<Canvas>();
@@ -294,14 +294,14 @@ TEST_F(EntryTest, AGameOpensOverTheHiddenMenuAndLeavingShowsItAgainAtTimeScaleOn
     entry->OpenMiniGame("Game");  // a second one while open is refused
     EXPECT_EQ(CountLog(engine, "is still open", LogLevel::Warning), 1);
 
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     engine.FindPath("Game:/Close")->ComponentOn<MiniGameExit>()->LeaveMiniGame();
     engine.Frame(1.0 / 60);
     EXPECT_EQ(engine.FindLoadedScene("Game"), nullptr);
     EXPECT_TRUE(IsPanelShown(gamesPanel));
     EXPECT_TRUE(IsPanelShown(topBar));
     EXPECT_FALSE(IsPanelShown(mainPanel));  // it was hidden before the game opened
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(engine.time().timeScale, 1);
     EXPECT_FALSE(entry->IsGameOpen());
 }
 

@@ -116,7 +116,7 @@ struct LuckyWheelTest : ::testing::Test {
         engine.RunFrames(6, 1.0 / 60);
     }
     void Frames(double seconds) { engine.RunFor(seconds, 1.0 / 60); }
-    int Spins() { return SavedValues::GetInt("TotalFreeSpins", -1); }
+    int Spins() { return engine.saves().GetInt("TotalFreeSpins", -1); }
     double Now() { return engine.device().localClockSeconds; }
     // The slice whose centre stands under the pointer at the wheel's angle.
     int SliceUnderPointer() {
@@ -128,7 +128,7 @@ struct LuckyWheelTest : ::testing::Test {
     void NextDraw(int lo, int hi, int want) {
         for (std::uint32_t seed = 1;; ++seed) {
             engine.random().Seed(seed);
-            if (Random::Range(lo, hi) != want) continue;
+            if (engine.random().Range(lo, hi) != want) continue;
             engine.random().Seed(seed);
             return;
         }
@@ -136,7 +136,7 @@ struct LuckyWheelTest : ::testing::Test {
 };
 
 TEST_F(LuckyWheelTest, FirstRunStoresTenFreeSpinsAndShowsTheDefaultBalance) {
-    SavedValues::SetString("TIMER_KEY", FormatDeviceDateTime(Now()));
+    engine.saves().SetString("TIMER_KEY", FormatDeviceDateTime(Now()));
     Open();
     EXPECT_EQ(Spins(), 10);
     EXPECT_EQ(wheel->PriceText->text, "10 Free Spins Left");
@@ -189,7 +189,7 @@ TEST_F(LuckyWheelTest, TwelveOutcomesLandSlicesZeroToThreeTwiceAsOften) {
 }
 
 TEST_F(LuckyWheelTest, TheLastFreeSpinShowsWatchVideoAndLaterPressesDoNothing) {
-    SavedValues::SetInt("TotalFreeSpins", 1);
+    engine.saves().SetInt("TotalFreeSpins", 1);
     Open();
     wheel->spinButton->Press();
     EXPECT_EQ(Spins(), 0);
@@ -356,8 +356,8 @@ TEST_F(LuckyWheelTest, AnOfferedGiftLeavesTheSpinButtonOnAndAnOpeningGiftHoldsIt
 
 TEST_F(LuckyWheelTest, AnHourlySpinGrantedMidSpinWaitsForThatSpinsPrize) {
     engine.device().localClockSeconds = FromLocalDateTime({2026, 3, 1, 10, 0, 0});
-    SavedValues::SetInt("TotalFreeSpins", 3);
-    SavedValues::SetString("TIMER_KEY", "3/1/2026 9:00:05 AM");  // the hour is up in 5 s
+    engine.saves().SetInt("TotalFreeSpins", 3);
+    engine.saves().SetString("TIMER_KEY", "3/1/2026 9:00:05 AM");  // the hour is up in 5 s
     Open();
     NextDraw(0, FortuneWheel::kOutcomes, 0);  // slice 0: 100 coins
     ASSERT_TRUE(wheel->spinButton->Press());
@@ -424,13 +424,13 @@ TEST(LuckyWheelTimerRules, CountdownText) {
 
 TEST_F(LuckyWheelTest, TheTimerCountsDownThenGrantsOnceUntilTheWheelIsCreatedAgain) {
     engine.device().localClockSeconds = FromLocalDateTime({2026, 3, 1, 10, 0, 0});
-    SavedValues::SetInt("TotalFreeSpins", 3);
-    SavedValues::SetString("TIMER_KEY", "3/1/2026 9:10:00 AM");
+    engine.saves().SetInt("TotalFreeSpins", 3);
+    engine.saves().SetString("TIMER_KEY", "3/1/2026 9:10:00 AM");
     Open();
     EXPECT_EQ(timer->timerText->text.rfind("Free Spin in: 0:09:59", 0), 0u) << timer->timerText->text;
     EXPECT_EQ(Spins(), 3);
     panel->SetActive(false);  // leaving stores the time
-    EXPECT_EQ(SavedValues::GetString("TIMER_KEY"), "3/1/2026 9:10:00 AM");
+    EXPECT_EQ(engine.saves().GetString("TIMER_KEY"), "3/1/2026 9:10:00 AM");
 
     // Back after the hour: one spin, then the countdown stays hidden for this wheel.
     engine.device().localClockSeconds += 7200;
@@ -447,8 +447,8 @@ TEST_F(LuckyWheelTest, TheTimerCountsDownThenGrantsOnceUntilTheWheelIsCreatedAga
 
 TEST_F(LuckyWheelTest, TwoHoursAwayGrantsOneFreeSpin) {
     engine.device().localClockSeconds = FromLocalDateTime({2026, 3, 1, 12, 0, 0});
-    SavedValues::SetInt("TotalFreeSpins", 2);
-    SavedValues::SetString("TIMER_KEY", "3/1/2026 10:00:00 AM");
+    engine.saves().SetInt("TotalFreeSpins", 2);
+    engine.saves().SetString("TIMER_KEY", "3/1/2026 10:00:00 AM");
     Open();
     Frames(1);
     EXPECT_EQ(Spins(), 3);
@@ -456,7 +456,7 @@ TEST_F(LuckyWheelTest, TwoHoursAwayGrantsOneFreeSpin) {
     EXPECT_EQ(timer->timerText->text, "One Free Spin Available");
     EXPECT_EQ(wheel->PriceText->text, "3 Free Spins Left");
     EXPECT_TRUE(TimerForSpin::isSpinActivated);
-    EXPECT_EQ(SavedValues::GetString("TIMER_KEY"), "3/1/2026 12:00:00 PM");  // stored as the timer hid
+    EXPECT_EQ(engine.saves().GetString("TIMER_KEY"), "3/1/2026 12:00:00 PM");  // stored as the timer hid
 }
 
 TEST_F(LuckyWheelTest, AStoredTimeThatDoesNotParseCountsAsLongPast) {
@@ -465,29 +465,29 @@ TEST_F(LuckyWheelTest, AStoredTimeThatDoesNotParseCountsAsLongPast) {
     for (const char* text : {"not a date", "13/45/2026 99:00:00 XM", ""}) {
         timer->gameObject().SetActive(false);
         TimerForSpin::isSpinActivated = false;  // as the next spin clears it
-        SavedValues::SetInt("TotalFreeSpins", 0);
-        SavedValues::SetString("TIMER_KEY", text);
+        engine.saves().SetInt("TotalFreeSpins", 0);
+        engine.saves().SetString("TIMER_KEY", text);
         timer->gameObject().SetActive(true);
         engine.Frame(1.0 / 60);
         EXPECT_EQ(Spins(), 1) << text;
         EXPECT_FALSE(timer->gameObject().activeOwn()) << text;
         double parsed = 0;
-        EXPECT_TRUE(ParseDeviceDateTime(SavedValues::GetString("TIMER_KEY"), parsed)) << text;
+        EXPECT_TRUE(ParseDeviceDateTime(engine.saves().GetString("TIMER_KEY"), parsed)) << text;
     }
     // Disabled before its first update, it stores the earliest date in a form that reads back.
-    SavedValues::SetString("TIMER_KEY", "garbage");
+    engine.saves().SetString("TIMER_KEY", "garbage");
     timer->gameObject().SetActive(true);
     timer->gameObject().SetActive(false);
     double parsed = 0;
-    ASSERT_TRUE(ParseDeviceDateTime(SavedValues::GetString("TIMER_KEY"), parsed)) << SavedValues::GetString("TIMER_KEY");
+    ASSERT_TRUE(ParseDeviceDateTime(engine.saves().GetString("TIMER_KEY"), parsed)) << engine.saves().GetString("TIMER_KEY");
     EXPECT_EQ(parsed, TimerForSpin::EarliestTime());
 }
 
 TEST_F(LuckyWheelTest, AWheelNeverCreatedLeavesTheStoredBalanceAlone) {
-    SavedValues::SetInt("COINS_COUNT", 50);
+    engine.saves().SetInt("COINS_COUNT", 50);
     engine.Destroy(&wheel->gameObject());
     engine.Frame(1.0 / 60);
-    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT"), 50);
+    EXPECT_EQ(engine.saves().GetInt("COINS_COUNT"), 50);
 }
 
 TEST_F(LuckyWheelTest, TheBalanceIsStoredAtPauseDisableAndDestroy) {
@@ -506,11 +506,11 @@ TEST_F(LuckyWheelTest, TheBalanceIsStoredAtPauseDisableAndDestroy) {
     for (const auto& c : cases) {
         coins += 25;
         wheel->SetCoins(coins);
-        EXPECT_NE(SavedValues::GetInt("COINS_COUNT", -1), coins) << c.how;
+        EXPECT_NE(engine.saves().GetInt("COINS_COUNT", -1), coins) << c.how;
         c.leave();
-        EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins) << c.how;
+        EXPECT_EQ(engine.saves().GetInt("COINS_COUNT", -1), coins) << c.how;
     }
-    EXPECT_FALSE(SavedValues::HasKey("Coins"));  // the menu's balance is another key
+    EXPECT_FALSE(engine.saves().HasKey("Coins"));  // the menu's balance is another key
 }
 
 TEST_F(LuckyWheelTest, WhatASpinPaysIsStoredWhenItPays) {
@@ -518,23 +518,23 @@ TEST_F(LuckyWheelTest, WhatASpinPaysIsStoredWhenItPays) {
     const int coins = wheel->Coins();
     wheel->_selectReward = 4;  // 500
     wheel->GivePrize();
-    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins + 500);
+    EXPECT_EQ(engine.saves().GetInt("COINS_COUNT", -1), coins + 500);
     Frames(0.8);
     wheel->WatchVideoToMultiplyReward();
-    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins + 500 + 2500);
+    EXPECT_EQ(engine.saves().GetInt("COINS_COUNT", -1), coins + 500 + 2500);
     Frames(2.5);
     wheel->_selectReward = 3;  // the big prize
     wheel->GivePrize();
-    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT", -1), coins + 3000 + 2000);
+    EXPECT_EQ(engine.saves().GetInt("COINS_COUNT", -1), coins + 3000 + 2000);
 }
 
 TEST_F(LuckyWheelTest, TheBalanceIsStoredAtQuit) {
-    SavedValues::SetInt("COINS_COUNT", 700);
+    engine.saves().SetInt("COINS_COUNT", 700);
     Open();
     EXPECT_EQ(wheel->coinsText->text, "700");
     wheel->SetCoins(4500);
     engine.Quit();
-    EXPECT_EQ(SavedValues::GetInt("COINS_COUNT"), 4500);
+    EXPECT_EQ(engine.saves().GetInt("COINS_COUNT"), 4500);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(PrizeWheelTest, CustomBackgroundsAreWhiteAndAShortListLeavesTheRestAlone)
 TEST_F(PrizeWheelTest, ASpinLastsTwoAndAHalfSecondsOfRealTimeAtAnyTimeScale) {
     for (float scale : {1.0f, 0.0f}) {
         Load();
-        Time::SetTimeScale(scale);
+        engine.time().SetScale(scale);
         game->TurnWheel();
         EXPECT_TRUE(game->isStarted);
         EXPECT_FALSE(game->turnButton->IsInteractable());
@@ -170,7 +170,7 @@ TEST_F(PrizeWheelTest, ASpinLastsTwoAndAHalfSecondsOfRealTimeAtAnyTimeScale) {
         EXPECT_NEAR(std::fmod(shown - game->startAngle + 720.0f, 360.0f), 0, 1.0);
         engine.UnloadScene("LuckyWheel");
         engine.Frame(1.0 / 60);
-        Time::SetTimeScale(1);
+        engine.time().SetScale(1);
     }
 }
 
@@ -216,10 +216,10 @@ TEST_F(PrizeWheelTest, ChancePickTakesTheFirstQualifyingPieceOrKeepsThePrevious)
     };
     Load();
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-        Random::InitState(seed);
-        const int r = Random::Range(0, 100);
+        engine.random().Seed(seed);
+        const int r = engine.random().Range(0, 100);
         const int expected = r <= 70 ? (r <= 10 ? 0 : (r + 9) / 10 - 1) : 7;
-        Random::InitState(seed);
+        engine.random().Seed(seed);
         EXPECT_EQ(game->GetRewardIndex(), expected) << "draw " << r;
         EXPECT_FALSE(game->rewardSelected);
     }
@@ -372,13 +372,13 @@ TEST_F(PrizeWheelTest, ProfileBarShowsTheTableCurrenciesAndHidesTheNoneEntrysEle
 
 TEST_F(PrizeWheelTest, LeavingUnloadsAfterSixTenthsOfRealTimeAndRestoresTheTimeScale) {
     Load();
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     game->UnloadMiniGame();
     Frames(0.55);
     EXPECT_NE(engine.FindLoadedScene("LuckyWheel"), nullptr);
     Frames(0.1);
     EXPECT_EQ(engine.FindLoadedScene("LuckyWheel"), nullptr);
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(engine.time().timeScale, 1);
 
     // The next visit's controller takes over the slot of the destroyed one.
     Load();
@@ -393,7 +393,7 @@ TEST(PrizeWheelShipped, TheHeaderFollowsThePointerWithTimeStopped) {
     Wheel* game = Wheel::ins();
     ASSERT_NE(game, nullptr);
     s.engine.RunFor(0.6, minigames2::kFrame);
-    Time::SetTimeScale(0);
+    s.engine.time().SetScale(0);
     game->controlResultReward = true;
     game->PiecesOfWheel[0].rewardChance = 100;  // every draw wins the first piece: 50 gold
     ASSERT_TRUE(s.Press("/Canvas/Spin"));

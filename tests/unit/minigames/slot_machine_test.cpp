@@ -234,13 +234,15 @@ TEST_F(SlotMachineTest, ADoubledDiamondClaimOfFivePaysTen) {
 TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {
     configure = [](Machine& m) {
         m.showRewardListTable = true;
-        m.rewardTablePanel = Engine::Current().CreateObject("Table", &m.transform());
+        m.rewardTablePanel = m.engine().CreateObject("Table", &m.transform());
         m.rewardTablePanel->SetActive(false);
         for (int i = 0; i < 4; ++i) {  // fewer rows than slot types
             Machine::RewarTable row;
-            for (int k = 0; k < 3; ++k) row.rewardImages.emplace_back(Engine::Current().CreateObject("I", &m.rewardTablePanel->transform())->AddComponent<Image>());
-            row.rewardText = Engine::Current().CreateObject("T", &m.rewardTablePanel->transform())->AddComponent<Text>();
-            row.rewardCurrencyIcon = Engine::Current().CreateObject("C", &m.rewardTablePanel->transform())->AddComponent<Image>();
+            for (int k = 0; k < 3; ++k)
+                row.rewardImages.emplace_back(
+                    m.engine().CreateObject("I", &m.rewardTablePanel->transform())->AddComponent<Image>());
+            row.rewardText = m.engine().CreateObject("T", &m.rewardTablePanel->transform())->AddComponent<Text>();
+            row.rewardCurrencyIcon = m.engine().CreateObject("C", &m.rewardTablePanel->transform())->AddComponent<Image>();
             row.rewardCurrencyIcon->sprite = "unchanged";
             m.RewardListTable.push_back(row);
         }
@@ -257,14 +259,14 @@ TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {
 
 TEST_F(SlotMachineTest, LeavingLogsAndUnloadsAfterSixTenthsOfRealTime) {
     Load();
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     game->UnloadMiniGameWithAd();
     EXPECT_TRUE(Logged(engine, "Unloading Scene"));
     Frames(0.5);
     EXPECT_NE(engine.FindLoadedScene("SlotMachine"), nullptr);
     Frames(0.15);
     EXPECT_EQ(engine.FindLoadedScene("SlotMachine"), nullptr);
-    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(engine.time().timeScale, 1);
 }
 
 // The content check: a machine whose slot types do not fill the seven reel positions is reported.

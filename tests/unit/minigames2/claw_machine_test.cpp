@@ -186,10 +186,10 @@ TEST_F(ClawMachineTest, TheClawStandsStillWhileTimeIsStopped) {
     ASSERT_TRUE(s.Press("/Canvas/Pull"));
     s.engine.RunFor(0.2, kFrame);
     const float y = claw->transform().localPosition().y;
-    tq::Time::SetTimeScale(0);
+    s.engine.time().SetScale(0);
     s.engine.RunFor(1, kFrame);
     EXPECT_EQ(claw->transform().localPosition().y, y);
-    tq::Time::SetTimeScale(1);
+    s.engine.time().SetScale(1);
     s.engine.RunFor(0.2, kFrame);
     EXPECT_LT(claw->transform().localPosition().y, y);
 }
@@ -199,7 +199,7 @@ TEST_F(ClawMachineTest, FiftyPullsAtRandomPlacesAllReturnAndOpenAPopup) {
     game->frame[MiniGameFrame::Gold].total = 100000;
     int grabbed = 0;
     for (int i = 0; i < 50; ++i) {
-        HoldFor(s, tq::Random::Range(0, 2) == 1 ? "/Canvas/Left" : "/Canvas/Right", tq::Random::Range(0, 40));
+        HoldFor(s, s.engine.random().Range(0, 2) == 1 ? "/Canvas/Left" : "/Canvas/Right", s.engine.random().Range(0, 40));
         const float x = ClawX();
         ASSERT_TRUE(s.Press("/Canvas/Pull")) << "pull " << i;
         ASSERT_GE(s.RunUntil([&] { return s.Shown("/Popup"); }, 20), 0) << "pull " << i << " at x " << x;

@@ -135,7 +135,7 @@ TEST_F(CoinDropTest, TwoHundredDropsFromRandomSlidePositionsAllLandInASlot) {
     game->frame[MiniGameFrame::Gold].total = 1000000;
     int landed[5] = {};
     for (int i = 0; i < 200; ++i) {
-        s.engine.RunFrames(tq::Random::Range(0, 61), kFrame);
+        s.engine.RunFrames(s.engine.random().Range(0, 61), kFrame);
         const float x = CoinX();
         ASSERT_TRUE(s.Press("/Canvas/Drop")) << "drop " << i;
         const double t = s.RunUntil([&] { return s.Shown("/Popup"); }, 30);

@@ -124,7 +124,7 @@ TEST_F(KnifeHitTest, ThrowWithExactlyThePlayCostIsAcceptedAndTooLittleIsRefused)
 }
 
 TEST_F(KnifeHitTest, AThrowWithTimeStoppedSticksBrakesAndPays) {
-    tq::Time::SetTimeScale(0);
+    s.engine.time().SetScale(0);
     const int gold = game->frame[MiniGameFrame::Gold].total;
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
     tq::Ref<Knife> knife = CurrentKnife();
@@ -174,7 +174,7 @@ namespace {
 TEST_F(KnifeHitTest, EveryThrowOnTheShippedWheelEndsInAPopup) {
     game->frame[MiniGameFrame::Gold].total = 100000;
     for (int i = 0; i < 30; ++i) {
-        s.engine.RunFrames(tq::Random::Range(0, 40), kFrame);
+        s.engine.RunFrames(s.engine.random().Range(0, 40), kFrame);
         tq::Ref<Knife> knife = CurrentKnife();
         ASSERT_TRUE(s.Press("/Canvas/Throw")) << "throw " << i;
         ASSERT_GE(s.RunUntil([&] { return s.Shown("/Popup"); }, 6), 0) << "throw " << i;

@@ -176,9 +176,9 @@ TEST_F(TreasureHuntTest, AddKeyKeepsKeysAndOpenedBoxesWithinNine) {
 }
 
 TEST_F(TreasureHuntTest, LeavingSetsTheTimeScaleAtOnceAndUnloadsAfter0Point6Seconds) {
-    tq::Time::SetTimeScale(0);
+    s.engine.time().SetScale(0);
     ASSERT_TRUE(s.Press("/Canvas/Close"));
-    EXPECT_EQ(tq::Time::timeScale(), 1);
+    EXPECT_EQ(s.engine.time().timeScale, 1);
     const double gone = s.RunUntil([&] { return s.engine.FindLoadedScene("TreasureHunt") == nullptr; }, 2);
     EXPECT_NEAR(gone, 0.6, 2 * kFrame);
 }

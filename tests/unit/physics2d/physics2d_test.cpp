@@ -563,7 +563,7 @@ TEST_F(Physics2DTest, ARealTimeWorldStepsWhileTimeStandsStillAndAGameTimeWorldWa
     };
     const Pair game = make(&scene), real = make(&realScene);
     Steps(1);
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     const float gameBallY = game.ball->transform().position().y;
     for (const Pair& p : {game, real}) p.knife->transform().SetPosition(Vec3(0, 160, 0));
     Steps(10);
@@ -572,7 +572,7 @@ TEST_F(Physics2DTest, ARealTimeWorldStepsWhileTimeStandsStillAndAGameTimeWorldWa
     EXPECT_EQ(Log(game.knife).Count("TriggerEnter"), 0);
     EXPECT_EQ(game.ball->transform().position().y, gameBallY);
 
-    Time::SetTimeScale(1);
+    engine.time().SetScale(1);
     Steps(1);
     EXPECT_EQ(Log(game.knife).Count("TriggerEnter:Target"), 1);
     EXPECT_LT(game.ball->transform().position().y, gameBallY);

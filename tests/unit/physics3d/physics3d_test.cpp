@@ -56,7 +56,7 @@ public:
                 gameObject().AddComponent<SphereShape>()->touchOnly = true;
                 break;
             case Act::DestroyOther:
-                Engine::Current().Destroy(&other.gameObject());
+                engine().Destroy(&other.gameObject());
                 break;
         }
     }
@@ -483,7 +483,7 @@ TEST_F(Physics3DTest, RaycastFindsTheNearestShape) {
     GameObject* ball = engine.CreateObject("Ball");
     ball->transform().SetPosition({5, 0, 0});
     ball->AddComponent<SphereShape>()->radius = 1;
-    Physics3D& physics = Physics3D::Get();
+    Physics3D& physics = Physics3D::Of(engine);
 
     RaycastHit hit;
     ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 2}, 100, hit));

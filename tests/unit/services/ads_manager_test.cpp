@@ -253,7 +253,7 @@ TEST_F(Ads, NothingReadyShowsTheNoticeForOneSecondOfRealTime) {
     EXPECT_TRUE(Has("GG>> Rewarded ad failed to load an ad with error : "));
     EXPECT_TRUE(Has("Rewarded interstitial ad failed to load an ad with error : "));
     int paid = 0;
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     manager->ShowBothRADs([&] { ++paid; });
     EXPECT_TRUE(toast->activeOwn());
     Run(0.95);
@@ -408,7 +408,7 @@ TEST(CustomTimerTest, RestartReplacesTheActionAndCountsRealTime) {
     engine.CreateScene("Test", 0);
     auto* timer = engine.CreateObject("Timer")->AddComponent<CustomTimer>();
     std::vector<std::pair<int, double>> runs;
-    Time::SetTimeScale(0);
+    engine.time().SetScale(0);
     timer->StartTimer([&] { runs.emplace_back(1, engine.time().realTime); });
     engine.RunFor(0.5, kFrame);
     const double second = engine.time().realTime;

@@ -311,7 +311,7 @@ TEST_F(StandIn, RemoteFetchOutcomesAndValueConversions) {
 }
 
 TEST_F(StandIn, NotificationsLiveInTheSaveAndAnUnreadableListIsKeptAside) {
-    auto center = notifications::Center();
+    auto center = notifications::Center(engine);
     notifications::Notification n;
     n.Title = "Torquelle";
     n.Text = "Come back!";

@@ -63,7 +63,7 @@ public:
     }
     std::shared_ptr<SqliteStore> OpenStore() {
         std::string warning;
-        auto s = SqliteStore::Open(path_.string(), warning);
+        auto s = SqliteStore::Open(path_.string(), warning, &engine_.log());
         EXPECT_NE(s, nullptr) << warning;
         EXPECT_EQ(warning, "");
         return s;
@@ -260,7 +260,7 @@ TEST_F(SqliteStoreTest, AnUnusableFileIsMovedAsideAndAFreshSaveStarts) {
         ASSERT_FALSE(original.empty());
 
         std::string warning;
-        auto s = SqliteStore::Open(path_.string(), warning);
+        auto s = SqliteStore::Open(path_.string(), warning, &engine_.log());
         ASSERT_NE(s, nullptr) << warning;
         const auto aside = AsideFiles(dir_ / "save");
         ASSERT_EQ(aside.size(), 1u);
@@ -295,7 +295,7 @@ TEST_F(SqliteStoreTest, TheWriteAheadLogOfAMovedFileMovesWithIt) {
     WriteBytes(path_, file);
     WriteBytes(path_.string() + "-wal", wal);
     std::string warning;
-    auto s = SqliteStore::Open(path_.string(), warning);
+    auto s = SqliteStore::Open(path_.string(), warning, &engine_.log());
     ASSERT_NE(s, nullptr) << warning;
     auto aside = AsideFiles(dir_ / "save");
     ASSERT_FALSE(aside.empty());
@@ -311,7 +311,7 @@ TEST_F(SqliteStoreTest, AFileAnotherProgramHasOpenIsLeftAlone) {
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr),
               SQLITE_OK);
     std::string warning;
-    EXPECT_EQ(SqliteStore::Open(path_.string(), warning), nullptr);
+    EXPECT_EQ(SqliteStore::Open(path_.string(), warning, &engine_.log()), nullptr);
     EXPECT_NE(warning.find("in use"), std::string::npos) << warning;
     EXPECT_TRUE(AsideFiles(dir_ / "save").empty());
     sqlite3_close(db);
@@ -355,11 +355,11 @@ TEST_F(SqliteStoreTest, APathThatCannotHoldASaveIsAnErrorThatNamesIt) {
     WriteBytes(dir_ / "file", "x");
     std::string warning;
     const std::string bad = (dir_ / "file" / "save.db").string();
-    EXPECT_EQ(SqliteStore::Open(bad, warning), nullptr);
+    EXPECT_EQ(SqliteStore::Open(bad, warning, &engine_.log()), nullptr);
     EXPECT_NE(warning.find((dir_ / "file").string()), std::string::npos) << warning;
     // A directory where the file should be is left alone.
     fs::create_directories(path_);
-    EXPECT_EQ(SqliteStore::Open(path_.string(), warning), nullptr);
+    EXPECT_EQ(SqliteStore::Open(path_.string(), warning, &engine_.log()), nullptr);
     EXPECT_NE(warning.find(path_.string()), std::string::npos) << warning;
     EXPECT_TRUE(fs::is_directory(path_));
 }
@@ -368,7 +368,7 @@ TEST_F(SqliteStoreTest, ASaveInUseIsRefusedAndLeftAlone) {
     auto first = OpenStore();
     first->SetInt("Coins", 5);
     std::string warning;
-    EXPECT_EQ(SqliteStore::Open(path_.string(), warning), nullptr);
+    EXPECT_EQ(SqliteStore::Open(path_.string(), warning, &engine_.log()), nullptr);
     EXPECT_NE(warning.find("in use"), std::string::npos) << warning;
     EXPECT_NE(warning.find(path_.string()), std::string::npos) << warning;
     EXPECT_TRUE(AsideFiles(dir_ / "save").empty());
@@ -388,7 +388,7 @@ TEST_F(SqliteStoreTest, AKilledProcessLosesNoWriteThatReturned) {
     if (pid == 0) {
         close(pipeFds[0]);
         std::string warning;
-        auto s = SqliteStore::Open(path_.string(), warning);
+        auto s = SqliteStore::Open(path_.string(), warning, &engine_.log());
         if (!s) _exit(2);
         for (std::int32_t i = 0;; ++i) {
             s->SetString("k" + std::to_string(i), std::string(static_cast<std::size_t>(i % 700), 'v'));
@@ -425,7 +425,7 @@ TEST_F(SqliteStoreTest, AKilledProcessLosesNoWriteThatReturned) {
     ASSERT_GE(acked, 2999);
 
     std::string warning;
-    auto s = SqliteStore::Open(path_.string(), warning);
+    auto s = SqliteStore::Open(path_.string(), warning, &engine_.log());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(warning, "");
     for (std::int32_t i = 0; i <= acked; ++i)

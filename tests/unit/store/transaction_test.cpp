@@ -166,17 +166,17 @@ TEST_P(Transactions, TheGamesFacadeLogsAFailureOncePerKeyUntilTheKeyIsStoredAgai
     };
     backend_->FailCommits("no space left on device");
     for (int frame = 0; frame < 5; ++frame) {
-        SavedValues::SetInt("Coins", frame);
-        SavedValues::SetInt("Day0", frame);
+        engine_.saves().SetInt("Coins", frame);
+        engine_.saves().SetInt("Day0", frame);
     }
     EXPECT_EQ(errors("Cannot store \"Coins\""), 1);
     EXPECT_EQ(errors("Cannot store \"Day0\""), 1);
     EXPECT_EQ(errors("no space left on device"), 2);
     backend_->LetCommitsThrough();
-    SavedValues::SetInt("Coins", 7);
+    engine_.saves().SetInt("Coins", 7);
     backend_->FailCommits("no space left on device");
-    SavedValues::SetInt("Coins", 8);
-    SavedValues::SetInt("Day0", 8);
+    engine_.saves().SetInt("Coins", 8);
+    engine_.saves().SetInt("Day0", 8);
     EXPECT_EQ(errors("Cannot store \"Coins\""), 2) << "a key stored again is reported when it fails again";
     EXPECT_EQ(errors("Cannot store \"Day0\""), 1);
     backend_->LetCommitsThrough();

@@ -61,7 +61,7 @@ TEST_F(WidgetTest, PressSelectsTheButtonAndIsRefusedWhenItCannotBePressed) {
 
 TEST_F(WidgetTest, BindingToAnUnknownOperationLogsAndCarriesOn) {
     Binding b{Ref<GameObject>(target), "", "Missing", std::nullopt};
-    EXPECT_FALSE(b.Invoke());
+    EXPECT_FALSE(b.Invoke(engine));
     ASSERT_FALSE(engine.log().Lines().empty());
     EXPECT_EQ(engine.log().Lines().back().text, "No operation \"Missing\" on /Target");
 }
