@@ -221,6 +221,7 @@ bool SqliteStore::Init(std::string& error) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kLargestStoredRow));
     // The game holds its save for as long as it runs: no other process can change the file behind
     // the in-memory copy, and a commit needs no file locking (a third of the cost of a write).
     // Small pages keep each commit's log frame small; they apply to a new file only.

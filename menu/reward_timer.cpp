@@ -158,24 +158,34 @@ void RewardTimer::LoadAD() {
 }
 
 void RewardTimer::ClaimReward(int i) {
-    const tq::SaveTransaction tx;  // the claimed day and its reward are stored together, or neither
+    const auto claimedBefore = LastClaimed;
+    const auto now = Now();
+    tq::SaveTransaction tx;  // the claimed day and its reward are stored together, or neither
     tq::SavedValues::SetInt(DayKey(i), 1);
-    SetShown(aCTIVATEDrEWARDiMG, i, false);
-    SetShown(Claimed, i, true);
     tq::SavedValues::SetInt("clicked", 0);
-    LastClaimed = Now();
-    tq::SavedValues::SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
-    if (timeText) timeText->SetEnabled(true);
-    timeRemaining = kDaySeconds;
+    tq::SavedValues::SetString("LastClaimed", tq::FormatDeviceDateTime(now));
     if (LastClaimedDay() >= 6) {
         tq::SavedValues::SetInt("lastClaimedDay", 0);
         for (int d = 0; d < kDays; ++d) tq::SavedValues::SetInt(DayKey(d), 0);
     } else {
         tq::SavedValues::SetInt("lastClaimedDay", i);
     }
+    PayReward(i);
+    const tq::WriteStatus stored = tx.Commit();
+    if (!stored) {
+        // Nothing of the claim is stored: the day stays open to claim, with no "Claimed" and no
+        // congratulations, and the counter shows the balance stored.
+        tq::Engine::Current().store().Report(stored);
+        LastClaimed = claimedBefore;
+        return;
+    }
+    LastClaimed = now;
+    SetShown(aCTIVATEDrEWARDiMG, i, false);
+    SetShown(Claimed, i, true);
+    if (timeText) timeText->SetEnabled(true);
+    timeRemaining = kDaySeconds;
     ClaimedCheck(i);
     if (congratesPanel) congratesPanel->SetActive(true);
-    PayReward(i);
     MenuSoundManager* sound =
         MenuSoundManager::instance ? MenuSoundManager::instance.get() : tq::FindComponent<MenuSoundManager>();
     if (sound != nullptr) sound->PlaySfxSounds(claimSoundClip);

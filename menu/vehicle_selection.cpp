@@ -283,7 +283,7 @@ void VehicleSelection::UnlockCurrentVehicle() {
     if (data == nullptr) return;
     const int price = At(carPrice, vehicleIndex);
     {
-        const tq::SaveTransaction tx;  // the price and the car are stored together, or neither
+        tq::SaveTransaction tx;  // the price and the car are stored together, or neither
         if (UiPanelManager* panels = Panels()) {
             panels->RemoveCoins(price);
         } else {
@@ -291,6 +291,11 @@ void VehicleSelection::UnlockCurrentVehicle() {
                 static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{data->Coins()} - price, INT32_MIN, INT32_MAX)));
         }
         data->SetUnlockedCar(1);
+        if (const tq::WriteStatus stored = tx.Commit(); !stored) {
+            // Not bought: the car stays locked with its price on show, and no congratulations.
+            tq::Engine::Current().store().Report(stored);
+            return;
+        }
     }
     SetActive(buyBtn, false);
     SetActive(WatchWithadButton, false);

@@ -249,6 +249,8 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
     PlayController controller;
     View view;
     int status = 0;
+    session.AddWriteFailureListener(
+        [&controller](const WriteStatus& s) { controller.state().saveProblem = "could not save: " + s.reason(); });
     {
         Curses curses(TerminalReportsKeys());
         controller.driving().SetReleasesReported(curses.reportKeys());
@@ -322,6 +324,12 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
         // The save first: after SIGHUP the terminal may be gone.
         session.Quit();
         curses.End();
+    }
+    if (session.failedWrites() > 0) {
+        err << "torquelle play: " << session.failedWrites() << " write" << (session.failedWrites() == 1 ? "" : "s")
+            << " to the save failed in this session (the last: " << session.lastWriteFailure()
+            << "); what they were for is not stored\n";
+        if (status == 0) status = 1;
     }
     return status;
 }

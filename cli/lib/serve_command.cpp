@@ -1,6 +1,8 @@
 // The game's side of `torquelle serve`: the session, the frame loop on the wall clock, the pages'
 // messages drained once a frame and applied here, and the view sent back. The game is touched
 // only on this thread; the network runs on its own (serve_net.cpp).
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -56,6 +58,12 @@ std::shared_ptr<const std::string> Shared(std::string s) { return std::make_shar
 
 std::string Hello(bool player) {
     return std::string(R"({"type":"hello","role":")") + (player ? "player" : "watcher") + R"(","version":1})";
+}
+
+// {"type":"notice","text":"could not save: ..."}: a write to the save failed, for the page to show.
+std::string SaveNotice(const std::string& reason) {
+    return nlohmann::json{{"type", "notice"}, {"text", "could not save: " + reason}}.dump(-1, ' ', false,
+                                                                                           nlohmann::json::error_handler_t::replace);
 }
 
 std::string UrlHost(const std::string& address) {
@@ -123,6 +131,15 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     Players players;
     ViewStream view;
     view.Update(session.engine());
+    // The last failed write's notice: sent to every page when it fails, and to a page that comes later.
+    std::string saveNotice, loggedReason;
+    bool noticeDue = false;
+    session.AddWriteFailureListener([&](const WriteStatus& s) {
+        if (s.reason() != loggedReason) log("could not save: " + s.message());
+        loggedReason = s.reason();
+        saveNotice = SaveNotice(s.reason());
+        noticeDue = true;
+    });
     std::int64_t frame = 0;
     std::uint64_t ack = 0;
     bool ackChanged = false;
@@ -142,6 +159,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                     case NetEvent::Kind::Open:
                         net.Send(e.connection, Shared(Hello(players.Join(e.connection))));
                         net.Send(e.connection, Shared(view.Snapshot(frame)));
+                        if (!saveNotice.empty()) net.Send(e.connection, Shared(saveNotice));
                         break;
                     case NetEvent::Kind::Close:
                         if (players.IsPlayer(e.connection)) input.Release(session.engine());
@@ -179,6 +197,11 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                 for (int c : players.all()) net.Send(c, shared);
             }
             ackChanged = false;
+            if (noticeDue) {
+                const auto shared = Shared(saveNotice);
+                for (int c : players.all()) net.Send(c, shared);
+                noticeDue = false;
+            }
 
             net.inbox().WaitUntil(last + frameTime);
             if (Clock::now() < last + shortest) std::this_thread::sleep_until(last + shortest);
