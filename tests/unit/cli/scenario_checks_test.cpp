@@ -49,7 +49,7 @@ TEST_F(Checks, CostlyPatternsAreAnsweredAtOnce) {
         SCOPED_TRACE(pattern);
         const std::string out = Run("call @ScenarioProbe Log \"" + line + "\"\nexpect no-log ~\"" + pattern + "\"\n" +
                                     "expect log ~\"^a{100}\"\n");
-        EXPECT_NE(out.find("1 passed, 0 failed"), std::string::npos) << out.substr(0, 2000);
+        EXPECT_EQ(out, "ok t.tqs\n") << out.substr(0, 2000);
     }
 }
 
