@@ -148,4 +148,61 @@ TEST(ContentLimits, TreesPastTheObjectLimitAreRefusedBeforeTheyAreBuilt) {
               std::vector<std::string>{"scenes/S.json: the file holds more than 100000 objects"});
 }
 
+// Collision shapes past what the physics can take: counted per body (the nearest body above a shape,
+// of its dimension) and per scene, prefab copies included, before the scene is built.
+TEST(ContentLimits, ShapesPastTheirBoundsAreNamedWhereTheBoundIsPassed) {
+    const auto objects = [](int n, const std::string& component) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += std::string(i ? ", " : "") + R"({"name": "S)" + std::to_string(i) + R"(", "components": [)" + component + "]}";
+        return out;
+    };
+    const std::string circle = R"({"type": "CircleShape2D", "radius": 5})";
+    const std::string box = R"({"type": "BoxShape", "size": [1, 1, 1]})";
+    const auto body = [&](const std::string& type, int shapes, const std::string& shape) {
+        return R"({"scene": "S", "objects": [{"name": "B", "components": [{"type": ")" + type + R"("}], "children": [)" +
+               objects(shapes, shape) + "]}]}";
+    };
+    struct Case {
+        std::map<std::string, std::string> files;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases = {
+        {{{"scenes/S.json", body("Body2D", 256, circle)}}, {}},
+        {{{"scenes/S.json", body("Body2D", 257, circle)}},
+         {"scenes/S.json: /B/S256: CircleShape2D: more than 256 collision shapes on the body of /B"}},
+        {{{"scenes/S.json", body("Body", 257, box)}}, {"scenes/S.json: /B/S256: BoxShape: more than 256 collision shapes on the body of /B"}},
+        // A 3D body does not carry 2D shapes: those stand on their own.
+        {{{"scenes/S.json", body("Body", 300, circle)}}, {}},
+        // Copies of a template count where they are placed.
+        {{{"scenes/S.json", R"({"scene": "S", "objects": [{"name": "B", "components": [{"type": "Body2D"}], "children": [)" +
+                                [] {
+                                    std::string out;
+                                    for (int i = 0; i < 3; ++i) out += std::string(i ? ", " : "") + R"({"prefab": "Pegs"})";
+                                    return out;
+                                }() +
+                                "]}]}"},
+          {"prefabs/Pegs.json", R"({"name": "Pegs", "children": [)" + objects(100, circle) + "]}"}},
+         {"prefabs/Pegs.json: /Pegs/S56: CircleShape2D: more than 256 collision shapes on the body of /B"}},
+        {{{"scenes/S.json", R"({"scene": "S", "objects": [)" + objects(10001, circle) + "]}"}},
+         {"scenes/S.json: /S10000: CircleShape2D: more than 10000 collision shapes in the scene: nothing past them is built"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.begin()->second.substr(0, 120));
+        EXPECT_EQ(Lines(CheckContentFiles(c.files)), c.errors);
+    }
+}
+
+// The bound on objects holds for the content folder: files each within it cannot add up past it.
+TEST(ContentLimits, TheObjectBoundHoldsForTheWholeFolder) {
+    const auto scene = [](const std::string& name, int n) {
+        std::string objects;
+        for (int i = 0; i < n; ++i) objects += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
+        return R"({"scene": ")" + name + R"(", "objects": [)" + objects + "]}";
+    };
+    EXPECT_EQ(Lines(CheckContentFiles({{"scenes/A.json", scene("A", 60000)}, {"scenes/B.json", scene("B", 60000)}})),
+              std::vector<std::string>{
+                  "scenes/B.json: the content folder holds more than 100000 objects with this file (60000 in the files before it)"});
+}
+
 }  // namespace
