@@ -319,7 +319,7 @@ private:
             } catch (...) {
                 e = "setting it failed";
             }
-            if (!ok) Error(file, path, component, name, e.empty() ? "cannot set the value " + value.ToText() : e);
+            if (!ok) Error(file, path, component, name, e.empty() ? "cannot set the value " + value.ToShortText() : e);
         }
     }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -249,8 +250,9 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
     PlayController controller;
     View view;
     int status = 0;
-    session.AddWriteFailureListener(
-        [&controller](const WriteStatus& s) { controller.state().saveProblem = "could not save: " + s.reason(); });
+    // Shared with the listener, which the session (outliving this frame loop) may still call as it quits.
+    const auto saveProblem = std::make_shared<std::string>();
+    session.AddWriteFailureListener([saveProblem](const WriteStatus& s) { *saveProblem = "could not save: " + s.reason(); });
     {
         Curses curses(TerminalReportsKeys());
         controller.driving().SetReleasesReported(curses.reportKeys());
@@ -287,6 +289,7 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                 if (controller.quit() || gSignal != 0) break;
 
                 ViewState& state = controller.state();
+                state.saveProblem = *saveProblem;
                 getmaxyx(stdscr, state.height, state.width);
                 // Behind the "too small" screen the game stands still: no frame runs, no time passes.
                 const bool tooSmall = state.width < kMinWidth || state.height < kMinHeight;
@@ -306,6 +309,7 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                     fpsFrames = 0;
                     fpsSince = now;
                 }
+                state.saveProblem = *saveProblem;  // a write of this frame's
                 view = BuildView(session.engine(), state);
                 controller.Saw(view);
                 Draw(view.grid);

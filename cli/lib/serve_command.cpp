@@ -132,13 +132,17 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     ViewStream view;
     view.Update(session.engine());
     // The last failed write's notice: sent to every page when it fails, and to a page that comes later.
-    std::string saveNotice, loggedReason;
-    bool noticeDue = false;
-    session.AddWriteFailureListener([&](const WriteStatus& s) {
-        if (s.reason() != loggedReason) log("could not save: " + s.message());
-        loggedReason = s.reason();
-        saveNotice = SaveNotice(s.reason());
-        noticeDue = true;
+    // Shared with the listener, which the session (outliving this loop) may still call as it quits.
+    struct SaveNoticeState {
+        std::string notice, loggedReason;
+        bool due = false;
+    };
+    const auto saving = std::make_shared<SaveNoticeState>();
+    session.AddWriteFailureListener([saving, log](const WriteStatus& s) {
+        if (s.reason() != saving->loggedReason) log("could not save: " + s.message());
+        saving->loggedReason = s.reason();
+        saving->notice = SaveNotice(s.reason());
+        saving->due = true;
     });
     std::int64_t frame = 0;
     std::uint64_t ack = 0;
@@ -159,7 +163,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                     case NetEvent::Kind::Open:
                         net.Send(e.connection, Shared(Hello(players.Join(e.connection))));
                         net.Send(e.connection, Shared(view.Snapshot(frame)));
-                        if (!saveNotice.empty()) net.Send(e.connection, Shared(saveNotice));
+                        if (!saving->notice.empty()) net.Send(e.connection, Shared(saving->notice));
                         break;
                     case NetEvent::Kind::Close:
                         if (players.IsPlayer(e.connection)) input.Release(session.engine());
@@ -197,10 +201,10 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                 for (int c : players.all()) net.Send(c, shared);
             }
             ackChanged = false;
-            if (noticeDue) {
-                const auto shared = Shared(saveNotice);
+            if (saving->due) {
+                const auto shared = Shared(saving->notice);
                 for (int c : players.all()) net.Send(c, shared);
-                noticeDue = false;
+                saving->due = false;
             }
 
             net.inbox().WaitUntil(last + frameTime);

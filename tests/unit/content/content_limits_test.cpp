@@ -67,10 +67,19 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
          "PolygonShape2D.points: an outline needs at least 3 distinct points (closer than 0.5 units count as one), found 2"},
         {R"({"type": "PolygonShape2D", "points": [[-30, -30], [30, -30], [30, 30], [)" + big + ", " + big + "]]}",
          "PolygonShape2D.points: point [3] [2.147484e+09, 2.147484e+09] lies beyond ±1e6 units"},
+        // A huge value in the wrong place is quoted by its first entries, not echoed whole.
+        {R"({"type": "CircleShape2D", "offset": [)" + [] {
+             std::string list;
+             for (int i = 0; i < 300000; ++i) list += (i ? ", " : "") + std::to_string(i);
+             return list;
+         }() + "]}",
+         "CircleShape2D.offset: expected a list of 2 numbers, found list [0, 1, 2, 3, 4, 5, 6, 7, ... (300000 entries)]"},
+        {R"({"type": "Text", "text": [")" + std::string(100000, 'x') + R"("]})",
+         R"(Text.text: expected a string, found list [")" + std::string(80, 'x') + R"("... (100000 characters)])"},
     };
     for (const auto& [component, message] : cases) {
         const auto errors = Lines(CheckContentFiles(SceneWith(component)));
-        EXPECT_EQ(errors, std::vector<std::string>{"scenes/S.json: /A: " + message}) << component;
+        EXPECT_EQ(errors, std::vector<std::string>{"scenes/S.json: /A: " + message}) << component.substr(0, 200);
     }
 
     // Too many points; a concave outline and a sound body pass.
