@@ -26,6 +26,17 @@ DataManager* DataManager::GetInstance() { return SharedOrFind(instance); }
 void DataManager::OnCreate() {
     instance = this;
     engine().KeepAcrossLoads(&gameObject());
+    tq::Ref<DataManager> self(this);
+    const std::shared_ptr<tq::KeyValueStore> store = engine().SharedStore();
+    listened_ = store;
+    failureListener_ = store->AddFailureListener([self](const tq::WriteStatus&) {
+        if (self) self->coinUpdateDelegate.Invoke();
+    });
+}
+
+void DataManager::OnDestroyed() {
+    if (const auto store = listened_.lock()) store->RemoveFailureListener(failureListener_);
+    listened_.reset();
 }
 
 std::string DataManager::ModeKey(const char* suffix) const { return "Mode" + std::to_string(SelectedMode()) + suffix; }

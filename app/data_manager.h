@@ -16,6 +16,7 @@
 //     const tq::SaveTransaction tx(engine().SharedStore());
 //     data->SetAdsCountForUnlockVehicles(count);
 //     data->SetUnlockedCar(1);
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -93,7 +94,11 @@ public:
     int AdsCountForUnlockVehicles() const;
     void SetAdsCountForUnlockVehicles(int value);
 
+    // At creation it also listens to the store: after a write that failed (a transaction's among
+    // them, whose coins the counter showed while it was open) the coin counter is told again, so
+    // that it shows the balance stored.
     void OnCreate() override;
+    void OnDestroyed() override;
 
     // Where the composed keys find their index: the garage's car on show ("UnlockCar"+v) and the
     // coin store's chosen pack ("pack"+p). The garage and the store register these when the
@@ -126,6 +131,8 @@ public:
 
 private:
     std::string ModeKey(const char* suffix) const;
+    std::weak_ptr<tq::KeyValueStore> listened_;  // the store listened to, and the listener's id
+    int failureListener_ = 0;
 };
 
 // The ads-removed flag, kept in the same store.

@@ -18,7 +18,16 @@ constexpr const char* kName = "tq-kill-point";
 struct Settings {
     long long at = 0;  // the change to kill at; 0 counts only
     bool after = false;
+    bool fail = false;  // the change fails with an I/O error instead, and the process plays on
 };
+
+// The error a failed change reports, as the system's layer would for a failing disk.
+int FailureOf(const char* call) {
+    if (std::strcmp(call, "sync") == 0) return SQLITE_IOERR_FSYNC;
+    if (std::strcmp(call, "truncate") == 0) return SQLITE_IOERR_TRUNCATE;
+    if (std::strcmp(call, "delete") == 0) return SQLITE_IOERR_DELETE;
+    return SQLITE_IOERR_WRITE;
+}
 
 Settings settings;
 std::atomic<long long> changes{0};
@@ -33,6 +42,7 @@ int Change(const char* call, const char* path, F&& run) {
     const long long n = changes.fetch_add(1) + 1;
     if (observer != nullptr) observer(observerContext, n, call, path != nullptr ? path : "");
     const bool here = settings.at == n;
+    if (here && settings.fail) return FailureOf(call);
     if (here && !settings.after) raise(SIGKILL);
     const int rc = run();
     if (here && settings.after) raise(SIGKILL);
@@ -122,11 +132,12 @@ int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return real->xCurrentTi
 
 bool ReadSettings(const std::string& text, Settings& out) {
     std::string number = text;
-    out.after = false;
+    out.after = out.fail = false;
     if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
-        if (text.substr(colon + 1) != "after") return false;
+        const std::string how = text.substr(colon + 1);
+        if (how != "after" && how != "error") return false;
         number = text.substr(0, colon);
-        out.after = true;
+        (how == "after" ? out.after : out.fail) = true;
     }
     const auto r = std::from_chars(number.data(), number.data() + number.size(), out.at);
     return !number.empty() && r.ec == std::errc() && r.ptr == number.data() + number.size() && out.at >= 0;
@@ -144,7 +155,7 @@ const char* KillPointVfs::FromEnvironment(std::string& error) {
     if (registered) return kName;
     Settings s;
     if (!ReadSettings(spec, s)) {
-        error = std::string(kEnvironmentVariable) + "=" + spec + ": expected N or N:after (N a change number, 0 to count only)";
+        error = std::string(kEnvironmentVariable) + "=" + spec + ": expected N, N:after or N:error (N a change number, 0 to count only)";
         return nullptr;
     }
     real = sqlite3_vfs_find(nullptr);

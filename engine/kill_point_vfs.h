@@ -8,6 +8,8 @@
 // Turned on by the environment variable TQ_KILL_AT_WRITE:
 //   N         SIGKILL just before the N-th change (counted from 1 in the process)
 //   N:after   SIGKILL just after it
+//   N:error   the N-th change fails with an I/O error instead (as a failing disk's would), and the
+//             process plays on: the store's write fails and the game carries on after it
 //   0         count only, never kill
 // Each change is first told to the observer (the store writes it into its write journal), so a
 // counting run learns how many changes a session makes.

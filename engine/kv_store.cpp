@@ -99,10 +99,47 @@ std::string KeyValueStore::GetString(const std::string& key, const std::string& 
 
 // ---- writes
 
+WriteStatus KeyValueStore::CommitChecked(std::span<const StoreWrite> writes) {
+    for (const StoreWrite& w : writes) {
+        if (w.kind == StoreWrite::Kind::Clear) continue;
+        std::size_t size = w.key->size();
+        const char* what = "key";
+        if (const auto* text = w.value != nullptr ? std::get_if<std::string>(w.value) : nullptr; text && text->size() > size) {
+            size = text->size();
+            what = "value";
+        }
+        if (size > kLargestStoredText) {
+            const std::string reason = std::string(what) == "key" ? "the key " + QuotedForLog(*w.key) + " is larger than 1 MB"
+                                                                  : fmt::format("the value of {} is larger than 1 MB ({} bytes)",
+                                                                                QuotedForLog(*w.key), size);
+            const WriteStatus s = FailedWrites(writes, "in the save", reason);
+            return WriteStatus::Failed(*w.key, reason, s.message());  // named by the key too big
+        }
+    }
+    return Commit(writes);
+}
+
 WriteStatus KeyValueStore::CommitOne(const StoreWrite& write) {
-    WriteStatus s = Commit(std::span<const StoreWrite>(&write, 1));
+    WriteStatus s = CommitChecked(std::span<const StoreWrite>(&write, 1));
     if (s) Committed(std::span<const StoreWrite>(&write, 1));
-    return s;
+    return Told(std::move(s));
+}
+
+WriteStatus KeyValueStore::Told(WriteStatus status) {
+    if (status) return status;
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = failureListeners_;
+    for (const auto& [id, listener] : listeners) listener(status);
+    return status;
+}
+
+int KeyValueStore::AddFailureListener(FailureListener listener) {
+    failureListeners_.emplace_back(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void KeyValueStore::RemoveFailureListener(int id) {
+    std::erase_if(failureListeners_, [id](const auto& l) { return l.first == id; });
 }
 
 WriteStatus KeyValueStore::Set(const std::string& key, const StoredValue& value) {
@@ -140,7 +177,7 @@ WriteStatus KeyValueStore::Save() {
         pendingFlush_ = true;
         return WriteStatus();
     }
-    return Flush();
+    return Told(Flush());
 }
 
 WriteStatus KeyValueStore::FailedWrites(std::span<const StoreWrite> writes, const std::string& where, const std::string& reason) {
@@ -201,7 +238,7 @@ WriteStatus KeyValueStore::CommitPending() {
                                : StoreWrite{StoreWrite::Kind::Delete, &key, nullptr});
     WriteStatus s;
     if (!writes.empty()) {
-        s = Commit(writes);
+        s = CommitChecked(writes);
         if (s) Committed(writes);
     }
     const bool flush = pendingFlush_;
@@ -210,7 +247,7 @@ WriteStatus KeyValueStore::CommitPending() {
     pendingClear_ = false;
     pendingFlush_ = false;
     if (s && flush) s = Flush();
-    return s;
+    return Told(std::move(s));
 }
 
 void KeyValueStore::Committed(std::span<const StoreWrite> writes) {

@@ -6,6 +6,7 @@
 // nothing) when it returns. Inside a transaction (engine/save_transaction.h) writes wait for the
 // transaction's commit, which stores all of them or none; reads inside see them meanwhile.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +21,13 @@
 namespace tq {
 
 using StoredValue = std::variant<std::int32_t, float, std::string>;
+// The largest stored text (a value or a key), in bytes. A write of a larger one is refused, naming
+// its key, and a save that holds one is damaged (engine/save_aside.h): a value that size is no
+// value of the game's, and holding it would cost the game its memory.
+inline constexpr std::size_t kLargestStoredText = std::size_t{1} << 20;
+// The largest row of the SQLite store's table: a key and a value at that limit, with room for the
+// type and the row's header. SQLite refuses to read or write a larger one without holding it.
+inline constexpr std::size_t kLargestStoredRow = 2 * kLargestStoredText + 4096;
 const char* StoredTypeName(const StoredValue& v);  // "int", "float", "string"
 // A stored text as log messages quote it: "text", a long one cut to its first 60 bytes with its
 // length, so that a message can name a bad value (or key) without repeating a megabyte of it.
@@ -84,6 +92,13 @@ public:
     void SetLog(Log* log) { log_ = log; }
     Log* log() const { return log_; }
 
+    // Listeners told of every write, commit or flush that failed, as it fails (the front ends tell
+    // the player; the player data store puts its labels back to what is stored). An id to remove
+    // the listener by.
+    using FailureListener = std::function<void(const WriteStatus&)>;
+    int AddFailureListener(FailureListener listener);
+    void RemoveFailureListener(int id);
+
 protected:
     // What the backend holds, without the writes of an open transaction.
     virtual std::optional<StoredValue> ReadCommitted(const std::string& key) const = 0;
@@ -99,6 +114,8 @@ protected:
 
 private:
     WriteStatus CommitOne(const StoreWrite& write);
+    // Commit, or the refusal of writes with a text larger than kLargestStoredText.
+    WriteStatus CommitChecked(std::span<const StoreWrite> writes);
     WriteStatus CommitPending();
     void Committed(std::span<const StoreWrite> writes);
     void WrongType(const std::string& key, const char* wanted, const StoredValue& found) const;
@@ -112,6 +129,10 @@ private:
     std::unordered_map<std::string, std::size_t> pendingIndex_;
     bool pendingClear_ = false;
     bool pendingFlush_ = false;
+
+    WriteStatus Told(WriteStatus status);  // tells the listeners of a failure; returns it
+    std::vector<std::pair<int, FailureListener>> failureListeners_;
+    int nextListener_ = 0;
 
     mutable std::vector<std::string> warnedKeys_;
     std::unordered_map<std::string, std::string> reported_;  // key -> reason of the failure logged

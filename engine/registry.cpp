@@ -79,7 +79,7 @@ std::vector<const OperationInfo*> TypeInfo::AllOperations() const {
 namespace detail {
 
 std::string TypeMismatch(const char* expected, const Value& v) {
-    return std::string("expected ") + expected + ", found " + v.KindName() + " " + v.ToText();
+    return std::string("expected ") + expected + ", found " + v.KindName() + " " + v.ToShortText();
 }
 
 TypeDesc MakeDesc(TypeDesc::Kind kind, std::string name) {
@@ -297,7 +297,7 @@ const TypeDesc& TypeDescFor<Color>::Get() {
                     *static_cast<Color*>(p) = c;
                     return true;
                 }
-                e = "a colour is [r, g, b, a] or \"#RRGGBB\", found " + v.ToText();
+                e = "a colour is [r, g, b, a] or \"#RRGGBB\", found " + v.ToShortText();
                 return false;
             }
             return base(p, v, ctx, e);

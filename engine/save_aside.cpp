@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/kv_store.h"
 #include "engine/sqlite_reason.h"
 #include "engine/sqlite_store.h"
 
@@ -65,9 +66,92 @@ bool TooShortOrForeign(const std::string& path, std::string& reason) {
     return false;
 }
 
+// Whether a failure to read the file says that the file is at fault rather than the machine (a
+// busy, unreadable or full disk): its header, schema or pages are not what SQLite can read ("file is
+// not a database", "unsupported file format", "malformed database schema"), or a value in it is
+// larger than any the game stores.
 bool IsDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+        case SQLITE_FULL:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH:
+        case SQLITE_INTERRUPT:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// What kind of thing other than a regular file stands at p ("a folder", "a FIFO"), empty for a
+// regular file or nothing. A save and its companions must be files: SQLite would block for ever
+// on a FIFO, and fail every write on a folder.
+std::string NotAFile(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);  // a link to a file is as good as the file
+    switch (st.type()) {
+        case fs::file_type::not_found:
+        case fs::file_type::regular:
+            return "";
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a FIFO";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        default:
+            return Exists(p) ? "a link to nothing" : "";
+    }
+}
+
+// The first value (or key) of the table larger than the game stores, as a reason; empty when there
+// is none, or the scan failed (rc then says why). The connection's row limit makes SQLite refuse a
+// row far larger without reading it into memory; the lengths find the rest.
+std::string TooLargeValue(sqlite3* db, int& rc) {
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT key, length(CAST(key AS BLOB)), length(CAST(value AS BLOB)) FROM prefs", -1, &st,
+                            nullptr);
+    if (rc != SQLITE_OK) return "";
+    const auto keyOf = [](sqlite3_stmt* s) {
+        const auto* k = static_cast<const char*>(sqlite3_column_blob(s, 0));
+        return std::string(k != nullptr ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    };
+    const auto limit = static_cast<sqlite3_int64>(kLargestStoredText);
+    std::string last, found;
+    bool any = false;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        last = keyOf(st);
+        any = true;
+        if (sqlite3_column_int64(st, 1) > limit) found = "damaged: it holds a key larger than 1 MB (" + QuotedForLog(last) + ")";
+        if (sqlite3_column_int64(st, 2) > limit) found = "damaged: the value of " + QuotedForLog(last) + " is larger than 1 MB";
+        if (!found.empty()) break;
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        return found;
+    }
+    if ((rc & 0xff) != SQLITE_TOOBIG) return "";
+    rc = SQLITE_OK;
+    // The rows come in key order: the one refused is the next after the last one read.
+    std::string key;
+    if (sqlite3_prepare_v2(db,
+                           any ? "SELECT key FROM prefs WHERE key > ?1 ORDER BY key LIMIT 1"
+                               : "SELECT key FROM prefs ORDER BY key LIMIT 1",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        if (any) sqlite3_bind_text(st, 1, last.data(), static_cast<int>(last.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) key = keyOf(st);
+        sqlite3_finalize(st);
+    }
+    return key.empty() ? "damaged: it holds a key larger than 1 MB" : "damaged: the value of " + QuotedForLog(key) + " is larger than 1 MB";
 }
 
 // Runs a query of one integer column on a connection used only for inspection.
@@ -134,6 +218,7 @@ SaveInspection InspectSqlite(const std::string& path) {
         return r;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(kLargestStoredRow));
     // A look changes nothing: the log is not folded into the file when the connection closes.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // The save's lock is held: the look needs no shared-memory index beside the file, which a full
@@ -190,8 +275,25 @@ SaveInspection InspectSqlite(const std::string& path) {
             return out;
         }
     }
+    if (version >= 1) {
+        const std::string tooLarge = TooLargeValue(db, rc);
+        if (rc != SQLITE_OK) {
+            SaveInspection r = fail(rc, "cannot read it");
+            sqlite3_close_v2(db);
+            return r;
+        }
+        if (!tooLarge.empty()) {
+            sqlite3_close_v2(db);
+            out.verdict = SaveVerdict::Unusable;
+            out.reason = tooLarge;
+            return out;
+        }
+    }
+    // The full check, not the quick one: only it finds rows out of key order, where a key can no
+    // longer be found and a write of it would go unseen after the next start. A save of a few
+    // kilobytes takes it in well under a millisecond.
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
     std::string check;
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -228,6 +330,19 @@ std::string TimeStamp() {
 
 SaveInspection InspectSave(const std::string& path) {
     SaveInspection out;
+    // Something else than a file at the path itself is no save that went wrong: it is left alone.
+    if (const std::string kind = NotAFile(path); !kind.empty()) {
+        out.verdict = SaveVerdict::Error;
+        out.reason = "it is " + kind + ", not a file";
+        return out;
+    }
+    for (const char* suffix : kSaveCompanions) {
+        if (const std::string kind = NotAFile(path + suffix); !kind.empty()) {
+            out.verdict = SaveVerdict::Unusable;
+            out.reason = "unusable: beside it " + Quoted(path + suffix) + " is " + kind + ", not a file";
+            return out;
+        }
+    }
     if (TooShortOrForeign(path, out.reason)) {
         out.verdict = SaveVerdict::Unusable;
         return out;

@@ -81,6 +81,7 @@ std::shared_ptr<scenefile::Content> ParseAll(const std::map<std::string, std::st
                                              ContentSummary& summary) {
     auto content = std::make_shared<scenefile::Content>();
     std::map<int, std::string> byIndex;
+    std::size_t objects = 0;  // of every file so far
     for (const auto& [name, text] : files) {
         static const std::string kScenes = "scenes/", kPrefabs = "prefabs/";
         const bool isScene = name.rfind(kScenes, 0) == 0;
@@ -92,7 +93,7 @@ std::shared_ptr<scenefile::Content> ParseAll(const std::map<std::string, std::st
             continue;
         }
         const std::string stem = rest.substr(0, rest.size() - 5);
-        auto doc = scenefile::ParseFile(name, stem, isPrefab, text, errors);
+        auto doc = scenefile::ParseFile(name, stem, isPrefab, text, errors, objects);
         if (isPrefab) {
             ++summary.prefabs;
             if (doc) content->prefabs[stem] = doc;

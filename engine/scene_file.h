@@ -22,12 +22,17 @@ struct ContentError {
     bool operator==(const ContentError&) const = default;
 };
 
-// Bounds on what content may ask of the loader. A file holds at most kMaxContentObjects objects; a
+// Bounds on what content may ask of the loader. A content folder's files hold at most
+// kMaxContentObjects objects together; a
 // scene, and the prefabs together, at most as many once every prefab instance is expanded, and
 // objects nest at most kMaxContentDepth levels deep. The count is kept while the tree is built, so
 // nothing is built past a bound.
 constexpr std::size_t kMaxContentObjects = 100000;
 constexpr int kMaxContentDepth = 1000;
+// Collision shapes (2D and 3D) a scene may hold once expanded, and a body may carry: the physics
+// slows to a crawl, then fails, far past them.
+constexpr std::size_t kMaxSceneShapes = 10000;
+constexpr std::size_t kMaxBodyShapes = 256;
 
 // What a check went through.
 struct ContentSummary {

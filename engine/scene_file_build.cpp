@@ -189,6 +189,36 @@ private:
         return !overLimit_;
     }
 
+    // Counts the object's collision shapes, 2D and 3D, against the bounds of the scene and of the
+    // body each belongs to (the nearest one of its dimension on the object or above it, as the
+    // physics attaches it). A body with thousands of shapes stalls the physics, and far more stop
+    // it; past the scene's bound nothing more is built.
+    void CountShapes(const ObjectNode& node, const GameObject& g, const Scope& scope) {
+        static const TypeInfo* const kBody[2] = {Registry::Find("Body"), Registry::Find("Body2D")};
+        static const TypeInfo* const kShape[2] = {Registry::Find("Shape"), Registry::Find("Shape2D")};
+        for (int d = 0; d < 2; ++d)
+            if (kBody[d] != nullptr && std::any_of(g.components().begin(), g.components().end(),
+                                                   [&](const auto& c) { return c->typeInfo().IsA(*kBody[d]); }))
+                bodies_.push_back({g.Path(), d == 1, 0});
+        for (const auto& c : g.components()) {
+            const TypeInfo& type = c->typeInfo();
+            int d = 0;
+            while (d < 2 && !(kShape[d] != nullptr && type.IsA(*kShape[d]))) ++d;
+            if (d == 2) continue;
+            if (++shapes_ > kMaxSceneShapes) {
+                Error(scope.doc->file, node.path, type.name, "",
+                      "more than " + std::to_string(kMaxSceneShapes) + " collision shapes in " +
+                          (top_->isPrefab ? "the prefabs together" : "the scene") + ": nothing past them is built");
+                overLimit_ = true;
+                return;
+            }
+            auto body = std::find_if(bodies_.rbegin(), bodies_.rend(), [&](const BodyShapes& b) { return b.twoD == (d == 1); });
+            if (body != bodies_.rend() && ++body->shapes == kMaxBodyShapes + 1)
+                Error(scope.doc->file, node.path, type.name, "",
+                      "more than " + std::to_string(kMaxBodyShapes) + " collision shapes on the body of " + body->path);
+        }
+    }
+
     // Components of a type that makes no sense twice on one object, when node added a second.
     void CheckOnePerObject(const ObjectNode& node, const GameObject& g, const Scope& scope) {
         std::vector<const TypeInfo*> reported;
@@ -248,9 +278,12 @@ private:
             jobs_.push_back({&scope, &node, comp, nullptr, &c});
         }
         CheckOnePerObject(node, *g, scope);
+        const std::size_t bodiesBefore = bodies_.size();
+        CountShapes(node, *g, scope);
         if (copied)
             for (const auto& o : node.overrides) jobs_.push_back({&scope, &node, nullptr, g, &o});
         for (const auto& ch : node.children) Expand(ch, &g->transform(), target, scope, false, depth + 1);
+        bodies_.resize(bodiesBefore);  // the bodies of this object's tree end with it
         return g;
     }
 
@@ -286,7 +319,7 @@ private:
             } catch (...) {
                 e = "setting it failed";
             }
-            if (!ok) Error(file, path, component, name, e.empty() ? "cannot set the value " + value.ToText() : e);
+            if (!ok) Error(file, path, component, name, e.empty() ? "cannot set the value " + value.ToShortText() : e);
         }
     }
 
@@ -398,6 +431,13 @@ private:
     const FileDoc* top_ = nullptr;            // the file being built (a scene, or the prefab begun)
     std::size_t objects_ = 0;                 // built so far
     bool overLimit_ = false;                  // a bound was passed: nothing more is built
+    struct BodyShapes {
+        std::string path;  // of the body's object
+        bool twoD = false;
+        std::size_t shapes = 0;
+    };
+    std::vector<BodyShapes> bodies_;  // the bodies above the object being built, nearest last
+    std::size_t shapes_ = 0;          // collision shapes built so far
 };
 
 }  // namespace

@@ -64,9 +64,11 @@ struct Content {
 };
 
 // Parses one file's text. Problems go to errors; what is sound is kept, so later checks can
-// still report the rest. Null when nothing of the file could be read.
+// still report the rest. Null when nothing of the file could be read. folderObjects counts the
+// objects of the content folder's files read so far, this one's added: the bound on objects holds
+// for the folder, not for each file.
 std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& stem, bool isPrefab, const std::string& text,
-                                   std::vector<ContentError>& errors);
+                                   std::vector<ContentError>& errors, std::size_t& folderObjects);
 
 // Builds every prefab into prefabScene: all objects first, then all field values.
 void BuildPrefabs(Engine& engine, const Content& content, Scene& prefabScene, std::vector<ContentError>& errors);

@@ -265,8 +265,8 @@ private:
 // grows with the text's length only; a file past the object bound is not read further.
 class DocumentBuilder {
 public:
-    DocumentBuilder(Json& root, bool isPrefab, std::set<std::string>& duplicates)
-        : root_(root), isPrefab_(isPrefab), duplicates_(duplicates) {}
+    DocumentBuilder(Json& root, bool isPrefab, std::set<std::string>& duplicates, std::size_t& objects)
+        : root_(root), isPrefab_(isPrefab), duplicates_(duplicates), objects_(objects) {}
 
     bool tooDeep = false;
     bool tooMany = false;
@@ -377,15 +377,17 @@ private:
     Json& root_;
     bool isPrefab_;
     std::set<std::string>& duplicates_;
-    std::size_t objects_ = 0;
+    std::size_t& objects_;  // of the whole content folder so far
     std::vector<Frame> open_;
     std::string key_;
     bool skipNext_ = false;
     int skipping_ = 0;  // depth inside a dropped value
 };
 
-bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& error, std::set<std::string>& duplicates) {
-    DocumentBuilder builder(out, isPrefab, duplicates);
+bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& error, std::set<std::string>& duplicates,
+               std::size_t& folderObjects) {
+    const std::size_t before = folderObjects;
+    DocumentBuilder builder(out, isPrefab, duplicates, folderObjects);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/true);
@@ -397,7 +399,9 @@ bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& e
         return false;
     }
     if (builder.tooMany) {
-        error = "the file holds more than " + std::to_string(kMaxContentObjects) + " objects";
+        error = before == 0 ? "the file holds more than " + std::to_string(kMaxContentObjects) + " objects"
+                            : "the content folder holds more than " + std::to_string(kMaxContentObjects) +
+                                  " objects with this file (" + std::to_string(before) + " in the files before it)";
         return false;
     }
     if (!ok) {
@@ -412,12 +416,12 @@ bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& e
 }  // namespace
 
 std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& stem, bool isPrefab, const std::string& text,
-                                   std::vector<ContentError>& errors) {
+                                   std::vector<ContentError>& errors, std::size_t& folderObjects) {
     Parser p(file, errors);
     Json j;
     std::string error;
     std::set<std::string> duplicates;
-    if (!ParseJson(text, isPrefab, j, error, duplicates)) {
+    if (!ParseJson(text, isPrefab, j, error, duplicates, folderObjects)) {
         p.Error("", "", "", error);
         return nullptr;
     }

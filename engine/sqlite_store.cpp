@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -169,6 +170,41 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     return store;
 }
 
+std::shared_ptr<KeyValueStore> SqliteStore::ReadOnReadOnlyDisk(const std::string& path, std::string& error) {
+    struct statvfs fsInfo {};
+    const fs::path dir = fs::path(path).parent_path();
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &fsInfo) != 0 || (fsInfo.f_flag & ST_RDONLY) == 0) {
+        error = "the save's file system is not read-only";
+        return nullptr;
+    }
+    auto copy = std::make_shared<MemoryStore>();
+    if (!SaveFileExists(path)) {
+        copy->FailWrites("read-only file system");
+        return copy;
+    }
+    // immutable: no locks and no index beside the file, which a read-only disk could not hold.
+    const std::string uri = "file:" + path + "?immutable=1";
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK) {
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(kLargestStoredRow));
+        rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
+    }
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::string key, problem;
+        StoredValue value;
+        if (ReadRow(st, key, value, problem)) (void)copy->Set(key, value);
+        rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_DONE) error = "cannot read it: " + SqliteFailureReason(db, rc, path);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_DONE) return nullptr;
+    copy->FailWrites("read-only file system");
+    return copy;
+}
+
 SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {}
 
 void SqliteStore::FileChanged(void* store, long long number, const char* call, const char* path) {
@@ -222,6 +258,7 @@ bool SqliteStore::Init(std::string& error) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kLargestStoredRow));
     // The game holds its save for as long as it runs: no other process can change the file behind
     // the in-memory copy, and a commit needs no file locking (a third of the cost of a write).
     // Small pages keep each commit's log frame small; they apply to a new file only.

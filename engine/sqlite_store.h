@@ -45,6 +45,13 @@ public:
     // written to `openLog` when there is one (the store is often opened before any engine exists).
     static std::shared_ptr<SqliteStore> Open(const std::string& path, std::string& warning, Log* openLog = nullptr);
 
+    // The values of the save at path as they stand, for reading only, when the save lies on a
+    // read-only file system: there no process can change it, so it is read without the lock (whose
+    // file cannot be opened for writing there) and without SQLite's shared-memory index. Null with
+    // `error` saying why when the file system is writable (use Open), or the file cannot be read.
+    // Every write to the copy fails with "read-only file system".
+    static std::shared_ptr<KeyValueStore> ReadOnReadOnlyDisk(const std::string& path, std::string& error);
+
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;

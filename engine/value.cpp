@@ -53,4 +53,36 @@ std::string Value::ToText() const {
     }
 }
 
+std::string Value::ToShortText() const {
+    constexpr std::size_t kEntries = 8, kChars = 80;
+    switch (v.index()) {
+        case 4: {
+            const std::string& s = AsString();
+            if (s.size() <= kChars) return Quote(s);
+            return Quote(s.substr(0, kChars)) + "... (" + std::to_string(s.size()) + " characters)";
+        }
+        case 5: {
+            const auto& list = AsList();
+            std::string out = "[";
+            for (std::size_t i = 0; i < list.size() && i < kEntries; ++i) out += (i ? ", " : "") + list[i].ToShortText();
+            if (list.size() > kEntries) out += ", ... (" + std::to_string(list.size()) + " entries)";
+            return out + "]";
+        }
+        case 6: {
+            std::string out = "{";
+            std::size_t i = 0;
+            for (const auto& [k, e] : AsMap()) {
+                if (i == kEntries) {
+                    out += ", ... (" + std::to_string(AsMap().size()) + " entries)";
+                    break;
+                }
+                out += (i++ ? ", " : "") + Quote(k) + ": " + e.ToShortText();
+            }
+            return out + "}";
+        }
+        default:
+            return ToText();
+    }
+}
+
 }  // namespace tq

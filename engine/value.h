@@ -57,6 +57,9 @@ struct Value {
     const char* KindName() const;
     // A compact JSON-like text, for messages and the inspector.
     std::string ToText() const;
+    // The same, short enough for a message: a list or map shows its first few entries and how
+    // many there are in all, a long text its start with its length.
+    std::string ToShortText() const;
 };
 
 }  // namespace tq

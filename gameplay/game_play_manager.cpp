@@ -234,8 +234,9 @@ void GamePlayManager::OpenCompletePanel() {
 
     DataManager* d = Data();
     Reward reward;
+    winLost = false;
     if (d != nullptr) {
-        const tq::SaveTransaction tx(engine().SharedStore());  // the unlock and the coins are stored together, or neither
+        tq::SaveTransaction tx(engine().SharedStore());  // the unlock and the coins are stored together, or neither
         std::int32_t unlocked = d->UnlockedLevels();
         if (unlocked < 0) {
             // Level 0 is always open: a negative count is taken as 0, and the unlock below writes anew.
@@ -247,6 +248,15 @@ void GamePlayManager::OpenCompletePanel() {
         if (!replay) d->SetUnlockedLevels(SaturatingAdd(unlocked, 1));
         reward = ComputeReward(rewardCoins, bonus, replay);
         d->SetCoins(SaturatingAdd(d->Coins(), reward.total));
+        const tq::WriteStatus stored = tx.Commit();
+        winLost = !stored;
+        if (!stored) {
+            // Neither the unlock nor the coins are stored: the panel says the level paid nothing,
+            // and its Double Reward pays nothing either.
+            engine().store().Report(stored);
+            engine().log().Error("GamePlayManager: the level's win was not stored; its reward is not paid");
+            reward = Reward{};
+        }
     } else {
         engine().log().Error("GamePlayManager: no DataManager; the reward is not paid");
     }
@@ -364,8 +374,17 @@ void GamePlayManager::AfterRewardedAdGiveReward() {
         engine().log().Error("GamePlayManager: no DataManager; the double reward is not paid");
         return;
     }
+    if (winLost) {
+        engine().log().Error("GamePlayManager: the level's win was not stored; the double reward is not paid");
+        return;
+    }
     const std::int32_t doubled = NumberText::SaturatingMul(total, 2);
+    tq::SaveTransaction tx(engine().SharedStore());  // its own commit tells whether the doubled reward was stored
     d->SetCoins(SaturatingAdd(d->Coins(), doubled));
+    if (const tq::WriteStatus stored = tx.Commit(); !stored) {
+        engine().store().Report(stored);
+        return;  // the panel keeps the total that was paid
+    }
     totalRewardText->SetText(std::to_string(doubled));
 }
 

@@ -104,4 +104,7 @@ private:
     enum class Outcome { None, Won, Lost };
     Outcome outcome_ = Outcome::None;
     bool leaving_ = false;  // a scene load is on its way
+    // Whether the complete panel's win (its unlock and coins) failed to store: the Double Reward
+    // then pays nothing, since the win it doubles was never paid.
+    bool winLost = false;
 };

@@ -158,24 +158,34 @@ void RewardTimer::LoadAD() {
 }
 
 void RewardTimer::ClaimReward(int i) {
-    const tq::SaveTransaction tx(engine().SharedStore());  // the claimed day and its reward are stored together, or neither
+    const auto claimedBefore = LastClaimed;
+    const auto now = Now(*this);
+    tq::SaveTransaction tx(engine().SharedStore());  // the claimed day and its reward are stored together, or neither
     engine().saves().SetInt(DayKey(i), 1);
-    SetShown(aCTIVATEDrEWARDiMG, i, false);
-    SetShown(Claimed, i, true);
     engine().saves().SetInt("clicked", 0);
-    LastClaimed = Now(*this);
-    engine().saves().SetString("LastClaimed", tq::FormatDeviceDateTime(LastClaimed));
-    if (timeText) timeText->SetEnabled(true);
-    timeRemaining = kDaySeconds;
+    engine().saves().SetString("LastClaimed", tq::FormatDeviceDateTime(now));
     if (LastClaimedDay() >= 6) {
         engine().saves().SetInt("lastClaimedDay", 0);
         for (int d = 0; d < kDays; ++d) engine().saves().SetInt(DayKey(d), 0);
     } else {
         engine().saves().SetInt("lastClaimedDay", i);
     }
+    PayReward(i);
+    const tq::WriteStatus stored = tx.Commit();
+    if (!stored) {
+        // Nothing of the claim is stored: the day stays open to claim, with no "Claimed" and no
+        // congratulations, and the counter shows the balance stored.
+        tq::Engine::Current().store().Report(stored);
+        LastClaimed = claimedBefore;
+        return;
+    }
+    LastClaimed = now;
+    SetShown(aCTIVATEDrEWARDiMG, i, false);
+    SetShown(Claimed, i, true);
+    if (timeText) timeText->SetEnabled(true);
+    timeRemaining = kDaySeconds;
     ClaimedCheck(i);
     if (congratesPanel) congratesPanel->SetActive(true);
-    PayReward(i);
     MenuSoundManager* sound =
         MenuSoundManager::instance ? MenuSoundManager::instance.get() : engine().FindComponent<MenuSoundManager>();
     if (sound != nullptr) sound->PlaySfxSounds(claimSoundClip);

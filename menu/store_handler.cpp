@@ -58,13 +58,18 @@ void StoreHandler::GiveRewardAfterCompleteAds() {
     const StorePack* pack = CurrentPack();
     if (!dataManager) dataManager = DataManager::GetInstance();
     if (pack == nullptr || !dataManager) return;
-    const tq::SaveTransaction tx(engine().SharedStore());  // the pack's counter and its coins are stored together
+    tq::SaveTransaction tx(engine().SharedStore());  // the pack's counter and its coins are stored together
     const int count = NumberText::SaturatingAdd(dataManager->NoOfAdsSelectedStorPack(), 1);
     dataManager->SetNoOfAdsSelectedStorPack(count);
     if (count >= pack->noOfAdsToSeeForReward) {
         dataManager->SetCoins(NumberText::SaturatingAdd(dataManager->Coins(), pack->rewardAmount));
-        ShowPromptMessage(engine(), "Congratulations! You Have Got Selcted Pack Reward.");
         dataManager->SetNoOfAdsSelectedStorPack(0);
+        // The congratulations only for a pack whose coins were stored.
+        if (const tq::WriteStatus stored = tx.Commit(); !stored) {
+            engine().store().Report(stored);
+            return;
+        }
+        ShowPromptMessage(engine(), "Congratulations! You Have Got Selcted Pack Reward.");
         return;
     }
     MessageTyping* prompt = PreparePrompt(engine(), "storePack", useRewardedVideo);

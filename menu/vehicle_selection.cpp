@@ -284,7 +284,7 @@ void VehicleSelection::UnlockCurrentVehicle() {
     if (data == nullptr) return;
     const int price = At(carPrice, vehicleIndex);
     {
-        const tq::SaveTransaction tx(Component::engine().SharedStore());  // the price and the car are stored together, or neither
+        tq::SaveTransaction tx(Component::engine().SharedStore());  // the price and the car are stored together, or neither
         if (UiPanelManager* panels = Panels()) {
             panels->RemoveCoins(price);
         } else {
@@ -292,6 +292,11 @@ void VehicleSelection::UnlockCurrentVehicle() {
                 static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{data->Coins()} - price, INT32_MIN, INT32_MAX)));
         }
         data->SetUnlockedCar(1);
+        if (const tq::WriteStatus stored = tx.Commit(); !stored) {
+            // Not bought: the car stays locked with its price on show, and no congratulations.
+            tq::Engine::Current().store().Report(stored);
+            return;
+        }
     }
     SetActive(buyBtn, false);
     SetActive(WatchWithadButton, false);

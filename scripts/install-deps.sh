@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev tmux sqlite3
   python3
-  libboost-dev libjs-three
+  libboost-dev libjs-three libre2-dev
   chromium chromium-driver python3-selenium fonts-dejavu-core
 )
 missing=()

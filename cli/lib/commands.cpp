@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -172,7 +173,13 @@ int Main(int argc, char** argv, const std::string& builtInContentDir, const std:
     }
     if (notifications->parsed()) return notifications::ListNotifications(common.Data(), std::cout);
     if (prefs->parsed()) {
-        auto store = OpenSave(common);
+        const bool reading = prefsList->parsed() || prefsGet->parsed();
+        // Reading needs no lock on a disk nobody can write to: there the save is read as it stands.
+        std::string error;
+        auto store = reading && !common.Data().empty()
+                         ? SqliteStore::ReadOnReadOnlyDisk((std::filesystem::path(common.Data()) / "save.db").string(), error)
+                         : nullptr;
+        if (!store) store = OpenSave(common);
         if (!store) return 1;
         if (prefsList->parsed()) return PrefsList(*store, std::cout);
         if (prefsGet->parsed()) return PrefsGet(*store, key, std::cout, std::cerr);

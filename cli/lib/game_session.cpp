@@ -57,6 +57,11 @@ void GameSession::AddStartHook(std::string name, Hook hook) { Hooks().push_back(
 GameSession::GameSession(SessionOptions options, std::shared_ptr<KeyValueStore> store)
     : options_(std::move(options)), store_(std::move(store)) {
     if (!store_) store_ = std::make_shared<MemoryStore>();
+    failureListener_ = store_->AddFailureListener([this](const WriteStatus& status) {
+        ++failedWrites_;
+        lastWriteFailure_ = status.reason();
+        for (auto& l : writeFailureListeners_) l(status);
+    });
     engine_ = std::make_unique<Engine>();
     // A session on a real save lives on the host's local clock, so the daily reward, the lucky
     // wheel's hourly spin and the reminders count real days; in-memory sessions keep the
@@ -74,6 +79,7 @@ GameSession::GameSession(SessionOptions options, std::shared_ptr<KeyValueStore> 
 GameSession::~GameSession() {
     Quit();
     engine_.reset();
+    store_->RemoveFailureListener(failureListener_);
 }
 
 void GameSession::AttachEngine() {

@@ -110,6 +110,14 @@ public:
     // notifications), so its records (analytics events) can be kept.
     void AddAppEndListener(std::function<void(Engine&)> listener) { appEndListeners_.push_back(std::move(listener)); }
 
+    // Every write to the save that failed in this session (a full disk, an I/O error), as it fails:
+    // the front ends tell the player at once. The count and the last reason stay for the end.
+    void AddWriteFailureListener(std::function<void(const WriteStatus&)> listener) {
+        writeFailureListeners_.push_back(std::move(listener));
+    }
+    int failedWrites() const { return failedWrites_; }
+    const std::string& lastWriteFailure() const { return lastWriteFailure_; }
+
     // State of an attached service that lives as long as the session, created on first use.
     template <typename T>
     T& Service() {
@@ -129,6 +137,10 @@ private:
     int bootCount_ = 0;
     std::vector<std::function<void(const LogLine&)>> logListeners_;
     std::vector<std::function<void(Engine&)>> appEndListeners_;
+    std::vector<std::function<void(const WriteStatus&)>> writeFailureListeners_;
+    int failureListener_ = 0;
+    int failedWrites_ = 0;
+    std::string lastWriteFailure_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 };
 

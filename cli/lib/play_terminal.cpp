@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,9 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
     View view;
     ScreenWriter screen;
     int status = 0;
+    // Shared with the listener, which the session (outliving this frame loop) may still call as it quits.
+    const auto saveProblem = std::make_shared<std::string>();
+    session.AddWriteFailureListener([saveProblem](const WriteStatus& s) { *saveProblem = "could not save: " + s.reason(); });
     {
         Curses curses(TerminalReportsKeys());
         controller.driving().SetReleasesReported(curses.reportKeys());
@@ -303,6 +307,7 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                 if (controller.quit() || gSignal != 0) break;
 
                 ViewState& state = controller.state();
+                state.saveProblem = *saveProblem;
                 getmaxyx(stdscr, state.height, state.width);
                 // Behind the "too small" screen the game stands still: no frame runs, no time passes.
                 const bool tooSmall = state.width < kMinWidth || state.height < kMinHeight;
@@ -322,6 +327,7 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                     fpsFrames = 0;
                     fpsSince = now;
                 }
+                state.saveProblem = *saveProblem;  // a write of this frame's
                 view = BuildView(session.engine(), state);
                 controller.Saw(view);
                 screen.Draw(view.grid);
@@ -340,6 +346,12 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
         // The save first: after SIGHUP the terminal may be gone.
         session.Quit();
         curses.End();
+    }
+    if (session.failedWrites() > 0) {
+        err << "torquelle play: " << session.failedWrites() << " write" << (session.failedWrites() == 1 ? "" : "s")
+            << " to the save failed in this session (the last: " << session.lastWriteFailure()
+            << "); what they were for is not stored\n";
+        if (status == 0) status = 1;
     }
     return status;
 }

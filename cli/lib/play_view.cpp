@@ -431,6 +431,10 @@ View BuildView(Engine& engine, const ViewModel& model, const ViewState& state) {
     g.Fill({0, 0, state.width, 1}, ' ', kReverse);
     g.Write(0, 0, status, kReverse, state.width - static_cast<int>(hint.size()) - 1);
     g.Write(state.width - static_cast<int>(hint.size()), 0, hint, kReverse);
+    if (!state.saveProblem.empty()) {
+        g.Fill({0, state.height - 1, state.width, 1}, ' ', static_cast<std::uint8_t>(kReverse | kBold));
+        g.Write(1, state.height - 1, state.saveProblem, static_cast<std::uint8_t>(kReverse | kBold), state.width - 2);
+    }
     return view;
 }
 

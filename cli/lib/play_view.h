@@ -120,6 +120,8 @@ struct ViewState {
     float zoom = 1;          // the world map's scale: metres (3D) per column, times the fit (2D)
     std::string zoomScene;   // the scene the zoom was set in; every other scene is drawn at 1
     bool stickyThrottle = false;  // t holds the throttle down (shown on the HUD)
+    // "could not save: REASON" after a write to the save failed, on the bottom line from then on.
+    std::string saveProblem;
 };
 
 struct View {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/lib/scenario_internal.h"
+#include "cli/lib/store_watch.h"
 #include "engine/ui/hit_test.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -363,6 +364,18 @@ const bool registered = [] {
         const std::string key = a.Text("KEY");
         return [key](Runtime& rt) {
             if (const WriteStatus s = rt.session().store().DeleteKey(key); !s) return Outcome::Fail(s.message());
+            return Outcome::Pass();
+        };
+    });
+    // Writes that fail from here on, as on a full disk or with an I/O error: the game's own writes,
+    // and the script's, until `pref fail off`.
+    RegisterCommand("pref fail", "pref fail \"REASON\"|off", [](Args& a) -> Step {
+        std::string reason = a.Text("REASON");
+        if (reason == "off") reason.clear();
+        return [reason](Runtime& rt) {
+            auto* watch = dynamic_cast<StoreWatch*>(&rt.session().store());
+            if (watch == nullptr) return Outcome::Fail("this session's save cannot be made to fail");
+            watch->FailWrites(reason);
             return Outcome::Pass();
         };
     });

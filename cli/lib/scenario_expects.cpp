@@ -1,7 +1,8 @@
 // The runner's own `expect` conditions (also usable after `wait-until`).
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include "cli/lib/scenario_internal.h"
 #include "cli/lib/store_watch.h"
@@ -94,23 +95,20 @@ std::string SceneText(const Scene* s) {
     return s == nullptr ? "no scene" : Quoted(s->name()) + " (index " + std::to_string(s->buildIndex()) + ")";
 }
 
-// A log line as a script names it: its exact text, or a pattern (~REGEX) found anywhere in it.
+// A log line as a script names it: its exact text, or a pattern (~REGEX) found anywhere in it. The
+// matcher (RE2) takes time in proportion to the line whatever the pattern, so no pattern a script
+// holds can stall the run: no backtracking, no recursion.
 struct LineMatch {
     std::string text;
-    std::shared_ptr<const std::regex> pattern;
+    std::shared_ptr<const re2::RE2> pattern;
 
-    bool Matches(const std::string& line) const {
-        if (!pattern) return line == text;
-        // The pattern matcher recurses once a character: a line is searched in its first part.
-        if (line.size() > kMaxSearched)
-            return std::regex_search(line.begin(), line.begin() + kMaxSearched, *pattern, std::regex_constants::match_not_eol);
-        return std::regex_search(line, *pattern);
-    }
-    static constexpr std::size_t kMaxSearched = 4096;
+    bool Matches(const std::string& line) const { return pattern ? re2::RE2::PartialMatch(line, *pattern) : line == text; }
     std::string Written() const { return pattern ? "~" + Quoted(text) : Quoted(text); }
 };
 
 constexpr std::size_t kMaxPattern = 1000;
+// What one compiled pattern may take; a larger one does not read.
+constexpr std::int64_t kPatternMemory = 8 << 20;
 
 LineMatch ReadLineMatch(Args& a) {
     LineMatch m;
@@ -120,8 +118,8 @@ LineMatch ReadLineMatch(Args& a) {
         return m;
     }
     m.text = t.text.substr(1);
-    // Deep nesting makes the pattern compiler recurse once a level, and counted repeats ({n}) copy
-    // what they repeat, nested ones multiplying: both are kept small.
+    // Counted repeats ({n}) copy what they repeat, nested ones multiplying, and each level of
+    // nesting adds to what the pattern compiles to: both are kept small.
     int depth = 0, deepest = 0, counted = 0;
     long long largest = 0;
     for (std::size_t i = 0; i < m.text.size(); ++i) {
@@ -139,11 +137,12 @@ LineMatch ReadLineMatch(Args& a) {
     if (m.text.size() > kMaxPattern || deepest > 32)
         a.Fail("the pattern is too long or nested too deep (at most 1000 characters and 32 groups deep)");
     if (bigCount || counted > 2) a.Fail("the pattern counts too much: at most two counted repeats {n,m}, each at most 100");
-    try {
-        m.pattern = std::make_shared<const std::regex>(m.text, std::regex::ECMAScript);
-    } catch (const std::regex_error& e) {
-        a.Fail("the pattern " + Quoted(m.text) + " does not read: " + e.what());
-    }
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    options.set_max_mem(kPatternMemory);
+    auto pattern = std::make_shared<const re2::RE2>(m.text, options);
+    if (!pattern->ok()) a.Fail("the pattern " + Quoted(m.text) + " does not read: " + pattern->error());
+    m.pattern = std::move(pattern);
     return m;
 }
 

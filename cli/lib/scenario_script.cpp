@@ -643,6 +643,8 @@ std::vector<std::pair<std::string, std::string>> RegisteredConditions() {
 namespace {
 
 constexpr long long kMaxRounds = 1000000;
+// Repeats nested deeper than any script needs only cost time to open and close.
+constexpr std::size_t kMaxNesting = 100;
 
 // `repeat N` and `end`: true when the line is one of them (then it is added to the script).
 bool ReadBlockLine(const std::string& line, const std::vector<Token>& tokens, int number, const std::string& text, Script& out,
@@ -656,6 +658,8 @@ bool ReadBlockLine(const std::string& line, const std::vector<Token>& tokens, in
         s.flow = ScriptStep::Flow::Repeat;
         s.count = args.Int("N", 0, kMaxRounds);
         args.End();
+        if (open.size() >= kMaxNesting)
+            throw ParseError("repeats nested more than " + std::to_string(kMaxNesting) + " deep: close some of them with \"end\"");
         // Nested blocks multiply their rounds: the whole nest is bounded, so no script runs away.
         long long rounds = s.count;
         for (std::size_t at : open) rounds *= std::max(1LL, out.steps[at].count);
@@ -683,7 +687,9 @@ bool ParseScript(const std::string& file, const std::string& source, Script& out
     out.file = file;
     std::error_code ec;
     out.dir = std::filesystem::absolute(std::filesystem::path(file), ec).parent_path().string();
-    std::istringstream in(source);
+    // A byte-order mark an editor put at the start is no part of the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream in(source.starts_with(kByteOrderMark) ? source.substr(kByteOrderMark.size()) : source);
     std::string line;
     int number = 0;
     std::vector<std::size_t> open;  // the repeats not yet closed

@@ -1,6 +1,8 @@
 // The game's side of `torquelle serve`: the session, the frame loop on the wall clock, the pages'
 // messages drained once a frame and applied here, and the view sent back. The game is touched
 // only on this thread; the network runs on its own (serve_net.cpp).
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -59,6 +61,12 @@ std::shared_ptr<const std::string> Shared(std::string s) { return std::make_shar
 
 std::string Hello(bool player) {
     return std::string(R"({"type":"hello","role":")") + (player ? "player" : "watcher") + R"(","version":1})";
+}
+
+// {"type":"notice","text":"could not save: ..."}: a write to the save failed, for the page to show.
+std::string SaveNotice(const std::string& reason) {
+    return nlohmann::json{{"type", "notice"}, {"text", "could not save: " + reason}}.dump(-1, ' ', false,
+                                                                                           nlohmann::json::error_handler_t::replace);
 }
 
 
@@ -128,6 +136,19 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     ServeInput input;
     Players players;
     ViewStream view;
+    // The last failed write's notice: sent to every page when it fails, and to a page that comes later.
+    // Shared with the listener, which the session (outliving this loop) may still call as it quits.
+    struct SaveNoticeState {
+        std::string notice, loggedReason;
+        bool due = false;
+    };
+    const auto saving = std::make_shared<SaveNoticeState>();
+    session.AddWriteFailureListener([saving, log](const WriteStatus& s) {
+        if (s.reason() != saving->loggedReason) log("could not save: " + s.message());
+        saving->loggedReason = s.reason();
+        saving->notice = SaveNotice(s.reason());
+        saving->due = true;
+    });
     std::int64_t frame = 0;
     std::uint64_t ack = 0;
     bool ackChanged = false;
@@ -146,6 +167,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                         if (players.Join(e.connection)) ack = 0;  // a new player's deltas count its own inputs
                         net.Send(e.connection, Shared(Hello(players.IsPlayer(e.connection))));
                         net.Send(e.connection, Shared(view.Snapshot(session.engine(), frame)));
+                        if (!saving->notice.empty()) net.Send(e.connection, Shared(saving->notice));
                         break;
                     case NetEvent::Kind::Close:
                         warnedKeys.erase(e.connection);
@@ -199,6 +221,11 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                 }
             }
             ackChanged = false;
+            if (saving->due) {
+                const auto shared = Shared(saving->notice);
+                for (int c : players.all()) net.Send(c, shared);
+                saving->due = false;
+            }
 
             net.inbox().WaitUntil(pacer.Due());
             if (Clock::now() < pacer.Soonest()) std::this_thread::sleep_until(pacer.Soonest());

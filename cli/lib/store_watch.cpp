@@ -3,6 +3,7 @@
 namespace tq::scenario {
 
 WriteStatus StoreWatch::Commit(std::span<const StoreWrite> writes) {
+    if (!failReason_.empty()) return FailedWrites(writes, "in the save", failReason_);
     // A clear writes every key the save holds before it.
     std::vector<std::string> cleared;
     for (const StoreWrite& w : writes)
@@ -28,6 +29,8 @@ WriteStatus StoreWatch::Commit(std::span<const StoreWrite> writes) {
 }
 
 WriteStatus StoreWatch::Flush() {
+    if (!failReason_.empty())
+        return WriteStatus::Failed("", failReason_, "Cannot make the saved values durable in the save: " + failReason_);
     const WriteStatus status = inner_->Save();
     if (status) lastFlush_ = ++count_;
     return status;

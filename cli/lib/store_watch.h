@@ -19,6 +19,9 @@ public:
     // The order numbers of the key's last write and of the last flush since the mark; 0 for none.
     std::uint64_t LastWrite(const std::string& key) const;
     std::uint64_t LastFlush() const { return lastFlush_; }
+    // From now on every commit and flush fails with this reason and changes nothing, as on a full
+    // disk (`pref fail "no space left on device"`); an empty reason lets them through again.
+    void FailWrites(std::string reason) { failReason_ = std::move(reason); }
 
 protected:
     std::optional<StoredValue> ReadCommitted(const std::string& key) const override { return inner_->Get(key); }
@@ -34,6 +37,7 @@ private:
     std::uint64_t count_ = 0;
     std::uint64_t lastFlush_ = 0;
     std::unordered_map<std::string, std::uint64_t> writes_;  // a deleted key counts as written
+    std::string failReason_;
 };
 
 }  // namespace tq::scenario

@@ -188,11 +188,18 @@ void FortuneWheel::onClickSpinNow() {
         return;
     }
     ClosePanel();
-    TimerForSpin::isSpinActivated = false;
     if (FreeSpins() > 0) {
-        SetFreeSpins(FreeSpins() - 1);
+        // A spin whose charge was not stored does not turn, so it pays no prize.
+        if (const tq::WriteStatus charged = engine().store().SetInt(kFreeSpinsKey, FreeSpins() - 1); !charged) {
+            engine().store().Report(charged);
+            engine().log().Error("FortuneWheel: the spin's charge was not stored; the wheel does not turn");
+            return;
+        }
+        TimerForSpin::isSpinActivated = false;
         WriteFreeSpinLabel();
         if (FreeSpins() == 0) Show(VideoIcon, true);
+    } else {
+        TimerForSpin::isSpinActivated = false;
     }
     if (spinButton) spinButton->SetInteractable(false);
     StartSpin();

@@ -1,9 +1,9 @@
 #include "platform/ads/ad_control.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/json_problem.h"
+#include "platform/settings_file.h"
 
 namespace tq::ads {
 
@@ -123,14 +123,11 @@ int AdControl::ShownCount(Format f) const {
 }
 
 bool AdControl::LoadSettings(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    std::string text;
+    if (!ReadSettingsFile(path, text, error)) return false;
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         error = path + ": not valid JSON: " + JsonProblem(e);
         return false;

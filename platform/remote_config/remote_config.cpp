@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/json_problem.h"
+#include "platform/settings_file.h"
 
 namespace tq::remote {
 
@@ -69,14 +69,11 @@ std::map<std::string, std::string> RemoteControl::ServerValues() const {
 }
 
 bool RemoteControl::LoadServerFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    std::string text;
+    if (!ReadSettingsFile(path, text, error)) return false;
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         error = path + ": not valid JSON: " + JsonProblem(e);
         return false;

@@ -65,6 +65,7 @@ struct Options {
     bool keep = false;
     bool verbose = false;
     bool exact = false;      // walk every change of the save's files instead of random kills
+    bool errors = false;     // with exact: fail each change with an I/O error instead of killing at it
     bool bothSides = false;  // kill just after every change as well as just before it
     std::string exactSessions = std::string(TQ_SOURCE_DIR) + "/tests/kill/exact";
 };
@@ -622,6 +623,9 @@ struct Rule {
     std::vector<std::string> paid;
     std::string coins, car, spins;
     int spinsInSession = 0;
+    // Paid: a later action of the session pays `paid` again (a doubled reward), so a kill between
+    // the two leaves it short of the full session's: only a payment for nothing is a breach.
+    bool followedUp = false;
 };
 
 struct ExactSession {
@@ -638,6 +642,11 @@ const std::vector<ExactSession>& ExactSessions() {
     static const std::vector<ExactSession> sessions = {
         {"daily_claim.tqs", {paid("a claimed day was paid", {"Day0", "clicked", "LastClaimed", "lastClaimedDay"}, {"Coins"})}},
         {"level_win.tqs", {paid("a won level's reward is in Coins", {"Mode0UnlockLevels"}, {"Coins"})}},
+        {"level_win_double.tqs", {[&] {
+             Rule r = paid("a doubled reward is paid only for a win stored", {"Mode0UnlockLevels"}, {"Coins"});
+             r.followedUp = true;
+             return r;
+         }()}},
         {"garage_purchase.tqs",
          {Rule{Rule::Kind::Worth, "coins plus the price of owned cars never drop", {}, {}, "Coins", "UnlockCar1", "", 0},
           paid("a car bought was paid", {"UnlockCar1"}, {"Coins"})}},
@@ -668,7 +677,11 @@ bool SameAt(const SaveState& a, const SaveState& b, const std::string& key) {
 
 // The rule's breach on `after`, or "" when it holds. `setupProblem` is set instead when the session
 // itself does not do what the rule is about.
-std::string Breach(const Rule& r, const SaveState& before, const SaveState& full, const SaveState& after, std::string& setupProblem) {
+// With `failedWrite` the session played on past a write that failed: a later action may then
+// rightly be missing, so only what matters there is checked, that nothing was paid for an action
+// that was not stored.
+std::string Breach(const Rule& r, const SaveState& before, const SaveState& full, const SaveState& after, std::string& setupProblem,
+                   bool failedWrite = false) {
     switch (r.kind) {
         case Rule::Kind::Paid: {
             std::vector<std::string> marks;
@@ -682,12 +695,19 @@ std::string Breach(const Rule& r, const SaveState& before, const SaveState& full
             for (const auto& k : marks)
                 if (SameAt(after, full, k)) landed = k;
             if (landed.empty()) {
-                // Paid with nothing to show for it: the same claim would pay again.
+                // Paid with nothing to show for it: the same claim would pay again. After a failed
+                // write any payment at all is one (a follow-up of the action that was not stored).
+                for (const auto& k : r.paid)
+                    if ((failedWrite || r.followedUp) && !SameAt(after, before, k))
+                        return fmt::format("{} holds {}, not the {} before, but none of {}... changed: paid for an action that "
+                                           "was not stored",
+                                           k, SlotText(after, k), SlotText(before, k), marks.front());
                 for (const auto& k : r.paid)
                     if (!SameAt(before, full, k) && SameAt(after, full, k))
                         return fmt::format("{} holds {} but none of {}... changed: paid for nothing, or paid again by the next claim", k, SlotText(after, k), marks.front());
                 return "";
             }
+            if (failedWrite || r.followedUp) return "";
             for (const auto& k : r.paid)
                 if (!SameAt(after, full, k))
                     return fmt::format("{} holds {} but {} holds {}, not {}", landed, SlotText(after, landed), k, SlotText(after, k),
@@ -716,6 +736,12 @@ std::string Breach(const Rule& r, const SaveState& before, const SaveState& full
             const std::int64_t prize = (std::int64_t{*f} - *b) / r.spinsInSession;
             const std::int64_t spent = std::int64_t{*sb} - sa.value_or(*sb);
             const std::int64_t owed = std::int64_t{*b} + prize * std::max<std::int64_t>(spent - 1, 0);
+            if (failedWrite) {
+                if (a.value_or(0) > std::int64_t{*b} + prize * spent)
+                    return fmt::format("{} spins spent and {} holds {}: more than their winnings ({} each), a spin not paid for paid",
+                                       spent, r.coins, a.value_or(0), prize);
+                return "";
+            }
             if (a.value_or(0) < owed)
                 return fmt::format("{} spins spent and {} holds {}: the winnings of the spins before the last ({} each) are lost", spent,
                                    r.coins, a.value_or(0), prize);
@@ -739,13 +765,14 @@ public:
             return 2;
         }
         work_ = tmpl;
-        std::cout << fmt::format("exact kill walk: every change of the save's files in {} sessions, work folder {}\n",
-                                 ExactSessions().size(), work_.string());
+        std::cout << fmt::format("exact {} walk: every change of the save's files in {} sessions, work folder {}\n",
+                                 o_.errors ? "injected-error" : "kill", ExactSessions().size(), work_.string());
         const auto start = Clock::now();
         bool ok = true;
         for (const ExactSession& s : ExactSessions()) ok = Walk(s) && ok;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::cout << fmt::format("\nExact kill report\n  {:<18}{:>7}{:>7}{:>11}{:>12}{:>7}{:>11}\n", "session", "points", "kills",
+        std::cout << fmt::format("\nExact {} report\n  {:<18}{:>7}{:>7}{:>11}{:>12}{:>7}{:>11}\n", o_.errors ? "injected-error" : "kill",
+                                 "session", "points", o_.errors ? "errors" : "kills",
                                  "invariants", "lost writes", "other", "writes");
         Result total;
         for (const Result& r : results_) {
@@ -851,6 +878,10 @@ private:
         // just before change k+1 does, where the journal knows more of what returned.
         std::vector<std::string> points;
         for (long long k = 1; k <= res.points; ++k) {
+            if (o_.errors) {
+                points.push_back(std::to_string(k) + ":error");
+                continue;
+            }
             points.push_back(std::to_string(k));
             if (o_.bothSides || k == res.points) points.push_back(std::to_string(k) + ":after");
         }
@@ -858,7 +889,15 @@ private:
             Restore(base);
             const Outcome o = Play(action, at);
             std::vector<std::string> found;
-            if (!o.killed) {
+            if (o_.errors) {
+                // The session plays on past the failed write: what it stored must hold together.
+                if (o.killed) {
+                    found.push_back(fmt::format("the session died at the failed change {}", at));
+                    ++res.other;
+                } else {
+                    ++res.kills;
+                }
+            } else if (!o.killed) {
                 found.push_back(fmt::format("the session was not killed at change {} (it {}): the session's changes vary from run to run",
                                             at, o.exitedOk ? "ended" : "failed"));
                 ++res.other;
@@ -871,16 +910,22 @@ private:
             const CheckResult c = CheckSave(before, o.journal, after);
             res.lost += c.lostWrites;
             res.writes += c.writesChecked;
-            if (c.inventedValues + c.failedWrites > 0 || (!c.problems.empty() && c.lostWrites == 0)) ++res.other;
-            for (const auto& p : c.problems) found.push_back(p);
+            // A write refused by the injected error is what the walk is about, not a fault.
+            const std::int64_t failed = o_.errors ? 0 : c.failedWrites;
+            if (c.inventedValues + failed > 0 || (!c.problems.empty() && c.lostWrites == 0 && !o_.errors)) ++res.other;
+            if (!o_.errors)
+                for (const auto& p : c.problems) found.push_back(p);
+            else if (c.lostWrites + c.inventedValues > 0)
+                for (const auto& p : c.problems) found.push_back(p);
             for (const Rule& r : session.rules) {
                 std::string ignored;
-                if (const std::string b = Breach(r, before, full, after, ignored); !b.empty()) {
+                if (const std::string b = Breach(r, before, full, after, ignored, o_.errors); !b.empty()) {
                     ++res.violated;
                     found.push_back(r.what + ": " + b);
                 }
             }
-            if (o_.verbose || !found.empty()) std::cout << fmt::format("  {} kill at change {}: {}\n", res.name, at, found.empty() ? "ok" : "");
+            if (o_.verbose || !found.empty())
+                std::cout << fmt::format("  {} {} at change {}: {}\n", res.name, o_.errors ? "error" : "kill", at, found.empty() ? "ok" : "");
             for (const auto& f : found) std::cout << "    FAIL " << f << "\n";
         }
         std::cout.flush();
@@ -910,6 +955,9 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose,-v", o.verbose, "a line for every session");
     app.add_flag("--exact", o.exact, "kill each session of the exact folder at every change of the save's files, one run each");
     app.add_flag("--both-sides", o.bothSides, "with --exact: kill just after every change too, not only just before");
+    app.add_flag("--errors", o.errors,
+                 "with --exact: make each change fail with an I/O error instead, the session playing on, and check that "
+                 "nothing pays for an action that was not stored");
     app.add_option("--exact-sessions", o.exactSessions, "the folder of the exact sessions");
     CLI11_PARSE(app, argc, argv);
     if (o.exact) return ExactWalk(o).Run();

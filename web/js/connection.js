@@ -3,10 +3,11 @@
 import { applyMergePatch } from './merge_patch.js';
 
 export class Connection {
-  constructor({ onView, onRole, onState }) {
+  constructor({ onView, onRole, onState, onNotice }) {
     this.onView = onView;      // (view, frame, patch) after every delta; patch null for a snapshot
     this.onRole = onRole;      // ("player" | "watcher")
     this.onState = onState;    // ("connecting" | "open" | "disconnected", message)
+    this.onNotice = onNotice;  // (text): the game could not save; shown from then on
     this.view = null;
     this.frame = -1;
     this.role = null;
@@ -79,6 +80,9 @@ export class Connection {
           this.appliedFrame = message.frame;
         }
         this.onView(this.view, this.frame, message.patch || {});
+        break;
+      case 'notice':
+        if (this.onNotice) this.onNotice(String(message.text || ''));
         break;
       case 'error':
         console.warn('server:', message.message);

@@ -44,6 +44,10 @@ const connection = new Connection({
       if (typeof s.id === 'number') lastSound = s.id;
     }
   },
+  onNotice: (text) => {
+    $('notice').textContent = text;
+    $('notice').hidden = false;
+  },
   onRole: (role) => {
     page.role = role;
     showRole();

@@ -2,6 +2,7 @@
 // text, and what the keys do on what the player sees. TQ_UPDATE_FIXTURES=1 rewrites the layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -12,6 +13,8 @@
 #include "cli/lib/play_input.h"
 #include "cli/lib/play_view.h"
 #include "cli/lib/scenario_probe.h"
+#include "engine/kv_store.h"
+#include "engine/save_transaction.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "platform/ads/ad_network.h"
@@ -502,6 +505,42 @@ TEST(PlayView, AdsShowOverTheGameAndAKeyClosesAFullScreenAd) {
     EXPECT_EQ(rows[2], "|   AD  banner-left    |");
     EXPECT_EQ(rows[3], "+----------------------+");
     EXPECT_EQ(rows[4], " Main Menu");
+}
+
+}  // namespace
+
+namespace {
+
+// A write to the save that fails reaches the player at once: the session counts it and tells its
+// listener, and the view keeps "could not save: REASON" on the bottom line from then on.
+TEST(PlayView, AFailedWriteIsToldOnTheBottomLine) {
+    auto store = std::make_shared<MemoryStore>();
+    PlayController controller;
+    std::string problem;  // outlives the session, which tells it of the flush that fails as it quits
+    GameSession session(FixtureOptions(), store);
+    session.AddWriteFailureListener([&problem](const WriteStatus& s) { problem = "could not save: " + s.reason(); });
+    std::string error;
+    ASSERT_TRUE(session.Boot(error)) << error;
+    session.RunFrames(2);
+    EXPECT_EQ(session.failedWrites(), 0);
+    store->FailWrites("no space left on device");
+    {
+        const SaveTransaction tx(session.store());  // a transaction's failure is told at its commit
+        session.engine().saves().SetInt("Coins", 5);
+        session.engine().saves().SetInt("Golds", 5);
+    }
+    session.engine().saves().Save();
+    EXPECT_EQ(session.failedWrites(), 2);
+    EXPECT_EQ(session.lastWriteFailure(), "no space left on device");
+    ViewState& state = controller.state();
+    state.saveProblem = problem;
+    state.width = 80;
+    state.height = 24;
+    const std::string text = BuildView(session.engine(), state).grid.Text();
+    const std::string line = " could not save: no space left on device";
+    const std::size_t at = text.rfind(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'), 23) << "not on the bottom line:\n" << text;
 }
 
 }  // namespace

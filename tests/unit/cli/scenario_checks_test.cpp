@@ -41,6 +41,18 @@ protected:
     RunnerOptions options;
 };
 
+// Patterns that make a backtracking matcher take exponential time on a line they do not match: each
+// is answered at once, whatever the line.
+TEST_F(Checks, CostlyPatternsAreAnsweredAtOnce) {
+    const std::string line = std::string(3900, 'a') + "!";
+    for (const char* pattern : {"(.*){8}zzz", ".*.*.*.*.*.*.*.*zzz", "(a+)+$", "(a|aa)+$", "(a*)*b", "(a|a?)+b"}) {
+        SCOPED_TRACE(pattern);
+        const std::string out = Run("call @ScenarioProbe Log \"" + line + "\"\nexpect no-log ~\"" + pattern + "\"\n" +
+                                    "expect log ~\"^a{100}\"\n");
+        EXPECT_EQ(out, "ok t.tqs\n") << out.substr(0, 2000);
+    }
+}
+
 TEST_F(Checks, MalformedLinesNameTheLineAndWhatWasExpected) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"expect position /Rack 1 2\n",
@@ -61,8 +73,7 @@ TEST_F(Checks, MalformedLinesNameTheLineAndWhatWasExpected) {
          "FAIL t.tqs:3: expect value @ScenarioProbe.count $x/2: VALUE: expected $NAME, $NAME+N, $NAME-N or $NAME*N with a number "
          "or a $NAME for N, got \"$x/2\" (usage: expect value ADDRESS VALUE)\n"},
         {"expect log ~\"(unclosed\"\n",
-         "FAIL t.tqs:3: expect log ~\"(unclosed\": the pattern \"(unclosed\" does not read: Mismatched '(' and ')' in regular "
-         "expression (usage: expect log [debug|warning|error] \"TEXT\"|~REGEX [count N])\n"},
+         "FAIL t.tqs:3: expect log ~\"(unclosed\": the pattern \"(unclosed\" does not read: missing ): (unclosed (usage: expect log [debug|warning|error] \"TEXT\"|~REGEX [count N])\n"},
         {"expect log ~\"open\n", "FAIL t.tqs:3: expect log ~\"open: unterminated pattern: a \" is missing after ~\"\n"},
         // Counted repeats copy what they repeat: nested ones would build millions of states.
         {"expect no-log ~\"((a{100}){100}){100}\"\n",
@@ -88,6 +99,12 @@ TEST_F(Checks, MalformedLinesNameTheLineAndWhatWasExpected) {
         {"frames 1\nend\n", "FAIL t.tqs:4: end: end without a repeat to close\n"},
         {"repeat 1000\nrepeat 1001\nend\nend\n",
          "FAIL t.tqs:4: repeat 1001: with the repeats around it this block would run 1001000 rounds (at most 1000000)\n"},
+        {[] {
+             std::string nest;
+             for (int i = 0; i < 101; ++i) nest += "repeat 1\n";
+             return nest;
+         }(),
+         "FAIL t.tqs:103: repeat 1: repeats nested more than 100 deep: close some of them with \"end\"\n"},
         {"repeat many\nend\n",
          "FAIL t.tqs:3: repeat many: expected an integer for N, got \"many\" (usage: repeat N ... end)\n"},
         {"expect material /Car _Gloss\n",

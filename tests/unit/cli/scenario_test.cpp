@@ -275,6 +275,8 @@ TEST_F(ScriptDir, ParseErrorsNameTheLineAndNothingRuns) {
         // A long line is quoted cut.
         {"boot\nfly " + std::string(200, 'x') + "\n", "FAIL t.tqs:2: fly " + std::string(113, 'x') + "...: unknown command \"fly\"\n"},
         {"boot\nsay \"open\n", "FAIL t.tqs:2: say \"open: unterminated string: a \" is missing\n"},
+        // A byte-order mark before the first line is skipped: the first line reads, the second fails.
+        {"\xEF\xBB\xBF" "boot\nfly\n", "FAIL t.tqs:2: fly: unknown command \"fly\"\n"},
     };
     for (const auto& [script, want] : cases) EXPECT_EQ(Run(script), want) << script;
     EXPECT_EQ(boots, 0) << "a script with a malformed line does not start";

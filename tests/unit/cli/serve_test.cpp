@@ -335,3 +335,31 @@ TEST_F(Serve, OpenToANetworkOnlyWithTheToken) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write to the save that fails (here the first change of the save's files, failed with an I/O
+// error by the store's test layer) is sent to the page as a notice, again to a page that connects
+// later, and said on standard error; the game plays on.
+TEST_F(Serve, AFailedWriteIsSentToEveryPage) {
+    ASSERT_EQ(tq_test::Shell("'" + std::string(TQ_TORQUELLE_BIN) + "' prefs set Coins int 5 --data-dir '" + (root_ / "data").string() + "'")
+                  .status,
+              0);
+    setenv("TQ_KILL_AT_WRITE", "1:error", 1);
+    ServeProcess server(TQ_TORQUELLE_BIN,
+                        {"--port", "0", "--data-dir", (root_ / "data").string(), "--content", std::string(TQ_SOURCE_DIR) + "/content",
+                         "--web", (root_ / "web").string()},
+                        (root_ / "err.txt").string());
+    unsetenv("TQ_KILL_AT_WRITE");
+    ASSERT_TRUE(server.ok()) << Err();
+    WsClient page(server.port(), server.Origin(), server.Ws());
+    const auto notice = page.ReadUntil("\"type\":\"notice\"", kTimeout);
+    ASSERT_TRUE(notice) << Err();
+    EXPECT_EQ(Parse(notice), json::parse(R"({"type":"notice","text":"could not save: disk I/O error"})"));
+    EXPECT_TRUE(ErrSays("could not save: Cannot store")) << Err();
+    WsClient later(server.port(), server.Origin(), server.Ws());
+    EXPECT_TRUE(later.ReadUntil("could not save: disk I/O error", kTimeout)) << Err();
+    EXPECT_TRUE(SendApplied(page, {{"type", "size"}, {"w", 800}, {"h", 600}}, 1)) << "the game stopped";
+}
+
+}  // namespace

@@ -77,10 +77,19 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
          "PolygonShape2D.points: an outline needs at least 3 distinct points (closer than 0.5 units count as one), found 2"},
         {R"({"type": "PolygonShape2D", "points": [[-30, -30], [30, -30], [30, 30], [)" + big + ", " + big + "]]}",
          "PolygonShape2D.points: point [3] [2.147484e+09, 2.147484e+09] lies beyond ±1e6 units"},
+        // A huge value in the wrong place is quoted by its first entries, not echoed whole.
+        {R"({"type": "CircleShape2D", "offset": [)" + [] {
+             std::string list;
+             for (int i = 0; i < 300000; ++i) list += (i ? ", " : "") + std::to_string(i);
+             return list;
+         }() + "]}",
+         "CircleShape2D.offset: expected a list of 2 numbers, found list [0, 1, 2, 3, 4, 5, 6, 7, ... (300000 entries)]"},
+        {R"({"type": "Text", "text": [")" + std::string(100000, 'x') + R"("]})",
+         R"(Text.text: expected a string, found list [")" + std::string(80, 'x') + R"("... (100000 characters)])"},
     };
     for (const auto& [component, message] : cases) {
         const auto errors = Lines(CheckContentFiles(SceneWith(component)));
-        EXPECT_EQ(errors, std::vector<std::string>{"scenes/S.json: /A: " + message}) << component;
+        EXPECT_EQ(errors, std::vector<std::string>{"scenes/S.json: /A: " + message}) << component.substr(0, 200);
     }
 
     // Too many points; a concave outline and a sound body pass.
@@ -154,6 +163,63 @@ TEST(ContentLimits, TreesPastTheObjectLimitAreRefusedBeforeTheyAreBuilt) {
     for (int i = 0; i <= 100000; ++i) objects += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
     EXPECT_EQ(Lines(CheckContentFiles({{"scenes/S.json", R"({"scene": "S", "objects": [)" + objects + "]}"}})),
               std::vector<std::string>{"scenes/S.json: the file holds more than 100000 objects"});
+}
+
+// Collision shapes past what the physics can take: counted per body (the nearest body above a shape,
+// of its dimension) and per scene, prefab copies included, before the scene is built.
+TEST(ContentLimits, ShapesPastTheirBoundsAreNamedWhereTheBoundIsPassed) {
+    const auto objects = [](int n, const std::string& component) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += std::string(i ? ", " : "") + R"({"name": "S)" + std::to_string(i) + R"(", "components": [)" + component + "]}";
+        return out;
+    };
+    const std::string circle = R"({"type": "CircleShape2D", "radius": 5})";
+    const std::string box = R"({"type": "BoxShape", "size": [1, 1, 1]})";
+    const auto body = [&](const std::string& type, int shapes, const std::string& shape) {
+        return R"({"scene": "S", "objects": [{"name": "B", "components": [{"type": ")" + type + R"("}], "children": [)" +
+               objects(shapes, shape) + "]}]}";
+    };
+    struct Case {
+        std::map<std::string, std::string> files;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases = {
+        {{{"scenes/S.json", body("Body2D", 256, circle)}}, {}},
+        {{{"scenes/S.json", body("Body2D", 257, circle)}},
+         {"scenes/S.json: /B/S256: CircleShape2D: more than 256 collision shapes on the body of /B"}},
+        {{{"scenes/S.json", body("Body", 257, box)}}, {"scenes/S.json: /B/S256: BoxShape: more than 256 collision shapes on the body of /B"}},
+        // A 3D body does not carry 2D shapes: those stand on their own.
+        {{{"scenes/S.json", body("Body", 300, circle)}}, {}},
+        // Copies of a template count where they are placed.
+        {{{"scenes/S.json", R"({"scene": "S", "objects": [{"name": "B", "components": [{"type": "Body2D"}], "children": [)" +
+                                [] {
+                                    std::string out;
+                                    for (int i = 0; i < 3; ++i) out += std::string(i ? ", " : "") + R"({"prefab": "Pegs"})";
+                                    return out;
+                                }() +
+                                "]}]}"},
+          {"prefabs/Pegs.json", R"({"name": "Pegs", "children": [)" + objects(100, circle) + "]}"}},
+         {"prefabs/Pegs.json: /Pegs/S56: CircleShape2D: more than 256 collision shapes on the body of /B"}},
+        {{{"scenes/S.json", R"({"scene": "S", "objects": [)" + objects(10001, circle) + "]}"}},
+         {"scenes/S.json: /S10000: CircleShape2D: more than 10000 collision shapes in the scene: nothing past them is built"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.begin()->second.substr(0, 120));
+        EXPECT_EQ(Lines(CheckContentFiles(c.files)), c.errors);
+    }
+}
+
+// The bound on objects holds for the content folder: files each within it cannot add up past it.
+TEST(ContentLimits, TheObjectBoundHoldsForTheWholeFolder) {
+    const auto scene = [](const std::string& name, int n) {
+        std::string objects;
+        for (int i = 0; i < n; ++i) objects += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
+        return R"({"scene": ")" + name + R"(", "objects": [)" + objects + "]}";
+    };
+    EXPECT_EQ(Lines(CheckContentFiles({{"scenes/A.json", scene("A", 60000)}, {"scenes/B.json", scene("B", 60000)}})),
+              std::vector<std::string>{
+                  "scenes/B.json: the content folder holds more than 100000 objects with this file (60000 in the files before it)"});
 }
 
 }  // namespace

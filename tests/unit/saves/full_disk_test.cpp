@@ -1,7 +1,7 @@
 // The save on a disk that is full or read-only, for real: a small tmpfs mounted in a mount
 // namespace of the test's own (skipped, with the reason, where the machine does not allow it). The
 // prefs command and a script's pref commands fail with the reason, claim nothing they did not
-// store, change nothing, and a failed set leaves no save where there was none.
+// store, change nothing, and a failed set leaves no save where there was none; reading works.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -160,6 +160,11 @@ TEST(FullDisk, OnAReadOnlyFileSystemPrefsFailWithTheReason) {
     ExpectFailedWithReason(set, "read-only file system", "prefs set");
     EXPECT_EQ(set.out, "");
     ExpectFailedWithReason(disk.Run(data, "prefs reset --yes"), "read-only file system", "prefs reset");
+    // Reading takes no lock there: nothing can change the save.
+    const Outcome get = disk.Run(data, "prefs get Coins");
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, "100\n");
+    EXPECT_EQ(disk.Run(data, "prefs list").out, "Coins int 100\n");
     disk.MakeWritable();
     EXPECT_EQ(disk.Run(data, "prefs get Coins").out, "100\n");
 }

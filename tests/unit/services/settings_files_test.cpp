@@ -1,11 +1,13 @@
 // The data directory's settings files (ads.json, remote_config.json): a file that cannot be used
 // is named with the reason, to the person running the command, and the defaults stand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "cli/lib/game_session.h"
 #include "cli/lib/services_session.h"
@@ -59,6 +61,32 @@ TEST_F(SettingsFiles, AFileThatCannotBeUsedIsNamedWithTheReasonAndTheDefaultsSta
         EXPECT_EQ(state.ads->Latency(), defaults.Latency());
         EXPECT_EQ(state.ads->Display(), defaults.Display());
         EXPECT_TRUE(state.remote->ServerValues().empty());
+    }
+}
+
+// A settings file that is not a file: named with what it is, never read (a FIFO would block the
+// start for ever), and the defaults stand.
+TEST_F(SettingsFiles, SomethingElseThanAFileIsNamedAndNotRead) {
+    const std::vector<std::tuple<std::string, std::string, std::function<void(const fs::path&)>>> cases = {
+        {"ads.json", "a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"remote_config.json", "a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"ads.json", "a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"remote_config.json", "a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"ads.json", "larger than 1 MB", [](const fs::path& p) { std::ofstream(p) << "{\"latency\": 1" << std::string(2 << 20, ' ') << "}"; }},
+    };
+    for (const auto& [file, kind, make] : cases) {
+        SCOPED_TRACE(file + ": " + kind);
+        fs::remove_all(dir / "ads.json");
+        fs::remove_all(dir / "remote_config.json");
+        make(dir / file);
+        std::vector<std::string> notices;
+        tq::SessionOptions options;
+        options.dataDir = dir.string();
+        options.notice = [&](const std::string& m) { notices.push_back(m); };
+        tq::GameSession session(options, std::make_shared<tq::MemoryStore>());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].rfind((dir / file).string() + ": " + kind, 0), 0u) << notices[0];
+        EXPECT_EQ(ServicesOf(session).ads->Latency(), tq::ads::AdControl().Latency());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,10 @@ void RawSql(const fs::path& p, const std::string& sql) {
 std::vector<fs::path> AsideFiles(const fs::path& dir) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path());
+        if (const std::string name = e.path().filename().string();
+            name.find(".corrupt-") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+            !name.ends_with("-journal"))
+            out.push_back(e.path());  // the files moved aside, not their companions
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -249,6 +253,49 @@ TEST_F(SqliteStoreTest, AnUnusableFileIsMovedAsideAndAFreshSaveStarts) {
          [](SqliteStoreTest& t) {
              t.OpenStore()->SetInt("Coins", 5);
              RawSql(t.path_, "PRAGMA user_version=" + std::to_string(SqliteStore::kSchemaVersion + 1));
+         }},
+        // One byte of a key changed so that the rows are out of key order: the quick check passes
+        // it, and a write of a key after it would never be found again.
+        {"rows out of key order", "damaged: ",
+         [](SqliteStoreTest& t) {
+             {
+                 auto s = t.OpenStore();
+                 for (const char* key : {"Alpha", "COINS_COUNT", "Coins", "Delta"}) (void)s->SetInt(key, 1000);
+             }
+             std::string bytes = ReadBytes(t.path_);
+             const auto at = bytes.find("COINS_COUNT");
+             ASSERT_NE(at, std::string::npos);
+             bytes[at] = '~';
+             WriteBytes(t.path_, bytes);
+         }},
+        // The header's schema format number (bytes 44-47) out of the range SQLite reads.
+        {"a header SQLite cannot read", "damaged: unsupported file format",
+         [](SqliteStoreTest& t) {
+             (void)t.OpenStore()->SetInt("Coins", 5);
+             std::string bytes = ReadBytes(t.path_);
+             bytes[47] = 9;
+             WriteBytes(t.path_, bytes);
+         }},
+        {"a value larger than 1 MB", "damaged: the value of \"Big\" is larger than 1 MB",
+         [](SqliteStoreTest& t) {
+             (void)t.OpenStore()->SetInt("Coins", 5);
+             RawSql(t.path_, "INSERT INTO prefs VALUES ('Big', 'string', CAST(zeroblob(1048577) AS TEXT))");
+         }},
+        {"a value of tens of megabytes", "damaged: the value of \"Huge\" is larger than 1 MB",
+         [](SqliteStoreTest& t) {
+             (void)t.OpenStore()->SetInt("Coins", 5);
+             RawSql(t.path_, "INSERT INTO prefs VALUES ('Huge', 'string', CAST(zeroblob(40000000) AS TEXT))");
+         }},
+        // Companions that are not files: SQLite would block on a FIFO log, and fail every write.
+        {"a FIFO as its log", "is a FIFO, not a file",
+         [](SqliteStoreTest& t) {
+             (void)t.OpenStore()->SetInt("Coins", 5);
+             ASSERT_EQ(::mkfifo((t.path_.string() + "-wal").c_str(), 0600), 0);
+         }},
+        {"a folder as its shared-memory index", "is a folder, not a file",
+         [](SqliteStoreTest& t) {
+             (void)t.OpenStore()->SetInt("Coins", 5);
+             fs::create_directory(t.path_.string() + "-shm");
          }},
     };
     for (const auto& c : cases) {

@@ -157,6 +157,29 @@ TEST_P(Transactions, AFailedWriteOutsideAScopeSaysWhyAndChangesNothing) {
     EXPECT_EQ(backend_->Reopened(), (Values{{"Coins", 5}, {"Day0", 0}, {"Name", std::string("ann")}}));
 }
 
+// A text larger than 1 MB is refused, naming its key; in a transaction the whole of it is refused.
+// One of exactly 1 MB, key and value both, is stored.
+TEST_P(Transactions, AValueOrKeyLargerThan1MBIsRefusedByName) {
+    const std::string mb(kLargestStoredText, 'v');
+    const WriteStatus big = store().SetString("Note", mb + "v");
+    EXPECT_FALSE(big);
+    EXPECT_EQ(big.key(), "Note");
+    EXPECT_EQ(big.reason(), "the value of \"Note\" is larger than 1 MB (1048577 bytes)");
+    EXPECT_FALSE(store().SetInt(std::string(kLargestStoredText + 1, 'k'), 1));
+    WriteStatus together;
+    {
+        SaveTransaction tx(store());
+        ASSERT_TRUE(store().SetInt("Coins", 5));
+        ASSERT_TRUE(store().SetString("Note", mb + "v"));
+        together = tx.Commit();
+    }
+    EXPECT_FALSE(together);
+    EXPECT_EQ(together.key(), "Note");
+    EXPECT_EQ(store().All(), kBefore);
+    EXPECT_TRUE(store().SetString(std::string(kLargestStoredText, 'k'), mb));
+    EXPECT_EQ(backend_->Reopened().size(), kBefore.size() + 1);
+}
+
 TEST_P(Transactions, TheGamesFacadeLogsAFailureOncePerKeyUntilTheKeyIsStoredAgain) {
     engine_.SetStore(std::shared_ptr<KeyValueStore>(&store(), [](KeyValueStore*) {}));
     auto errors = [&](const std::string& part) {
