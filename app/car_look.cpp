@@ -42,6 +42,7 @@ void RegisterCarLookFacts() {
     AddViewPass("car-looks", [](Engine&, ViewModel& view) {
         nlohmann::json looks = nlohmann::json::object();
         ForEachViewObject(view, [&](GameObject& g, ViewObject& o) {
+            if (o.role != "car") return;
             if (const CarLook* look = g.ComponentOn<CarLook>(); look != nullptr && look->enabled())
                 looks[std::to_string(o.id)] = LookJson(*look);
         });

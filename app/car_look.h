@@ -30,7 +30,8 @@ public:
     static void Bind(ClassBinder<CarLook>& b);
 };
 
-// Registers the "car-looks" pass: every shown object with a CarLook gets its numbers under
+// Registers the "car-looks" pass: every shown car (an object whose role is "car", so the pass is
+// registered after the passes that set the roles) with a CarLook gets its numbers under
 // facts.looks[object id]. Harmless to call again.
 void RegisterCarLookFacts();
 

@@ -1,13 +1,11 @@
 #include "app/view_facts.h"
 
-#include "app/car_look.h"
 #include "app/data_manager.h"
 #include "engine/view_model.h"
 
 namespace tq {
 
 void RegisterAppViewFacts() {
-    RegisterCarLookFacts();
     AddViewPass("app-audio", [](Engine&, ViewModel& view) {
         const DataManager* data = DataManager::GetInstance();
         if (data == nullptr) return;

@@ -8,10 +8,11 @@ than copy levels by hand:
   pattern of the hand-made level 1 of its mode;
 - seven more car templates, so the gameplay scene spawns each of the garage's ten cars.
 
-- every level's course: a road from the start point through the gates in order (asphalt, kerbs, a
-  dashed centre line), one solid wall per straight on each side (left open where a fail zone lies
+- every level's course: a road from the start point through the gates in order (asphalt, drawn
+  with its kerbs and dashed centre line), one solid wall per straight on each side (left open where a fail zone lies
   beside the road, so the hazard stays one), a drift pad with its painted circle and tyre walls, and
-  scenery round it (hills, copses, rocks, buildings) with visuals and no colliders;
+  scenery round it (copses, rocks, buildings; hills on a horizon shared by all) with visuals and
+  no colliders;
 - every car's look (its template's CarLook, and the same numbers on the garage's model).
 
 Levels 0 and 1 of every mode and the first three cars are hand-made and kept as they are (only their
@@ -181,7 +182,7 @@ def with_look(car):
 # ---- courses
 
 MATERIALS = {
-    "Asphalt": "#3a3c41", "Kerb": "#d8d8d8", "Line": "#f4f1e6", "Wall": "#c8ccd2", "Tyres": "#1d1d1f",
+    "Asphalt": "#3a3c41", "Wall": "#c8ccd2", "Tyres": "#1d1d1f",
     "Pad": "#5a5d63", "Ring": "#ffd23f", "Hill": "#5f8c4c", "Trees": "#2e6a34", "Rock": "#8b8780",
     "Building": "#c9b69a",
 }
@@ -244,9 +245,10 @@ def road(points, width, zones):
         fx, fz = math.sin(yaw), math.cos(yaw)
         rx, rz = fz, -fx
         deg = math.degrees(yaw)
-        # The asphalt runs on past each joint by half its width, so a bend is paved all round.
-        out.append(visual(f"Road{i}", "road", (mx, ROAD_LIFT / 2, mz), deg, (width, ROAD_LIFT, length + width), "Asphalt"))
-        out.append(visual(f"Line{i}", "line", (mx, ROAD_LIFT + 0.01, mz), deg, (0.25, 0.01, max(length - 4, 1)), "Line"))
+        # The asphalt runs on past each joint by half its width, so a bend is paved all round; its
+        # kerbs and centre line are drawn with it (one object a straight keeps scene loads short).
+        # The terminal draws its outline: the road's edges.
+        out.append(visual(f"Road{i}", "road", (mx, ROAD_LIFT / 2, mz), deg, (width, ROAD_LIFT, length + width), "Asphalt", ":"))
 
         def turn_at(j):
             """The turn at the joint between straights j and j + 1: positive to the right."""
@@ -263,8 +265,6 @@ def road(points, width, zones):
             return max(inside, OUTSIDE_CLEAR) if outside else inside
 
         for side, sign in (("L", -1), ("R", 1)):
-            kx, kz = mx + rx * sign * (width / 2 + 0.3), mz + rz * sign * (width / 2 + 0.3)
-            out.append(visual(f"Kerb{i}{side}", "kerb", (kx, ROAD_LIFT + 0.04, kz), deg, (0.6, 0.1, length), "Kerb", "."))
             before, after = turn_at(i - 1), turn_at(i)
             # A right turn has its outside on the left (sign -1), a left turn on the right.
             s0 = trim(before, before * sign < 0)
@@ -281,16 +281,24 @@ def road(points, width, zones):
     return out
 
 
+def horizon():
+    """Hills in a ring round every course (the courses all start near the origin and run along +z),
+    shared by the levels: one group, always on show."""
+    rng = random.Random(7)
+    hills = []
+    for i in range(9):
+        a = 2 * math.pi * i / 9 + rng.uniform(-0.2, 0.2)
+        r = rng.uniform(650, 800)
+        w = rng.uniform(220, 380)
+        hills.append(visual(f"Hill{i}", "hill", (r * math.sin(a), 0, 250 + r * math.cos(a)), math.degrees(a),
+                            (w, rng.uniform(40, 90), w * rng.uniform(0.5, 0.9)), "Hill"))
+    return {"name": "Horizon", "children": hills}
+
+
 def scenery(rng, centre, reach, keep_clear, zones, copses, rocks, buildings):
-    """Hills on the horizon, copses, rocks and buildings beside the course (no colliders)."""
+    """Copses, rocks and buildings beside the course (no colliders)."""
     out = []
     cx, cz = centre
-    for i in range(7):
-        a = 2 * math.pi * i / 7 + rng.uniform(-0.3, 0.3)
-        r = reach + rng.uniform(120, 260)
-        w = rng.uniform(120, 260)
-        out.append(visual(f"Hill{i}", "hill", (cx + r * math.sin(a), 0, cz + r * math.cos(a)), math.degrees(a),
-                          (w, rng.uniform(25, 60), w * rng.uniform(0.5, 0.9)), "Hill"))
     placed = 0
     tries = 0
     kinds = [("Copse", "trees", "Trees", copses), ("Rock", "rock", "Rock", rocks), ("House", "building", "Building", buildings)]
@@ -337,7 +345,7 @@ def dress_gate_level(level_obj, start, level, seed):
         return min(segment_distance(x, z, pts[i], pts[i + 1]) for i in range(len(pts) - 1)) - width / 2
 
     level_obj["children"] += road(pts, width, zones)
-    level_obj["children"] += scenery(rng, centre, reach, clear, zones, 10 + level, 6, 3)
+    level_obj["children"] += scenery(rng, centre, reach, clear, zones, 4 + level // 3, 2, 1)
 
 
 def dress_drift_level(level_obj, start, level, seed):
@@ -353,7 +361,7 @@ def dress_drift_level(level_obj, start, level, seed):
                            ("TyresE", (cx + half, 0, cz), 0), ("TyresW", (cx - half, 0, cz), 0)):
         out.append(wall(name, "tyres", pos, yaw, 2 * half, "Tyres"))
     rng = random.Random(seed)
-    out += scenery(rng, (cx, cz), half + 60, lambda x, z: max(abs(x - cx), abs(z - cz)) - half, [], 12, 6, 4)
+    out += scenery(rng, (cx, cz), half + 60, lambda x, z: max(abs(x - cx), abs(z - cz)) - half, [], 5, 2, 1)
     level_obj["children"] += out
 
 
@@ -362,7 +370,7 @@ def dress_free_level(level_obj, start, seed):
         k["type"] == "Scenery" for k in c.get("components", []))]
     rng = random.Random(seed)
     level_obj["children"] += scenery(rng, (start[0], start[2] + 40), 120,
-                                     lambda x, z: math.hypot(x - start[0], z - start[2] - 30) - 40, [], 12, 8, 4)
+                                     lambda x, z: math.hypot(x - start[0], z - start[2] - 30) - 40, [], 8, 4, 3)
 
 
 def add_look_to_garage(cars):
@@ -406,6 +414,9 @@ def main():
                 dress_free_level(lvl, start, seed)
             else:
                 dress_gate_level(lvl, start, level, seed)
+    scene["objects"] = [o for o in scene["objects"] if o["name"] != "Horizon"]
+    at = next(i for i, o in enumerate(scene["objects"]) if o["name"] == "Modes")
+    scene["objects"].insert(at, horizon())
     materials = scene["assets"].setdefault("Material", {})
     for name, colour in MATERIALS.items():
         materials[name] = {"name": name, "color": colour}
