@@ -68,6 +68,16 @@ def greyish(c):
     return c is not None and max(c) - min(c) < 28 and max(c) < 150
 
 
+def shoot(page, name, shots):
+    """The page as a phone shows it, full size, to $TQ_BROWSER_SHOTS/world-NAME.png; decoded for sampling."""
+    from browser_test import decode_png
+    png = page.driver.get_screenshot_as_png()
+    if shots:
+        with open(os.path.join(shots, f'world-{name}.png'), 'wb') as f:
+            f.write(png)
+    return decode_png(png)
+
+
 def play_until_driving(page):
     page.wait('the HUD speed', lambda: hud(page).get('speed') is not None, timeout=30)
     # The start sequence counts 3-2-1 before the car takes its inputs.
@@ -116,7 +126,7 @@ def test_world(binary, shots):
         time.sleep(0.8)
         check(page.js("const v = window.torquelle.view; return !!(v.facts && v.facts.looks && "
                       "Object.keys(v.facts.looks).length);"), 'the garage\'s car brings its look')
-        page.screenshot('garage', shots)
+        shoot(page, 'garage', shots)
         page.click('GaragePanel/Go')
         level = page.wait('the first level button', lambda: page.js(
             "for (const el of document.querySelectorAll('#panels .w')) if (el.dataset.kind === 'button' && "
@@ -131,7 +141,7 @@ def test_world(binary, shots):
         # A point on the ground just before the gate, off its posts and under its veil's edge.
         spot = page.wait('the gate in the picture', lambda: page.js(
             'return window.torquelle.whereDrawn(arguments[0], [3, 0.05, 4]);', gate))
-        image = page.screenshot('level', shots)
+        image = shoot(page, 'gates', shots)
         check(greyish(pixel(image, spot['x'], spot['y'])),
               f'the picture under the gate is road grey: {pixel(image, spot["x"], spot["y"])} at {spot}')
         grass = page.js('return window.torquelle.whereDrawn(arguments[0], [-40, 0.05, 4]);', gate)
@@ -168,7 +178,7 @@ def test_world(binary, shots):
         check(abs(shown['bearing'] - bearing) < 25, f'the arrow turns by the gate\'s bearing: {shown} vs {bearing}')
         turned = page.js("const e = document.querySelector('.hud-arrow div'); return e.style.transform;")
         check('rotate(' in turned, f'the arrow is drawn turned: {turned}')
-        page.screenshot('level-arrow', shots)
+        shoot(page, 'arrow', shots)
         leave_level(page)
 
         step('a drift level: the pad, the drift score beside the car')
@@ -180,7 +190,7 @@ def test_world(binary, shots):
         page.wait('drift speed', lambda: facts(page).get('speed', 0) > 85, timeout=20)
         hold(page, Keys.ARROW_RIGHT, Keys.SPACE)
         page.wait('the drift score beside the car', lambda: hud(page).get('drift'), timeout=8)
-        page.screenshot('drift', shots)
+        shoot(page, 'drift', shots)
         release(page, Keys.ARROW_UP, Keys.ARROW_RIGHT, Keys.SPACE)
         leave_level(page)
 
@@ -188,7 +198,7 @@ def test_world(binary, shots):
         to_level(page, 2, level)
         play_until_driving(page)
         check(':' in (hud(page).get('clock') or ''), f'the timed level shows its clock: {hud(page)}')
-        page.screenshot('timed', shots)
+        shoot(page, 'timed', shots)
         water = page.js("const o = window.torquelle.view.objects; for (const id in o) if (o[id].role === 'fail-pit' || "
                         "o[id].role === 'fail-water') return o[id].name; return null;")
         check(water is not None, 'the timed level has a fail zone')

@@ -112,7 +112,20 @@ export function buildCoursePiece(role, s, id) {
   const group = new THREE.Group();
   let mesh = null;
   if (role === 'road') {
+    // The asphalt runs half its width past each end (so bends are paved); its kerbs and its dashed
+    // centre line run along the straight itself.
     mesh = box(s[0], s[1], s[2], shared('road', () => new THREE.MeshLambertMaterial({ color: 0x3a3c41 })));
+    const straight = Math.max(s[2] - s[0], 1);
+    for (const x of [-s[0] / 2 + 0.3, s[0] / 2 - 0.3]) {
+      const kerb = stripedBox(0.6, 0.1, straight, kerbStripes(), 2);
+      kerb.position.set(x, s[1] / 2 + 0.05, 0);
+      group.add(kerb);
+    }
+    const line = stripedBox(0.25, 0.02, Math.max(straight - 4, 1), dashes(), 6);
+    line.material.transparent = true;
+    line.material.alphaTest = 0.5;
+    line.position.y = s[1] / 2 + 0.01;
+    group.add(line);
   } else if (role === 'pad') {
     mesh = box(s[0], s[1], s[2], shared('pad', () => new THREE.MeshLambertMaterial({ color: 0x55585e })));
   } else if (role === 'kerb') {

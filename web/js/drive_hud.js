@@ -19,6 +19,17 @@ export function clockText(t) {
   return `${String(m).padStart(2, '0')}:${String(sec).padStart(2, '0')}`;
 }
 
+// DOM writes only when a value changes: a software-composited page pays for every change.
+function setText(e, value) {
+  if (e.textContent !== value) e.textContent = value;
+}
+function setHidden(e, hidden) {
+  if (e.hidden !== hidden) e.hidden = hidden;
+}
+function setStyle(e, key, value) {
+  if (e.style[key] !== value) e.style[key] = value;
+}
+
 const text = 'font: bold 16px "DejaVu Sans", sans-serif; color: #fff; text-shadow: 0 1px 3px rgba(0,0,0,.9);';
 
 export class DriveHud {
@@ -46,20 +57,21 @@ export class DriveHud {
 
   update(view, world, size) {
     const hud = view && view.scene === 'Gameplay' && view.facts && view.facts.hud;
-    this.root.hidden = !hud || hud.speed === undefined;
+    setHidden(this.root, !hud || hud.speed === undefined);
     if (this.root.hidden) {
       this.state = {};
       return;
     }
     const st = { speed: Math.round(Math.abs(hud.speed)) };
-    this.speed.innerHTML = `${st.speed}<span style="font-size: 13px"> km/h${hud.reversing ? ' R' : ''}</span>`;
+    const speedText = `${st.speed}<span style="font-size: 13px"> km/h${hud.reversing ? ' R' : ''}</span>`;
+    if (speedText !== this.speedText) this.speed.innerHTML = this.speedText = speedText;
     st.clock = hud.timeLeft !== undefined ? clockText(hud.timeLeft) : '';
-    this.clock.textContent = st.clock;
-    this.clock.hidden = !st.clock;
+    setText(this.clock, st.clock);
+    setHidden(this.clock, !st.clock);
     const gate = hud.gate;
     st.gates = gate ? `gate ${Math.min(gate.passed + 1, gate.total)} / ${gate.total}` : '';
-    this.gates.textContent = st.gates;
-    this.gates.hidden = !gate;
+    setText(this.gates, st.gates);
+    setHidden(this.gates, !gate);
     // The arrow while the next gate is off the screen (or behind the car): turned by the gate's bearing.
     const objects = view.objects || {};
     let gateId = null, carId = null;
@@ -73,25 +85,31 @@ export class DriveHud {
       onScreen = !!p && p.x >= 0 && p.x <= size.w && p.y >= 0 && p.y <= size.h;
     }
     st.arrow = gate && !onScreen ? { bearing: gate.bearing, distance: Math.round(gate.distance) } : null;
-    this.arrow.hidden = !st.arrow;
+    setHidden(this.arrow, !st.arrow);
     if (st.arrow) {
-      this.arrowMark.style.transform = `rotate(${gate.bearing}deg)`;
-      this.arrowText.textContent = `${st.arrow.distance} m`;
+      setStyle(this.arrowMark, 'transform', `rotate(${Math.round(gate.bearing / 3) * 3}deg)`);
+      setText(this.arrowText, `${st.arrow.distance} m`);
     }
     // The drift score in hand, beside the car.
     const d = hud.drift;
     const car = carId && world.whereDrawn(carId, [0, 1.6, 0]);
     st.drift = d && d.points > 0 ? `+${d.points.toLocaleString('en')}${d.multiplier > 1 ? ` x${d.multiplier}` : ''}` : '';
-    this.drift.hidden = !st.drift || !car;
+    setHidden(this.drift, !st.drift || !car);
     if (!this.drift.hidden) {
-      this.drift.textContent = st.drift;
-      this.drift.style.left = `${Math.round(car.x + 40)}px`;
-      this.drift.style.top = `${Math.round(car.y - 40)}px`;
+      setText(this.drift, st.drift);
+      setStyle(this.drift, 'left', `${Math.round((car.x + 40) / 4) * 4}px`);
+      setStyle(this.drift, 'top', `${Math.round((car.y - 40) / 4) * 4}px`);
     }
     st.fail = hud.failReason ? FAIL_WORDS[hud.failReason] || hud.failReason : '';
-    this.fail.textContent = st.fail;
-    this.fail.hidden = !st.fail;
-    this.drawMap(objects, carId, gateId);
+    setText(this.fail, st.fail);
+    setHidden(this.fail, !st.fail);
+    // The map again only when the car has moved a pixel's worth or the next gate changed.
+    const car3 = carId && objects[carId];
+    const mapKey = car3 ? `${Math.round(car3.pos[0] / 2)},${Math.round(car3.pos[2] / 2)},${Math.round(car3.rot[1] * 20)},${gateId}` : gateId;
+    if (mapKey !== this.mapKey) {
+      this.mapKey = mapKey;
+      this.drawMap(objects, carId, gateId);
+    }
     this.state = st;
   }
 
@@ -105,7 +123,7 @@ export class DriveHud {
     }
     const g = this.map.getContext('2d');
     g.clearRect(0, 0, 120, 120);
-    this.map.hidden = roads.length === 0;
+    setHidden(this.map, roads.length === 0);
     if (!roads.length) return;
     let x0 = Infinity, z0 = Infinity, x1 = -Infinity, z1 = -Infinity;
     for (const o of roads) {

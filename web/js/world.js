@@ -115,7 +115,9 @@ export class World {
     const texture = new THREE.CanvasTexture(canvas);
     const dome = new THREE.Mesh(new THREE.SphereBufferGeometry(900, 24, 12),
       new THREE.MeshBasicMaterial({ map: texture, side: THREE.BackSide, depthWrite: false, fog: false }));
-    dome.renderOrder = -1000;
+    // Drawn after the opaque world with the depth test on, so only the sky left showing is shaded
+    // (a software renderer pays for every pixel drawn twice).
+    dome.renderOrder = 1000;
     return dome;
   }
 
