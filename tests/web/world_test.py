@@ -7,8 +7,8 @@ each mode driven by the page's keys.
 - the road lies under the next gate (the picture sampled where the gate stands);
 - the arrow shows when the next gate is behind the car, and points to it;
 - the front wheels turn with the steering (from the page's own drawing state);
-- skid marks are laid during a held slide;
-- the fail panel says why the level was lost;
+- skid marks are laid, and tyre smoke puffs, during a held slide;
+- the fail panel says why the level was lost (a timed level left standing runs out of time);
 - a drift level draws its pad, and the timed level its clock.
 
 Screenshots at phone size go to $TQ_BROWSER_SHOTS when it is set. Exit 0 when everything held,
@@ -167,6 +167,7 @@ def test_world(binary, shots):
         page.wait('some speed', lambda: facts(page).get('speed', 0) > 45, timeout=15)
         hold(page, Keys.ARROW_LEFT, Keys.SPACE)
         page.wait('skid marks', lambda: page.js('return window.torquelle.carState().skids;') > before + 5, timeout=6)
+        check(page.js('return window.torquelle.carState().puffs;') > 0, 'the slide smokes')
         release(page, Keys.SPACE)
 
         step('the arrow points to the gate once it is behind the car')
@@ -199,9 +200,12 @@ def test_world(binary, shots):
         play_until_driving(page)
         check(':' in (hud(page).get('clock') or ''), f'the timed level shows its clock: {hud(page)}')
         shoot(page, 'timed', shots)
-        water = page.js("const o = window.torquelle.view.objects; for (const id in o) if (o[id].role === 'fail-pit' || "
-                        "o[id].role === 'fail-water') return o[id].name; return null;")
-        check(water is not None, 'the timed level has a fail zone')
+        # Standing still, the clock runs out: the fail panel comes with the reason beside it.
+        reason = page.wait('the fail reason', lambda: hud(page).get('fail'), timeout=45)
+        check(reason == 'Time ran out', f'the reason is the clock: {reason!r}')
+        check(facts(page).get('failReason') == 'time', f'the game says the time: {facts(page)}')
+        time.sleep(3.5)  # the banner, then the fail panel
+        shoot(page, 'failed', shots)
         return 0
     finally:
         if browser:

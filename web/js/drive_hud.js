@@ -12,8 +12,10 @@ function el(parent, css, cls) {
   return e;
 }
 
-// The clock as the game writes it: the seconds left plus one, as minutes and seconds.
+// The clock as the game writes it: the seconds left plus one, as minutes and seconds; the game's
+// last counting frame, a hair below zero, shows 00:00, and so does the clock once run out.
 export function clockText(t) {
+  if (t <= 0) return '00:00';
   const u = t + 1;
   const m = Math.floor(u / 60), sec = Math.floor(u % 60);
   return `${String(m).padStart(2, '0')}:${String(sec).padStart(2, '0')}`;

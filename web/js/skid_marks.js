@@ -59,3 +59,64 @@ export class SkidMarks {
     this.mesh.geometry.setDrawRange(0, 0);
   }
 }
+
+// Tyre smoke: a few soft grey puffs that rise, grow and fade behind the rear wheels of a sliding
+// car; a small pool of sprites used round and round.
+const kPuffs = 24;
+
+function puffTexture() {
+  const canvas = document.createElement('canvas');
+  canvas.width = canvas.height = 32;
+  const g = canvas.getContext('2d');
+  const grad = g.createRadialGradient(16, 16, 2, 16, 16, 16);
+  grad.addColorStop(0, 'rgba(235,235,235,0.9)');
+  grad.addColorStop(1, 'rgba(235,235,235,0)');
+  g.fillStyle = grad;
+  g.fillRect(0, 0, 32, 32);
+  return new THREE.CanvasTexture(canvas);
+}
+
+export class TyreSmoke {
+  constructor(scene) {
+    const texture = puffTexture();
+    this.puffs = [];
+    for (let i = 0; i < kPuffs; i++) {
+      const sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: texture, transparent: true, depthWrite: false, opacity: 0 }));
+      sprite.visible = false;
+      scene.add(sprite);
+      this.puffs.push({ sprite, age: 1, life: 1 });
+    }
+    this.next = 0;
+    this.spawned = 0;
+    this.wait = 0;
+  }
+
+  // Each frame: new puffs at the points while sliding (a few a second), and the old ones age.
+  update(points, dt) {
+    this.wait -= dt;
+    if (points && this.wait <= 0) {
+      this.wait = 0.06;
+      for (const p of points) {
+        const puff = this.puffs[this.next];
+        this.next = (this.next + 1) % kPuffs;
+        puff.sprite.position.set(p.x, 0.4, p.z);
+        puff.age = 0;
+        puff.life = 0.9;
+        puff.sprite.visible = true;
+        this.spawned++;
+      }
+    }
+    for (const puff of this.puffs) {
+      if (!puff.sprite.visible) continue;
+      puff.age += dt;
+      const t = puff.age / puff.life;
+      if (t >= 1) {
+        puff.sprite.visible = false;
+        continue;
+      }
+      puff.sprite.position.y += dt * 0.8;
+      puff.sprite.scale.setScalar(0.8 + t * 2.6);
+      puff.sprite.material.opacity = 0.5 * (1 - t);
+    }
+  }
+}

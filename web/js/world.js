@@ -5,7 +5,7 @@ import * as coords from './coords.js';
 import { categoryOf, categoryIcons, categoryColours } from './icons.js';
 import { buildCar, animateCar } from './car_model.js';
 import { buildCoursePiece, courseRoles } from './course_look.js';
-import { SkidMarks } from './skid_marks.js';
+import { SkidMarks, TyreSmoke } from './skid_marks.js';
 
 const THREE = window.THREE;
 
@@ -93,6 +93,7 @@ export class World {
     this.chase = true;
     this.hud = {};
     this.skids = new SkidMarks(this.scene3d);
+    this.smoke = new TyreSmoke(this.scene3d);
     this.lastUpdate = performance.now();
     this.camFov = 60;
   }
@@ -208,7 +209,7 @@ export class World {
       }
     }
     this.car = view.scene === 'Gameplay' ? car : null;
-    this.laySkids(hud);
+    this.laySkids(hud, dt);
     this.ground.visible = Object.keys(objects).length > 0 && !Object.values(objects).some((o) => o.role === 'ground');
     const sky = view.sky ? view.sky.rotation || 0 : 0;
     this.sky.rotation.y = coords.yawRadians(sky);
@@ -231,11 +232,7 @@ export class World {
     if (role === 'car') return buildCar(look, colourOf(paint), colourOf(second));
     if (courseRoles.has(role)) return buildCoursePiece(role, s, o.id);
     if (role === 'gate' || role === 'gate-next') return this.buildGate(s, role === 'gate-next');
-    if (role === 'fail-water' || role === 'fail-pit') {
-      const water = role === 'fail-water';
-      return this.box(s, new THREE.MeshLambertMaterial({ color: roleColours[role], transparent: true,
-        opacity: water ? 0.45 : 0.7, depthWrite: false }));
-    }
+    if (role === 'fail-water' || role === 'fail-pit') return this.buildHazard(s, role === 'fail-water', -((o.center || o.pos || [0, 0, 0])[1]));
     if (role === 'sea') {
       return this.box([s[0], Math.min(s[1], 0.2), s[2]], new THREE.MeshLambertMaterial({ color: 0x2a6fd0,
         transparent: true, opacity: 0.8 }));
@@ -276,6 +273,28 @@ export class World {
     return this.box(s, material);
   }
 
+  // A fail zone on the ground: water as a blue pool with a pale shore, a pit as a black hole
+  // ringed with yellow and black warning stripes; its volume a faint haze above it.
+  buildHazard(s, water, ground) {
+    const group = new THREE.Group();
+    const top = new THREE.Mesh(new THREE.BoxBufferGeometry(s[0], 0.06, s[2]), new THREE.MeshLambertMaterial({
+      color: water ? 0x2a7fff : 0x0b0b0b, transparent: water, opacity: water ? 0.85 : 1 }));
+    top.position.y = ground + 0.04;  // the ground, in the zone's own frame (it is drawn about its centre)
+    group.add(top);
+    const edge = new THREE.MeshLambertMaterial({ color: water ? 0xd8ccae : 0xffc21a });
+    for (const [w, d, x, z] of [[s[0] + 1, 0.5, 0, s[2] / 2 + 0.25], [s[0] + 1, 0.5, 0, -s[2] / 2 - 0.25],
+      [0.5, s[2], s[0] / 2 + 0.25, 0], [0.5, s[2], -s[0] / 2 - 0.25, 0]]) {
+      const m = new THREE.Mesh(new THREE.BoxBufferGeometry(w, 0.1, d), edge);
+      m.position.set(x, top.position.y + 0.02, z);
+      group.add(m);
+    }
+    const haze = new THREE.Mesh(new THREE.BoxBufferGeometry(s[0], Math.min(s[1] / 2, 1.5), s[2]), new THREE.MeshBasicMaterial({
+      color: water ? 0x6fb4ff : 0x301010, transparent: true, opacity: 0.12, depthWrite: false }));
+    haze.position.y = top.position.y + Math.min(s[1] / 2, 1.5) / 2;
+    group.add(haze);
+    return group;
+  }
+
   box(s, material) {
     const group = new THREE.Group();
     const size = coords.size(new THREE.Vector3(), s);
@@ -307,33 +326,38 @@ export class World {
     return group;
   }
 
-  // Skid marks behind the rear wheels while the car slides (the handbrake at speed, or sideways).
-  laySkids(hud) {
+  // Skid marks and tyre smoke behind the rear wheels while the car slides (the handbrake at speed,
+  // or sideways).
+  laySkids(hud, dt) {
     const car = this.car;
     const c = car && car.userData.car;
     if (!c) {
       if (this.skids.laid) this.skids.clear();
+      this.smoke.update(null, dt);
       return;
     }
     const sliding = c && Math.abs(hud.speed || 0) > 15 && (Math.abs(hud.slip || 0) > 12 || hud.handbrake ||
       (hud.drift && hud.drift.drifting));
     if (!sliding) {
       this.skids.lay(null);
+      this.smoke.update(null, dt);
       return;
     }
     car.updateMatrixWorld();
     const rear = c.wheels.filter((w) => w.parent.position.z > 0).map((w) => w.parent.getWorldPosition(new THREE.Vector3()));
     const side = new THREE.Vector3(1, 0, 0).transformDirection(car.matrixWorld);
     this.skids.lay(rear, side);
+    this.smoke.update(rear, dt);
   }
 
   // What the page drew of the driven car, for the browser tests: the front wheels' turn (radians,
-  // positive to the left as three.js turns), the tail lights' colour, the skid marks laid so far.
+  // positive to the left as three.js turns), the tail lights' colour, the skid marks laid and the
+  // smoke puffs made so far.
   carState() {
     const c = this.car && this.car.userData.car;
     if (!c) return null;
     return { wheelTurn: c.steering[0].rotation.y, steer: c.steer, lean: c.lean,
-      tail: c.tailLights[0].material.color.getHex(), skids: this.skids.laid };
+      tail: c.tailLights[0].material.color.getHex(), skids: this.skids.laid, puffs: this.smoke.spawned };
   }
 
   build2d(o) {
