@@ -64,7 +64,13 @@ export class DriveHud {
       this.state = {};
       return;
     }
-    const st = { speed: Math.round(Math.abs(hud.speed)) };
+    // The readouts belong to the game's own HUD panel: while a pause or result panel covers it they
+    // step aside, all but the reason a lost level gives.
+    // (The view lists the shown canvases only.)
+    const driving = Object.values(view.canvases || {}).some((c) => c.name === 'HUD' && c.shown !== false);
+    for (const e of [this.speed, this.map]) setHidden(e, !driving);
+    setStyle(this.top, 'display', driving ? 'flex' : 'none');  // a flex box: its own display wins over `hidden`
+    const st = { speed: Math.round(Math.abs(hud.speed)), driving };
     const speedText = `${st.speed}<span style="font-size: 13px"> km/h${hud.reversing ? ' R' : ''}</span>`;
     if (speedText !== this.speedText) this.speed.innerHTML = this.speedText = speedText;
     st.clock = hud.timeLeft !== undefined ? clockText(hud.timeLeft) : '';
@@ -87,7 +93,7 @@ export class DriveHud {
       onScreen = !!p && p.x >= 0 && p.x <= size.w && p.y >= 0 && p.y <= size.h;
     }
     st.arrow = gate && !onScreen ? { bearing: gate.bearing, distance: Math.round(gate.distance) } : null;
-    setHidden(this.arrow, !st.arrow);
+    setHidden(this.arrow, !st.arrow || !driving);
     if (st.arrow) {
       setStyle(this.arrowMark, 'transform', `rotate(${Math.round(gate.bearing / 3) * 3}deg)`);
       setText(this.arrowText, `${st.arrow.distance} m`);
@@ -96,7 +102,7 @@ export class DriveHud {
     const d = hud.drift;
     const car = carId && world.whereDrawn(carId, [0, 1.6, 0]);
     st.drift = d && d.points > 0 ? `+${d.points.toLocaleString('en')}${d.multiplier > 1 ? ` x${d.multiplier}` : ''}` : '';
-    setHidden(this.drift, !st.drift || !car);
+    setHidden(this.drift, !st.drift || !car || !driving);
     if (!this.drift.hidden) {
       setText(this.drift, st.drift);
       setStyle(this.drift, 'left', `${Math.round((car.x + 40) / 4) * 4}px`);
@@ -125,7 +131,7 @@ export class DriveHud {
     }
     const g = this.map.getContext('2d');
     g.clearRect(0, 0, 120, 120);
-    setHidden(this.map, roads.length === 0);
+    if (roads.length === 0) setHidden(this.map, true);
     if (!roads.length) return;
     let x0 = Infinity, z0 = Infinity, x1 = -Infinity, z1 = -Infinity;
     for (const o of roads) {

@@ -59,6 +59,11 @@ TEST(PlayHud, LinesSaySpeedGateAndDrift) {
     // A drift scorer on a level that scores no drift, before any drift: no line.
     f.drift = DriftFacts{};
     EXPECT_EQ(HudLines(f, 80).size(), 2u);
+    // A lost level says why, from the view's facts as the terminal reads them.
+    ViewModel model;
+    model.facts["hud"] = {{"speed", 0}, {"failReason", "pit"}};
+    const HudFacts lost = HudFactsOf(model);
+    EXPECT_EQ(HudLines(lost, 80).back(), "lost: fell into the pit");
     // Lines keep to the width.
     for (const std::string& l : HudLines(f, 12)) EXPECT_LE(l.size(), 12u) << l;
 }
