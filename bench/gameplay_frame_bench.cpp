@@ -1,6 +1,6 @@
 // One frame of the gameplay scene as shipped, with the car driving: a timed gate level with its
-// clock counting, the next gate and the level's fail zone waiting for the car, the sky turning and
-// the car's own physics step. The car circles under throttle and steer, so the level goes on for
+// clock counting, the next gate, the level's fail zone and the walls of its road waiting for the
+// car, the sky turning and the car's own physics step. The car circles under throttle and steer, so the level goes on for
 // as long as the benchmark runs. Target: at most 1 us a frame.
 #include <benchmark/benchmark.h>
 
@@ -36,6 +36,9 @@ void BM_GameplayFrame(benchmark::State& state) {
         return;
     }
     clock->timeRemaining = 1e9f;  // the clock keeps counting but never runs out
+    // The circle is driven on the open grass beside the course, clear of its walls (a car against
+    // a wall would stop), with every collider of the level still checked each step.
+    car->transform().SetPosition(tq::Vec3(-90, 0, 60));
     car->SetInputs(0.7f, 0.5f);
     engine.RunFor(2, 1.0 / 60);
 

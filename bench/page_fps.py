@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""The page's frame rate in headless Chromium at 1280x720 while a level is driven.
+"""The page's frame rate in headless Chromium at a phone's 844x390 and at 1280x720 while a level
+(its road, walls and scenery) is driven.
 
     bench/page_fps.py TORQUELLE [OUT.json] [SECONDS]
 
-Starts `torquelle serve --autopilot` on a scratch data directory, plays from the menu to a level
-in the browser (software WebGL: SwiftShader), then reads the page's requestAnimationFrame times for
-SECONDS (default 5) while the autopilot drives, and prints the frame rate (frames over the span),
-the median and 95th-percentile frame times. Target: at least 30 frames a second.
+Starts `torquelle serve --autopilot` on a scratch data directory and, for each page size, plays
+from the menu to a level in a fresh browser (software WebGL: SwiftShader), then reads the page's
+requestAnimationFrame times for SECONDS (default 5) while the autopilot drives, and prints the
+frame rate (frames over the span), the median and 95th-percentile frame times. OUT.json holds
+{"sizes": [one result per size]}. Target: at least 30 frames a second at each size.
 """
 import json
 import os
@@ -26,11 +28,27 @@ def main():
     binary = sys.argv[1]
     out = sys.argv[2] if len(sys.argv) > 2 else None
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 5.0
+    results = []
+    for width, height in SIZES:
+        result = measure(binary, width, height, seconds)
+        if result is None:
+            return 1
+        results.append(result)
+    if out:
+        with open(out, 'w') as f:
+            json.dump({'sizes': results}, f)
+    return 0
+
+
+SIZES = [(844, 390), (1280, 720)]
+
+
+def measure(binary, width, height, seconds):
     data = tempfile.mkdtemp(prefix='tq-page-fps-')
     server = browser = None
     try:
         server = bt.Server(binary, data, '--autopilot', '--seed', '7')
-        browser = Browser(1280, 720)
+        browser = Browser(width, height)
         page = bt.Page(browser.driver)
         browser.driver.get(server.address)
         bt.to_menu(page)
@@ -51,13 +69,10 @@ def main():
                   'frames': len(times), 'size': size, 'scene': scene}
         print(f'page frame rate: {fps:.1f} fps at {size[0]}x{size[1]} in {scene} '
               f'(median frame {result["median_ms"]:.1f} ms, 95th percentile {p95:.1f} ms, {len(times)} frames)')
-        if out:
-            with open(out, 'w') as f:
-                json.dump(result, f)
-        return 0
+        return result
     except bt.Failure as e:
-        print(f'page frame rate: not measured: {e}')
-        return 1
+        print(f'page frame rate: not measured at {width}x{height}: {e}')
+        return None
     finally:
         if browser:
             browser.close()

@@ -52,6 +52,7 @@ void BM_ViewModelFrame(benchmark::State& state) {
         return;
     }
     clock->timeRemaining = 1e9f;
+    car->transform().SetPosition(tq::Vec3(-90, 0, 60));  // circling on the grass, clear of the road's walls
     car->SetInputs(0.7f, 0.5f);
     engine.RunFor(2, tqbench::kFrame);
 

@@ -4,6 +4,7 @@
 
 #include "app/number_text.h"
 #include "engine/engine.h"
+#include "gameplay/fail_reason.h"
 #include "gameplay/game_play_manager.h"
 
 tq::Ref<CountDownTimer> CountDownTimer::Instance;
@@ -29,6 +30,7 @@ void CountDownTimer::Update() {
     engine().log().Info("Time has run out!");
     timeRemaining = 0;
     timerIsRunning = false;
+    tq::NoteFailReason("time");
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }
 

@@ -1,11 +1,13 @@
 #include "gameplay/fail_trigger.h"
 
 #include "engine/physics3d.h"
+#include "gameplay/fail_reason.h"
 #include "gameplay/game_play_manager.h"
 
 TQ_REGISTER(FailTrigger);
 
 void FailTrigger::OnTouchBegin(tq::Shape& other) {
     if (!other.CompareTag("Player")) return;
+    tq::NoteFailReason("water");
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }

@@ -1,6 +1,7 @@
 #include "gameplay/game_fail.h"
 
 #include "engine/physics3d.h"
+#include "gameplay/fail_reason.h"
 #include "gameplay/game_play_manager.h"
 
 TQ_REGISTER(GameFail);
@@ -8,5 +9,6 @@ TQ_REGISTER(GameFail);
 void GameFail::OnTouchBegin(tq::Shape& other) {
     if (!other.CompareTag("Player") || enter) return;
     enter = true;
+    tq::NoteFailReason("pit");
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }

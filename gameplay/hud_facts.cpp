@@ -1,9 +1,13 @@
 #include "gameplay/hud_facts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/physics3d.h"
 #include "gameplay/car_controller.h"
+#include "gameplay/count_down_timer.h"
+#include "gameplay/fail_reason.h"
 #include "gameplay/level_controller.h"
 #include "gameplay/score_manager.h"
 
@@ -64,7 +68,19 @@ HudFacts ReadHudFacts(Engine& engine) {
     facts.reversing = facts.speedKmh < -kStandingKmh;
     facts.braking = car->brake > 0 || car->handbrake || (car->throttle < 0 && facts.speedKmh > kStandingKmh) ||
                     (car->throttle > 0 && facts.reversing);
+    facts.steer = std::clamp(car->steer, -1.0f, 1.0f);
+    facts.handbrake = car->handbrake;
+    if (const Body* body = car->gameObject().ComponentOn<Body>(); body != nullptr) {
+        const Vec3 f = car->transform().forward();
+        const float ahead = body->velocity.x * f.x + body->velocity.z * f.z;
+        const float side = body->velocity.x * f.z - body->velocity.z * f.x;  // along the car's right
+        if (ahead * ahead + side * side > 0.25f) facts.slip = std::atan2(side, std::fabs(ahead)) * 180.0f / 3.14159265f;
+    }
+    facts.failReason = FailReason();
     const LevelController* levels = LevelController::GetInstance();
+    if (levels != nullptr && levels->isActiveAndEnabled() && levels->CurrentRules().isTimerBaseLvl)
+        if (const CountDownTimer* clock = CountDownTimer::GetInstance(); clock != nullptr)
+            facts.timeLeft = std::max(0.0f, clock->timeRemaining);
     if (levels != nullptr && levels->isActiveAndEnabled()) facts.gate = NextGate(*levels, car->transform());
     if (const ScoreManager* score = ScoreManager::GetInstance(); score != nullptr && score->isActiveAndEnabled()) {
         DriftFacts d;

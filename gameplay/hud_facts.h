@@ -4,6 +4,7 @@
 // terminal view, the browser page) reads the same facts from here.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "engine/math.h"
 
@@ -34,6 +35,11 @@ struct HudFacts {
     float topSpeedKmh = 0;        // the car's forward speed limit
     bool reversing = false;       // moving backwards
     bool braking = false;         // the brake lights: a brake, the handbrake, or throttle against the motion
+    float steer = 0;              // the steering input, -1 (full left) to 1 (full right)
+    bool handbrake = false;       // the handbrake is pulled
+    float slip = 0;               // degrees between heading and motion, positive when the car slides to its right
+    std::optional<float> timeLeft;  // seconds left on a timed level's clock
+    std::string failReason;       // why the level was lost ("water", "pit", "time"); "" while it is not
     std::optional<GateFacts> gate;    // the gate to pass next, on a checkpoint level
     std::optional<DriftFacts> drift;  // the drift scorer's state, where one runs
 };

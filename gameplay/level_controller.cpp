@@ -5,6 +5,7 @@
 #include "engine/save_transaction.h"
 #include "engine/ui/text.h"
 #include "gameplay/count_down_timer.h"
+#include "gameplay/fail_reason.h"
 #include "gameplay/game_play_manager.h"
 
 tq::Ref<LevelController> LevelController::Instance;
@@ -59,6 +60,7 @@ const LevelSoftData& LevelController::CurrentRules() const {
 void LevelController::OnCreate() { Instance = this; }
 
 void LevelController::OnFirstFrame() {
+    tq::ClearFailReason();
     if (!Instance) Instance = GetInstance();
     dataManager = DataManager::GetInstance();
     gamePlayManager = GamePlayManager::GetInstance();

@@ -11,6 +11,7 @@
 #include "gameplay/hud_facts.h"
 #include "gameplay/level_controller.h"
 #include "gameplay/player_trigger.h"
+#include "gameplay/scenery.h"
 #include "gameplay/side_scroller.h"
 
 namespace tq {
@@ -30,6 +31,11 @@ json HudJson(Engine& engine) {
     j["top"] = RoundView(f.topSpeedKmh, 1);
     j["reversing"] = f.reversing;
     j["braking"] = f.braking;
+    j["steer"] = RoundView(f.steer, 2);
+    j["handbrake"] = f.handbrake;
+    j["slip"] = RoundView(f.slip, 0);
+    if (f.timeLeft) j["timeLeft"] = RoundView(*f.timeLeft, 1);
+    if (!f.failReason.empty()) j["failReason"] = f.failReason;
     if (f.gate) {
         json& g = j["gate"];
         g["index"] = f.gate->index;
@@ -64,6 +70,7 @@ const char* RoleOf(const GameObject& g) {
     static const TypeInfo* const trigger = &Registry::Of<PlayerTrigger>();
     static const TypeInfo* const sea = &Registry::Of<SideScroller>();
     static const TypeInfo* const sky = &Registry::Of<CubemapRotation>();
+    static const TypeInfo* const scenery = &Registry::Of<Scenery>();
     static const std::string kGateTag = "CheckPoint";
     for (const auto& c : g.components()) {
         if (!c->enabled()) continue;
@@ -73,6 +80,7 @@ const char* RoleOf(const GameObject& g) {
         if (t == pit) return "fail-pit";
         if (t == sea) return "sea";
         if (t == sky) return "sky";
+        if (t == scenery) return static_cast<const Scenery&>(*c).kind.c_str();
         if (t == trigger) {
             if (!CallsDropScore(static_cast<const PlayerTrigger&>(*c))) return "zone";
             return std::string_view(g.name).starts_with("Cone") ? "cone" : "barrier";

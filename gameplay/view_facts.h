@@ -8,6 +8,7 @@
 //   cone       a cone; barrier  another obstacle that costs the drift score
 //   zone       another zone the car sets off (banks the score, raises the multiplier)
 //   sea        the scrolling sea; sky  the sky dome
+//   road, kerb, line, wall, pad, tyres, hill, tree, rock, building: a course's look (gameplay/scenery.h)
 namespace tq {
 
 // Registers the "hud" facts and the "gameplay-roles" pass. Harmless to call again.

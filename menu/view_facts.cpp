@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/car_look.h"
 #include "engine/engine.h"
 #include "engine/view_model.h"
 #include "menu/change_color.h"
@@ -85,6 +86,7 @@ json CarJson(Engine& engine) {
 void RegisterMenuViewFacts() {
     AddViewSection("car", CarJson);
     AddViewPass("menu-roles", CarRoles);
+    RegisterCarLookFacts();  // after the passes that tell the cars
 }
 
 }  // namespace tq

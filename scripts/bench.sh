@@ -70,7 +70,7 @@ EOF
 # The browser page's frame rate in headless Chromium during a level (bench/page_fps.py); skipped
 # where Chromium or python3-selenium is missing.
 echo
-echo "page frame rate: headless Chromium at 1280x720 during a level"
+echo "page frame rate: headless Chromium at 844x390 and 1280x720 during a level"
 if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import selenium' 2>/dev/null; then
   /usr/bin/python3 bench/page_fps.py "$build/torquelle" "$work/page.json" || echo "  (not measured)"
 else
@@ -158,10 +158,12 @@ if peaks:
     rows.append(("demo peak RSS", f"{peak_mb:.1f} MB (max {max(peaks) / 1024:.1f})", "<= 32 MB", status))
 
 if page:
-    rows.append(("page frame rate (Chromium 1280x720)", f"{page['fps']:.1f} fps (p95 frame {page['p95_ms']:.1f} ms)",
-                 ">= 30 fps", "met" if page["fps"] >= 30 else "MISSED"))
+    for one in page["sizes"]:
+        w, h = one["size"]
+        rows.append((f"page frame rate (Chromium {w}x{h})", f"{one['fps']:.1f} fps (p95 frame {one['p95_ms']:.1f} ms)",
+                     ">= 30 fps", "met" if one["fps"] >= 30 else "MISSED"))
 else:
-    rows.append(("page frame rate (Chromium 1280x720)", "not measured", ">= 30 fps", ""))
+    rows.append(("page frame rate (Chromium)", "not measured", ">= 30 fps", ""))
 
 width = [max(len(r[i]) for r in rows + [("benchmark", "median", "target", "")]) for i in range(4)]
 print()

@@ -76,6 +76,10 @@ std::vector<std::string> HudLines(const HudFacts& facts, int width, bool stickyT
         if (d.drifting) line += " DRIFTING";
         lines.push_back(Fit(line, width));
     }
+    // Why a lost level was lost.
+    if (facts.failReason == "water") lines.push_back(Fit("lost: drove into the water", width));
+    else if (facts.failReason == "pit") lines.push_back(Fit("lost: fell into the pit", width));
+    else if (facts.failReason == "time") lines.push_back(Fit("lost: time ran out", width));
     return lines;
 }
 
@@ -89,6 +93,7 @@ HudFacts HudFactsOf(const ViewModel& model) {
     f.topSpeedKmh = j.value("top", 0.0f);
     f.reversing = j.value("reversing", false);
     f.braking = j.value("braking", false);
+    f.failReason = j.value("failReason", std::string());
     if (const auto g = j.find("gate"); g != j.end() && g->is_object()) {
         GateFacts gate;
         gate.index = g->value("index", 0);

@@ -231,6 +231,21 @@ void DrawWorld(Engine& engine, const ViewModel& model, Grid& grid, const Rect& a
         if (d.car) continue;
         const ViewObject& o = *d.object;
         const char ch = o.glyph[0];
+        if (o.role == "road" && o.shape == "mesh" && !cam.flat) {
+            // A road shows its two edges: the cells inside it within a cell of either side.
+            const Footprint3D s = FootprintOf(o);
+            const Vec3 across(s.axis[0].x, 0, s.axis[0].z);
+            const float edge = s.half[0] - std::max(cam.perCol, cam.perRow);
+            const int c0 = std::max(area.col, cam.Col(s.min.x)), c1 = std::min(area.right() - 1, cam.Col(s.max.x));
+            const int r0 = std::max(area.row, cam.Row(s.max.z)), r1 = std::min(area.bottom() - 1, cam.Row(s.min.z));
+            for (int row = r0; row <= r1; ++row)
+                for (int col = c0; col <= c1; ++col) {
+                    const float u = cam.UAt(col), v = cam.VAt(row);
+                    const Vec3 d(u - s.center.x, 0, v - s.center.z);
+                    if (InsideShape3D(s, u, v) && std::fabs(glm::dot(d, across)) >= edge) put(col, row, ch, kDim);
+                }
+            continue;
+        }
         if ((o.shape == "box" || o.shape == "sphere") && !cam.flat) {
             const Footprint3D s = FootprintOf(o);
             const int c0 = std::max(area.col, cam.Col(s.min.x)), c1 = std::min(area.right() - 1, cam.Col(s.max.x));

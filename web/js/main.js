@@ -5,6 +5,7 @@ import { World } from './world.js';
 import { Panels } from './panels.js';
 import { Ads } from './ads.js';
 import { Sound } from './sound.js';
+import { DriveHud } from './drive_hud.js';
 import { Input, isTouchScreen, toggleFullScreen } from './input.js';
 
 const $ = (id) => document.getElementById(id);
@@ -24,6 +25,9 @@ page.whereDrawn = (id, local) => world.whereDrawn(id, local);
 page.inputs = () => ({ sent: connection.sent, applied: connection.applied, appliedFrame: connection.appliedFrame });
 page.drawnShape = (id) => world.drawnShape(id);
 const panels = new Panels($('panels'));
+const driveHud = new DriveHud(document.body);
+page.hud = () => driveHud.state;
+page.carState = () => world.carState();
 const sound = new Sound();
 let dirty = true;
 let soundsPending = [];
@@ -134,6 +138,7 @@ function frame(now) {
     sound.update(view, soundsPending);
     soundsPending = [];
     world.render(view);
+    driveHud.update(view, world, size);
   } else {
     world.render({});
   }

@@ -3,6 +3,9 @@
 // (orthographic) ones, each camera in its depth order over the one before.
 import * as coords from './coords.js';
 import { categoryOf, categoryIcons, categoryColours } from './icons.js';
+import { buildCar, animateCar } from './car_model.js';
+import { buildCoursePiece, courseRoles } from './course_look.js';
+import { SkidMarks, TyreSmoke } from './skid_marks.js';
 
 const THREE = window.THREE;
 
@@ -72,6 +75,8 @@ export class World {
     this.scene3d = new THREE.Scene();
     this.scene2d = new THREE.Scene();
     this.scene3d.add(new THREE.HemisphereLight(0xdfefff, 0x4a4030, 0.75));
+    // Haze towards the horizon: the hills fade into the sky's lower colour.
+    this.scene3d.fog = new THREE.Fog(0xc9dbe6, 180, 900);
     const sun = new THREE.DirectionalLight(0xffffff, 0.7);
     sun.position.set(30, 60, 20);
     this.scene3d.add(sun);
@@ -86,6 +91,11 @@ export class World {
     this.size = { w: 0, h: 0 };
     this.car = null;
     this.chase = true;
+    this.hud = {};
+    this.skids = new SkidMarks(this.scene3d);
+    this.smoke = new TyreSmoke(this.scene3d);
+    this.lastUpdate = performance.now();
+    this.camFov = 60;
   }
 
   // A sky dome: a gradient with a sun and a few bright marks, turned by the sky's rotation.
@@ -106,7 +116,9 @@ export class World {
     const texture = new THREE.CanvasTexture(canvas);
     const dome = new THREE.Mesh(new THREE.SphereBufferGeometry(900, 24, 12),
       new THREE.MeshBasicMaterial({ map: texture, side: THREE.BackSide, depthWrite: false, fog: false }));
-    dome.renderOrder = -1000;
+    // Drawn after the opaque world with the depth test on, so only the sky left showing is shaded
+    // (a software renderer pays for every pixel drawn twice).
+    dome.renderOrder = 1000;
     return dome;
   }
 
@@ -116,15 +128,15 @@ export class World {
     const canvas = document.createElement('canvas');
     canvas.width = canvas.height = 64;
     const g = canvas.getContext('2d');
-    g.fillStyle = '#6f8f5a'; g.fillRect(0, 0, 64, 64);
-    g.fillStyle = '#64814f'; g.fillRect(0, 0, 64, 2); g.fillRect(0, 0, 2, 64);
+    g.fillStyle = '#6d9a52'; g.fillRect(0, 0, 64, 64);
+    g.fillStyle = '#679350'; g.fillRect(0, 0, 64, 1); g.fillRect(0, 0, 1, 64);
     const texture = new THREE.CanvasTexture(canvas);
     texture.wrapS = texture.wrapT = THREE.RepeatWrapping;
     texture.repeat.set(200, 200);
     const ground = new THREE.Mesh(new THREE.PlaneBufferGeometry(2000, 2000),
       new THREE.MeshLambertMaterial({ map: texture }));
     ground.rotation.x = -Math.PI / 2;
-    ground.position.y = -0.02;
+    ground.position.y = -0.25;  // well under the road's thin slabs: depth buffers of software renderers are coarse
     ground.visible = false;
     return ground;
   }
@@ -144,7 +156,12 @@ export class World {
     const paint = shown(view.car && view.car.paint, [0.85, 0.1, 0.1, 1]);
     const second = shown(view.car && view.car.second, [0.12, 0.12, 0.14, 1]);
     const hud = (view.facts && view.facts.hud) || {};
+    const looks = (view.facts && view.facts.looks) || {};
     this.speed = hud.speed || 0;
+    this.hud = hud;
+    const now = performance.now();
+    const dt = Math.min(0.1, Math.max(0, (now - this.lastUpdate) / 1000));
+    this.lastUpdate = now;
     const seen = new Set();
     let car = null;
     // A mark without a shape (a glyph only) belongs to the plane of its scene's other objects.
@@ -153,22 +170,26 @@ export class World {
       let o = objects[id];
       if (!o.is2d && !o.shape && scenes2d.has(o.scene)) o = Object.assign({}, o, { is2d: true });
       seen.add(id);
+      const isCar = roleOf(o) === 'car';
       const key = JSON.stringify([o.shape, o.size, o.points, o.color, o.role, o.solid, o.is2d, o.glyph, o.sprite,
-        o.tag, roleOf(o) === 'car' ? [paint, second] : 0]);
+        o.tag, isCar ? [paint, second, looks[id] || null] : 0]);
       let item = this.items.get(id);
       if (item && item.key !== key) {
         this.dispose(item);
         item = null;
       }
       if (!item) {
-        const node = o.is2d ? this.build2d(Object.assign({ id }, o)) : this.build3d(o, paint, second);
+        const node = o.is2d ? this.build2d(Object.assign({ id }, o)) : this.build3d(Object.assign({ id }, o), paint, second, looks[id]);
         item = { key, node, is2d: !!o.is2d };
         if (node) (o.is2d ? this.scene2d : this.scene3d).add(node);
         this.items.set(id, item);
       }
       if (!item.node) continue;
       // The shape is drawn about its own centre (a collider may sit off its object's origin).
-      const at = o.shape === 'polygon2d' ? o.pos : (o.center || o.pos);
+      // A car model stands on the ground at its object's place (the garage's a little lower: its
+      // place is the middle of the car).
+      let at = o.shape === 'polygon2d' || (isCar && item.node.userData.car) ? o.pos : (o.center || o.pos);
+      if (isCar && o.shape === 'mesh' && at) at = [at[0], at[1] - 0.65, at[2]];
       if (at) coords.position(item.node.position, at);
       if (o.rot) coords.rotation(item.node.quaternion, o.rot);
       if (o.is2d) {
@@ -176,8 +197,8 @@ export class World {
         const base = -(o.pos ? o.pos[2] : 0) * 100 + (item.node.userData.order || 0);
         for (const child of item.node.children) child.renderOrder = base + (child.userData.order || 0);
       }
-      if (roleOf(o) === 'car') {
-        this.turnWheels(item.node);
+      if (isCar) {
+        animateCar(item.node, o.scene === 'Gameplay' ? hud : { speed: 0, steer: 0 }, dt);
         car = item.node;
       }
     }
@@ -188,6 +209,7 @@ export class World {
       }
     }
     this.car = view.scene === 'Gameplay' ? car : null;
+    this.laySkids(hud, dt);
     this.ground.visible = Object.keys(objects).length > 0 && !Object.values(objects).some((o) => o.role === 'ground');
     const sky = view.sky ? view.sky.rotation || 0 : 0;
     this.sky.rotation.y = coords.yawRadians(sky);
@@ -202,18 +224,15 @@ export class World {
     });
   }
 
-  build3d(o, paint, second) {
+  build3d(o, paint, second, look) {
     const s = o.size || [1, 1, 1];
     const role = roleOf(o);
     if (role === 'sky' || !o.shape) return null;  // a glyph alone is the terminal's business  // the page's own dome turns with the view's sky rotation
     // A collider gives the car's size; a mesh's size is its scale on a car of the usual size.
-    if (role === 'car') return this.buildCar(o.shape === 'mesh' ? [1.8 * s[0], 1.3 * s[1], 4 * s[2]] : s, paint, second);
+    if (role === 'car') return buildCar(look, colourOf(paint), colourOf(second));
+    if (courseRoles.has(role)) return buildCoursePiece(role, s, o.id);
     if (role === 'gate' || role === 'gate-next') return this.buildGate(s, role === 'gate-next');
-    if (role === 'fail-water' || role === 'fail-pit') {
-      const water = role === 'fail-water';
-      return this.box(s, new THREE.MeshLambertMaterial({ color: roleColours[role], transparent: true,
-        opacity: water ? 0.45 : 0.7, depthWrite: false }));
-    }
+    if (role === 'fail-water' || role === 'fail-pit') return this.buildHazard(s, role === 'fail-water', -((o.center || o.pos || [0, 0, 0])[1]));
     if (role === 'sea') {
       return this.box([s[0], Math.min(s[1], 0.2), s[2]], new THREE.MeshLambertMaterial({ color: 0x2a6fd0,
         transparent: true, opacity: 0.8 }));
@@ -254,6 +273,28 @@ export class World {
     return this.box(s, material);
   }
 
+  // A fail zone on the ground: water as a blue pool with a pale shore, a pit as a black hole
+  // ringed with yellow and black warning stripes; its volume a faint haze above it.
+  buildHazard(s, water, ground) {
+    const group = new THREE.Group();
+    const top = new THREE.Mesh(new THREE.BoxBufferGeometry(s[0], 0.06, s[2]), new THREE.MeshLambertMaterial({
+      color: water ? 0x2a7fff : 0x0b0b0b, transparent: water, opacity: water ? 0.85 : 1 }));
+    top.position.y = ground + 0.04;  // the ground, in the zone's own frame (it is drawn about its centre)
+    group.add(top);
+    const edge = new THREE.MeshLambertMaterial({ color: water ? 0xd8ccae : 0xffc21a });
+    for (const [w, d, x, z] of [[s[0] + 1, 0.5, 0, s[2] / 2 + 0.25], [s[0] + 1, 0.5, 0, -s[2] / 2 - 0.25],
+      [0.5, s[2], s[0] / 2 + 0.25, 0], [0.5, s[2], -s[0] / 2 - 0.25, 0]]) {
+      const m = new THREE.Mesh(new THREE.BoxBufferGeometry(w, 0.1, d), edge);
+      m.position.set(x, top.position.y + 0.02, z);
+      group.add(m);
+    }
+    const haze = new THREE.Mesh(new THREE.BoxBufferGeometry(s[0], Math.min(s[1] / 2, 1.5), s[2]), new THREE.MeshBasicMaterial({
+      color: water ? 0x6fb4ff : 0x301010, transparent: true, opacity: 0.12, depthWrite: false }));
+    haze.position.y = top.position.y + Math.min(s[1] / 2, 1.5) / 2;
+    group.add(haze);
+    return group;
+  }
+
   box(s, material) {
     const group = new THREE.Group();
     const size = coords.size(new THREE.Vector3(), s);
@@ -285,46 +326,38 @@ export class World {
     return group;
   }
 
-  // The car: a body and a cabin in its paint colours on four wheels, sized from its collider.
-  buildCar(s, paint, second) {
-    const w = s[0] > 0.3 ? s[0] : 1.8, h = s[1] > 0.3 ? s[1] : 1.3, l = s[2] > 0.3 ? s[2] : 4;
-    const group = new THREE.Group();
-    const bodyMat = new THREE.MeshLambertMaterial({ color: colourOf(paint) });
-    const cabinMat = new THREE.MeshLambertMaterial({ color: colourOf(second) });
-    const body = new THREE.Mesh(new THREE.BoxBufferGeometry(w, h * 0.45, l), bodyMat);
-    body.position.y = -h * 0.05;
-    group.add(body);
-    const cabin = new THREE.Mesh(new THREE.BoxBufferGeometry(w * 0.8, h * 0.35, l * 0.5), cabinMat);
-    cabin.position.set(0, h * 0.35, l * 0.05);  // three.js +z is the car's back: the cabin sits a little back
-    group.add(cabin);
-    const lightMat = new THREE.MeshBasicMaterial({ color: 0xfff2b0 });
-    for (const x of [-w * 0.3, w * 0.3]) {
-      const lamp = new THREE.Mesh(new THREE.BoxBufferGeometry(w * 0.2, h * 0.1, 0.05), lightMat);
-      lamp.position.set(x, 0, -l / 2 - 0.02);  // the engine's forward is three.js's -z
-      group.add(lamp);
+  // Skid marks and tyre smoke behind the rear wheels while the car slides (the handbrake at speed,
+  // or sideways).
+  laySkids(hud, dt) {
+    const car = this.car;
+    const c = car && car.userData.car;
+    if (!c) {
+      if (this.skids.laid) this.skids.clear();
+      this.smoke.update(null, dt);
+      return;
     }
-    const wheelMat = new THREE.MeshLambertMaterial({ color: 0x1a1a1a });
-    const r = h * 0.28;
-    const wheels = [];
-    for (const x of [-w / 2, w / 2]) {
-      for (const z of [-l * 0.32, l * 0.32]) {
-        const wheel = new THREE.Mesh(new THREE.CylinderBufferGeometry(r, r, w * 0.18, 12), wheelMat);
-        wheel.rotation.z = Math.PI / 2;
-        const hub = new THREE.Group();
-        hub.position.set(x, -h / 2 + r, z);
-        hub.add(wheel);
-        group.add(hub);
-        wheels.push(hub);
-      }
+    const sliding = c && Math.abs(hud.speed || 0) > 15 && (Math.abs(hud.slip || 0) > 12 || hud.handbrake ||
+      (hud.drift && hud.drift.drifting));
+    if (!sliding) {
+      this.skids.lay(null);
+      this.smoke.update(null, dt);
+      return;
     }
-    group.userData.wheels = wheels;
-    return group;
+    car.updateMatrixWorld();
+    const rear = c.wheels.filter((w) => w.parent.position.z > 0).map((w) => w.parent.getWorldPosition(new THREE.Vector3()));
+    const side = new THREE.Vector3(1, 0, 0).transformDirection(car.matrixWorld);
+    this.skids.lay(rear, side);
+    this.smoke.update(rear, dt);
   }
 
-  turnWheels(node) {
-    const wheels = node.userData.wheels || [];
-    const turn = (this.speed / 3.6) / 60 / 0.35;  // radians a frame at the car's speed
-    for (const hub of wheels) hub.rotation.x -= turn;
+  // What the page drew of the driven car, for the browser tests: the front wheels' turn (radians,
+  // positive to the left as three.js turns), the tail lights' colour, the skid marks laid and the
+  // smoke puffs made so far.
+  carState() {
+    const c = this.car && this.car.userData.car;
+    if (!c) return null;
+    return { wheelTurn: c.steering[0].rotation.y, steer: c.steer, lean: c.lean,
+      tail: c.tailLights[0].material.color.getHex(), skids: this.skids.laid, puffs: this.smoke.spawned };
   }
 
   build2d(o) {
@@ -400,12 +433,18 @@ export class World {
   follow(camera) {
     const car = this.car;
     car.updateMatrixWorld();
-    const want = car.localToWorld(new THREE.Vector3(0, 3.2, 8.5));   // three.js +z is behind the car
-    const look = car.localToWorld(new THREE.Vector3(0, 0.8, -5));
+    // Close behind and a little above, looking well ahead so the road in front shows; the view
+    // widens a little with the speed.
+    const want = car.localToWorld(new THREE.Vector3(0, 2.9, 7.4));   // three.js +z is behind the car
+    const look = car.localToWorld(new THREE.Vector3(0, 0.9, -10));
     if (!this.chaseAt || this.chaseAt.distanceTo(want) > 60) this.chaseAt = want.clone();
-    else this.chaseAt.lerp(want, 0.12);
+    else this.chaseAt.lerp(want, 0.3);
     camera.position.copy(this.chaseAt);
     camera.lookAt(look);
+    const fov = 62 + Math.min(12, Math.abs(this.speed) / 12);
+    this.camFov += (fov - this.camFov) * 0.1;
+    camera.fov = this.camFov;
+    camera.updateProjectionMatrix();
   }
 
   // A dark veil over the 3D world behind a 2D scene, so its shapes stand out.

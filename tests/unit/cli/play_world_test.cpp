@@ -2,7 +2,9 @@
 // view reads and draws them, and the zoom kept to the scene it was set in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 
 #include "cli/lib/game_session.h"
 #include "cli/lib/play_hud.h"
@@ -57,6 +59,11 @@ TEST(PlayHud, LinesSaySpeedGateAndDrift) {
     // A drift scorer on a level that scores no drift, before any drift: no line.
     f.drift = DriftFacts{};
     EXPECT_EQ(HudLines(f, 80).size(), 2u);
+    // A lost level says why, from the view's facts as the terminal reads them.
+    ViewModel model;
+    model.facts["hud"] = {{"speed", 0}, {"failReason", "pit"}};
+    const HudFacts lost = HudFactsOf(model);
+    EXPECT_EQ(HudLines(lost, 80).back(), "lost: fell into the pit");
     // Lines keep to the width.
     for (const std::string& l : HudLines(f, 12)) EXPECT_LE(l.size(), 12u) << l;
 }
@@ -199,6 +206,37 @@ TEST(PlayWorld, TheZoomBelongsToTheSceneItWasSetIn) {
     session.RunFrames(2);
     ViewState fresh;
     EXPECT_EQ(BuildView(session.engine(), s).grid.Text(), BuildView(session.engine(), fresh).grid.Text());
+}
+
+// On a shipped course the map shows where the road runs: its two edges (":") and the walls
+// beside it ("="), with the asphalt between the edges left clear for the car.
+TEST(PlayWorld, TheDrivingMapShowsTheRoadsEdgesAndItsWalls) {
+    SessionOptions o;
+    o.contentDir = std::string(TQ_SOURCE_DIR) + "/content";
+    o.seed = 1;
+    GameSession session(o, nullptr);
+    std::string error;
+    ASSERT_TRUE(session.Boot(error)) << error;
+    session.engine().store().SetInt("FirstTime", 1);
+    session.engine().store().SetInt("selectedMode", 0);
+    session.engine().store().SetInt("Mode0Level", 2);
+    ASSERT_TRUE(session.engine().LoadSceneNow(2, false, error)) << error;
+    session.RunFrames(5);
+    PlayController controller;
+    const View v = BuildView(session.engine(), controller.state());
+    const std::string map = v.grid.Text();
+    EXPECT_NE(map.find("::"), std::string::npos) << map;
+    EXPECT_GE(std::count(map.begin(), map.end(), '='), 10) << map;
+    // The car's row: an edge on either side of it, road between.
+    std::istringstream rows(map);
+    bool edgesAroundTheCar = false;
+    for (std::string row; std::getline(rows, row);) {
+        const auto car = row.find('@');
+        if (car == std::string::npos) continue;
+        const auto left = row.rfind(':', car), right = row.find(':', car);
+        edgesAroundTheCar = left != std::string::npos && right != std::string::npos && right - left > 4;
+    }
+    EXPECT_TRUE(edgesAroundTheCar) << map;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The HUD's facts on a checkpoint level: the gate waiting for the car, its distance and its side.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "gameplay/car_controller.h"
 #include "gameplay/hud_facts.h"
 #include "gameplay_scene.h"
@@ -67,6 +70,52 @@ TEST(HudFactsTest, BrakeLightsShowWhileTheInputsWorkAgainstTheMotion) {
         EXPECT_EQ(f.braking, c.braking) << c.throttle << " " << c.brake << " " << c.handbrake << " at " << c.speed;
         EXPECT_EQ(f.reversing, c.reversing) << c.speed;
     }
+    gameplay_test::ResetSlots();
+}
+
+
+// Why the level was lost: the first of the fail zones or the clock to report names it, a later
+// report does not change it, and the next level starts without one.
+TEST(HudFactsTest, TheFailReasonIsTheFirstThingThatEndedTheLevel) {
+    struct Case {
+        const char* name;
+        std::function<void(GameplayScene&)> fail;
+        const char* reason;
+        int mode;  // the scene's mode 2 is the timed one
+    };
+    const Case cases[] = {
+        {"water", [](GameplayScene& s) { s.DriveTo(Vec3(GameplayScene::kFailZoneX, 0, 0)); }, "water", 0},
+        {"pit", [](GameplayScene& s) { s.DriveTo(Vec3(GameplayScene::kOnceZoneX, 0, 0)); }, "pit", 0},
+        {"clock", [](GameplayScene& s) {
+             s.clock->StartGame = s.clock->timerIsRunning = true;
+             s.clock->timeRemaining = 0.01f;
+             s.e.RunFrames(3, 1.0 / 60);
+         }, "time", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
+        e.CreateScene("Gameplay", 2);
+        e.store().SetInt("FirstTime", 1);
+        GameplayScene s(e, 2);
+        s.data->SetSelectedMode(c.mode);
+        s.Play();
+        EXPECT_EQ(ReadHudFacts(e).failReason, "");
+        c.fail(s);
+        EXPECT_EQ(ReadHudFacts(e).failReason, c.reason);
+        s.DriveTo(Vec3(0, 0, -20));
+        s.DriveTo(Vec3(std::string(c.reason) == "water" ? GameplayScene::kOnceZoneX : GameplayScene::kFailZoneX, 0, 0));
+        EXPECT_EQ(ReadHudFacts(e).failReason, c.reason) << "a later report keeps the first reason";
+        gameplay_test::ResetSlots();
+    }
+    Engine e;
+    e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
+    e.CreateScene("Gameplay", 2);
+    e.store().SetInt("FirstTime", 1);
+    GameplayScene s(e, 2);
+    s.Play();
+    EXPECT_EQ(ReadHudFacts(e).failReason, "") << "a new level starts without the last one's reason";
     gameplay_test::ResetSlots();
 }
 

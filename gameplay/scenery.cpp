@@ -1,0 +1,3 @@
+#include "gameplay/scenery.h"
+
+TQ_REGISTER(Scenery);
