@@ -33,7 +33,7 @@ TEST(EveryLevelWon, TheAutopilotWinsEachLevelOfEachMode) {
             store.SetInt("selectedMode", mode);
             store.SetInt("Mode" + std::to_string(mode) + "Level", level);
             store.SetInt("SelectedCar", (mode * 3 + level) % 10);  // the garage's cars in turn
-            tq::Time::SetTimeScale(1);
+            engine.time().SetScale(1);
             ASSERT_TRUE(engine.LoadSceneNow(2, false, error)) << error;
             const GamePlayManager* flow = GamePlayManager::GetInstance();
             ASSERT_NE(flow, nullptr);
