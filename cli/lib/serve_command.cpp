@@ -144,7 +144,10 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                         net.Send(e.connection, Shared(view.Snapshot(frame)));
                         break;
                     case NetEvent::Kind::Close:
-                        if (players.IsPlayer(e.connection)) input.Release(session.engine());
+                        if (players.IsPlayer(e.connection)) {
+                            input.Release(session.engine());
+                            input.Apply(Input{UprightInput{false}, std::nullopt}, session.engine());
+                        }
                         if (const auto next = players.Leave(e.connection)) net.Send(*next, Shared(Hello(true)));
                         break;
                     case NetEvent::Kind::Text: {
@@ -163,8 +166,14 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                     }
                 }
             }
-            input.Drive(session.engine());
             const auto now = Clock::now();
+            if (input.Standing()) {
+                // The page is held upright: the game stands still, no frame runs and no time passes.
+                last = now;
+                net.inbox().WaitUntil(last + frameTime);
+                continue;
+            }
+            input.Drive(session.engine());
             const double dt = first ? 1.0 / 60 : std::min(0.25, std::chrono::duration<double>(now - last).count());
             first = false;
             last = now;
