@@ -74,7 +74,11 @@ class Walk:
                 self.rows.append(('full-screen ad', 1, 3, faults))
                 if self.shots:
                     self.page.screenshot(f'{self.size}-full-screen-ad', self.shots)
-            close()
+            try:
+                close()
+            except Exception:  # noqa: BLE001 - the ad ran out while it was judged: nothing to close
+                if self.page.ad_shown():
+                    raise
         return judged
 
     def table(self):
@@ -86,6 +90,31 @@ class Walk:
 
     def faults(self):
         return sum(len(r[3]) for r in self.rows)
+
+
+def upright(page, w):
+    """Turned upright mid-level: the page asks to be turned and the game stands still until it is
+    turned back (the autopilot drives, so a running game changes every frame)."""
+    metrics = lambda width, height: page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {  # noqa: E731
+        'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': True})
+    faults = []
+    metrics(390, 844)
+    try:
+        page.wait('the page to ask to be turned', lambda: page.js(
+            "return !document.getElementById('turn').hidden && window.innerHeight > window.innerWidth"), close_ads=False)
+        time.sleep(0.5)
+        held = page.js('return window.torquelle.frame')
+        time.sleep(1.5)
+        if page.js('return window.torquelle.frame') != held:
+            faults.append(f'frames ran while the page was upright ({held} to {page.js("return window.torquelle.frame")})')
+        text = page.js("return document.getElementById('turn').textContent")
+        if 'Turn' not in text:
+            faults.append(f'the upright page says {text!r}')
+    finally:
+        metrics(844, 390)
+    page.wait('the game to run again when turned back', lambda: page.js(
+        'return document.getElementById("turn").hidden && window.torquelle.frame') != held, close_ads=False)
+    w.rows.append(('upright', 0, 1, faults))
 
 
 def walk(page, size, shots):
@@ -152,6 +181,8 @@ def walk(page, size, shots):
     page.wait('the HUD', lambda: page.widget('HUD/Pause'), timeout=30)
     time.sleep(3.5)  # the 3-2-1 countdown
     w.judge('level', cards=False)
+    if page.touch:
+        upright(page, w)
     page.click('HUD/Pause')
     page.wait_widget('Pause/Resume')
     w.judge('pause')
