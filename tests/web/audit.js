@@ -35,7 +35,7 @@
     return best;
   };
   const centre = (r) => [r.left + r.width / 2, r.top + r.height / 2];
-  const backdrop = (el) => { const r = rectOf(el); return r.width * r.height >= 0.9 * pageW * pageH; };
+  const backdrop = (el) => { const r = rectOf(el); return r.width * r.height >= 0.98 * pageW * pageH; };
   // Dimmed: under another panel (a canvas of its own) drawn over it.
   const dimmed = (el) => {
     const [x, y] = centre(rectOf(el));

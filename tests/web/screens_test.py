@@ -46,7 +46,7 @@ class Walk:
 
     def judge(self, screen, cards=True):
         """The faults of the screen as it is now, as one row of the table."""
-        time.sleep(0.5)  # the panel's tweens settle
+        time.sleep(0.3)  # the panel's tweens settle
         self.page.close_ad_if_shown()
         result = self.page.js(f'return ({AUDIT})(arguments[0], arguments[1]);', PICTURES, cards)
         self.rows.append((screen, result['controls'], result['texts'], result['faults']))
@@ -179,14 +179,15 @@ def walk(page, size, shots):
     page.click(level)
     page.wait('the gameplay scene', lambda: page.state()['scene'] == 'Gameplay', timeout=40)
     page.wait('the HUD', lambda: page.widget('HUD/Pause'), timeout=30)
-    time.sleep(3.5)  # the 3-2-1 countdown
     w.judge('level', cards=False)
-    if page.touch:
-        upright(page, w)
+    # Paused at once, before the autopilot can finish the level.
     page.click('HUD/Pause')
     page.wait_widget('Pause/Resume')
     w.judge('pause')
     page.click('Pause/Resume')
+    page.wait('the pause panel to close', lambda: page.widget('Pause/Resume') is None)
+    if page.touch:
+        upright(page, w)
     page.wait_widget('Complete/Home', timeout=120)
     w.judge('complete')
     return w
@@ -223,22 +224,36 @@ def main():
     if shots:
         os.makedirs(shots, exist_ok=True)
     started = time.time()
-    total = 0
     sizes = [(844, 390, True), (1280, 720, False)]
     only = os.environ.get('TQ_SCREENS_SIZE')  # "844x390" walks one size only, while working on it
-    try:
-        for width, height, mobile in sizes:
-            if only and only != f'{width}x{height}':
-                continue
+    sizes = [s for s in sizes if not only or only == f'{s[0]}x{s[1]}']
+    # The two sizes walk at once, each with a game and a browser of its own.
+    import threading
+    results, failures = {}, []
+
+    def one(width, height, mobile):
+        try:
+            results[(width, height)] = run(sys.argv[1], width, height, mobile, shots)
+        except Failure as e:
+            failures.append(f'{width}x{height}: {e}')
+        except Exception as e:  # noqa: BLE001 - a broken driver is a failure of this walk, said as one
+            failures.append(f'{width}x{height}: {type(e).__name__}: {str(e)[:300]}')
+
+    threads = [threading.Thread(target=one, args=s) for s in sizes]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    total = 0
+    for width, height, mobile in sizes:
+        if (width, height) in results:
             step(f'{width}x{height}{" touch" if mobile else ""}')
-            w = run(sys.argv[1], width, height, mobile, shots)
-            print(w.table(), flush=True)
-            total += w.faults()
-    except Failure as e:
-        print(f'FAIL screens: {e}')
-        return 1
+            print(results[(width, height)].table(), flush=True)
+            total += results[(width, height)].faults()
+    for f in failures:
+        print(f'FAIL screens: {f}')
     print(f'screens: {total} faults, {time.time() - started:.0f} s')
-    return 1 if total else 0
+    return 1 if total or failures else 0
 
 
 if __name__ == '__main__':
