@@ -154,7 +154,7 @@ void VehicleSelection::Specification() {
 void VehicleSelection::OpenGarege() {
     SetActive(garage, true);
     for (auto& car : cars) SetActive(car, false);
-    for (std::size_t i = 0; i < Selector.size(); ++i) SetActive(Selector[i], static_cast<int>(i) == vehicleIndex);
+    MarkCarOnShow();
     ShowDust();
     ShowCarAt(1.85f);
     ShowButtons();
@@ -175,7 +175,7 @@ void VehicleSelection::SelectCar(int Index) {
     }
     if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
     vehicleIndex = Index;
-    for (std::size_t i = 0; i < Selector.size(); ++i) SetActive(Selector[i], static_cast<int>(i) == vehicleIndex);
+    MarkCarOnShow();
     BarsFromSpec(Index);
     ShowDust();
     ShowCarAt(1.65f);
@@ -207,6 +207,7 @@ void VehicleSelection::NextVehicle() {
     const bool locked = !IsUnlocked();
     SetActive(buyBtn, locked);
     if (locked) SetText(buyPrice, At(carPrice, vehicleIndex));
+    MarkCarOnShow();
     Specification();
 }
 
@@ -231,7 +232,14 @@ void VehicleSelection::PreviousVehicle() {
     SetActive(buyBtn, locked);
     if (locked) SetText(buyPrice, At(carPrice, vehicleIndex));
     ShowCarAt(2.5f);
+    MarkCarOnShow();
     Specification();
+}
+
+void VehicleSelection::MarkCarOnShow() {
+    for (std::size_t i = 0; i < Selector.size(); ++i) SetActive(Selector[i], static_cast<int>(i) == vehicleIndex);
+    if (carName && vehicleIndex >= 0 && static_cast<std::size_t>(vehicleIndex) < carNames.size())
+        carName->SetText(carNames[static_cast<std::size_t>(vehicleIndex)]);
 }
 
 void VehicleSelection::NextPanel() {
@@ -402,6 +410,8 @@ void VehicleSelection::Bind(tq::ClassBinder<VehicleSelection>& b) {
     b.Field("WatchWithadButton", &VehicleSelection::WatchWithadButton);
     b.Field("LockBtn", &VehicleSelection::LockBtn);
     b.Field("Selector", &VehicleSelection::Selector);
+    b.Field("carNames", &VehicleSelection::carNames);
+    b.Field("carName", &VehicleSelection::carName);
     b.Field("buyPrice", &VehicleSelection::buyPrice);
     b.Field("CurrentVideo", &VehicleSelection::CurrentVideo);
     b.Field("TotalVideo", &VehicleSelection::TotalVideo);

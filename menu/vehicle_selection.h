@@ -36,6 +36,9 @@ public:
     tq::Ref<tq::GameObject> vehiclesPanel;
     tq::Ref<tq::GameObject> buyBtn, NextBtn, WatchWithadButton, LockBtn;
     std::vector<tq::Ref<tq::GameObject>> Selector;
+    // The name of the car on show, said on the garage's screen (one name a car).
+    std::vector<std::string> carNames;
+    tq::Ref<tq::Text> carName;
     tq::Ref<tq::Text> buyPrice, CurrentVideo, TotalVideo;
     // Index of the car on show.
     int vehicleIndex = 0;
@@ -80,6 +83,7 @@ private:
     int StoredCar(const DataManager& data) const;
     bool IsUnlocked() const;   // the car on show
     void ShowButtons();        // the buttons for the car on show
+    void MarkCarOnShow();      // the selection mark on the car on show's button, and its name
     void BarsFromSpec(int index);
     void ShowCarAt(float y);   // puts the car on show at (0, y, 0) and shows it
     void ShowDust();

@@ -184,9 +184,10 @@ void Texts(const GameObject& o, bool root, std::vector<std::string>& out, bool& 
     if (!root && (o.ComponentOn<Canvas>() != nullptr || o.ComponentOn<Button>() != nullptr)) return;
     if (const Text* t = Live<Text>(o); t != nullptr && !Blank(t->text)) out.push_back(OneLine(t->text));
     else if (!root && IsPicture(o)) {
-        const std::string word = IconWord(Live<Image>(o)->sprite);
-        if (word.empty()) marked = true;
-        else out.push_back(word);
+        const std::string& sprite = Live<Image>(o)->sprite;
+        const std::string word = IconWord(sprite);
+        if (!word.empty()) out.push_back(word);
+        else if (!LabelPicture(sprite)) marked = true;
     }
     for (const auto& child : o.children()) Texts(*child, false, out, marked);
 }

@@ -117,4 +117,6 @@ std::string IconWord(const std::string& sprite) {
     return s == "key" ? s : "";
 }
 
+bool LabelPicture(const std::string& sprite) { return sprite.rfind("menu_", 0) == 0; }
+
 }  // namespace tq::play

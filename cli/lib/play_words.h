@@ -27,5 +27,8 @@ Words FindWords(Engine& engine);
 // A picture's word from its sprite's name ("icon_gold" -> "gold", "slot_cherry" -> "cherry"), for the
 // sprites that stand for a thing (icons, slot symbols, a key); empty for frames, backdrops and bars.
 std::string IconWord(const std::string& sprite);
+// A control's picture of what its own label says (the menu's icons, "menu_..."): said by the
+// label alone, neither a word nor a mark.
+bool LabelPicture(const std::string& sprite);
 
 }  // namespace tq::play

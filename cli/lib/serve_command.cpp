@@ -175,6 +175,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                             input.Release(session.engine());
                             ack = 0;
                             ackChanged = false;
+                            input.Apply(Input{UprightInput{false}, std::nullopt}, session.engine());
                         }
                         if (const auto next = players.Leave(e.connection)) net.Send(*next, Shared(Hello(true)));
                         break;
@@ -204,6 +205,12 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                     continue;
                 }
                 waitingForPage = false;
+            }
+            if (input.Standing()) {
+                // The page is held upright: the game stands still, no frame runs and no time passes.
+                pacer.Restart();
+                net.inbox().WaitUntil(Clock::now() + frameTime);
+                continue;
             }
             input.Drive(session.engine());
             session.options().frameLength = pacer.Start(Clock::now());

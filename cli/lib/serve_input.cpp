@@ -110,6 +110,9 @@ void ServeInput::Apply(const Input& input, Engine& engine) {
                 Key(m, engine);
             } else if constexpr (std::is_same_v<T, DriveInput>) {
                 pad_ = m;
+            } else if constexpr (std::is_same_v<T, UprightInput>) {
+                if (m.upright && !upright_) Release(engine);  // turned upright: the fingers are off the controls
+                upright_ = m.upright;
             } else {
                 play::CloseAdScreen(engine);
             }

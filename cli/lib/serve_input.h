@@ -25,6 +25,8 @@ public:
     void Drive(Engine& engine);
     // The page went away or another page took over: every key and pointer let go.
     void Release(Engine& engine);
+    // While the page is held upright no frame runs (as behind the terminal's too-small screen).
+    bool Standing() const { return upright_; }
 
 private:
     struct Press {
@@ -42,6 +44,7 @@ private:
     std::set<std::string> held_;
     DriveInput pad_;
     bool drove_ = false;  // the car has inputs from here that must be let go
+    bool upright_ = false;
 };
 
 }  // namespace tq::serve

@@ -136,6 +136,16 @@ bool ReadAd(const json& m, Input& out, std::string& error) {
     return true;
 }
 
+bool ReadUpright(const json& m, Input& out, std::string& error) {
+    const auto it = m.find("on");
+    if (it == m.end() || !it->is_boolean()) {
+        error = "\"on\" is not true or false";
+        return false;
+    }
+    out.what = UprightInput{it->get<bool>()};
+    return true;
+}
+
 }  // namespace
 
 bool ParseInput(std::string_view text, Input& out, std::string& error) {
@@ -169,6 +179,7 @@ bool ParseInput(std::string_view text, Input& out, std::string& error) {
     if (type == "key") return ReadKey(m, out, error);
     if (type == "drive") return ReadDrive(m, out, error);
     if (type == "ad") return ReadAd(m, out, error);
+    if (type == "upright") return ReadUpright(m, out, error);
     error = "unknown message type " + Quoted(type, 16);
     return false;
 }

@@ -45,8 +45,14 @@ struct DriveInput {
 // The player closes the full-screen ad.
 struct AdCloseInput {};
 
+// The page is held upright (portrait) and asks the player to turn it; the game stands still until
+// it is turned back.
+struct UprightInput {
+    bool upright = false;
+};
+
 struct Input {
-    std::variant<SizeInput, PointerInput, KeyInput, DriveInput, AdCloseInput> what;
+    std::variant<SizeInput, PointerInput, KeyInput, DriveInput, AdCloseInput, UprightInput> what;
     // The page's own number for the message, when it sends one: the frame that applies it says so
     // (its delta's "ack"), so the page can tell how long its input took.
     std::optional<std::uint64_t> seq;

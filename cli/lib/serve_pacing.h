@@ -16,6 +16,9 @@ public:
     // A frame starts at `now`; returns its length, the time since the last one started (one frame
     // for the first, at most a quarter of a second).
     double Start(Clock::time_point now);
+    // The next frame counts as the first again (one frame long): after a time in which the game
+    // stood still, none of it passes in the game.
+    void Restart() { started_ = false; }
     // When the next frame is due on the beat.
     Clock::time_point Due() const { return due_; }
     // The soonest a page's message may start the next frame.

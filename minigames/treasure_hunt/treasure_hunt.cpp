@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene_file.h"
+#include "engine/ui/canvas.h"
 
 namespace TreasureHunt {
 
@@ -178,6 +179,7 @@ void MiniGameController::SumOpenedBoxes() {
 void MiniGameController::MakePopupRows() {
     // Rows of an earlier popup on this board give way to rows of the sums as they are now.
     MiniGameFrame::DestroyChildren(popupParent);
+    popupRowsMade = 0;
     const std::pair<int, int> rows[] = {{goldIndex, collectedGold}, {energyIndex, collectedEnergy}, {gem1Index, collectedGem1},
                                         {gem2Index, collectedGem2}, {gem3Index, collectedGem3},     {gem4Index, collectedGem4},
                                         {moneyIndex, collectedMoney}, {lifeIndex, collectedLife}};
@@ -190,6 +192,9 @@ void MiniGameController::CreateRewardItem(int index, int count) {
     tq::GameObject* row =
         engine().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
     row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
+    // One row a reward, each under the one made before it.
+    if (auto* rect = row->ComponentOn<tq::LayoutRect>()) rect->anchoredPosition.y -= rect->size.y * static_cast<float>(popupRowsMade);
+    ++popupRowsMade;
     if (auto* item = row->ComponentOn<PopupRewardItem>()) {
         if (const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, index); entry != nullptr && item->rewardIcon)
             item->rewardIcon->sprite = entry->icon;

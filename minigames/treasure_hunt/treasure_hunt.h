@@ -84,6 +84,7 @@ public:
     int keyCount = 0;
     tq::Ref<tq::GameObject> popupParent;
     tq::Ref<tq::GameObject> popupRewardItem;
+    int popupRowsMade = 0;  // rows of the popup being made, each placed under the one before
     tq::Ref<tq::GameObject> keyObject;
     tq::Ref<tq::GameObject> noMoreKeyLabel, noMoreKeyText;
     tq::Ref<tq::Text> keyCountText;

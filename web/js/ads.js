@@ -24,7 +24,9 @@ export class Ads {
     if (screen) {
       this.overlay.hidden = false;
       this.overlay.dataset.kind = screen.kind || '';
-      this.kind.textContent = `${screen.kind || 'ad'}${screen.rewarded ? ' (rewarded)' : ''}`;
+      // The kind once: a rewarded ad whose kind already says so is not told twice.
+      const kind = screen.kind || 'ad';
+      this.kind.textContent = screen.rewarded && !/reward/i.test(kind) ? `${kind} (rewarded)` : kind;
       this.label.textContent = screen.label || '';
       const left = Math.max(0, Math.ceil(screen.secondsLeft ?? 0));
       this.countdown.textContent = String(left);

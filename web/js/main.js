@@ -56,6 +56,7 @@ const connection = new Connection({
     page.role = role;
     showRole();
     sendSize(true);
+    sendUpright(true);
   },
   onState: (state, text) => {
     page.state = state;
@@ -89,7 +90,7 @@ const ads = new Ads({
 const input = new Input({
   send: (m) => connection.send(m),
   onGesture: () => sound.unlock(),
-  ownElements: [$('touch'), $('ad'), $('status'), message],
+  ownElements: [$('touch'), $('ad'), $('status'), message, $('turn')],
   touchRoot: $('touch'),
   onCameraKey: () => { world.chase = !world.chase; },
 });
@@ -106,7 +107,25 @@ function sendSize(force) {
   if (!force && key === lastSize) return;
   if (connection.send({ type: 'size', w: s.w, h: s.h })) lastSize = key;
 }
-window.addEventListener('resize', () => { dirty = true; sendSize(false); });
+window.addEventListener('resize', () => { dirty = true; sendSize(false); sendUpright(false); });
+
+// A page taller than wide asks to be turned, and the game stands still meanwhile (the server runs
+// no frame while it is told the page is upright). In full screen the browser may lock landscape.
+let upright = null;
+function sendUpright(force) {
+  const now = window.innerHeight > window.innerWidth;
+  $('turn').hidden = !now;
+  page.upright = now;
+  if (now && document.fullscreenElement && screen.orientation && screen.orientation.lock) {
+    screen.orientation.lock('landscape').catch(() => {});
+  }
+  if (!force && now === upright) return;
+  if (connection.send({ type: 'upright', on: now })) upright = now;
+}
+sendUpright(false);
+
+// The level's panels that stop the driving: the touch controls hide behind them.
+const overLevel = new Set(['Pause', 'Complete', 'Failed', 'Help', 'Loading']);
 
 let fpsCount = 0, fpsSince = performance.now();
 function frame(now) {
@@ -131,7 +150,10 @@ function frame(now) {
       page.drawnFrame = page.frame;
       ads.update(view, size);
       status.scene.textContent = view.scene || '-';
-      const driving = touchScreen && view.scene === 'Gameplay' && view.facts && view.facts.hud && view.facts.hud.speed !== undefined;
+      // The on-screen wheel and pedals show only while driving: not behind a panel over the level.
+      const panelUp = Object.values(view.canvases || {}).some((c) => c.shown !== false && overLevel.has(c.name));
+      const driving = touchScreen && view.scene === 'Gameplay' && view.facts && view.facts.hud && view.facts.hud.speed !== undefined
+        && !panelUp && !(view.facts.ads && view.facts.ads.screen);
       $('touch').hidden = !driving;
       dirty = false;
     }

@@ -2,7 +2,19 @@
 // screen rectangle and scaled to the window, stacked by the widgets' draw order. The elements take
 // no pointer input themselves: clicks go raw to the server, which hit-tests them.
 import { screenRectToPage } from './coords.js';
-import { categoryIcons, categoryColours, categoryOf, rgba } from './icons.js';
+import { categoryOf, rgba } from './icons.js';
+
+// Pictures that stretch to their box (faces, frames, bars); the others keep their shape.
+const stretchy = new Set(['button', 'button_play', 'pill', 'button_default', 'button_selected', 'level_button', 'panel', 'backdrop', 'bar',
+  'loading_bar', 'selector', 'reward_highlight', 'mode_glow', 'level_glow', 'reward_day', 'reward_preview', 'piece_bg']);
+// The picture of a reward category.
+const iconOfCategory = { gold: 'gold', coins: 'coin', money: 'money', energy: 'energy', life: 'life', gems: 'gem1',
+  diamonds: 'diamond', stars: 'star' };
+
+// A sprite's name as a picture's file name: plain lower-case words only.
+function pictureName(sprite) {
+  return typeof sprite === 'string' && /^[a-z0-9_]+$/.test(sprite) ? sprite : '';
+}
 
 export class Panels {
   constructor(root) {
@@ -117,42 +129,48 @@ export class Panels {
       : align.includes('lower') || align.includes('bottom') ? 'flex-end' : 'center';
   }
 
-  // An image or a button's image. The view gives a tint, mostly white (the sprite's own colours):
-  // white draws in the page's style for the widget's part (a button, a backdrop over what is
-  // under a panel, a plain picture); any other tint draws as that colour.
+  // An image or a button's image. A named sprite draws as its picture (web/img/NAME.svg), never as
+  // its name; a tint other than white colours it (a paint shop's colour button shows its colour).
+  // An image without a sprite draws in the page's style for its part: a button face, a backdrop
+  // over what is under a panel, a plain box.
   drawImage(el, w, part) {
-    const category = w.category || '';
     const colour = w.color || [1, 1, 1, 1];
     const white = colour[0] > 0.99 && colour[1] > 0.99 && colour[2] > 0.99;
     const a = colour[3] ?? 1;
-    const themed = { button: `rgba(47, 111, 208, ${a})`, backdrop: `rgba(10, 14, 30, ${0.72 * a})`,
-      image: `rgba(255, 255, 255, ${0.18 * a})` }[part];
-    const paint = white ? themed : rgba(colour);
-    el.classList.toggle('themed', white);
+    const sprite = pictureName(w.sprite);
+    const shown = w.category || (sprite ? '' : categoryOf(w.sprite));
+    const picture = sprite || (shown ? `icon_${iconOfCategory[shown] || shown}` : '');
+    el.classList.toggle('themed', white && !picture);
+    el.dataset.sprite = picture;
     const fill = typeof w.fill === 'number' ? w.fill : 1;
     if (fill < 0.999) {
-      el.style.background = white ? 'rgba(0, 0, 0, 0.35)' : rgba(colour, 0.25);
+      // A bar: the track under the part filled, the picture (or the tint) cut to the fill.
+      el.style.background = 'rgba(0, 0, 0, 0.4)';
+      el.classList.add('track');
       const bar = document.createElement('div');
       bar.className = 'fill';
       bar.style.width = `${Math.max(0, fill) * 100}%`;
-      bar.style.background = white ? '#ffd24a' : rgba(colour);
+      bar.style.background = white ? (picture ? `url(img/${picture}.svg) left / ${100 / Math.max(fill, 0.01)}% 100% no-repeat` : '#ffd24a')
+        : rgba(colour);
       el.appendChild(bar);
-    } else {
-      el.style.background = paint;
+      return;
     }
-    const shown = category || categoryOf(w.sprite);
-    if (shown && categoryIcons[shown] && (colour[3] ?? 1) > 0.05) {
-      const icon = document.createElement('span');
-      icon.className = 'icon';
-      icon.dataset.category = shown;
-      icon.textContent = categoryIcons[shown];
-      icon.style.color = categoryColours[shown];
-      el.appendChild(icon);
-    } else if (w.sprite && (colour[3] ?? 1) > 0.05 && part === 'image') {
-      const name = document.createElement('span');
-      name.className = 'sprite';
-      name.textContent = w.sprite;
-      el.appendChild(name);
+    if (!picture) {
+      const themed = { button: `rgba(47, 111, 208, ${a})`, backdrop: `rgba(10, 14, 30, ${0.72 * a})`,
+        image: `rgba(255, 255, 255, ${0.18 * a})` }[part];
+      el.style.background = white ? themed : rgba(colour);
+      return;
+    }
+    const stretch = stretchy.has(picture);
+    el.classList.add(stretch ? 'face' : 'picture');
+    if (!white && stretch) {
+      // A tinted face is its colour, with the face's shine over it.
+      el.style.background = `linear-gradient(rgba(255,255,255,.28), rgba(0,0,0,.18)), ${rgba(colour)}`;
+      el.classList.add('tinted');
+    } else {
+      el.style.background = `url(img/${picture}.svg) center / ${stretch ? '100% 100%' : 'contain'} no-repeat`;
+      if (!white) el.style.backgroundColor = rgba(colour, 0.5);
+      el.style.opacity = String(Math.max(0, Math.min(1, a)));
     }
   }
 

@@ -52,6 +52,10 @@ TEST(ServeMessage, ReadsEveryKindOfMessage) {
 
     ASSERT_TRUE(ParseInput(R"({"type":"ad","action":"close"})", in, error)) << error;
     EXPECT_TRUE(std::holds_alternative<AdCloseInput>(in.what));
+
+    ASSERT_TRUE(ParseInput(R"({"type":"upright","on":true})", in, error)) << error;
+    ASSERT_TRUE(std::holds_alternative<UprightInput>(in.what));
+    EXPECT_TRUE(std::get<UprightInput>(in.what).upright);
 }
 
 TEST(ServeMessage, RefusesBadMessagesWithTheReason) {
@@ -84,6 +88,8 @@ TEST(ServeMessage, RefusesBadMessagesWithTheReason) {
         {R"({"type":"drive","handbrake":1})", "\"handbrake\" is not true or false"},
         {R"({"type":"ad","action":"open"})", "unknown ad action \"open\""},
         {R"({"type":"ad","action":"close","seq":-1})", "\"seq\" is not a whole number"},
+        {R"({"type":"upright"})", "\"on\" is not true or false"},
+        {R"({"type":"upright","on":"yes"})", "\"on\" is not true or false"},
         {big, "message of " + std::to_string(big.size()) + " bytes is over the 4096-byte limit"},
     };
     for (const auto& c : cases) {
