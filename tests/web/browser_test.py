@@ -184,10 +184,17 @@ class Page:
             sent), timeout, close_ads=False)
 
     def frames_drawn(self, count, timeout=20.0):
-        """Waits until the page has drawn `count` more of the game's frames."""
+        """Waits until the page has drawn `count` more of the game's frames. A frame that changes
+        nothing on the screen sends nothing, so while waiting the page sends its size again, which
+        the game acknowledges with the frame that applied it."""
         start = self.js('return window.torquelle.drawnFrame')
-        self.wait(f'{count} more frames on the page', lambda: self.js('return window.torquelle.drawnFrame') >= start + count,
-                  timeout, close_ads=False)
+
+        def passed():
+            if self.js('return window.torquelle.drawnFrame') >= start + count:
+                return True
+            self.js('window.torquelle.ping()')
+            return False
+        self.wait(f'{count} more frames on the page', passed, timeout, close_ads=False)
 
     def press_key(self, key):
         from selenium.webdriver.common.action_chains import ActionChains

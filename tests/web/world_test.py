@@ -145,7 +145,12 @@ def test_world(binary, shots):
         check(greyish(pixel(image, spot['x'], spot['y'])),
               f'the picture under the gate is road grey: {pixel(image, spot["x"], spot["y"])} at {spot}')
         grass = page.js('return window.torquelle.whereDrawn(arguments[0], [-40, 0.05, 4]);', gate)
-        if grass and 0 <= grass['x'] < PHONE[0]:
+        # Only where the world itself is seen there: a HUD control drawn over that spot is no ground.
+        if grass and 0 <= grass['x'] < PHONE[0] and page.js(
+                "for (const e of document.querySelectorAll('#panels .w')) { const r = e.getBoundingClientRect();"
+                " if (e.offsetParent && arguments[0] >= r.left && arguments[0] <= r.right && arguments[1] >= r.top &&"
+                " arguments[1] <= r.bottom && getComputedStyle(e).backgroundImage !== 'none') return false; } return true;",
+                grass['x'], grass['y']):
             check(not greyish(pixel(image, grass['x'], grass['y'])), f'beside the road is not road: {grass}')
         check(hud(page).get('gates', '').startswith('gate 1 /'), f'the HUD counts the gates: {hud(page)}')
         check('km/h' not in str(hud(page).get('speed')), 'the HUD shows the speed')

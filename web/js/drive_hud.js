@@ -51,7 +51,7 @@ export class DriveHud {
     this.map = document.createElement('canvas');
     this.map.className = 'hud-map';
     this.map.width = this.map.height = 120;
-    this.map.style.cssText = 'position: absolute; top: 50px; right: 8px; width: 120px; height: 120px; border-radius: 8px; background: rgba(20,30,20,.45);';
+    this.map.style.cssText = 'position: absolute; top: 24vh; right: 8px; width: 120px; height: 120px; border-radius: 8px; background: rgba(20,30,20,.45);';
     this.root.appendChild(this.map);
     this.state = {};  // what is on show, for the tests
     this.course = null;

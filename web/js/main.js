@@ -108,6 +108,9 @@ function sendSize(force) {
   if (connection.send({ type: 'size', w: s.w, h: s.h })) lastSize = key;
 }
 window.addEventListener('resize', () => { dirty = true; sendSize(false); sendUpright(false); });
+// Sends the page's size again: the game acknowledges it with the frame that applied it, so a test
+// sees the game's frames go by even while nothing on the screen changes (such a frame sends nothing).
+page.ping = () => sendSize(true);
 
 // A page taller than wide asks to be turned, and the game stands still meanwhile (the server runs
 // no frame while it is told the page is upright). In full screen the browser may lock landscape.
