@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Plays the shipped scenarios (tests/scenarios/*.tqs, or the files given) in the WebAssembly build
+# under Node, from the repository's folder as the native suite does: the same engine and game code,
+# the same scripts, the same expectations. Build it first with scripts/web-build.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+module=build-web/torquelle_run.js
+[ -f "$module" ] || { echo "$module missing: run scripts/web-build.sh first" >&2; exit 1; }
+[ $# -gt 0 ] || set -- tests/scenarios/*.tqs
+# Node 18 and later fetch the .wasm through a URL, which emscripten 3.1.6's loader cannot parse.
+exec node --no-experimental-fetch "$module" --content content "$@"
