@@ -69,7 +69,22 @@ emcmake cmake -S cli/wasm -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DTQ_WERROR
   -DTQ_HEADERS_DIR="$headers" >/dev/null
 cmake --build "$out/cmake" -j"$jobs"
 cp "$out/cmake/torquelle_run.js" "$out/cmake/torquelle_run.wasm" "$out/"
-echo "built $out/torquelle_run.js and torquelle_run.wasm"
+echo "built $out/torquelle_run.js and torquelle_run.wasm (the scenario runner, for Node)"
+
+# The static site: the page as web/ has it, three.js, and the game's module with its content file.
+# Its index.html names the worker as its transport: opened from any static file server, the game
+# runs in the page.
+site=$out/site
+rm -rf "$site"
+mkdir -p "$site/vendor"
+cp -r web/index.html web/style.css web/js "$site/"
+three=/usr/share/javascript/three/three.min.js
+[ -f "$three" ] || { echo "$three missing: run scripts/install-deps.sh (libjs-three)" >&2; exit 1; }
+cp "$three" "$site/vendor/"
+cp "$out/cmake/torquelle_page.js" "$out/cmake/torquelle_page.wasm" "$out/cmake/torquelle_page.data" "$site/"
+sed -i 's|<meta charset="utf-8">|<meta charset="utf-8">\n<meta name="torquelle-transport" content="worker">|' "$site/index.html"
+grep -q 'torquelle-transport' "$site/index.html" || { echo "could not mark $site/index.html as a static site" >&2; exit 1; }
+echo "built the static site in $site ($(du -sh "$site" | cut -f1))"
 
 if [ "$run_tests" = 1 ]; then
   exec scripts/web-scenarios.sh
