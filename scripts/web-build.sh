@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly target into build-web/ with Debian's emscripten (3.1.6):
-#   scripts/web-build.sh [--jobs N] [--test]
+#   scripts/web-build.sh [--jobs N] [--out DIR] [--test]     (DIR: build-web by default)
 # Installs emscripten when it is missing (through scripts/install-deps.sh's way: apt-get, with sudo
 # when not root), fetches the sources of Box2D and fmt as Debian source packages through a private
 # apt configuration under build-web/apt (the machine's /etc/apt is not touched; it needs the Debian
@@ -15,8 +15,9 @@ run_tests=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --jobs) jobs=$2; shift 2 ;;
+    --out) out=$(realpath -m "$2"); shift 2 ;;
     --test) run_tests=1; shift ;;
-    *) echo "unknown option $1 (options: --jobs N, --test)" >&2; exit 2 ;;
+    *) echo "unknown option $1 (options: --jobs N, --out DIR, --test)" >&2; exit 2 ;;
   esac
 done
 
@@ -87,5 +88,5 @@ grep -q 'torquelle-transport' "$site/index.html" || { echo "could not mark $site
 echo "built the static site in $site ($(du -sh "$site" | cut -f1))"
 
 if [ "$run_tests" = 1 ]; then
-  exec scripts/web-scenarios.sh
+  exec scripts/web-scenarios.sh --module "$out/torquelle_run.js"
 fi

@@ -6,6 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 module=build-web/torquelle_run.js
+if [ "${1:-}" = --module ]; then
+  module=$2
+  shift 2
+fi
 [ -f "$module" ] || { echo "$module missing: run scripts/web-build.sh first" >&2; exit 77; }
 command -v node >/dev/null 2>&1 || { echo "no node to run $module in" >&2; exit 77; }
 [ $# -gt 0 ] || set -- tests/scenarios/*.tqs
