@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly target into build-web/ with Debian's emscripten (3.1.6):
 #   scripts/web-build.sh [--jobs N] [--out DIR] [--test]     (DIR: build-web by default)
-# Installs emscripten when it is missing (through scripts/install-deps.sh's way: apt-get, with sudo
-# when not root), fetches the sources of Box2D and fmt as Debian source packages through a private
-# apt configuration under build-web/apt (the machine's /etc/apt is not touched; it needs the Debian
-# mirror), configures cli/wasm with emcmake and builds it. With --test, it then plays every shipped
-# scenario (tests/scenarios/*.tqs) in the module under Node.
+# Installs what is missing (scripts/install-deps.sh --web), fetches the sources of Box2D and fmt
+# as Debian source packages through a private apt configuration under build-web/apt (the machine's
+# /etc/apt is not touched; it needs the Debian mirror), configures cli/wasm with emcmake and builds
+# it, then puts the static site together in build-web/site. With --test, it then checks the float
+# conversions and plays every shipped scenario (tests/scenarios/*.tqs) in the module under Node.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,12 +21,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if ! command -v emcmake >/dev/null 2>&1; then
-  echo "installing emscripten (Debian's package)"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends emscripten
-fi
+scripts/install-deps.sh --web
 # Emscripten's tools are JavaScript: with a node that is not Debian's own they find Debian's
 # modules (acorn...) only through NODE_PATH. Its packaged cache is frozen: EM_CACHE stays unset.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -69,7 +64,8 @@ emcmake cmake -S cli/wasm -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DTQ_WERROR
   -DTQ_SOURCE_DIR="$root" -DTQ_BOX2D_SOURCE_DIR="$box2d_dir" -DTQ_FMT_SOURCE_DIR="$fmt_dir" \
   -DTQ_HEADERS_DIR="$headers" >/dev/null
 cmake --build "$out/cmake" -j"$jobs"
-cp "$out/cmake/torquelle_run.js" "$out/cmake/torquelle_run.wasm" "$out/"
+cp "$out/cmake/torquelle_run.js" "$out/cmake/torquelle_run.wasm" "$out/cmake/float_charconv_test.js" \
+  "$out/cmake/float_charconv_test.wasm" "$out/"
 echo "built $out/torquelle_run.js and torquelle_run.wasm (the scenario runner, for Node)"
 
 # The static site: the page as web/ has it, three.js, and the game's module with its content file.
@@ -88,5 +84,6 @@ grep -q 'torquelle-transport' "$site/index.html" || { echo "could not mark $site
 echo "built the static site in $site ($(du -sh "$site" | cut -f1))"
 
 if [ "$run_tests" = 1 ]; then
+  (cd "$out" && node --no-experimental-fetch float_charconv_test.js)
   exec scripts/web-scenarios.sh --module "$out/torquelle_run.js"
 fi

@@ -100,7 +100,15 @@ std::to_chars_result Plain(char* first, char* last, F v) {
     std::string text = Special(v);
     if (text.empty()) {
         const Shortest s = ShortestOf(v);
-        const std::string fixed = Fixed(s), scientific = Scientific(s);
+        std::string fixed = Fixed(s);
+        const std::string scientific = Scientific(s);
+        if (fixed.size() <= scientific.size() && s.exponent + 1 > static_cast<int>(s.digits.size())) {
+            // A whole number past its shortest digits: the standard writes its exact digits (as
+            // many), as printf's %.0f does.
+            char buf[400];
+            const int n = std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
+            fixed.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
         text = fixed.size() <= scientific.size() ? fixed : scientific;
     }
     return Put(first, last, text);
