@@ -16,10 +16,10 @@ public:
 
     void OnFirstFrame() override;
 
-    // Master listener volume 0, held there (pause and result panels): the stored switch applied by
-    // the settings panel, a volume change or an effect keeps it at 0 until SoundRestore.
+    // Master listener volume 0 (pause and result panels), kept there through the settings panel's
+    // start-up refresh until SoundRestore; the player's own sound settings apply at once.
     void SoundOff();
-    // Lifts the hold of SoundOff and applies the stored switch (resume).
+    // Lifts the silence of SoundOff and applies the stored switch (resume).
     void SoundRestore();
     void UpdateMusicVolume(float volume);
     void PlaySfxButtonClick();

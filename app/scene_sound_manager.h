@@ -4,8 +4,10 @@
 // it, the sound switch applied to the listener, and the effects volume. Each manager keeps its own
 // music-volume rule (UpdateMusicVolume), its first frame and its effects, and binds its own fields.
 //
-// A manager may hold the listener silent (the gameplay scene does while its pause or result panel
-// is up): while it holds, applying the switch keeps the listener at 0, whoever applies it.
+// A manager may be silenced (the gameplay scene is while its pause or result panel is up). While
+// it is, the settings panel's start-up refresh (a QuietRefresh) leaves the listener at 0: that
+// refresh only shows what is stored. Everything else that applies the switch, a player's own press
+// or slider move above all, applies it at once.
 #include "app/data_manager.h"
 #include "app/volume_subscription.h"
 #include "engine/audio.h"
@@ -41,9 +43,19 @@ public:
     }
     void OnDisabled() override { volumes_.Unsubscribe(); }
 
-    // Master listener volume 1 while the stored switch is on (not 0), else 0; 0 while held silent.
+    // While one lives, applying the switch leaves a silenced listener at 0.
+    class QuietRefresh {
+    public:
+        QuietRefresh() { ++quietRefreshes_; }
+        ~QuietRefresh() { --quietRefreshes_; }
+        QuietRefresh(const QuietRefresh&) = delete;
+        QuietRefresh& operator=(const QuietRefresh&) = delete;
+    };
+
+    // Master listener volume 1 while the stored switch is on (not 0), else 0; left at 0 when
+    // silenced during a QuietRefresh.
     void SoundOnOff() {
-        if (silenced_) {
+        if (silenced_ && quietRefreshes_ > 0) {
             tq::AudioListener::SetVolume(0);
             return;
         }
@@ -60,7 +72,8 @@ public:
     }
 
 protected:
-    bool silenced_ = false;  // the listener is held at 0 until the hold is lifted
+    bool silenced_ = false;  // the listener was set to 0 by a pause or result panel, not lifted since
+    static inline int quietRefreshes_ = 0;
 
     DataManager* Data() {
         if (!dataManager) dataManager = DataManager::GetInstance();

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_content.h"
+#include "bench/frame_counts.h"
 #include "engine/ui/selectable.h"
 #include "menu/custom_camera.h"
 
@@ -17,7 +18,10 @@ void BM_MenuFrame_Main(benchmark::State& state) {
     ShippedGame game;
     if (!game.BootToMainPanel(state)) return;
     tq::Engine& engine = game.engine();
-    for (auto _ : state) engine.Frame(kFrame);
+    {
+        FrameCounts counts(state, "BM_MenuFrame/main");
+        for (auto _ : state) engine.Frame(kFrame);
+    }
     if (!Shown(engine, "/Canvas/MainPanel")) state.SkipWithError("the main panel went away while measuring");
     TargetTime(state, "<=", 2, "us");
 }
@@ -41,9 +45,12 @@ void BM_MenuFrame_Garage(benchmark::State& state) {
     tq::PointerEventData drag;
     drag.delta = tq::Vec2(6, 0);  // a slow horizontal drag: the view keeps turning about the car
     const float orbitBefore = camera->orbitX;
-    for (auto _ : state) {
-        camera->OnDrag(drag);
-        engine.Frame(kFrame);
+    {
+        FrameCounts counts(state, "BM_MenuFrame/garage");
+        for (auto _ : state) {
+            camera->OnDrag(drag);
+            engine.Frame(kFrame);
+        }
     }
     if (!Shown(engine, "/Canvas/GaragePanel")) state.SkipWithError("the garage went away while measuring");
     if (camera->orbitX == orbitBefore) state.SkipWithError("the view did not turn");

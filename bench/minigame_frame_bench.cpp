@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/bench_content.h"
+#include "bench/frame_counts.h"
 #include "engine/ui/selectable.h"
 #include "minigames/claw_machine/claw_machine.h"
 #include "minigames/lucky_wheel/lucky_wheel.h"
@@ -183,7 +184,7 @@ private:
     tq::Ref<tq::Button> spin_;
 };
 
-void BM_MiniGameFrame(benchmark::State& state, std::unique_ptr<Play> (*make)()) {
+void BM_MiniGameFrame(benchmark::State& state, const char* name, std::unique_ptr<Play> (*make)()) {
     ShippedGame game;
     // Purses deep enough for every play of the run.
     game.session.store().SetInt("totalGold", 100000000);
@@ -201,10 +202,13 @@ void BM_MiniGameFrame(benchmark::State& state, std::unique_ptr<Play> (*make)()) 
         return;
     }
     long long plays = 1;
+    FrameCounts counts(state, std::string("BM_MiniGameFrame/") + name);
     for (auto _ : state) {
         if (!play->Playing()) {
             state.PauseTiming();
+            counts.Pause();
             const bool next = play->Finish(engine) && play->Start(engine);
+            counts.Resume();
             state.ResumeTiming();
             if (!next) {
                 state.SkipWithError("a play did not end with its result, or the next one did not start");
@@ -246,7 +250,7 @@ const bool registered = [] {
         {"claw_machine", &Make<ClawGame>},
     };
     for (const auto& g : games)
-        benchmark::RegisterBenchmark((std::string("BM_MiniGameFrame/") + g.name).c_str(), BM_MiniGameFrame, g.make);
+        benchmark::RegisterBenchmark((std::string("BM_MiniGameFrame/") + g.name).c_str(), BM_MiniGameFrame, g.name, g.make);
     return true;
 }();
 

@@ -2,8 +2,9 @@
 // WebSocket on loopback: the server (the binary itself, on the shipped content, on the menu) runs
 // at 60 frames a second of wall time; the page sends a key press with a number and waits for the
 // delta whose "ack" carries it. Presses come at random moments of the frame, as a player's do.
-// The iteration time is that round trip; counter `p95` is its 95th percentile.
-// Target: at most one frame (16.7 ms) at the 95th percentile.
+// The iteration time is that round trip; counters `p50`, `p95` and `p99` are its percentiles.
+// Targets: at most one frame (16.7 ms) at the 99th percentile on an idle machine, and at the 95th
+// beside a build that uses every core.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ void BM_ServeKeyToFrame(benchmark::State& state) {
             state.SkipWithError(("the server did not start: " + server.line()).c_str());
             return;
         }
-        tqserve::WsClient page(server.port(), server.Origin());
+        tqserve::WsClient page(server.port(), server.Origin(), server.Ws());
         if (!page.ReadUntil("\"snapshot\"", 30)) {
             state.SkipWithError("no snapshot");
             return;
@@ -58,12 +59,13 @@ void BM_ServeKeyToFrame(benchmark::State& state) {
         }
         if (!seconds.empty()) {
             std::sort(seconds.begin(), seconds.end());
-            state.counters["p95"] = seconds[std::min(seconds.size() - 1, seconds.size() * 95 / 100)];
+            for (const int p : {50, 95, 99})
+                state.counters["p" + std::to_string(p)] = seconds[std::min(seconds.size() - 1, seconds.size() * p / 100)];
         }
         server.Stop(SIGTERM);
     }
     fs::remove_all(root);
-    state.SetLabel("target p95 <= 16.7 ms");
+    state.SetLabel("target p99 <= 16.7 ms");  // idle; beside a -j build, p95 (bench/README.md)
 }
 BENCHMARK(BM_ServeKeyToFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 

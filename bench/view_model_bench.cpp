@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/bench_content.h"
+#include "bench/frame_counts.h"
 #include "cli/lib/game_view.h"
 #include "engine/engine.h"
 #include "engine/ui/canvas.h"
@@ -56,8 +57,11 @@ void BM_ViewModelFrame(benchmark::State& state) {
 
     tq::ViewModel before = tq::BuildViewModel(engine);
     std::size_t bytes = 0;
+    tqbench::FrameCounts counts(state, "BM_ViewModelFrame");  // the view only, as the time
     for (auto _ : state) {
+        counts.Pause();
         engine.Frame(tqbench::kFrame);
+        counts.Resume();
         // Timed by hand: pausing the benchmark's own timer around the frame costs about 1 us.
         const auto start = std::chrono::steady_clock::now();
         tq::ViewModel after = tq::BuildViewModel(engine);
@@ -154,6 +158,7 @@ void BM_ViewSnapshot(benchmark::State& state, Place place) {
         }
     }
     std::size_t bytes = 0;
+    tqbench::FrameCounts counts(state, std::string("BM_ViewSnapshot/") + (place == Place::Menu ? "menu" : place == Place::Garage ? "garage" : "level"));
     for (auto _ : state) {
         const std::string snapshot = tq::EncodeSnapshot(tq::BuildViewModel(engine));
         bytes = snapshot.size();

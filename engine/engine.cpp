@@ -271,6 +271,7 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
             cc->owner_ = g;
             map[c.get()] = cc.get();
             copies.emplace_back(cc.get(), c.get());
+            ++GameObject::searchVersion_;
             g->components_.push_back(std::move(cc));
         }
         for (const auto& ch : src.children_) copy(*ch, &g->transform_, nullptr);
@@ -329,6 +330,7 @@ void Engine::KeepAcrossLoads(GameObject* o) {
     std::vector<GameObject*> all{o};
     o->CollectChildren(all);
     for (GameObject* g : all) g->scene_ = persistent_.get();
+    ++GameObject::searchVersion_;
     persistent_->roots_.push_back(std::move(self));
 }
 
@@ -404,6 +406,11 @@ GameObject* Engine::FindPath(const std::string& path) const {
 
 std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includeInactive) const {
     std::vector<Component*> out;
+    // A search that found nothing is not repeated while nothing that could add to it changed:
+    // shared-instance lookups on a scene without the instance ask every frame.
+    auto& empty = emptySearches_[includeInactive ? 1 : 0];
+    const auto it = empty.find(&type);
+    if (it != empty.end() && it->second == GameObject::SearchVersion()) return out;
     InstanceMemo memo(type);
     auto visit = [&](GameObject& g) {
         if (!includeInactive && !g.activeInTree_) return;
@@ -412,6 +419,10 @@ std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includ
     };
     for (Scene* s : LoadedScenes())
         for (const auto& r : s->roots_) WalkTree(*r, visit);
+    if (out.empty())
+        empty[&type] = GameObject::SearchVersion();
+    else if (it != empty.end())
+        empty.erase(it);
     return out;
 }
 

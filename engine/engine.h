@@ -161,6 +161,9 @@ public:
     void MarkDestroyed(Object& o);
 
 private:
+    // Per type, the search version at which a search of the loaded scenes found nothing (without
+    // and with inactive objects).
+    mutable std::unordered_map<const TypeInfo*, std::uint64_t> emptySearches_[2];
     struct DelayedCall {
         Ref<Component> target;
         std::string op;

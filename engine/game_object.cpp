@@ -83,6 +83,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Scene* target = np != nullptr ? np->scene_ : owner_.scene_;
     if (np == nullptr && target == nullptr) target = Engine::Current().ActiveScene();
     Touch();  // the tree it leaves changes
+    ++GameObject::searchVersion_;
     owner_.parent_ = np;
     Touch();  // and so does the one it joins: its world pose now hangs off another chain
     std::vector<GameObject*> all{&owner_};
@@ -209,6 +210,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshActive(bool parentActive) {
+    ++searchVersion_;
     activeInTree_ = parentActive && activeOwn_;
     for (auto& c : children_) c->RefreshActive(activeInTree_);
 }
@@ -246,6 +248,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
         c->type_ = Registry::Find(std::type_index(typeid(component)));
     }
     Component* raw = c.get();
+    ++searchVersion_;
     components_.push_back(std::move(c));
     if (!constructing_ && activeInTree_) Engine::Current().ComponentEnabledChanged(*raw);
     return raw;

@@ -150,7 +150,13 @@ public:
     // Takes a component made elsewhere (the scene loader, a template copy).
     Component* AttachComponent(std::unique_ptr<Component> c);
 
+    // Counts the changes that may add to what a search of the loaded scenes finds: a component
+    // attached, an object's active state worked out again, an object moved to another parent or
+    // scene. While it stands, a search that found nothing would find nothing again.
+    static std::uint64_t SearchVersion() { return searchVersion_; }
+
 private:
+    static inline std::uint64_t searchVersion_ = 0;
     friend class Transform;
     friend class Scene;
     friend class Engine;

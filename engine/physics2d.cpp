@@ -72,6 +72,7 @@ void World2DSettings::OnEnabled() {
     if (Scene* s = gameObject().scene()) {
         Physics2D::Get().SetGravity(*s, gravity);
         Physics2D::Get().SetRealTime(*s, realTime);
+        Physics2D::Get().SetContinuous(*s, continuous);
     }
 }
 

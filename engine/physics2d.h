@@ -146,6 +146,10 @@ public:
     float angularDamping = 0.05f;
     bool freezeRotation = false;
     bool simulated = true;  // false: the body takes no part in the simulation nor in contacts
+    // A kinematic body moved by its object: its contacts are looked for over the whole of each
+    // step's move, not only where it ends, so a fast-turning wheel's peg does not step over what it
+    // passes (each shape passed over is touched once: it begins, and ends at the next step).
+    bool sweptContacts = false;
 
     Vec2 velocity() const;  // units per second
     void SetVelocity(Vec2 v);
@@ -170,6 +174,7 @@ public:
         b.Field("angularDamping", &Body2D::angularDamping, Physics2DLimits::CheckDamping);
         b.Field("freezeRotation", &Body2D::freezeRotation);
         b.Field("simulated", &Body2D::simulated);
+        b.Field("sweptContacts", &Body2D::sweptContacts);
         b.Property("velocity", &Body2D::velocity, &Body2D::SetVelocity);
         b.Property("angularVelocity", &Body2D::angularVelocity, &Body2D::SetAngularVelocity);
     }
@@ -258,11 +263,15 @@ public:
     TQ_TYPE_NAME("World2DSettings")
     Vec2 gravity{0, -981};  // units per second²
     bool realTime = false;  // step on real time, so that contacts come at any time scale
+    // Continuous collision of moving bodies against static ones (costly): needed where a body
+    // moves far enough in one step to pass through a collider, not where everything moves slowly.
+    bool continuous = true;
     void OnEnabled() override;
     static void Bind(ClassBinder<World2DSettings>& b) {
         b.OnePerObject();
         b.Field("gravity", &World2DSettings::gravity, Physics2DLimits::CheckGravity);
         b.Field("realTime", &World2DSettings::realTime);
+        b.Field("continuous", &World2DSettings::continuous);
     }
 };
 
@@ -288,6 +297,9 @@ public:
     // Whether a scene's world steps on real time (false: on game time, the default).
     bool realTime(Scene& scene);
     void SetRealTime(Scene& scene, bool realTime);
+    // Whether a scene's world runs continuous collision (true by default).
+    bool continuous(Scene& scene);
+    void SetContinuous(Scene& scene, bool continuous);
 
     // Queries over every loaded scene's world, after bringing the bodies up to the objects.
     bool queriesHitTriggers = true;
@@ -296,6 +308,9 @@ public:
     std::vector<Shape2D*> OverlapPointAll(Vec2 point);
     // Brings bodies and shapes up to their objects now (done before every step anyway).
     void SyncTransforms();
+    // Whether the physics library times its steps for its profile (off: a step reads no clock).
+    static void SetStepTiming(bool on);
+    static bool StepTiming();
 
     // Engine hooks.
     void PhysicsStep(float dt) override;

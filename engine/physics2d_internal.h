@@ -120,6 +120,10 @@ struct Shape2DRecord {
     float keyTrigger = 0, keyFriction = 0, keyBounciness = 0;
     std::uint64_t keyUpperGeneration = 0;
     std::uint64_t keyBodyGeneration = 0;  // the module's body generation when `body` was found
+    // The transforms' version count when the key inputs were last found standing (0: not yet).
+    // While no transform from the collider's object up to its root took a version since, the
+    // poses among those inputs stand without being compared.
+    std::uint64_t keyStamp = 0;
 };
 
 struct Body2DRecord {
@@ -145,6 +149,11 @@ struct Body2DRecord {
     b2Vec2 savedVelocity{0, 0};
     float savedAngularVelocity = 0;
     Vec2 stepVelocity{0, 0};  // units per second going into the last step (the approach speed)
+    // Set for the last step when the body's contacts are swept (Body2D::sweptContacts) and it
+    // moved: where it came from, as the move's start (metres, radians, the angle unwrapped).
+    bool swept = false;
+    b2Vec2 sweptFromPos{0, 0};
+    float sweptFromAngle = 0;
     // In a still world the Box2D body is not moved each step: its pose is kept here (metres,
     // radians) and given to the body before anything asks Box2D (see World2D::still).
     bool deferred = false;

@@ -1,5 +1,7 @@
 // The pair search: which colliders touch in a step, found from each moving body by Box2D's broad
 // phase (a still world finds its candidates itself) and Box2D's collision tests.
+#include <box2d/b2_time_of_impact.h>
+
 #include <numeric>
 
 #include "engine/physics2d_impl.h"
@@ -46,6 +48,42 @@ bool Touching(const b2Fixture* fa, const b2Transform& xa, const b2Fixture* fb, c
     return true;
 }
 
+// The move of a body over the last step: from where it came to where it is, for a swept body;
+// standing where it is for any other.
+b2Sweep SweepOf(const Body2DRecord& b, const b2Transform& now) {
+    b2Sweep sweep;
+    sweep.localCenter.SetZero();
+    sweep.c = now.p;
+    sweep.a = now.q.GetAngle();
+    sweep.c0 = b.swept ? b.sweptFromPos : sweep.c;
+    sweep.a0 = b.swept ? b.sweptFromAngle : sweep.a;
+    if (b.swept) sweep.a = sweep.a0 + WrapAngle(sweep.a - sweep.a0);  // the short way, as it was driven
+    sweep.alpha0 = 0;
+    return sweep;
+}
+
+// Whether two fixtures that do not touch where their bodies ended touched on the way (a swept
+// body's move): the first moment they meet, found by Box2D's time of impact, with the contact
+// points there for solids. A pair already touching where the move started is not a new touch.
+bool TouchedOnTheWay(const b2Fixture* fa, const Body2DRecord& ba, const b2Transform& xa, const b2Fixture* fb,
+                     const Body2DRecord& bb, const b2Transform& xb, bool sensor, std::vector<ContactPoint2D>* points) {
+    b2TOIInput in;
+    in.proxyA.Set(fa->GetShape(), 0);
+    in.proxyB.Set(fb->GetShape(), 0);
+    in.sweepA = SweepOf(ba, xa);
+    in.sweepB = SweepOf(bb, xb);
+    in.tMax = 1;
+    b2TOIOutput out;
+    b2TimeOfImpact(&out, &in);
+    if (out.state != b2TOIOutput::e_touching || !(out.t < 1)) return false;
+    b2Transform ta, tb;
+    in.sweepA.GetTransform(&ta, out.t);
+    in.sweepB.GetTransform(&tb, out.t);
+    const std::size_t before = points->size();
+    if (!Touching(fa, ta, fb, tb, sensor, points)) points->resize(before);  // met at the skins only
+    return true;
+}
+
 }  // namespace
 
 void Physics2D::Impl::PlaceFixtures(const Body2DRecord& b, std::vector<PlacedFixture>& out) const {
@@ -57,8 +95,17 @@ void Physics2D::Impl::PlaceFixtures(const Body2DRecord& b, std::vector<PlacedFix
         f->GetShape()->ComputeAABB(&p.box, xf, 0);
         // Shapes closer than the overlap test's tolerance count as touching: the boxes of
         // such shapes must meet too.
-        p.box.lowerBound -= b2Vec2(kBoxSlack, kBoxSlack);
-        p.box.upperBound += b2Vec2(kBoxSlack, kBoxSlack);
+        float slack = kBoxSlack;
+        if (b.swept) {
+            // A swept body's box holds its whole move: no point of the fixture went further from
+            // where it ends than its distance from the body's origin times the turn, plus the shift.
+            const b2Vec2 corner(std::max(std::fabs(p.box.lowerBound.x - xf.p.x), std::fabs(p.box.upperBound.x - xf.p.x)),
+                                std::max(std::fabs(p.box.lowerBound.y - xf.p.y), std::fabs(p.box.upperBound.y - xf.p.y)));
+            const float turn = std::fabs(WrapAngle(xf.q.GetAngle() - b.sweptFromAngle));
+            slack += corner.Length() * turn + (xf.p - b.sweptFromPos).Length();
+        }
+        p.box.lowerBound -= b2Vec2(slack, slack);
+        p.box.upperBound += b2Vec2(slack, slack);
     }
 }
 
@@ -115,8 +162,11 @@ void Physics2D::Impl::AddTouches(std::span<const PlacedFixture> owns) {
             const bool sensor = fa->IsSensor() || fb->IsSensor();
             const bool aFirst = ca->id < cb->id;
             const std::size_t before = touchPoints.size();
-            const bool touching = aFirst ? Touching(fa, own.xf, fb, cand.xf, sensor, &touchPoints)
-                                         : Touching(fb, cand.xf, fa, own.xf, sensor, &touchPoints);
+            bool touching = aFirst ? Touching(fa, own.xf, fb, cand.xf, sensor, &touchPoints)
+                                   : Touching(fb, cand.xf, fa, own.xf, sensor, &touchPoints);
+            if (!touching && (own.owner->swept || cand.owner->swept))
+                touching = aFirst ? TouchedOnTheWay(fa, *own.owner, own.xf, fb, *cand.owner, cand.xf, sensor, &touchPoints)
+                                  : TouchedOnTheWay(fb, *cand.owner, cand.xf, fa, *own.owner, own.xf, sensor, &touchPoints);
             if (!touching) continue;
             Touch& t = touches.emplace_back();
             t.a = aFirst ? ca : cb;

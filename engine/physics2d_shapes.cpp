@@ -175,9 +175,20 @@ bool Physics2D::Impl::SameKey(const std::vector<float>& a, const std::vector<flo
 void Physics2D::Impl::SyncCollider(Shape2DRecord& c) {
     Shape2D* col = c.collider.get();
     if (col == nullptr) return;
+    const bool sameBody = c.body != nullptr && c.body->body != nullptr && c.keyBodyGeneration == bodyGeneration;
+    // Most colliders stand still: their settings as they were, and no pose written anywhere up
+    // their chain (the body's object is on it) since they were last found standing.
+    if (sameBody && c.keyStamp != 0 && !c.key.empty() && c.keyTrigger == (col->touchOnly ? 1.0f : 0.0f) &&
+        c.keyFriction == col->friction && c.keyBounciness == col->bounciness && !col->transform().ChangedSince(c.keyStamp) &&
+        col->HasShape(c.keyShape))
+        return;
+    c.keyStamp = 0;
     // The collider's body is found again only when a body came or went since it was found, or
     // when the collider's object or a parent changed (then its key inputs do not stand either).
-    if (c.body != nullptr && c.body->body != nullptr && c.keyBodyGeneration == bodyGeneration && KeyInputsStand(c, *col)) return;
+    if (sameBody && KeyInputsStand(c, *col)) {
+        c.keyStamp = Transform::LatestVersion();
+        return;
+    }
     ShapeGeometry2D shape = col->Shape();
     Body2DRecord& target = ResolveBody(*col);
     c.keyBodyGeneration = bodyGeneration;
@@ -187,10 +198,14 @@ void Physics2D::Impl::SyncCollider(Shape2DRecord& c) {
         target.colliders.push_back(&c);
     }
     if (target.body == nullptr) return;
-    if (KeyInputsStand(c, *col)) return;
+    if (KeyInputsStand(c, *col)) {
+        c.keyStamp = Transform::LatestVersion();
+        return;
+    }
     std::vector<float> key;
     std::vector<Piece> pieces = BuildPieces(*col, shape, target, key);
     CaptureKeyInputs(c, *col, std::move(shape));
+    c.keyStamp = Transform::LatestVersion();
     if (!c.fixtures.empty() || !c.key.empty()) {
         if (SameKey(key, c.key)) return;
     }

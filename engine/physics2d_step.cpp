@@ -31,6 +31,7 @@ void Physics2D::Impl::Sync(bool stepping, float dt, bool realClock) {
         Body2DRecord& b = *rec;
         b2Body* body = b.body;
         if (body == nullptr || (stepping && OtherClock(b.world, realClock))) continue;
+        if (stepping) b.swept = false;
         const bool defer = stepping && b.world != nullptr && b.world->still;
         if (!defer) Flush(b);
         if (Body2D* rb = b.rb.get(); rb != nullptr && (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0)) {
@@ -57,6 +58,11 @@ void Physics2D::Impl::Sync(bool stepping, float dt, bool realClock) {
         if (stepping && dt > 0 && body->GetType() == b2_kinematicBody) {
             // Driven there over the step, so that it pushes what lies in its way.
             b.driven = true;
+            if (b.rb && b.rb->sweptContacts) {
+                b.swept = true;
+                b.sweptFromPos = from;
+                b.sweptFromAngle = fromAngle;
+            }
             b.targetPos = target;
             b.targetAngle = continuous;
             const b2Vec2 drive = (1.0f / dt) * (target - from);
@@ -114,6 +120,10 @@ void Physics2D::SetRealTime(Scene& scene, bool realTime) { impl_->WorldFor(&scen
 
 bool Physics2D::realTime(Scene& scene) { return impl_->WorldFor(&scene).realTime; }
 
+void Physics2D::SetContinuous(Scene& scene, bool continuous) { impl_->WorldFor(&scene).world->SetContinuousPhysics(continuous); }
+
+bool Physics2D::continuous(Scene& scene) { return impl_->WorldFor(&scene).world->GetContinuousPhysics(); }
+
 void Physics2D::PhysicsStep(float dt) { Step(dt, false); }
 
 void Physics2D::RealTimeStep(float dt) {
@@ -125,6 +135,8 @@ void Physics2D::RealTimeStep(float dt) {
 }
 
 void Physics2D::Step(float dt, bool realClock) {
+    // Read here so that the timer's definitions (physics2d_timer.cpp) are always linked in.
+    (void)StepTiming();
     impl_->Sync(true, dt, realClock);
     for (auto& w : impl_->worlds) {
         if (w->realTime != realClock) continue;

@@ -23,6 +23,8 @@ void GameSetting::OnCreate() { instance = this; }
 
 void GameSetting::OnFirstFrame() {
     dataManager = DataManager::GetInstance();
+    // The first refresh shows the stored settings: a pause panel opening with it stays silent.
+    const GamePlaySoundManager::QuietRefresh quiet;
     if (DataManager* d = Data()) SwitchGraphics(d->SelectedGraphics());
 }
 

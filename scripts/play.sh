@@ -44,7 +44,13 @@ if [ -z "$address" ]; then
 fi
 echo "Play at $address (Ctrl-C ends the game with the save flushed)"
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && command -v xdg-open >/dev/null; then
-  xdg-open "$address" >/dev/null 2>&1 || echo "Could not open a browser: open $address yourself"
+  # The address carries the session token: the browser gets it from a page in a folder only this
+  # user can read, not on a command line that any user of the machine can list.
+  opener=$(mktemp -d "${TMPDIR:-/tmp}/torquelle-open.XXXXXX")
+  trap 'rm -f "$out"; rm -rf "$opener"' EXIT
+  printf '<!doctype html><meta http-equiv="refresh" content="0; url=%s"><a href="%s">Play</a>\n' \
+    "$address" "$address" >"$opener/play.html"
+  xdg-open "$opener/play.html" >/dev/null 2>&1 || echo "Could not open a browser: open $address yourself"
 fi
 # Pass on what the server still prints, until it ends.
 cat <&3 &

@@ -104,6 +104,8 @@ int Main(int argc, char** argv, const std::string& builtInContentDir, const std:
                       "this machine only (127.0.0.1)");
     serve->add_option("--web", webDir, "the page folder (default: the installed page)");
     serve->add_flag("--autopilot", serveOptions.autopilot, "levels drive themselves (for tests)");
+    serve->add_flag("--start-now", serveOptions.startNow,
+                    "start the game at once (by default it waits before its first frame for the first page)");
     serve->fallthrough();
     CLI::App* run = app.add_subcommand("run", "play scenario scripts and check what they expect");
     std::vector<std::string> files;

@@ -139,20 +139,25 @@ private:
         }
     }
 
-    // Whether a condition, written as after `expect`, holds now.
-    bool Holds(const std::string& condition) {
+    // A condition, written as after `expect`, read once: a wait checks it every frame.
+    scenario::Step Check(const std::string& condition) {
         scenario::Script script;
         int line = 0;
         std::string text, error;
         if (!scenario::ParseScript("demo", "expect " + condition, script, line, text, error) || script.steps.empty())
             throw DemoFailure("the demo's own check \"" + condition + "\" does not read: " + error);
-        return script.steps.front().step(rt_).ok;
+        return std::move(script.steps.front().step);
     }
+
+    // Whether a condition holds now.
+    bool Holds(const scenario::Step& check) { return check(rt_).ok; }
+    bool Holds(const std::string& condition) { return Holds(Check(condition)); }
 
     // Frames until the condition holds; false after `timeout` seconds.
     bool WaitFor(const std::string& condition, double timeout) {
+        const scenario::Step check = Check(condition);
         const double end = session_.engine().time().realTime + timeout;
-        while (!Holds(condition)) {
+        while (!Holds(check)) {
             if (session_.engine().time().realTime >= end) return false;
             session_.Frame();
         }

@@ -1,7 +1,9 @@
 #include "cli/lib/play_keys.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "engine/ui/hit_test.h"
 #include "engine/ui/selectable.h"
@@ -26,18 +28,34 @@ void ControlsOf(const GameObject& o, bool root, std::map<const GameObject*, int>
 void FindReach(std::vector<Control>& controls) {
     // The centre, then the middles of the rectangle's quarters.
     static constexpr float kPoints[][2] = {{0.5f, 0.5f}, {0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.25f}, {0.5f, 0.75f}};
-    for (Control& c : controls) {
+    static constexpr std::size_t kPerControl = std::size(kPoints);
+    // Every control's points hit-tested in one walk of the scenes; then each control takes the
+    // first of its points that reaches it.
+    thread_local std::vector<Vec2> points;
+    thread_local std::vector<GameObject*> hits;
+    thread_local std::vector<std::size_t> firstPoint;  // per control; npos: no rectangle
+    points.clear();
+    firstPoint.assign(controls.size(), static_cast<std::size_t>(-1));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        Control& c = controls[i];
         c.reached = false;
         if (!c.target) continue;
-        GameObject& object = c.target->gameObject();
         ScreenRect rect;
-        if (!WidgetScreenRect(object, rect)) continue;
-        for (const auto& f : kPoints) {
-            const Vec2 p = rect.min + rect.Size() * Vec2(f[0], f[1]);
-            GameObject* hit = HitTest(p);
+        if (!WidgetScreenRect(c.target->gameObject(), rect)) continue;
+        firstPoint[i] = points.size();
+        for (const auto& f : kPoints) points.push_back(rect.min + rect.Size() * Vec2(f[0], f[1]));
+    }
+    hits.assign(points.size(), nullptr);
+    if (!points.empty()) HitTestAll(points, hits);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (firstPoint[i] == static_cast<std::size_t>(-1)) continue;
+        Control& c = controls[i];
+        GameObject& object = c.target->gameObject();
+        for (std::size_t k = firstPoint[i]; k < firstPoint[i] + kPerControl; ++k) {
+            GameObject* hit = hits[k];
             if (hit != nullptr && TouchReceiver(*hit) == &object) {
                 c.reached = true;
-                c.tapPoint = p;
+                c.tapPoint = points[k];
                 break;
             }
         }

@@ -208,22 +208,39 @@ int MapKey(int ch) {
     }
 }
 
-void Draw(const Grid& g) {
-    int rows = 0, cols = 0;
-    getmaxyx(stdscr, rows, cols);
-    for (int y = 0; y < g.height() && y < rows; ++y)
-        for (int x = 0; x < g.width() && x < cols; ++x) {
-            const Cell& c = g.at(x, y);
-            chtype ch = static_cast<unsigned char>(c.ch);
-            if (c.attr & kBold) ch |= A_BOLD;
-            if (c.attr & kDim) ch |= A_DIM;
-            if (c.attr & kReverse) ch |= A_REVERSE;
-            if (c.attr & kUnderline) ch |= A_UNDERLINE;
-            mvaddch(y, x, ch);  // the last cell of the screen reports an error after drawing
-        }
-    wnoutrefresh(stdscr);
-    doupdate();
-}
+// Writes into curses the cells that differ from the grid drawn last (all of them after a change of
+// the screen's or the grid's size): curses then compares less, and a still screen costs little.
+class ScreenWriter {
+public:
+    void Draw(const Grid& g) {
+        int rows = 0, cols = 0;
+        getmaxyx(stdscr, rows, cols);
+        const bool all = rows != rows_ || cols != cols_ || g.width() != last_.width() || g.height() != last_.height();
+        for (int y = 0; y < g.height() && y < rows; ++y)
+            for (int x = 0; x < g.width() && x < cols; ++x) {
+                const Cell& c = g.at(x, y);
+                if (!all) {
+                    const Cell& was = last_.at(x, y);
+                    if (was.ch == c.ch && was.attr == c.attr) continue;
+                }
+                chtype ch = static_cast<unsigned char>(c.ch);
+                if (c.attr & kBold) ch |= A_BOLD;
+                if (c.attr & kDim) ch |= A_DIM;
+                if (c.attr & kReverse) ch |= A_REVERSE;
+                if (c.attr & kUnderline) ch |= A_UNDERLINE;
+                mvaddch(y, x, ch);  // the last cell of the screen reports an error after drawing
+            }
+        wnoutrefresh(stdscr);
+        doupdate();
+        last_ = g;
+        rows_ = rows;
+        cols_ = cols;
+    }
+
+private:
+    Grid last_;
+    int rows_ = -1, cols_ = -1;
+};
 
 }  // namespace
 
@@ -248,6 +265,7 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
     SignalGuard signals;
     PlayController controller;
     View view;
+    ScreenWriter screen;
     int status = 0;
     {
         Curses curses(TerminalReportsKeys());
@@ -306,7 +324,7 @@ int RunPlay(const PlayOptions& options, std::ostream& err) {
                 }
                 view = BuildView(session.engine(), state);
                 controller.Saw(view);
-                Draw(view.grid);
+                screen.Draw(view.grid);
 
                 nextFrame += frameTime;
                 if (nextFrame < Clock::now()) nextFrame = Clock::now();  // running late: no catching up

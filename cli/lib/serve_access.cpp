@@ -1,9 +1,15 @@
 #include "cli/lib/serve_access.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "cli/lib/serve_files.h"
 
@@ -43,6 +49,59 @@ std::string NewToken() {
     return out;
 }
 
+namespace {
+
+constexpr const char* kTokenFile = "serve_token";
+
+bool IsToken(std::string_view text) {
+    if (text.size() != 32) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The kept token, when its file is this user's alone and holds one.
+std::string ReadKeptToken(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "";
+    struct stat st {};
+    char text[64];
+    ssize_t n = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0)
+        n = read(fd, text, sizeof text);
+    close(fd);
+    if (n <= 0) return "";
+    std::string_view t(text, static_cast<std::size_t>(n));
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
+    return IsToken(t) ? std::string(t) : "";
+}
+
+}  // namespace
+
+std::string KeptToken(const std::string& dataDir, std::string& error) {
+    const std::string path = (std::filesystem::path(dataDir) / kTokenFile).string();
+    if (std::string kept = ReadKeptToken(path); !kept.empty()) return kept;
+    std::string token = NewToken();
+    if (token.empty()) {
+        error = "cannot make a session token (no random source)";
+        return "";
+    }
+    // Written beside and renamed over, so the file is never seen half written or readable by others.
+    const std::string fresh = path + ".new";
+    unlink(fresh.c_str());
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string line = token + "\n";
+    bool ok = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (fd >= 0) ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(fresh.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        error = "cannot keep the session token in " + path + ": " + std::strerror(errno);
+        unlink(fresh.c_str());
+        return "";
+    }
+    return token;
+}
+
 bool SameToken(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;
@@ -51,7 +110,9 @@ bool SameToken(std::string_view a, std::string_view b) {
 }
 
 bool PageAllowed(const AccessRules& rules, const RequestFacts& r) {
-    if (rules.token.empty()) return LoopbackHost(rules, r.host);
+    if (rules.token.empty() || rules.loopback)
+        if (!LoopbackHost(rules, r.host)) return false;
+    if (rules.token.empty()) return true;
     return !r.host.empty() && TokenGiven(rules, r);
 }
 

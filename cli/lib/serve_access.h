@@ -1,8 +1,9 @@
 #pragma once
-// Who may use a running `torquelle serve`. On loopback (the default) a request must name the
-// server by a loopback name in its Host header; opened to a network with --host, it must carry
-// the session token instead, in its URL (?token=) or in the cookie the page gets with its first
-// load. A WebSocket must also come from a page of this very server: its Origin must be
+// Who may use a running `torquelle serve`. Every request must carry the session token, in its URL
+// (?token=) or in the cookie the page gets with its first load: on loopback too, since any user of
+// the machine can reach a loopback port. On loopback (the default) a request must also name the
+// server by a loopback name in its Host header, so a web site whose name is made to resolve to
+// 127.0.0.1 is still not this server. A WebSocket must also come from a page of this very server: its Origin must be
 // http:// followed by the request's Host, so no page of another site can drive the game. Both
 // checks are pure functions of the request's fields.
 #include <chrono>
@@ -17,7 +18,8 @@ constexpr std::string_view kTokenCookie = "torquelle_token";
 
 struct AccessRules {
     std::uint16_t port = 0;
-    std::string token;  // empty: loopback only, no token needed
+    std::string token;      // empty: no token asked for (loopback only)
+    bool loopback = false;  // listening on a loopback address: the Host must name it so
 };
 
 struct RequestFacts {
@@ -30,6 +32,12 @@ struct RequestFacts {
 // A fresh session token: 32 hex digits from the kernel's random source. Empty when that source
 // fails (the server then refuses to open to a network).
 std::string NewToken();
+
+// The token of a loopback server on the save in `dataDir`: kept in its file there (readable by
+// its owner only), so a page left open reconnects after the server restarts; made afresh when the
+// file is missing, unreadable, not the owner's alone or not a token. Empty with the reason in
+// `error` when it can be neither read nor written.
+std::string KeptToken(const std::string& dataDir, std::string& error);
 
 // Equal texts, compared in a time that depends only on their lengths.
 bool SameToken(std::string_view a, std::string_view b);

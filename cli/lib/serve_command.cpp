@@ -6,15 +6,18 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "cli/lib/game_session.h"
 #include "cli/lib/game_view.h"
 #include "cli/lib/serve.h"
 #include "cli/lib/serve_access.h"
+#include "cli/lib/serve_addresses.h"
 #include "cli/lib/serve_input.h"
 #include "cli/lib/serve_message.h"
 #include "cli/lib/serve_net.h"
+#include "cli/lib/serve_pacing.h"
 #include "cli/lib/serve_players.h"
 #include "cli/lib/serve_view.h"
 #include "gameplay/level_autopilot.h"
@@ -58,9 +61,6 @@ std::string Hello(bool player) {
     return std::string(R"({"type":"hello","role":")") + (player ? "player" : "watcher") + R"(","version":1})";
 }
 
-std::string UrlHost(const std::string& address) {
-    return address.find(':') != std::string::npos ? "[" + address + "]" : address;
-}
 
 }  // namespace
 
@@ -98,60 +98,73 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     no.port = options.port;
     no.webDir = options.webDir;
     no.log = log;
-    if (!options.host.empty()) {
-        no.token = NewToken();
-        if (no.token.empty()) {
-            err << "cannot make a session token (no random source): not opening to a network\n";
-            return 1;
-        }
+    // A token on loopback too: any user of the machine can reach a loopback port. There it is kept
+    // with the save, so a page left open reconnects after a restart; opened to a network, every
+    // start makes a new one (as it does on an in-memory save, which has no folder to keep it in).
+    if (options.host.empty() && !options.dataDir.empty()) {
+        no.token = KeptToken(options.dataDir, error);
+        if (no.token.empty()) log(error + ": this start makes one of its own");
+    }
+    if (no.token.empty()) no.token = NewToken();
+    if (no.token.empty()) {
+        err << "cannot make a session token (no random source): not serving\n";
+        return 1;
     }
     NetServer net(no);
     if (!net.Start(error)) {
         err << error << "\n";
         return 1;
     }
-    const std::string url = "http://" + UrlHost(no.address) + ":" + std::to_string(net.port()) + "/" +
-                            (no.token.empty() ? "" : "?token=" + no.token);
-    if (!no.token.empty())
+    const std::vector<std::string> urls = PageUrls(no.address, net.port(), no.token);
+    if (!options.host.empty())
         log("warning: open to the network on " + no.address + ": anyone who can reach this machine and has the "
             "link (with its token) can play this game on your save; stop with Ctrl-C");
-    out << "serving " << url << "\n" << std::flush;
+    out << "serving " << urls.front() << "\n";
+    for (std::size_t i = 1; i < urls.size(); ++i) out << "also at " << urls[i] << "\n";
+    out << std::flush;
 
     SignalGuard signals;
     RegisterGameViewFacts();
     ServeInput input;
     Players players;
     ViewStream view;
-    view.Update(session.engine());
     std::int64_t frame = 0;
     std::uint64_t ack = 0;
     bool ackChanged = false;
+    std::set<int> warnedKeys;  // connections told once that a key code was refused
 
     using Clock = std::chrono::steady_clock;
     const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
-    // A page's message starts the next frame early (so a key press shows within half a frame),
-    // but never sooner than half a frame after the last one.
-    const auto shortest = frameTime / 2;
-    auto last = Clock::now();
-    bool first = true;
+    FramePacer pacer(frameTime);
+    bool waitingForPage = !options.startNow;  // the game's first frame waits for the first page
     int status = 0;
     try {
         while (gSignal == 0) {
             for (NetEvent& e : net.inbox().Drain()) {
                 switch (e.kind) {
                     case NetEvent::Kind::Open:
-                        net.Send(e.connection, Shared(Hello(players.Join(e.connection))));
-                        net.Send(e.connection, Shared(view.Snapshot(frame)));
+                        if (players.Join(e.connection)) ack = 0;  // a new player's deltas count its own inputs
+                        net.Send(e.connection, Shared(Hello(players.IsPlayer(e.connection))));
+                        net.Send(e.connection, Shared(view.Snapshot(session.engine(), frame)));
                         break;
                     case NetEvent::Kind::Close:
-                        if (players.IsPlayer(e.connection)) input.Release(session.engine());
+                        warnedKeys.erase(e.connection);
+                        if (players.IsPlayer(e.connection)) {
+                            input.Release(session.engine());
+                            ack = 0;
+                            ackChanged = false;
+                        }
                         if (const auto next = players.Leave(e.connection)) net.Send(*next, Shared(Hello(true)));
                         break;
                     case NetEvent::Kind::Text: {
                         if (!players.IsPlayer(e.connection)) break;  // watchers only watch
                         Input in;
                         if (!ParseInput(e.text, in, error)) {
-                            log("connection " + std::to_string(e.connection) + ": message dropped: " + error);
+                            // A page may try every key it has; one line says so, not one a key.
+                            const bool keyCode = error.rfind("key code ", 0) == 0;
+                            if (!keyCode || warnedKeys.insert(e.connection).second)
+                                log("connection " + std::to_string(e.connection) + ": message dropped: " + error +
+                                    (keyCode ? " (further refused keys are not logged)" : ""));
                             break;
                         }
                         input.Apply(in, session.engine());
@@ -163,25 +176,32 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
                     }
                 }
             }
+            if (waitingForPage) {
+                if (players.all().empty()) {
+                    net.inbox().WaitUntil(Clock::now() + frameTime);
+                    continue;
+                }
+                waitingForPage = false;
+            }
             input.Drive(session.engine());
-            const auto now = Clock::now();
-            const double dt = first ? 1.0 / 60 : std::min(0.25, std::chrono::duration<double>(now - last).count());
-            first = false;
-            last = now;
-            session.options().frameLength = dt;
+            session.options().frameLength = pacer.Start(Clock::now());
             session.Frame();
             if (session.HasQuit()) break;
 
             ++frame;
-            view.Update(session.engine());
-            if (std::string d = view.Delta(frame, ack, ackChanged); !d.empty()) {
-                const auto shared = Shared(std::move(d));
-                for (int c : players.all()) net.Send(c, shared);
+            if (players.all().empty()) {
+                view.Forget();  // nobody to show it to
+            } else {
+                view.Update(session.engine());
+                if (std::string d = view.Delta(frame, ack, ackChanged); !d.empty()) {
+                    const auto shared = Shared(std::move(d));
+                    for (int c : players.all()) net.Send(c, shared);
+                }
             }
             ackChanged = false;
 
-            net.inbox().WaitUntil(last + frameTime);
-            if (Clock::now() < last + shortest) std::this_thread::sleep_until(last + shortest);
+            net.inbox().WaitUntil(pacer.Due());
+            if (Clock::now() < pacer.Soonest()) std::this_thread::sleep_until(pacer.Soonest());
         }
     } catch (const std::exception& e) {
         session.Quit();

@@ -1,7 +1,10 @@
 #include "cli/lib/serve_message.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "cli/lib/serve_log.h"
 
 namespace tq::serve {
 
@@ -11,7 +14,10 @@ using nlohmann::json;
 
 constexpr int kMaxScreen = 16384;     // pixels a side: larger than any screen
 constexpr double kMaxCoordinate = 1e6;  // CSS pixels: a pointer far off the page is still refused
-constexpr std::size_t kMaxCode = 32;    // KeyboardEvent.code values are short names
+// The keys the page sends (web/js/input.js): the driving keys, Escape and P. Only these are held,
+// so what a page can make the server keep is this short list.
+constexpr std::string_view kKeyCodes[] = {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "KeyW", "KeyA",
+                                          "KeyS",    "KeyD",      "Space",     "Escape",     "KeyP"};
 
 // Reads a number field; absent fields keep `out` when `required` is false.
 bool Number(const json& m, const char* name, bool required, double& out, std::string& error) {
@@ -47,7 +53,7 @@ bool Phase(const json& m, std::string& phase, std::string& error, std::initializ
     if (!Text(m, "phase", phase, error)) return false;
     for (const char* a : allowed)
         if (phase == a) return true;
-    error = "unknown phase \"" + phase.substr(0, 16) + "\"";
+    error = "unknown phase " + Quoted(phase, 16);
     return false;
 }
 
@@ -89,8 +95,8 @@ bool ReadKey(const json& m, Input& out, std::string& error) {
     KeyInput k;
     k.down = phase == "down";
     if (!Text(m, "code", k.code, error)) return false;
-    if (k.code.empty() || k.code.size() > kMaxCode) {
-        error = "\"code\" is not a key code";
+    if (std::find(std::begin(kKeyCodes), std::end(kKeyCodes), k.code) == std::end(kKeyCodes)) {
+        error = "key code " + Quoted(k.code, 32) + " is not one the game takes";
         return false;
     }
     out.what = std::move(k);
@@ -123,7 +129,7 @@ bool ReadAd(const json& m, Input& out, std::string& error) {
     std::string action;
     if (!Text(m, "action", action, error)) return false;
     if (action != "close") {
-        error = "unknown ad action \"" + action.substr(0, 16) + "\"";
+        error = "unknown ad action " + Quoted(action, 16);
         return false;
     }
     out.what = AdCloseInput{};
@@ -163,7 +169,7 @@ bool ParseInput(std::string_view text, Input& out, std::string& error) {
     if (type == "key") return ReadKey(m, out, error);
     if (type == "drive") return ReadDrive(m, out, error);
     if (type == "ad") return ReadAd(m, out, error);
-    error = "unknown message type \"" + type.substr(0, 16) + "\"";
+    error = "unknown message type " + Quoted(type, 16);
     return false;
 }
 

@@ -28,7 +28,8 @@ struct PointerInput {
     int id = 0;
 };
 
-// A key pressed or let go, by its KeyboardEvent.code ("ArrowUp", "KeyW", "Space").
+// A key pressed or let go, by its KeyboardEvent.code: one of the keys the page sends ("ArrowUp",
+// "KeyW", "Space", "Escape", "KeyP"...); any other code is refused.
 struct KeyInput {
     bool down = true;
     std::string code;

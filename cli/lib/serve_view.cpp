@@ -7,6 +7,7 @@ namespace tq::serve {
 
 struct ViewStream::State {
     ViewModel before, now;
+    bool stale = true;
 };
 
 ViewStream::ViewStream() : state_(std::make_unique<State>()) {}
@@ -15,9 +16,22 @@ ViewStream::~ViewStream() = default;
 void ViewStream::Update(Engine& engine) {
     state_->before = std::move(state_->now);
     state_->now = BuildViewModel(engine);
+    state_->stale = false;
 }
 
-std::string ViewStream::Snapshot(std::int64_t frame) const {
+void ViewStream::Forget() {
+    if (state_->stale) return;
+    state_->stale = true;
+    state_->before = {};
+    state_->now = {};
+}
+
+std::string ViewStream::Snapshot(Engine& engine, std::int64_t frame) {
+    if (state_->stale) {
+        state_->now = BuildViewModel(engine);
+        state_->before = state_->now;
+        state_->stale = false;
+    }
     return R"({"type":"snapshot","frame":)" + std::to_string(frame) + R"(,"view":)" + EncodeSnapshot(state_->now) + "}";
 }
 

@@ -1,6 +1,9 @@
 #include "engine/ui/hit_test.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/engine.h"
@@ -59,62 +62,70 @@ Frame ChildFrame(const Frame& parent, const GameObject& child) {
     return f;
 }
 
-template <typename T>
-bool HasLive(const GameObject& g) {
-    for (T* c : g.ComponentsOn<T>())
-        if (c->enabled()) return true;
-    return false;
+// What a component is to the hit test, asked once per class: the hit test meets every shown
+// object at every test, and a cast per component and kind was most of its cost.
+enum TouchKind : unsigned { kImage = 1u << 0, kControl = 1u << 1, kHandler = 1u << 2 };
+
+unsigned TouchKindsOfClass(const Component& c) {
+    unsigned k = 0;
+    if (dynamic_cast<const Image*>(&c) != nullptr) k |= kImage;
+    if (dynamic_cast<const Button*>(&c) != nullptr || dynamic_cast<const Slider*>(&c) != nullptr ||
+        dynamic_cast<const Scrollbar*>(&c) != nullptr)
+        k |= kControl;
+    if (dynamic_cast<const PointerHandler*>(&c) != nullptr) k |= kHandler;
+    return k;
 }
 
-bool TakesTouches(const GameObject& g) {
-    if (HasLive<Button>(g) || HasLive<Slider>(g) || HasLive<Scrollbar>(g)) return true;
-    for (const auto& c : g.components())
-        if (c->enabled() && dynamic_cast<const PointerHandler*>(c.get()) != nullptr) return true;
-    return false;
+// Remembered by the class's type description, which all its components share.
+unsigned TouchKindsOf(const Component& c) {
+    struct Slot {
+        const TypeInfo* type = nullptr;
+        unsigned kinds = 0;
+    };
+    static constexpr std::size_t kSlots = 512;
+    thread_local std::array<Slot, kSlots> memo{};
+    const TypeInfo* type = &c.typeInfo();
+    const std::size_t start = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        Slot& slot = memo[(start + i) % kSlots];
+        if (slot.type == type) return slot.kinds;
+        if (slot.type == nullptr) {
+            slot.type = type;
+            slot.kinds = TouchKindsOfClass(c);
+            return slot.kinds;
+        }
+    }
+    return TouchKindsOfClass(c);  // more classes than slots: no memo for the rest
 }
 
 }  // namespace
 
 bool IsRaycastTarget(const GameObject& g) {
-    bool hasImage = false;
-    for (const Image* im : g.ComponentsOn<Image>()) {
-        hasImage = true;
-        if (im->enabled() && im->catchesTouches) return true;
+    bool hasImage = false, takesTouches = false;
+    for (const auto& c : g.components()) {
+        const unsigned k = TouchKindsOf(*c);
+        if ((k & kImage) != 0) {
+            hasImage = true;
+            if (c->enabled() && static_cast<const Image*>(c.get())->catchesTouches) return true;
+        }
+        // An enabled control or pointer handler takes touches.
+        if ((k & (kControl | kHandler)) != 0 && c->enabled()) takesTouches = true;
     }
     // An image that does not catch touches lets them through, its control included.
-    return !hasImage && TakesTouches(g);
+    return !hasImage && takesTouches;
 }
 
 namespace {
 
+// The topmost target found so far under each point of one walk.
 struct Search {
-    Vec2 point;
-    long next = 0;  // the hierarchy index of the next object visited
-    GameObject* best = nullptr;
-    int bestOrder = 0;
+    std::span<const Vec2> points;
+    struct Best {
+        GameObject* object = nullptr;
+        int order = 0;
+    };
+    std::vector<Best> best;
 };
-
-// Visits the tree in drawing order within each sorting order: a parent before its children, then
-// the siblings in order. `parent` is null above the first canvas.
-void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
-    if (!g.activeInTree() || g.IsDestroyPending()) return;
-    const Canvas* canvas = g.ComponentOn<Canvas>();
-    if (canvas != nullptr && !canvas->enabled()) return;
-    Frame f;
-    const bool onCanvas = parent != nullptr || canvas != nullptr;
-    if (parent != nullptr)
-        f = ChildFrame(*parent, g);
-    else if (canvas != nullptr)
-        f = RootFrame(*canvas);
-    if (canvas != nullptr) order = canvas->drawOrder;
-    ++s.next;
-    // Later in the same order draws over earlier, so an equal order replaces the best so far.
-    if (onCanvas && (s.best == nullptr || order >= s.bestOrder) && IsRaycastTarget(g) && f.Screen().Contains(s.point)) {
-        s.best = &g;
-        s.bestOrder = order;
-    }
-    for (const auto& c : g.children()) Visit(*c, onCanvas ? &f : nullptr, order, s);
-}
 
 // The object's canvas by its exact type (no class derives from Canvas): this walk meets every
 // active object of the world too, where a cast per component would be most of its cost.
@@ -123,6 +134,30 @@ const Canvas* CanvasOn(const GameObject& g) {
     for (const auto& c : g.components())
         if (&c->typeInfo() == canvasType) return static_cast<const Canvas*>(c.get());
     return nullptr;
+}
+
+// Visits the tree in drawing order within each sorting order: a parent before its children, then
+// the siblings in order. `parent` is null above the first canvas.
+void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
+    if (!g.activeInTree() || g.IsDestroyPending()) return;
+    const Canvas* canvas = CanvasOn(g);
+    if (canvas != nullptr && !canvas->enabled()) return;
+    Frame f;
+    const bool onCanvas = parent != nullptr || canvas != nullptr;
+    if (parent != nullptr)
+        f = ChildFrame(*parent, g);
+    else if (canvas != nullptr)
+        f = RootFrame(*canvas);
+    if (canvas != nullptr) order = canvas->drawOrder;
+    // Later in the same order draws over earlier, so an equal order replaces the best so far.
+    if (onCanvas && IsRaycastTarget(g)) {
+        const ScreenRect rect = f.Screen();
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            Search::Best& best = s.best[i];
+            if ((best.object == nullptr || order >= best.order) && rect.Contains(s.points[i])) best = {&g, order};
+        }
+    }
+    for (const auto& c : g.children()) Visit(*c, onCanvas ? &f : nullptr, order, s);
 }
 
 // The same walk as Visit, handing every shown object to `visit`.
@@ -189,18 +224,26 @@ void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit, co
 }
 
 GameObject* HitTest(Vec2 screenPoint) {
+    GameObject* hit = nullptr;
+    HitTestAll(std::span<const Vec2>(&screenPoint, 1), std::span<GameObject*>(&hit, 1));
+    return hit;
+}
+
+void HitTestAll(std::span<const Vec2> screenPoints, std::span<GameObject*> hits) {
     Search s;
-    s.point = screenPoint;
+    s.points = screenPoints;
+    s.best.resize(screenPoints.size());
     for (Scene* scene : Engine::Current().LoadedScenes())
         for (const auto& r : scene->roots()) Visit(*r, nullptr, 0, s);
-    return s.best;
+    for (std::size_t i = 0; i < screenPoints.size() && i < hits.size(); ++i) hits[i] = s.best[i].object;
 }
 
 GameObject* TouchReceiver(GameObject& hit) {
     for (GameObject* o = &hit; o != nullptr; o = o->parent()) {
-        if (HasLive<Button>(*o) || HasLive<Slider>(*o) || HasLive<Scrollbar>(*o)) return o;
         for (const auto& c : o->components())
-            if (c->isActiveAndEnabled() && dynamic_cast<const PointerHandler*>(c.get()) != nullptr) return o;
+            if ((TouchKindsOf(*c) & kControl) != 0 && c->enabled()) return o;
+        for (const auto& c : o->components())
+            if ((TouchKindsOf(*c) & kHandler) != 0 && c->isActiveAndEnabled()) return o;
     }
     return nullptr;
 }

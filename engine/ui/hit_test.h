@@ -19,6 +19,7 @@
 // controls and pointer-event handlers themselves. Only what is shown can be touched: the object
 // active in the hierarchy and every canvas on it or above it enabled.
 #include <functional>
+#include <span>
 
 #include "engine/game_object.h"
 #include "engine/math.h"
@@ -63,6 +64,8 @@ void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit,
 
 // The topmost raycast target under a screen point, over all canvases; null when there is none.
 GameObject* HitTest(Vec2 screenPoint);
+// HitTest of many points in one walk of the scenes: hits[i] for screenPoints[i].
+void HitTestAll(std::span<const Vec2> screenPoints, std::span<GameObject*> hits);
 
 // The object that takes a touch on `hit`: the first, from it up through its parents, with a
 // button, slider, scroll bar or pointer-event handler; null when none does.

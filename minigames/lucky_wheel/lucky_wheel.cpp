@@ -151,9 +151,9 @@ void FortuneWheel::OnCreate() {
 }
 
 // A gift whose panel was closed before its button came up (the panel hidden while it opened) is
-// offered again when the wheel is back on show, or the spin button would stay off for good.
+// offered again when the wheel is back on show.
 void FortuneWheel::OnEnabled() {
-    if (giftPending_ && !IsCallPending("GivePrize") && !(OpenGiftBtn && OpenGiftBtn->activeOwn())) StartRoutine(OpenPanel(5));
+    if (giftOffered_ && !IsCallPending("GivePrize") && !(OpenGiftBtn && OpenGiftBtn->activeOwn())) StartRoutine(OpenPanel(5));
 }
 
 void FortuneWheel::OnFirstFrame() {
@@ -236,7 +236,8 @@ void FortuneWheel::GivePrize() {
     for (const auto& o : ObjectsToTurnOffOnSpin) Show(o, true);
     SwitchToIdleLights();
     spinning = false;
-    giftPending_ = n == 5;  // the panel offers slice 5 as a gift box, whatever it pays
+    giftOpening_ = false;
+    giftOffered_ = n == 5;  // the panel offers slice 5 as a gift box, whatever it pays
     const int p = PrizeOf(n);
     {
         // What the spin pays is stored when it pays, the balance with the prize in one commit, so
@@ -253,8 +254,7 @@ void FortuneWheel::GivePrize() {
         StoreCoins();
     }
     if (FreeSpins() <= 0) Show(VideoIcon, true);
-    // The spin's prize is paid, unless it is a gift box: then the button waits for the gift's own.
-    if (spinButton) spinButton->SetInteractable(!giftPending_);
+    if (spinButton) spinButton->SetInteractable(true);
     StartRoutine(OpenPanel(n));
 }
 
@@ -302,6 +302,11 @@ void FortuneWheel::WatchVideoToMultiplyReward() {
 }
 
 void FortuneWheel::WatchVideoToOpenReward() {
+    // From the opening until the gift's prize is paid a spin would cut the gift off: the spin
+    // button waits.
+    giftOffered_ = false;
+    giftOpening_ = true;
+    if (spinButton) spinButton->SetInteractable(false);
     _selectReward = tq::Random::Range(0, 8);
     Show(RewardMultiplyBtn, false);
     Show(ConfettiObj, false);
@@ -311,6 +316,7 @@ void FortuneWheel::WatchVideoToOpenReward() {
 }
 
 void FortuneWheel::ClosePanel() {
+    giftOffered_ = false;  // a gift not opened by now is forgone
     SetSelectedReward(0);
     WriteFreeSpinLabel();
     Show(CollectBtn, false);

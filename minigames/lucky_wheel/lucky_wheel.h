@@ -6,8 +6,9 @@
 // TimerForSpin (timer_for_spin.h). Free spins and the timer are stored; the coin balance is held in
 // memory and stored under GameCurrencyPlayerPref at pause, quit, and whenever the wheel is disabled
 // or destroyed (so the winnings survive the menu scene being replaced). From a spin request until
-// that spin's prize is paid (a gift box's own prize included) the spin button stays off, whatever
-// grants a spin meanwhile, and a request from code starts nothing and spends nothing.
+// that spin's prize is paid, and from the opening of a gift box until the gift's prize is paid, the
+// spin button stays off, whatever grants a spin meanwhile, and a request from code starts nothing
+// and spends nothing. A gift box merely offered leaves the button on: spinning forgoes the gift.
 //
 // Components: FortuneWheelConfig (tuning, one per scene), FortuneWheel (the controller), WheelPart
 // (one slice; its trigger area meets the pointer), DotForSound (a rim peg that ticks when it hits the
@@ -92,10 +93,9 @@ public:
     bool spinning = false;
     float anglePerReward = 0, anglePerLight = 0;
 
-    // A spin has been requested and its prize is not paid yet: the wheel turns, waits to pay, or
-    // holds a gift that is still to be opened. The spin button stays off and a further request
-    // starts nothing and spends nothing.
-    bool SpinInProgress() const { return spinning || giftPending_; }
+    // A prize is on its way: the wheel turns or waits to pay, or a gift box is being opened. The
+    // spin button stays off and a further request starts nothing and spends nothing.
+    bool SpinInProgress() const { return spinning || giftOpening_; }
 
     int SelectedReward() const { return _selectReward; }
     void SetSelectedReward(int index);  // held to the slices there are
@@ -148,7 +148,8 @@ private:
     void SetLight(int i, bool on);
     void StoreCoins();
     bool created_ = false;             // OnCreate ran: the balance in memory is the player's
-    bool giftPending_ = false;         // the gift slice was paid: its own prize is still to come
+    bool giftOffered_ = false;         // the gift slice came up: its box is offered, not opened yet
+    bool giftOpening_ = false;         // the gift box is being opened: its prize is still to come
     std::array<double, kSoundSources> busyUntil_{};  // when each source's tick has played out (real time)
 };
 

@@ -3,8 +3,11 @@
 // the binary started with its arguments (its address read from the line it prints), plain HTTP
 // requests, and a WebSocket client that waits for messages with a timeout. Everything is real:
 // a process, sockets on loopback, the server's own bytes.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +89,12 @@ public:
     const std::string& line() const { return line_; }
     unsigned short port() const { return port_; }
     const std::string& token() const { return token_; }
+    pid_t pid() const { return pid_; }
+    // `path` with the session token the server printed: what its page's own requests carry.
+    std::string With(const std::string& path) const {
+        return token_.empty() ? path : path + (path.find('?') == std::string::npos ? "?" : "&") + "token=" + token_;
+    }
+    std::string Ws() const { return With("/ws"); }
     std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     bool Running() {
         if (status_ >= 0) return false;
@@ -146,6 +155,70 @@ inline HttpReply HttpGet(unsigned short port, const std::string& target,
         r.setCookie = std::string(res[http::field::set_cookie]);
     } catch (const std::exception&) {
     }
+    return r;
+}
+
+// Raw connections that send bytes exactly as given, however malformed, and read the head of the
+// answer. `status` 0: the server closed or reset the connection without answering; `seconds` is
+// how long the answer (or the close) took.
+struct RawReply {
+    int status = 0;
+    std::string head;
+    double seconds = 0;
+};
+
+// A connected socket on loopback, or -1.
+inline int RawConnect(unsigned short port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends all it can; stops quietly when the server stops reading.
+inline void RawSend(int fd, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+inline RawReply RawReadHead(int fd, double timeout, std::chrono::steady_clock::time_point start) {
+    RawReply r;
+    const auto end = start + std::chrono::duration<double>(timeout);
+    std::string got;
+    while (got.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    r.head = got.substr(0, got.find("\r\n\r\n"));
+    std::smatch m;
+    static const std::regex status(R"(^HTTP/1\.[01] (\d{3}) )");
+    if (std::regex_search(r.head, m, status)) r.status = std::stoi(m[1].str());
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+// One request on a connection of its own.
+inline RawReply RawRequest(unsigned short port, const std::string& bytes, double timeout = 30) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = RawConnect(port);
+    if (fd < 0) return {};
+    RawSend(fd, bytes);
+    RawReply r = RawReadHead(fd, timeout, start);
+    close(fd);
     return r;
 }
 

@@ -175,6 +175,25 @@ class Page:
     def wait_widget(self, suffix, timeout=20.0):
         return self.wait(f'"{suffix}" on the page', lambda: self.widget(suffix), timeout)
 
+    def settle(self, what, timeout=20.0):
+        """Waits until the game has applied every message this page has sent so far and the page
+        shows the frame that applied the last of them: what a tap or a key did is then on the page."""
+        sent = self.js('return window.torquelle.inputs().sent')
+        self.wait(f'the game to apply {what}', lambda: self.js(
+            'const t = window.torquelle, i = t.inputs(); return i.applied >= arguments[0] && t.drawnFrame >= i.appliedFrame;',
+            sent), timeout, close_ads=False)
+
+    def frames_drawn(self, count, timeout=20.0):
+        """Waits until the page has drawn `count` more of the game's frames."""
+        start = self.js('return window.torquelle.drawnFrame')
+        self.wait(f'{count} more frames on the page', lambda: self.js('return window.torquelle.drawnFrame') >= start + count,
+                  timeout, close_ads=False)
+
+    def press_key(self, key):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).send_keys(key).perform()
+        self.settle(f'the key {key!r}')
+
     def tap_at(self, x, y):
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
         from selenium.webdriver.common.actions.pointer_input import PointerInput
@@ -313,8 +332,8 @@ def drive_a_level(page, shots, through_modes=True):
     else:
         page.click('MainPanel/Play')
     page.wait_widget('GaragePanel/Go', timeout=30)
-    time.sleep(0.6)  # the garage's camera settles on the car
     if shots:
+        page.frames_drawn(36)  # the garage's camera settles on the car
         page.screenshot('garage', shots)
     page.click('GaragePanel/Go')
     level = page.wait('a level to press in the level list', lambda: page.js(
@@ -370,15 +389,19 @@ def test_play(binary, shots):
         server = Server(binary, data, '--autopilot', '--seed', '7')
         step(f'serving at {server.address}')
 
-        step('the server refuses a cross-origin WebSocket and paths out of the page folder')
+        step('the server refuses a cross-origin WebSocket, paths out of the page folder and requests without its token')
         own = f'http://{server.host}:{server.port}'
-        check(websocket_status(server.host, server.port, 'http://evil.example') == 403,
+        check(server.token, f'the address carries a token on loopback too: {server.address}')
+        token = f'?token={server.token}'
+        check(websocket_status(server.host, server.port, 'http://evil.example', token) == 403,
               'a WebSocket from another origin gets 403')
-        check(websocket_status(server.host, server.port, own) == 101, 'a WebSocket from the page\'s own origin opens')
+        check(websocket_status(server.host, server.port, own) == 403, 'a WebSocket without the token gets 403')
         for path in ['/../CMakeLists.txt', '/js/../../README.md', '/%2e%2e/CMakeLists.txt']:
-            got = raw_http(server.host, server.port, f'GET {path} HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
+            got = raw_http(server.host, server.port, f'GET {path}{token} HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
             check(got == 404, f'GET {path} gets 404, got {got}')
         check(raw_http(server.host, server.port, f'GET /vendor/three.min.js HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
+              == 403, 'three.js without the token gets 403')
+        check(raw_http(server.host, server.port, f'GET /vendor/three.min.js{token} HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n\r\n')
               == 200, 'three.js is served from the page folder')
 
         browser = Browser(1280, 720)
@@ -387,6 +410,7 @@ def test_play(binary, shots):
         page.wait('the player role', lambda: page.state() and page.state()['role'] == 'player', close_ads=False)
         check(page.js("return document.getElementById('status-role').textContent") == 'player',
               'the status corner says "player"')
+        check(websocket_status(server.host, server.port, own, token) == 101, 'a WebSocket from the page\'s own origin opens')
 
         step('the splash gives way to the menu, whose buttons show their labels')
         to_menu(page)
@@ -416,10 +440,28 @@ def test_play(binary, shots):
         page.click('MainPanel/DailyReward')
         page.wait_widget('DailyReward/Back')
         page.tap_at(modes['x'], modes['y'])
-        time.sleep(1.0)
+        page.settle('the click on Modes')
         check(page.widget('ModePanel/Mode0') is None, 'a click on Modes under the daily reward panel opens nothing')
         page.click('DailyReward/Back')
         page.wait('the daily reward panel to close', lambda: page.widget('DailyReward/Back') is None)
+
+        step('Esc takes the top panel\'s own way back, and on the bare menu does nothing')
+        from selenium.webdriver.common.keys import Keys
+
+        def shown():
+            return {name: page.widget(path) is not None for name, path in
+                    [('menu', 'MainPanel/Play'), ('daily reward', 'DailyReward/Back'), ('store', 'StorePanel/Close'),
+                     ('prompt', 'Prompt/Close')]}
+        bare = {'menu': True, 'daily reward': False, 'store': False, 'prompt': False}
+        page.settle('the daily reward panel\'s Back')
+        check(shown() == bare, f'the bare menu: {shown()}')
+        page.press_key(Keys.ESCAPE)
+        check(shown() == bare, f'Esc on the bare menu does nothing: {shown()}')
+        for button, panel in [('DailyReward', 'daily reward'), ('Store', 'store'), ('FreeCoins', 'prompt')]:
+            page.click(f'MainPanel/{button}')
+            page.wait(f'the {panel} to open', lambda: shown()[panel])
+            page.press_key(Keys.ESCAPE)
+            check(shown() == bare, f'Esc on the {panel} closes it and opens nothing: {shown()}')
 
         step('the menu walks through the mode panel, garage and level list to a level')
         drive_a_level(page, shots)
@@ -437,7 +479,7 @@ def test_play(binary, shots):
                         view_gate['id'], view_gate['size'])
             return p if p and 40 <= p['x'] <= 1240 and 60 <= p['y'] <= 660 else None
         page.wait('the next gate in the picture', gate_in_view, timeout=20)
-        time.sleep(0.3)
+        page.frames_drawn(2)
         bar = gate_in_view()
         image = page.screenshot('level', shots)
         check(distinct_colours(image) >= 8, 'the level screenshot is not blank')
@@ -467,7 +509,7 @@ def test_play(binary, shots):
         for name, controls, leave in MINI_GAMES:
             page.click(f'MiniGamesPanel/{name}')
             page.wait(f'{name} to open', lambda: page.widget(controls[0]) is not None, timeout=15)
-            time.sleep(0.8)
+            page.frames_drawn(48)  # the game's own opening moments (its pieces placed, the reward table drawn)
             if name == 'PrizeWheel':
                 image = page.screenshot('minigame', shots)
                 check(distinct_colours(image) >= 6, 'the mini-game screenshot is not blank')
@@ -592,7 +634,6 @@ def test_host(binary, shots):
         step('tapping through to a level')
         drive_a_level(page, None, through_modes=False)
         page.wait('the on-screen controls', lambda: page.js("return !document.getElementById('touch').hidden"), timeout=20)
-        time.sleep(3.2)  # the 3-2-1 countdown
         pedal = page.js("const r = document.getElementById('throttle').getBoundingClientRect();"
                         "return {x: r.left + r.width / 2, y: r.top + r.height / 2};")
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -601,9 +642,10 @@ def test_host(binary, shots):
         actions = ActionBuilder(browser.driver, mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'))
         actions.pointer_action.move_to_location(int(pedal['x']), int(pedal['y']))
         actions.pointer_action.pointer_down()
-        actions.pointer_action.pause(2.5)
         actions.perform()
-        speed = page.js('const h = window.torquelle.view.facts.hud; return h ? h.speed : 0;')
+        # Held from before the 3-2-1 countdown ends: the car moves once it is off.
+        speed = page.wait('the car to move while the pedal is held', lambda: page.js(
+            'const h = window.torquelle.view.facts.hud; return h && h.speed > 3 ? h.speed : 0;'), timeout=30)
         actions = ActionBuilder(browser.driver, mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'))
         actions.pointer_action.pointer_up()
         actions.perform()

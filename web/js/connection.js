@@ -12,7 +12,9 @@ export class Connection {
     this.role = null;
     this.socket = null;
     this.retryMs = 250;
-    this.sent = 0;
+    this.sent = 0;     // input messages sent on this socket, each numbered ("seq")
+    this.applied = 0;  // the number of the last one the game has applied ("ack")
+    this.appliedFrame = -1;  // the frame that applied it
   }
 
   url() {
@@ -31,6 +33,8 @@ export class Connection {
       return;
     }
     this.socket = socket;
+    this.sent = 0;
+    this.applied = 0;
     socket.onopen = () => { this.retryMs = 250; this.onState('open'); };
     socket.onmessage = (event) => this.receive(event.data);
     socket.onclose = () => {
@@ -70,6 +74,10 @@ export class Connection {
         if (!this.view) return;  // a delta before any snapshot has nothing to patch
         this.view = applyMergePatch(this.view, message.patch || {});
         this.frame = message.frame;
+        if (typeof message.ack === 'number' && message.ack !== this.applied) {
+          this.applied = message.ack;
+          this.appliedFrame = message.frame;
+        }
         this.onView(this.view, this.frame, message.patch || {});
         break;
       case 'error':
@@ -84,8 +92,8 @@ export class Connection {
   send(message) {
     if (!this.socket || this.socket.readyState !== WebSocket.OPEN) return false;
     if (this.role === 'watcher' && message.type !== 'size') return false;
-    this.socket.send(JSON.stringify(message));
     this.sent++;
+    this.socket.send(JSON.stringify({ ...message, seq: this.sent }));
     return true;
   }
 }

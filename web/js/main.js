@@ -14,10 +14,14 @@ const message = $('message');
 // What the page shows and measures, for the browser tests and the frame-rate benchmark.
 const page = window.torquelle = {
   view: null, frame: -1, role: null, state: 'connecting', fps: 0, frameTimes: [], viewsSeen: 0, scenesSeen: [],
+  drawnFrame: -1,  // the game frame whose view the panels show
 };
 
 const world = new World($('world'));
 page.whereDrawn = (id, local) => world.whereDrawn(id, local);
+// How many input messages this page has sent, and how many of them the game has applied: the
+// tests wait for the second to reach the first rather than for a length of time.
+page.inputs = () => ({ sent: connection.sent, applied: connection.applied, appliedFrame: connection.appliedFrame });
 page.drawnShape = (id) => world.drawnShape(id);
 const panels = new Panels($('panels'));
 const sound = new Sound();
@@ -118,6 +122,7 @@ function frame(now) {
     if (dirty) {
       world.update(view);
       panels.update(view, size);
+      page.drawnFrame = page.frame;
       ads.update(view, size);
       status.scene.textContent = view.scene || '-';
       const driving = touchScreen && view.scene === 'Gameplay' && view.facts && view.facts.hud && view.facts.hud.speed !== undefined;

@@ -84,44 +84,47 @@ bool SendApplied(WsClient& ws, json message, std::uint64_t seq) {
 TEST_F(Serve, ServesThePageFolderAndNothingElse) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
-    EXPECT_EQ(server->line(), "serving http://127.0.0.1:" + std::to_string(server->port()) + "/");
-    const auto page = HttpGet(server->port(), "/");
+    ASSERT_EQ(server->token().size(), 32u) << "a token on loopback too: " << server->line();
+    EXPECT_EQ(server->line(), "serving http://127.0.0.1:" + std::to_string(server->port()) + "/?token=" + server->token());
+    EXPECT_EQ(HttpGet(server->port(), "/").status, 403) << "another user of the machine has no token";
+    const auto page = HttpGet(server->port(), server->With("/"));
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("serve fixture"), std::string::npos);
     EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
-    EXPECT_EQ(HttpGet(server->port(), "/js/page.js").contentType, "text/javascript; charset=utf-8");
+    EXPECT_EQ(HttpGet(server->port(), "/js/page.js", {{"Cookie", "torquelle_token=" + server->token()}}).contentType, "text/javascript; charset=utf-8");
     for (const char* target : {"/../outside.json", "/%2e%2e/outside.json", "/js/%2E%2E/%2e%2e/outside.json",
                                "/leak.json", "/notes.txt", "/missing.html", "/ws"})
-        EXPECT_EQ(HttpGet(server->port(), target).status, 404) << target;
+        EXPECT_EQ(HttpGet(server->port(), server->With(target)).status, 404) << target;
     // A name that only resolves to this machine (a rebinding site) is not this server's.
-    EXPECT_EQ(HttpGet(server->port(), "/", {{"Host", "rebound.example:" + std::to_string(server->port())}}).status, 403);
+    EXPECT_EQ(HttpGet(server->port(), server->With("/"), {{"Host", "rebound.example:" + std::to_string(server->port())}}).status, 403);
 }
 
 TEST_F(Serve, OnlyItsOwnPagesOpenTheSocket) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
     const unsigned short port = server->port();
-    EXPECT_EQ(WsClient(port, "http://evil.example").status(), 403);
-    EXPECT_EQ(WsClient(port, "").status(), 403);
-    EXPECT_EQ(WsClient(port, "http://127.0.0.1:" + std::to_string(port + 1)).status(), 403);
-    EXPECT_EQ(WsClient(port, server->Origin(), "/socket").status(), 404);
-    WsClient ok(port, server->Origin());
+    EXPECT_EQ(WsClient(port, "http://evil.example", server->Ws()).status(), 403);
+    EXPECT_EQ(WsClient(port, "", server->Ws()).status(), 403);
+    EXPECT_EQ(WsClient(port, "http://127.0.0.1:" + std::to_string(port + 1), server->Ws()).status(), 403);
+    EXPECT_EQ(WsClient(port, server->Origin()).status(), 403) << "no token";
+    EXPECT_EQ(WsClient(port, server->Origin(), server->With("/socket")).status(), 404);
+    WsClient ok(port, server->Origin(), server->Ws());
     EXPECT_EQ(ok.status(), 101);
     EXPECT_TRUE(ErrSays("WebSocket refused: origin \"http://evil.example\""));
     // At most 16 pages at once.
     std::vector<std::unique_ptr<WsClient>> more;
     for (int i = 0; i < 15; ++i) {
-        more.push_back(std::make_unique<WsClient>(port, server->Origin()));
+        more.push_back(std::make_unique<WsClient>(port, server->Origin(), server->Ws()));
         ASSERT_EQ(more.back()->status(), 101) << i;
         ASSERT_TRUE(more.back()->ReadUntil("snapshot", kTimeout)) << i;  // it has joined
     }
-    EXPECT_EQ(WsClient(port, server->Origin()).status(), 503);
+    EXPECT_EQ(WsClient(port, server->Origin(), server->Ws()).status(), 503);
 }
 
 TEST_F(Serve, PlayerGetsHelloSnapshotAndDeltasAndAWatcherOnlyWatches) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
-    auto player = std::make_unique<WsClient>(server->port(), server->Origin());
+    auto player = std::make_unique<WsClient>(server->port(), server->Origin(), server->Ws());
     ASSERT_TRUE(player->open());
     const json hello = Parse(player->Read(kTimeout));
     EXPECT_EQ(hello, json::parse(R"({"type":"hello","role":"player","version":1})"));
@@ -129,7 +132,7 @@ TEST_F(Serve, PlayerGetsHelloSnapshotAndDeltasAndAWatcherOnlyWatches) {
     EXPECT_EQ(snapshot["type"], "snapshot");
     EXPECT_EQ(snapshot["view"]["scene"], "Pad");
 
-    WsClient watcher(server->port(), server->Origin());
+    WsClient watcher(server->port(), server->Origin(), server->Ws());
     EXPECT_EQ(Parse(watcher.Read(kTimeout))["role"], "watcher");
     json view = Parse(watcher.Read(kTimeout))["view"];
     ASSERT_TRUE(view.is_object());
@@ -150,11 +153,28 @@ TEST_F(Serve, PlayerGetsHelloSnapshotAndDeltasAndAWatcherOnlyWatches) {
     EXPECT_TRUE(SendApplied(watcher, {{"type", "size"}, {"w", 800}, {"h", 600}}, 2));
 }
 
+TEST_F(Serve, TheGameWaitsBeforeItsFirstFrameForTheFirstPageUnlessToldToStartNow) {
+    for (const bool startNow : {false, true}) {
+        SCOPED_TRACE(startNow ? "--start-now" : "waiting for a page");
+        auto server = Start(startNow ? std::vector<std::string>{"--start-now"} : std::vector<std::string>{});
+        ASSERT_TRUE(server->ok());
+        usleep(500000);  // a page that comes late: dozens of frames, had the game not waited
+        WsClient page(server->port(), server->Origin(), server->Ws());
+        const json snapshot = Parse(page.ReadUntil("snapshot", kTimeout));
+        ASSERT_TRUE(snapshot["frame"].is_number_integer()) << snapshot;
+        if (startNow)
+            EXPECT_GT(snapshot["frame"].get<int>(), 0);
+        else
+            EXPECT_EQ(snapshot["frame"].get<int>(), 0);
+        EXPECT_TRUE(SendApplied(page, {{"type", "size"}, {"w", 800}, {"h", 600}}, 1));  // and then the game runs
+    }
+}
+
 TEST_F(Serve, BadMessagesAreDroppedAndTheServerLivesOn) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
     {
-        WsClient player(server->port(), server->Origin());
+        WsClient player(server->port(), server->Origin(), server->Ws());
         ASSERT_TRUE(player.ReadUntil("snapshot", kTimeout));
         ASSERT_TRUE(player.Send("{not json"));
         ASSERT_TRUE(player.Send(R"({"type":"key","phase":"down","code":"KeyW","pad":")" + std::string(5000, 'x') + "\"}"));
@@ -176,7 +196,7 @@ TEST_F(Serve, BadMessagesAreDroppedAndTheServerLivesOn) {
     std::size_t floods = 0;
     for (std::size_t at = 0; (at = err.find("messages a second", at)) != std::string::npos; ++at) ++floods;
     EXPECT_EQ(floods, 1u) << err;
-    WsClient next(server->port(), server->Origin());
+    WsClient next(server->port(), server->Origin(), server->Ws());
     EXPECT_EQ(Parse(next.Read(kTimeout))["role"], "player");
     EXPECT_TRUE(server->Running());
 }
@@ -184,7 +204,7 @@ TEST_F(Serve, BadMessagesAreDroppedAndTheServerLivesOn) {
 TEST_F(Serve, PointersAndKeysReachWhatAFingerWouldAndSigtermKeepsTheSave) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
-    WsClient player(server->port(), server->Origin());
+    WsClient player(server->port(), server->Origin(), server->Ws());
     ASSERT_TRUE(player.ReadUntil("snapshot", kTimeout));
     std::uint64_t seq = 0;
     auto pointer = [&](const char* phase, double x, double y) {
@@ -253,7 +273,7 @@ private:
 TEST_F(Serve, HeldKeysDriveTheCarSeveralAtOnceAndAGamepadOverridesThem) {
     auto server = Start();
     ASSERT_TRUE(server->ok());
-    WsClient player(server->port(), server->Origin());
+    WsClient player(server->port(), server->Origin(), server->Ws());
     CarWatch car(player);
     ASSERT_TRUE(car.found());
     auto key = [&](const char* phase, const char* code) {

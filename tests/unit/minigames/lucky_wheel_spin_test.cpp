@@ -1,5 +1,6 @@
 // The shipped lucky wheel's spin, sampled frame by frame as a player sees it: the wheel speeds up
-// once, then slows down in one long run to its stop, never turning back and ending on its target.
+// once, then slows down in one long run to its stop, never turning back and ending on its target;
+// and every peg it turns past the pointer touches the pointer once, at full speed too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,45 @@ TEST(ShippedLuckyWheelSpin, RisesOnceThenSlowsDownToItsTargetWithoutTurningBack)
         const int peak = SinglePeak(steps, kTolerance, why);
         EXPECT_GE(peak, 0) << why;
         EXPECT_LT(peak, static_cast<int>(steps.size()) / 4) << "the wheel should reach its top speed in the first quarter";
+    }
+}
+
+// The pointer's side of the pegs' contacts: each peg's touches counted, and a second touch by a
+// peg that has not left the pointer since its first.
+struct PegContacts : tq::Component {
+    TQ_TYPE_NAME("Test.PegContacts")
+    int touches = 0, doubled = 0;
+    std::map<const tq::GameObject*, bool> touching;
+    void OnHitBegin2D(tq::Hit2D& c) override {
+        ++touches;
+        if (touching[c.gameObject]) ++doubled;
+        touching[c.gameObject] = true;
+    }
+    void OnHitEnd2D(tq::Hit2D& c) override { touching[c.gameObject] = false; }
+    static void Bind(tq::ClassBinder<PegContacts>&) {}
+};
+
+TEST(ShippedLuckyWheelSpin, EveryPegTurnedPastThePointerTouchesItOnce) {
+    // The pegs stand 22.5 degrees either side of the slices' middles, 45 apart: turning by T passes
+    // the pointer over the pegs at 22.5, 67.5, ... up to T. The fastest spin the wheel draws (4
+    // turns and 11 slices in 8 s) moves about 20 degrees between two physics steps at 60 frames a
+    // second, twice the angle over which a peg meets the pointer.
+    struct Case {
+        float seconds, degrees;
+    };
+    const Case cases[] = {{8, 1485}, {8, 1935}, {10, 1125}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.degrees) + " degrees in " + std::to_string(c.seconds) + " s");
+        ShippedWheel s(1);
+        ASSERT_NE(s.wheel, nullptr);
+        tq::GameObject* pointer = s.engine.FindPath("/LuckyWheelPanel/Pointer");
+        ASSERT_NE(pointer, nullptr);
+        auto* contacts = pointer->AddComponent<PegContacts>();
+        s.wheel->StartRoutine(s.wheel->RotateWheel(c.seconds, c.degrees));
+        s.engine.RunFor(c.seconds + 0.5, kFrame);
+        const int passed = static_cast<int>(std::floor((c.degrees - 22.5f) / 45)) + 1;
+        EXPECT_EQ(contacts->touches, passed);
+        EXPECT_EQ(contacts->doubled, 0);
     }
 }
 

@@ -315,7 +315,7 @@ TEST_F(LuckyWheelTest, AGiftDrawsAnotherSliceASecondLater) {
     EXPECT_TRUE(drawn.count(5) == 1 && drawn.count(7) == 1);  // a gift can give another gift, or nothing
 }
 
-TEST_F(LuckyWheelTest, TheSpinButtonStaysOffUntilTheGiftOfASpinIsPaid) {
+TEST_F(LuckyWheelTest, AnOfferedGiftLeavesTheSpinButtonOnAndAnOpeningGiftHoldsItOff) {
     Open();
     NextDraw(0, FortuneWheel::kOutcomes, 5);  // the spin lands on the gift slice
     ASSERT_TRUE(wheel->spinButton->Press());
@@ -323,14 +323,15 @@ TEST_F(LuckyWheelTest, TheSpinButtonStaysOffUntilTheGiftOfASpinIsPaid) {
     Frames(12);
     ASSERT_EQ(wheel->SelectedReward(), 5);
     ASSERT_TRUE(Shown(wheel->OpenGiftBtn));
-    EXPECT_FALSE(wheel->spinButton->IsInteractable());
+    EXPECT_TRUE(wheel->spinButton->IsInteractable());  // only offered: the player may spin
 
     NextDraw(0, 8, 4);  // the gift holds slice 4: 500 coins
     const int coins = wheel->Coins();
     wheel->WatchVideoToOpenReward();
+    EXPECT_FALSE(wheel->spinButton->IsInteractable());
     Frames(0.5);
     EXPECT_FALSE(wheel->spinButton->Press());
-    wheel->SpinBtnPressed();  // a request from code while the gift is pending starts nothing and spends nothing
+    wheel->SpinBtnPressed();  // a request from code while the gift opens starts nothing and spends nothing
     EXPECT_FALSE(wheel->spinning);
     EXPECT_EQ(Spins(), spins);
     Frames(0.55);
@@ -338,16 +339,19 @@ TEST_F(LuckyWheelTest, TheSpinButtonStaysOffUntilTheGiftOfASpinIsPaid) {
     EXPECT_EQ(wheel->PanelPrizeText->text, "500");
     EXPECT_TRUE(wheel->spinButton->IsInteractable());
 
-    // A gift that draws the gift again keeps the button off for the next one; hidden before that
-    // gift's button came up, the wheel offers it again when it is back on show.
+    // A gift that draws the gift again is offered with the button on; hidden before that gift's
+    // button came up, the wheel offers it again when it is back on show. Spinning forgoes it.
     wheel->_selectReward = 5;
     wheel->GivePrize();
-    EXPECT_FALSE(wheel->spinButton->IsInteractable());
+    EXPECT_TRUE(wheel->spinButton->IsInteractable());
     panel->SetActive(false);
     panel->SetActive(true);
     Frames(0.8);
     EXPECT_TRUE(Shown(wheel->OpenGiftBtn));
-    EXPECT_FALSE(wheel->spinButton->IsInteractable());
+    ASSERT_TRUE(wheel->spinButton->Press());
+    EXPECT_TRUE(wheel->spinning);
+    EXPECT_FALSE(Shown(wheel->OpenGiftBtn));
+    EXPECT_EQ(Spins(), spins - 1);
 }
 
 TEST_F(LuckyWheelTest, AnHourlySpinGrantedMidSpinWaitsForThatSpinsPrize) {

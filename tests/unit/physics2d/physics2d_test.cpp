@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
+
+#include <box2d/box2d.h>
 
 #include "engine/engine.h"
 
@@ -279,6 +282,47 @@ TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
         engine.Destroy(wheel);
         engine.Destroy(knife);
         engine.Destroy(probe);
+        Steps(1);
+    }
+}
+
+TEST_F(Physics2DTest, ASweptBodyTouchesWhatItTurnsPastBetweenTwoSteps) {
+    class Spin : public Component {
+    public:
+        TQ_TYPE_NAME("Test.SweptSpin")
+        void Update() override { transform().Rotate(Vec3(0, 0, 30)); }
+        static void Bind(ClassBinder<Spin>&) {}
+    };
+    // A peg on a wheel that turns 30 degrees a step passes a pointer it can touch over about 7
+    // degrees: every step it stands 15 degrees to one side or the other.
+    struct Case {
+        bool swept, dynamicBodyInTheWorld;
+        int touches;
+    };
+    const Case cases[] = {{false, false, 0}, {true, false, 2}, {true, true, 2}};
+    physics.SetGravity(Vec2(0, 0));
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.swept ? "swept" : "not swept") + (c.dynamicBodyInTheWorld ? ", Box2D's world" : ", a still world"));
+        x += 1000;
+        GameObject* wheel = Make("Wheel", {x, 0}, kKinematic);
+        wheel->ComponentOn<Body2D>()->sweptContacts = c.swept;
+        GameObject* peg = Make("Peg", {x + 200 * std::sin(0.2618f), 200 * std::cos(0.2618f)}, std::nullopt, &wheel->transform());
+        peg->AddComponent<CircleShape2D>()->radius = 8;
+        GameObject* pointer = Make("Pointer", {x, 190}, std::nullopt);
+        pointer->AddComponent<CircleShape2D>()->radius = 8;
+        GameObject* crate = c.dynamicBodyInTheWorld ? MakeBox("Crate", {x, -600}, {20, 20}, kDynamic, false) : nullptr;
+        Steps(1);
+        wheel->AddComponent<Spin>();
+        Steps(24);  // two turns
+        EXPECT_EQ(Log(pointer).Count("CollisionEnter:Peg"), c.touches);
+        EXPECT_EQ(Log(pointer).Count("CollisionExit:Peg"), c.touches);
+        EXPECT_EQ(Log(pointer).Count("CollisionStay"), 0);  // each touch ends at the next step
+        if (c.touches > 0) {
+            EXPECT_FALSE(Log(pointer).firstCollision->contacts.empty());
+        }
+        for (GameObject* g : {wheel, pointer, crate})
+            if (g != nullptr) engine.Destroy(g);
         Steps(1);
     }
 }
@@ -589,6 +633,59 @@ TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesT
     Steps(20);
     EXPECT_EQ(Log(crate).Count("CollisionEnter:Lift"), 1);
     EXPECT_GT(crate->transform().position().y, 45) << "resting on the lift, not fallen through where it started";
+}
+
+TEST_F(Physics2DTest, AFastBallStopsAtAThinWallOnlyWhereTheSceneAsksForContinuousCollision) {
+    // 60 units a step against a wall 4 units thick: between two steps the ball is on either side.
+    auto shoot = [&](Scene& where) {
+        GameObject* wall = engine.CreateObject("Wall", nullptr, &where);
+        wall->transform().SetPosition(Vec3(330, 0, 0));
+        wall->AddComponent<BoxShape2D>()->size = Vec2(4, 400);
+        GameObject* ball = engine.CreateObject("Ball", nullptr, &where);
+        auto* body = ball->AddComponent<Body2D>();
+        body->bodyType = kDynamic;
+        body->gravityScale = 0;
+        ball->AddComponent<CircleShape2D>()->radius = 5;
+        Steps(1);
+        body->SetVelocity(Vec2(3000, 0));
+        Steps(20);
+        return ball->transform().position().x;
+    };
+    EXPECT_LT(shoot(scene), 330) << "continuous collision is on by default";
+    Scene& loose = engine.CreateScene("Loose", 1);
+    GameObject* settings = engine.CreateObject("Physics", nullptr, &loose);
+    settings->SetActive(false);  // the setting is read when enabled, as a scene file gives it
+    settings->AddComponent<World2DSettings>()->continuous = false;
+    settings->SetActive(true);
+    EXPECT_FALSE(physics.continuous(loose));
+    EXPECT_GT(shoot(loose), 330) << "without it the ball passes through";
+}
+
+TEST(Physics2DStepTiming, TheLibrarysStepReadsNoClockUnlessTimingIsAskedFor) {
+    // A plain world of the physics library: its own calls to its timer reach the engine's.
+    auto profiledStep = [] {
+        b2World world(b2Vec2(0, -10));
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        for (int i = 0; i < 200; ++i) {
+            def.position.Set(static_cast<float>(i % 20), static_cast<float>(i / 20));
+            world.CreateBody(&def)->CreateFixture(&circle, 1);
+        }
+        float total = 0;
+        for (int i = 0; i < 5; ++i) {
+            world.Step(1.0f / 60, 8, 3);
+            total += world.GetProfile().step;
+        }
+        return total;
+    };
+    ASSERT_FALSE(Physics2D::StepTiming());
+    EXPECT_EQ(profiledStep(), 0.0f);
+    Physics2D::SetStepTiming(true);
+    const float timed = profiledStep();
+    Physics2D::SetStepTiming(false);
+    EXPECT_GT(timed, 0.0f);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // that block what lies below, and taps that go to the control under the finger.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "engine/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/hit_test.h"
@@ -138,6 +140,14 @@ TEST_F(HitTestTest, TheTopmostTargetWinsBySortingOrderThenHierarchyThenSiblings)
     second->gameObject().SetActive(false);
     EXPECT_EQ(HitTest(centre), &badge->gameObject());
     EXPECT_EQ(HitTest(Vec2(5, 5)), &cover->gameObject()) << "outside the list, the cover";
+
+    // Many points in one walk: each gets what a test of it alone gets, whatever comes before it.
+    const Vec2 points[] = {Vec2(5, 5), centre, Vec2(960 - 150 * 1.5f + 10, 540), centre, Vec2(5, 5)};
+    GameObject* hits[std::size(points)] = {};
+    HitTestAll(points, hits);
+    for (std::size_t i = 0; i < std::size(points); ++i) EXPECT_EQ(hits[i], HitTest(points[i])) << "point " << i;
+    EXPECT_EQ(hits[1], &badge->gameObject());
+
     front->SetActive(false);
     EXPECT_EQ(HitTest(Vec2(5, 5)), nullptr) << "nothing under the point";
 }
