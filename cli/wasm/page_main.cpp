@@ -64,7 +64,9 @@ EMSCRIPTEN_KEEPALIVE const char* tq_page_start(const char* contentDir, std::uint
 // The hello the page gets first: this page is the player.
 EMSCRIPTEN_KEEPALIVE const char* tq_page_hello() { return Say(R"({"type":"hello","role":"player","version":1})"); }
 
-EMSCRIPTEN_KEEPALIVE const char* tq_page_snapshot() { return Say(gGame ? gGame->view.Snapshot(gGame->frame) : ""); }
+EMSCRIPTEN_KEEPALIVE const char* tq_page_snapshot() {
+    return Say(gGame ? gGame->view.Snapshot(gGame->session->engine(), gGame->frame) : "");
+}
 
 // One input message from the page, applied at once (as the server applies a message at the start
 // of the next frame). Empty, or why it was dropped.
