@@ -26,6 +26,8 @@ bool Physics2D::StepTiming() { return stepTiming; }
 
 }  // namespace tq
 
+// Box2D keeps a clock only on Linux and macOS; elsewhere (WebAssembly) its own timer reads none.
+#if defined(__linux__) || defined(__APPLE__)
 b2Timer::b2Timer() { Reset(); }
 
 void b2Timer::Reset() {
@@ -44,3 +46,4 @@ float b2Timer::GetMilliseconds() const {
     const double at = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
     return static_cast<float>(at - start);
 }
+#endif

@@ -4,10 +4,11 @@
 //
 //   Routine LoadLater() { co_await WaitForSeconds(2); engine().LoadScene(1); }
 //   StartRoutine(LoadLater());
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "engine/coroutine.h"
 
 namespace tq {
 

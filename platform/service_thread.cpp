@@ -7,6 +7,18 @@
 
 namespace tq {
 
+#ifdef TQ_SINGLE_THREAD
+ServiceThread::ServiceThread(std::string name) : name_(std::move(name)) {}
+
+ServiceThread::~ServiceThread() = default;
+
+void ServiceThread::Call(MainThreadQueue& queue, std::function<std::function<void()>()> work) {
+    std::function<void()> result = work ? work() : nullptr;
+    if (result) queue.Post(std::move(result));
+}
+
+void ServiceThread::Loop() {}
+#else
 ServiceThread::ServiceThread(std::string name) : name_(std::move(name)), thread_([this] { Loop(); }) {}
 
 ServiceThread::~ServiceThread() {
@@ -41,6 +53,7 @@ void ServiceThread::Loop() {
         finished_.notify_all();
     }
 }
+#endif
 
 namespace {
 struct Deferred {

@@ -9,6 +9,10 @@
 // Delays are measured on the engine's real-time clock: DeliverAt wraps a main-thread task so that
 // it runs at the first frame whose real time has reached its due time (re-queueing itself until
 // then), which is also how a phone's SDK callbacks wait while the game is in the background.
+//
+// Built with TQ_SINGLE_THREAD (the WebAssembly build, where a static page gets no threads), the
+// work runs at once on the calling thread and its result goes on the same queue: what a frame sees
+// is the same, since Call() returns only once the result is queued either way.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,7 +37,11 @@ public:
     void Call(MainThreadQueue& queue, std::function<std::function<void()>()> work);
 
     const std::string& name() const { return name_; }
+#ifdef TQ_SINGLE_THREAD
+    std::thread::id id() const { return owner_; }
+#else
     std::thread::id id() const { return thread_.get_id(); }
+#endif
 
 private:
     struct Job {
@@ -44,11 +52,16 @@ private:
     void Loop();
 
     std::string name_;
+#ifdef TQ_SINGLE_THREAD
+    std::thread::id owner_ = std::this_thread::get_id();
+#endif
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::deque<Job*> jobs_;
     bool stop_ = false;
+#ifndef TQ_SINGLE_THREAD
     std::thread thread_;
+#endif
 };
 
 // A main-thread task that runs `task` at the first drain of `engine`'s queue at which its real time

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need, only when missing.
-# Works as root on a fresh machine, or through sudo when run as a user.
+# Works as root on a fresh machine, or through sudo when run as a user. With --web, also what the
+# WebAssembly build needs.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
@@ -11,6 +12,10 @@ packages=(
   libboost-dev libjs-three libre2-dev
   chromium chromium-driver python3-selenium fonts-dejavu-core
 )
+# The WebAssembly build's compiler (about 800 MB), only with --web (scripts/web-build.sh asks for it).
+if [ "${1:-}" = --web ]; then
+  packages+=(emscripten dpkg-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

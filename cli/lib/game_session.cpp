@@ -1,6 +1,8 @@
 #include "cli/lib/game_session.h"
 
+#ifndef TQ_NO_SQLITE
 #include "engine/sqlite_store.h"
+#endif
 
 #include <cstdlib>
 #include <ctime>
@@ -164,6 +166,11 @@ void GameSession::RunFor(double seconds) {
 std::shared_ptr<KeyValueStore> OpenStore(const std::string& dataDir, std::string& message) {
     message.clear();
     if (dataDir.empty()) return std::make_shared<MemoryStore>();
+#ifdef TQ_NO_SQLITE
+    // A build without SQLite (the WebAssembly one) has no save file: only the in-memory store.
+    message = "this build keeps no save file (no --data-dir): " + dataDir;
+    return nullptr;
+#else
     std::string warning;
     auto store = SqliteStore::Open((std::filesystem::path(dataDir) / "save.db").string(), warning);
     message = warning;
@@ -171,6 +178,7 @@ std::shared_ptr<KeyValueStore> OpenStore(const std::string& dataDir, std::string
     if (store)
         for (const auto& w : store->openWarnings()) message += (message.empty() ? "" : "\n") + w;
     return store;
+#endif
 }
 
 std::unique_ptr<GameSession> OpenPlayerSession(SessionOptions options, std::ostream& err) {

@@ -10,7 +10,9 @@
 #include "engine/device.h"
 #include "engine/engine.h"
 #include "engine/save_transaction.h"
+#ifndef TQ_NO_SQLITE
 #include "engine/sqlite_store.h"
+#endif
 
 namespace tq::notifications {
 
@@ -188,6 +190,10 @@ int ListNotifications(const std::string& dataDir, std::ostream& out) {
         out << "Channels: 0\nScheduled notifications: 0\n";
         return 0;
     }
+#ifdef TQ_NO_SQLITE
+    out << "this build keeps no save file: " << path << "\n";
+    return 1;
+#else
     std::string warning;
     auto store = SqliteStore::Open(path, warning);
     if (!store) {
@@ -202,6 +208,7 @@ int ListNotifications(const std::string& dataDir, std::ostream& out) {
     const double now = static_cast<double>(t) + static_cast<double>(local.tm_gmtoff);
     WriteNotifications(*store, now, out);
     return 0;
+#endif
 }
 
 }  // namespace tq::notifications

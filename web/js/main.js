@@ -1,6 +1,6 @@
 // The page: one connection to the game, and each animation frame the latest view drawn as the
 // world, the panels, the ads and the HUD's sounds; input goes back raw.
-import { Connection } from './connection.js';
+import { pickTransport } from './worker_connection.js';
 import { World } from './world.js';
 import { Panels } from './panels.js';
 import { Ads } from './ads.js';
@@ -33,7 +33,9 @@ let dirty = true;
 let soundsPending = [];
 let lastSound = -1;
 
-const connection = new Connection({
+// The socket to `torquelle serve`, or the game in a worker on a static site (worker_connection.js).
+const Transport = pickTransport();
+const connection = new Transport({
   onView: (view, frame, patch) => {
     page.view = view;
     page.frame = frame;
