@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/scene_object.h"
 #include "engine/view_model.h"
 
 namespace tq {
@@ -41,7 +41,7 @@ nlohmann::json LookJson(const CarLook& l) {
 void RegisterCarLookFacts() {
     AddViewPass("car-looks", [](Engine&, ViewModel& view) {
         nlohmann::json looks = nlohmann::json::object();
-        ForEachViewObject(view, [&](GameObject& g, ViewObject& o) {
+        ForEachViewObject(view, [&](SceneObject& g, ViewObject& o) {
             if (o.role != "car") return;
             if (const CarLook* look = g.ComponentOn<CarLook>(); look != nullptr && look->enabled())
                 looks[std::to_string(o.id)] = LookJson(*look);

@@ -25,7 +25,7 @@ DataManager* DataManager::GetInstance() { return SharedOrFind(instance); }
 
 void DataManager::OnCreate() {
     instance = this;
-    engine().KeepAcrossLoads(&gameObject());
+    engine().KeepAcrossLoads(&object());
     tq::Ref<DataManager> self(this);
     const std::shared_ptr<tq::KeyValueStore> store = engine().SharedStore();
     listened_ = store;

@@ -12,7 +12,7 @@ void GamePlaySoundManager::OnFirstFrame() {
 
 void GamePlaySoundManager::SoundOff() {
     silenced_ = true;
-    tq::AudioListener::SetVolume(0);
+    tq::SoundListener::SetVolume(0);
 }
 
 void GamePlaySoundManager::SoundRestore() {
@@ -29,10 +29,10 @@ void GamePlaySoundManager::UpdateMusicVolume(float volume) {
 
 void GamePlaySoundManager::PlaySfxButtonClick() { PlaySfxSounds(buttonClickAudioClip); }
 
-void GamePlaySoundManager::PlaySfxSounds(tq::AudioClipRef clip) {
+void GamePlaySoundManager::PlaySfxSounds(tq::SoundClipRef clip) {
     // As shipped, effects play only while the scene also has its button click clip.
     if (!sfxAudioSource || !buttonClickAudioClip) return;
-    sfxAudioSource->PlayOneShot(clip);
+    sfxAudioSource->PlayOnce(clip);
     SoundOnOff();
 }
 

@@ -12,7 +12,7 @@ public:
     TQ_TYPE_NAME("GamePlaySoundManager")
 
     std::vector<tq::Ref<tq::SoundSource>> allAudioSourceList;  // refilled at the first frame
-    tq::AudioClipRef CheckPointSound;
+    tq::SoundClipRef CheckPointSound;
 
     void OnFirstFrame() override;
 
@@ -23,7 +23,7 @@ public:
     void SoundRestore();
     void UpdateMusicVolume(float volume);
     void PlaySfxButtonClick();
-    void PlaySfxSounds(tq::AudioClipRef clip);
+    void PlaySfxSounds(tq::SoundClipRef clip);
     void PlayCheckPointSound();
 
     static void Bind(tq::ClassBinder<GamePlaySoundManager>& b) {

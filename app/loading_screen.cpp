@@ -11,7 +11,7 @@ void LoadingScreen::OnFirstFrame() {
 void LoadingScreen::ShowRandomInstruction() {
     if (LoadingInstrucitons.empty()) {
         if (!reportedEmpty_)
-            engine().log().Error("LoadingScreen on " + gameObject().Path() + ": LoadingInstrucitons is empty; no hint shown");
+            engine().log().Error("LoadingScreen on " + object().Path() + ": LoadingInstrucitons is empty; no hint shown");
         reportedEmpty_ = true;
         return;
     }

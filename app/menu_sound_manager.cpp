@@ -15,11 +15,11 @@ void MenuSoundManager::UpdateMusicVolume(float volume) {
 }
 
 void MenuSoundManager::PlaySfxButtonClick() {
-    if (sfxAudioSource && buttonClickAudioClip) sfxAudioSource->PlayOneShot(buttonClickAudioClip);
+    if (sfxAudioSource && buttonClickAudioClip) sfxAudioSource->PlayOnce(buttonClickAudioClip);
 }
 
-void MenuSoundManager::PlaySfxSounds(tq::AudioClipRef clip) {
+void MenuSoundManager::PlaySfxSounds(tq::SoundClipRef clip) {
     if (!sfxAudioSource) return;
-    sfxAudioSource->PlayOneShot(clip);
+    sfxAudioSource->PlayOnce(clip);
     SoundOnOff();
 }

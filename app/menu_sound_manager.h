@@ -13,7 +13,7 @@ public:
 
     void UpdateMusicVolume(float volume);
     void PlaySfxButtonClick();
-    void PlaySfxSounds(tq::AudioClipRef clip);
+    void PlaySfxSounds(tq::SoundClipRef clip);
 
     static void Bind(tq::ClassBinder<MenuSoundManager>& b) {
         b.OnePerObject();

@@ -32,7 +32,7 @@ public:
 
     tq::Ref<tq::SoundSource> bgMusicAudioSource;
     tq::Ref<tq::SoundSource> sfxAudioSource;
-    tq::AudioClipRef buttonClickAudioClip;
+    tq::SoundClipRef buttonClickAudioClip;
     tq::Ref<DataManager> dataManager;  // taken when enabled
 
     void OnEnabled() override {
@@ -57,7 +57,7 @@ public:
     // silenced during a QuietRefresh.
     void SoundOnOff() {
         if (silenced_ && quietRefreshes_ > 0) {
-            tq::AudioListener::SetVolume(0);
+            tq::SoundListener::SetVolume(0);
             return;
         }
         DataManager* d = Data();
@@ -65,7 +65,7 @@ public:
             engine().log().Error(std::string(Self::TypeName()) + ": no DataManager; the sound switch is not applied");
             return;
         }
-        tq::AudioListener::SetVolume(d->SoundOnOff() != 0 ? 1.0f : 0.0f);
+        tq::SoundListener::SetVolume(d->SoundOnOff() != 0 ? 1.0f : 0.0f);
     }
     void UpdateSoundVolume(float volume) {
         if (sfxAudioSource) sfxAudioSource->SetVolume(volume);

@@ -18,7 +18,7 @@ void SplashLoading::OnFirstFrame() {
     tq::Engine& engine = Component::engine();
     DataManager* data = DataManager::GetInstance();
     if (data == nullptr)
-        engine.log().Error("SplashLoading on " + gameObject().Path() +
+        engine.log().Error("SplashLoading on " + object().Path() +
                            ": no DataManager in the scene; graphics level not stored");
 
     // The level chosen on the previous run first; the one the memory earns is applied by the
@@ -39,10 +39,10 @@ void SplashLoading::OnFirstFrame() {
         if (self) self->LoadMenu();
     };
     if (loading) {
-        loading->SetFillAmount(0);
-        tq::TweenFillAmount(*loading, 1, loadingTimeDelay, std::move(options));
+        loading->SetFillFraction(0);
+        tq::TweenFillFraction(*loading, 1, loadingTimeDelay, std::move(options));
     } else {
-        engine.log().Error("SplashLoading on " + gameObject().Path() +
+        engine.log().Error("SplashLoading on " + object().Path() +
                            ": no progress bar (loading); the menu loads when its time is up");
         tq::TweenFloat(this, 0, 1, loadingTimeDelay, nullptr, std::move(options));
     }

@@ -70,11 +70,11 @@ inline bool RunUntil(tq::Engine& engine, const std::function<bool()>& done, doub
 
 template <typename T>
 T* Find(tq::Engine& engine, const std::string& path) {
-    tq::GameObject* g = engine.FindPath(path);
+    tq::SceneObject* g = engine.FindPath(path);
     return g != nullptr ? g->ComponentOn<T>() : nullptr;
 }
 inline bool Shown(tq::Engine& engine, const std::string& path) {
-    const tq::GameObject* g = engine.FindPath(path);
+    const tq::SceneObject* g = engine.FindPath(path);
     return g != nullptr && g->activeInTree();
 }
 // Presses the button at `path` as a player does; false when it is missing or takes no press.

@@ -35,7 +35,7 @@ void BM_BootToMenu(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
-        frames += game->engine().time().frameCount;
+        frames += game->engine().time().frameNumber;
         simulated += game->engine().time().realTime;
         state.PauseTiming();
         game.reset();  // the app's end is not part of its start

@@ -31,9 +31,9 @@ void BM_FrameDispatch(benchmark::State& state) {
     engine.CreateScene("Bench");
     std::vector<Ticker*> tickers;
     for (int i = 0; i < n; ++i) {
-        tq::GameObject* o = engine.CreateObject("T" + std::to_string(i));
-        tickers.push_back(o->AddComponent<Ticker>());
-        o->AddComponent<Inert>();
+        tq::SceneObject* o = engine.CreateObject("T" + std::to_string(i));
+        tickers.push_back(o->CreateComponent<Ticker>());
+        o->CreateComponent<Inert>();
     }
     engine.Frame(1.0 / 60);  // first frame: first-frame calls, lists built
     for (auto _ : state) engine.Frame(1.0 / 60);

@@ -47,7 +47,7 @@ void BM_GameplayFrame(benchmark::State& state) {
         for (auto _ : state) engine.Frame(1.0 / 60);
     }
 
-    if (engine.time().timeScale != 1 || engine.ActiveScene()->buildIndex() != 2 || car->CurrentSpeed() < 10)
+    if (engine.time().gameTimeScale != 1 || engine.ActiveScene()->buildIndex() != 2 || car->CurrentSpeed() < 10)
         state.SkipWithError("the level stopped while measuring");
     tqbench::TargetTime(state, "<=", 1, "us");
 }

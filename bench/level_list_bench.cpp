@@ -24,34 +24,34 @@ void BM_LevelListScroll(benchmark::State& state) {
     const int levelCount = static_cast<int>(state.range(0));
     Engine engine;
     engine.CreateScene("Menu", 1);
-    engine.CreateObject("Data")->AddComponent<DataManager>()->SetUnlockedLevels(levelCount);  // every level open in both cases
-    GameObject* canvas = engine.CreateObject("Canvas");
-    GameObject* managers = engine.CreateObject("Managers");
-    managers->SetActive(false);
-    auto* panels = managers->AddComponent<UiPanelManager>();
-    for (int i = 0; i < 7; ++i) panels->uiPanels.emplace_back(engine.CreateObject("Panel" + std::to_string(i), &canvas->transform())->AddComponent<Canvas>());
-    auto* levels = managers->AddComponent<LevelSelectionManager>();
+    engine.CreateObject("Data")->CreateComponent<DataManager>()->SetUnlockedLevels(levelCount);  // every level open in both cases
+    SceneObject* canvas = engine.CreateObject("Canvas");
+    SceneObject* managers = engine.CreateObject("Managers");
+    managers->SetActiveFlag(false);
+    auto* panels = managers->CreateComponent<UiPanelManager>();
+    for (int i = 0; i < 7; ++i) panels->uiPanels.emplace_back(engine.CreateObject("Panel" + std::to_string(i), &canvas->transform())->CreateComponent<Canvas>());
+    auto* levels = managers->CreateComponent<LevelSelectionManager>();
     levels->modeLevels = {levelCount};
-    managers->SetActive(true);
+    managers->SetActiveFlag(true);
 
-    GameObject* listObj = engine.CreateObject("List", &panels->uiPanels[4]->transform());
-    listObj->SetActive(false);
-    auto* list = listObj->AddComponent<ListManager>();
-    auto* mask = engine.CreateObject("Mask", &listObj->transform())->AddComponent<LayoutRect>();
+    SceneObject* listObj = engine.CreateObject("List", &panels->uiPanels[4]->transform());
+    listObj->SetActiveFlag(false);
+    auto* list = listObj->CreateComponent<ListManager>();
+    auto* mask = engine.CreateObject("Mask", &listObj->transform())->CreateComponent<LayoutRect>();
     mask->size = Vec2(500, 100);
-    auto* content = engine.CreateObject("Content", &mask->transform())->AddComponent<LayoutRect>();
-    GameObject* item = engine.CreateObject("Item", &content->transform());
-    auto* rect = item->AddComponent<LayoutRect>();
+    auto* content = engine.CreateObject("Content", &mask->transform())->CreateComponent<LayoutRect>();
+    SceneObject* item = engine.CreateObject("Item", &content->transform());
+    auto* rect = item->CreateComponent<LayoutRect>();
     rect->size = Vec2(100, 100);
-    auto* li = item->AddComponent<ListItem>();
-    li->btn = item->AddComponent<Button>();
-    li->levelNumber = engine.CreateObject("Label", &item->transform())->AddComponent<Text>();
+    auto* li = item->CreateComponent<ListItem>();
+    li->btn = item->CreateComponent<Button>();
+    li->levelNumber = engine.CreateObject("Label", &item->transform())->CreateComponent<Text>();
     li->lockImage = engine.CreateObject("Lock", &item->transform());
-    li->SelectedLevelEffect = engine.CreateObject("Glow", &item->transform())->AddComponent<Image>();
+    li->SelectedLevelEffect = engine.CreateObject("Glow", &item->transform())->CreateComponent<Image>();
     list->Container = content;
     list->Mask = mask;
     list->ItemTemplate = rect;
-    listObj->SetActive(true);
+    listObj->SetActiveFlag(true);
     engine.Frame(1.0 / 60);
     levels->OpenLevelSelection();
 

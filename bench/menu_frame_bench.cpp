@@ -42,7 +42,7 @@ void BM_MenuFrame_Garage(benchmark::State& state) {
         state.SkipWithError("the menu has no follow camera");
         return;
     }
-    tq::PointerEventData drag;
+    tq::PointerEvent drag;
     drag.delta = tq::Vec2(6, 0);  // a slow horizontal drag: the view keeps turning about the car
     const float orbitBefore = camera->orbitX;
     {

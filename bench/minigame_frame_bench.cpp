@@ -84,7 +84,7 @@ protected:
 
     std::string scene_, menuButton_, playPath_;
     tq::Ref<tq::Button> play_, claim_;
-    tq::Ref<tq::GameObject> popup_;
+    tq::Ref<tq::SceneObject> popup_;
 };
 
 // The coin drop: the coin slides along the top for a different time before each drop, so the

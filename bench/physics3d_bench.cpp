@@ -18,26 +18,26 @@ struct DrivingLevel {
 
     explicit DrivingLevel(bool autopilot) {
         engine.CreateScene("Bench", 0);
-        GameObject* level = engine.CreateObject("Level");
+        SceneObject* level = engine.CreateObject("Level");
         auto add = [&](const char* name, Vec3 pos, Vec3 size, float yaw, bool trigger) {
-            GameObject* g = engine.CreateObject(name, &level->transform());
+            SceneObject* g = engine.CreateObject(name, &level->transform());
             g->transform().SetPosition(pos);
-            g->transform().SetEulerAngles({0, yaw, 0});
-            auto* b = g->AddComponent<BoxShape>();
+            g->transform().SetRotationAngles({0, yaw, 0});
+            auto* b = g->CreateComponent<BoxShape>();
             b->size = size;
             b->touchOnly = trigger;
         };
         for (int i = 0; i < 8; ++i) add("Gate", {0, 1, 40.0f + 60.0f * i}, {10, 4, 1}, 0, true);
         for (int i = 0; i < 4; ++i) add("FailZone", {60, 0, 100.0f * i}, {20, 2, 20}, 0, true);
         for (int i = 0; i < 8; ++i) add("Wall", {i % 2 == 0 ? -15.0f : 15.0f, 1, 60.0f * (i / 2)}, {1, 3, 60}, 0, false);
-        GameObject* c = engine.CreateObject("Car");
+        SceneObject* c = engine.CreateObject("Car");
         c->tag = "Player";
         c->transform().SetPosition({0, 0.6f, 0});
-        c->AddComponent<Body>();
-        c->AddComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
-        car = c->AddComponent<CarController>();
+        c->CreateComponent<Body>();
+        c->CreateComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
+        car = c->CreateComponent<CarController>();
         if (autopilot) {
-            auto* pilot = c->AddComponent<Autopilot>();
+            auto* pilot = c->CreateComponent<Autopilot>();
             pilot->loop = true;
             pilot->SetPath({{0, 0, 500}, {0, 0, 0}});
         } else {

@@ -15,7 +15,7 @@ public:
     std::vector<std::string> played;  // states played, in order
     float speed = 1;
 
-    void SetBool(const std::string& name, bool v) { bools[name] = v; }
+    void SetFlag(const std::string& name, bool v) { bools[name] = v; }
     bool GetBool(const std::string& name) const {
         auto it = bools.find(name);
         return it != bools.end() && it->second;

@@ -14,7 +14,7 @@ void RecordStart(const std::string& clip, float volume, bool loop) {
 void SoundLog::Record(const Engine& engine, const std::string& clip, float volume, bool loop) {
     if (sounds_.size() >= kKept) sounds_.erase(sounds_.begin());
     const TimeState& t = engine.time();
-    sounds_.push_back({nextId_++, t.inFrame ? t.frameCount : t.frameCount + 1, clip, volume, loop});
+    sounds_.push_back({nextId_++, t.inFrame ? t.frameNumber : t.frameNumber + 1, clip, volume, loop});
 }
 
 std::vector<const StartedSound*> SoundLog::OfFrame(long long frame) const {
@@ -33,7 +33,7 @@ void SoundSource::Play() {
     }
 }
 
-void SoundSource::PlayOneShot(const AudioClipRef& c, float volumeScale) {
+void SoundSource::PlayOnce(const SoundClipRef& c, float volumeScale) {
     if (!c) return;
     RecordStart(c->name, mute ? 0 : volume * volumeScale, false);
     oneShots.push_back(c->name);
@@ -42,12 +42,12 @@ void SoundSource::PlayOneShot(const AudioClipRef& c, float volumeScale) {
     ++plays[c->name];
 }
 
-namespace AudioListener {
+namespace SoundListener {
 float volume() { return Engine::Current().device().listenerVolume; }
 void SetVolume(float v) { Engine::Current().device().listenerVolume = v; }
-}  // namespace AudioListener
+}  // namespace SoundListener
 
 TQ_REGISTER(SoundSource);
-TQ_REGISTER(AudioClip);
+TQ_REGISTER(SoundClip);
 
 }  // namespace tq

@@ -11,21 +11,21 @@
 namespace tq {
 
 // A sound asset, shared by name between the components that use it.
-struct AudioClip {
-    TQ_TYPE_NAME("AudioClip")
+struct SoundClip {
+    TQ_TYPE_NAME("SoundClip")
     std::string name;
     float length = 1;
-    static void Bind(ClassBinder<AudioClip>& b) {
-        b.Field("name", &AudioClip::name);
-        b.Field("length", &AudioClip::length);
+    static void Bind(ClassBinder<SoundClip>& b) {
+        b.Field("name", &SoundClip::name);
+        b.Field("length", &SoundClip::length);
     }
 };
-using AudioClipRef = std::shared_ptr<AudioClip>;
+using SoundClipRef = std::shared_ptr<SoundClip>;
 
 class SoundSource : public Component {
 public:
     TQ_TYPE_NAME("SoundSource")
-    AudioClipRef clip;
+    SoundClipRef clip;
     float volume = 1;
     bool loop = false;
     bool playOnCreate = false;
@@ -40,7 +40,7 @@ public:
     }
     void Play();
     void Stop() { playing_ = false; }
-    void PlayOneShot(const AudioClipRef& c, float volumeScale = 1);
+    void PlayOnce(const SoundClipRef& c, float volumeScale = 1);
     bool isPlaying() const { return playing_; }
     float GetVolume() const { return volume; }
     void SetVolume(float v) { volume = v < 0 ? 0 : (v > 1 ? 1 : v); }
@@ -87,9 +87,9 @@ private:
 };
 
 // The engine's master listener volume (0 silences everything).
-namespace AudioListener {
+namespace SoundListener {
 float volume();
 void SetVolume(float v);
-}  // namespace AudioListener
+}  // namespace SoundListener
 
 }  // namespace tq

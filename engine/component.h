@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/scene_object.h"
 #include "engine/registry.h"
 #include "engine/routine.h"
 
@@ -46,17 +46,17 @@ public:
     // Rendering: called after a camera on this object has rendered.
     virtual void AfterRender() {}
 
-    GameObject& gameObject() const { return *owner_; }
+    SceneObject& object() const { return *owner_; }
     // The engine the component runs in: its frame's time, the log, the random source, the store.
     Engine& engine() const;
     Transform& transform() const { return owner_->transform(); }
     const std::string& name() const { return owner_->name; }
     const std::string& tag() const { return owner_->tag; }
-    bool CompareTag(const std::string& t) const { return owner_->tag == t; }
+    bool HasTag(const std::string& t) const { return owner_->tag == t; }
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e);
-    bool isActiveAndEnabled() const { return enabled_ && owner_ != nullptr && owner_->activeInTree(); }
+    bool isLive() const { return enabled_ && owner_ != nullptr && owner_->activeInTree(); }
     bool started() const { return started_; }
 
     const TypeInfo& typeInfo() const { return *type_; }
@@ -84,9 +84,9 @@ public:
     static void Bind(ClassBinder<Component>& b);
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Engine;
-    GameObject* owner_ = nullptr;
+    SceneObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;
@@ -129,4 +129,4 @@ void FillComponentHooks(TypeInfo& info) {
 
 }  // namespace tq
 
-#include "engine/game_object_impl.h"
+#include "engine/scene_object_impl.h"

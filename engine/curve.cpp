@@ -9,7 +9,7 @@ namespace tq {
 
 namespace {
 
-using Keys = std::vector<Keyframe>;
+using Keys = std::vector<CurveKey>;
 
 // The slope of the straight line from key i to key i + 1 (0 when they share a time).
 double Secant(const Keys& k, std::size_t i) {
@@ -30,8 +30,8 @@ double FreeSlope(const Keys& k, std::size_t i) {
 // stays monotone when its end slopes, as ratios to the segment's straight line, lie within a
 // radius of 3; beyond it the worked-out ones are brought back onto it (written ones stay as written).
 double Limit(const Keys& k, std::size_t i) {
-    const std::optional<float>& out = k[i].outTangent;
-    const std::optional<float>& in = k[i + 1].inTangent;
+    const std::optional<float>& out = k[i].slopeOut;
+    const std::optional<float>& in = k[i + 1].slopeIn;
     const double line = Secant(k, i);
     if (line == 0 || (out && in)) return 1;  // beside a level segment the worked-out slopes are flat
     const double a = (out ? *out : FreeSlope(k, i)) / line;
@@ -47,27 +47,27 @@ double Limit(const Keys& k, std::size_t i) {
 // i - 1). A key's worked-out slope is held to the limits of both segments it shapes, so a key
 // whose tangents are both worked out keeps one slope on either side.
 double OutSlope(const Keys& k, std::size_t i) {
-    if (k[i].outTangent) return *k[i].outTangent;
+    if (k[i].slopeOut) return *k[i].slopeOut;
     const double free = FreeSlope(k, i);
     if (free == 0) return 0;
-    return free * std::min(Limit(k, i), k[i].inTangent ? 1.0 : Limit(k, i - 1));
+    return free * std::min(Limit(k, i), k[i].slopeIn ? 1.0 : Limit(k, i - 1));
 }
 double InSlope(const Keys& k, std::size_t i) {
-    if (k[i].inTangent) return *k[i].inTangent;
+    if (k[i].slopeIn) return *k[i].slopeIn;
     const double free = FreeSlope(k, i);
     if (free == 0) return 0;
-    return free * std::min(Limit(k, i - 1), k[i].outTangent ? 1.0 : Limit(k, i));
+    return free * std::min(Limit(k, i - 1), k[i].slopeOut ? 1.0 : Limit(k, i));
 }
 
 }  // namespace
 
-float AnimationCurve::Evaluate(float t) const {
+float EasingCurve::Evaluate(float t) const {
     if (keys.empty()) return 0;
     if (t <= keys.front().time) return keys.front().value;
     if (t >= keys.back().time) return keys.back().value;
     for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
-        const Keyframe& a = keys[i];
-        const Keyframe& b = keys[i + 1];
+        const CurveKey& a = keys[i];
+        const CurveKey& b = keys[i + 1];
         if (!(t <= b.time)) continue;
         const double span = static_cast<double>(b.time) - a.time;
         if (span <= 0) return b.value;
@@ -83,14 +83,14 @@ float AnimationCurve::Evaluate(float t) const {
     return keys.back().value;
 }
 
-std::string AnimationCurve::Problems() const {
+std::string EasingCurve::Problems() const {
     std::string out;
     auto add = [&out](std::size_t i, const char* field, const std::string& what) {
         if (!out.empty()) out += "; ";
         out += fmt::format("keys[{}].{}: {}", i, field, what);
     };
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Keyframe& k = keys[i];
+        const CurveKey& k = keys[i];
         auto finite = [&](const char* field, const std::optional<float>& x) {
             if (x && std::isnan(*x)) add(i, field, "nan is not a number");
             // A number written beyond the float range arrives here as infinite.
@@ -99,8 +99,8 @@ std::string AnimationCurve::Problems() const {
         };
         finite("time", k.time);
         finite("value", k.value);
-        finite("inTangent", k.inTangent);
-        finite("outTangent", k.outTangent);
+        finite("slopeIn", k.slopeIn);
+        finite("slopeOut", k.slopeOut);
         if (i > 0 && std::isfinite(k.time) && std::isfinite(keys[i - 1].time) && !(k.time > keys[i - 1].time))
             add(i, "time",
                 fmt::format("{} does not come after the time {} of keys[{}]; key times must increase from key to key", k.time,
@@ -109,22 +109,22 @@ std::string AnimationCurve::Problems() const {
     return out;
 }
 
-const TypeDesc& TypeDescFor<AnimationCurve>::Get() {
+const TypeDesc& TypeDescFor<EasingCurve>::Get() {
     static TypeDesc d = [] {
-        TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Record, AnimationCurve::TypeName());
+        TypeDesc t = detail::MakeDesc(TypeDesc::Kind::Record, EasingCurve::TypeName());
         // Set on a copy, so a curve with problems leaves the field as it was.
         t.assign = [](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
-            AnimationCurve curve = *static_cast<const AnimationCurve*>(p);
-            if (!detail::AssignRecord(detail::InfoFor<AnimationCurve>(), &curve, v, ctx, e)) return false;
+            EasingCurve curve = *static_cast<const EasingCurve*>(p);
+            if (!detail::AssignRecord(detail::InfoFor<EasingCurve>(), &curve, v, ctx, e)) return false;
             e = curve.Problems();
             if (!e.empty()) return false;
-            *static_cast<AnimationCurve*>(p) = std::move(curve);
+            *static_cast<EasingCurve*>(p) = std::move(curve);
             return true;
         };
-        t.read = [](const void* p) { return detail::ReadRecord(detail::InfoFor<AnimationCurve>(), p); };
+        t.read = [](const void* p) { return detail::ReadRecord(detail::InfoFor<EasingCurve>(), p); };
         return t;
     }();
-    return detail::AttachRecord<AnimationCurve>(d);
+    return detail::AttachRecord<EasingCurve>(d);
 }
 
 }  // namespace tq

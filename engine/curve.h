@@ -12,24 +12,24 @@
 
 namespace tq {
 
-struct Keyframe {
-    TQ_TYPE_NAME("Keyframe")
+struct CurveKey {
+    TQ_TYPE_NAME("CurveKey")
     float time = 0;
     float value = 0;
     // Slopes in value per unit of time with which a smooth curve arrives at and leaves the key;
     // unwritten ones are worked out. A straight-line curve does not use them.
-    std::optional<float> inTangent, outTangent;
-    static void Bind(ClassBinder<Keyframe>& b) {
-        b.Field("time", &Keyframe::time);
-        b.Field("value", &Keyframe::value);
-        b.Field("inTangent", &Keyframe::inTangent);
-        b.Field("outTangent", &Keyframe::outTangent);
+    std::optional<float> slopeIn, slopeOut;
+    static void Bind(ClassBinder<CurveKey>& b) {
+        b.Field("time", &CurveKey::time);
+        b.Field("value", &CurveKey::value);
+        b.Field("slopeIn", &CurveKey::slopeIn);
+        b.Field("slopeOut", &CurveKey::slopeOut);
     }
 };
 
-struct AnimationCurve {
-    TQ_TYPE_NAME("AnimationCurve")
-    std::vector<Keyframe> keys{{0, 0, {}, {}}, {1, 1, {}, {}}};
+struct EasingCurve {
+    TQ_TYPE_NAME("EasingCurve")
+    std::vector<CurveKey> keys{{0, 0, {}, {}}, {1, 1, {}, {}}};
     bool smooth = false;  // a cubic through the keys instead of straight lines
 
     // The value at t: the first key's value before it, the last key's after it, 0 without keys.
@@ -38,16 +38,16 @@ struct AnimationCurve {
     // not increase strictly from key to key, and numbers that are not finite. Empty when sound.
     std::string Problems() const;
 
-    static void Bind(ClassBinder<AnimationCurve>& b) {
-        b.Field("keys", &AnimationCurve::keys);
-        b.Field("smooth", &AnimationCurve::smooth);
+    static void Bind(ClassBinder<EasingCurve>& b) {
+        b.Field("keys", &EasingCurve::keys);
+        b.Field("smooth", &EasingCurve::smooth);
     }
 };
 
 // A curve field takes only a sound curve: whatever sets it (a scene file, the content check, a
 // script) gets the curve's problems as the error and leaves the field as it was.
 template <>
-struct TypeDescFor<AnimationCurve> {
+struct TypeDescFor<EasingCurve> {
     static const TypeDesc& Get();
 };
 

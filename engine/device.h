@@ -44,7 +44,7 @@ struct Device {
     double localClockSeconds = 0;
     int utcOffsetMinutes = 0;
 
-    void OpenURL(const std::string& url) { openedUrls.push_back(url); }
+    void OpenLink(const std::string& url) { openedUrls.push_back(url); }
 };
 
 // Calendar helpers for the local clock.

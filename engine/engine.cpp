@@ -13,13 +13,13 @@ namespace tq {
 namespace {
 Engine* gCurrent = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
-constexpr double kMaxDeltaTime = 1.0 / 3.0;
+constexpr double kMaxFrameTime = 1.0 / 3.0;
 constexpr int kMaxPhysicsStepsPerFrame = 20;
 }  // namespace
 
 Engine::Engine()
     : persistent_(std::make_unique<Scene>("Persistent", -1, *this)),
-      prefabs_(std::make_unique<Scene>("Prefabs", -1, *this)),
+      templates_(std::make_unique<Scene>("Templates", -1, *this)),
       store_(std::make_shared<MemoryStore>()) {
     persistent_->loaded_ = true;
     store_->SetLog(&log_);
@@ -35,7 +35,7 @@ Engine::~Engine() {
     while (!scenes_.empty()) UnloadNow(*scenes_.back());
     for (auto& r : persistent_->roots_) BeforeFree(*r);
     persistent_->roots_.clear();
-    prefabs_->roots_.clear();
+    templates_->roots_.clear();
     for (auto& r : routines_)
         if (!r.dead && r.handle) r.handle.destroy();
     routines_.clear();
@@ -66,8 +66,8 @@ void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builde
 
 void Engine::LoadScene(int i) { loadRequests_.push_back({LoadKind::Single, i, ""}); }
 void Engine::LoadScene(const std::string& n) { loadRequests_.push_back({LoadKind::Single, -1, n}); }
-void Engine::LoadSceneAdditive(int i) { loadRequests_.push_back({LoadKind::Additive, i, ""}); }
-void Engine::LoadSceneAdditive(const std::string& n) { loadRequests_.push_back({LoadKind::Additive, -1, n}); }
+void Engine::LoadSceneAlongside(int i) { loadRequests_.push_back({LoadKind::Additive, i, ""}); }
+void Engine::LoadSceneAlongside(const std::string& n) { loadRequests_.push_back({LoadKind::Additive, -1, n}); }
 void Engine::UnloadScene(const std::string& n) { loadRequests_.push_back({LoadKind::Unload, -1, n}); }
 void Engine::UnloadScene(int i) { loadRequests_.push_back({LoadKind::Unload, i, ""}); }
 
@@ -119,9 +119,9 @@ bool Engine::BuildScene(const SceneEntry& entry, bool additive, std::string& err
         for (Scene* s : others) UnloadNowKeepShell(*s, old);
     }
     if (!additive || activeScene_ == nullptr) activeScene_ = raw;
-    std::vector<GameObject*> roots;
+    std::vector<SceneObject*> roots;
     for (auto& r : raw->roots_) roots.push_back(r.get());
-    for (GameObject* r : roots) Activate(*r);
+    for (SceneObject* r : roots) Activate(*r);
     if (activeScene_ != previous) activeSceneChanged.Invoke(previous, activeScene_);
     sceneLoaded.Invoke(raw);
     return true;
@@ -160,7 +160,7 @@ Scene& Engine::CreateScene(const std::string& name, int buildIndex) {
     return *s;
 }
 
-void Engine::SetActiveScene(Scene* s) {
+void Engine::MakeSceneActive(Scene* s) {
     Scene* previous = activeScene_;
     activeScene_ = s;
     if (previous != s) activeSceneChanged.Invoke(previous, s);
@@ -203,11 +203,11 @@ void Engine::ApplyLoad(const LoadRequest& r) {
 
 // ------------------------------------------------------------------ objects
 
-GameObject* Engine::CreateObject(const std::string& name, Transform* parent, Scene* scene) {
-    auto obj = std::make_unique<GameObject>(name);
-    GameObject* raw = obj.get();
+SceneObject* Engine::CreateObject(const std::string& name, Transform* parent, Scene* scene) {
+    auto obj = std::make_unique<SceneObject>(name);
+    SceneObject* raw = obj.get();
     if (parent != nullptr) {
-        GameObject& p = parent->gameObject();
+        SceneObject& p = parent->object();
         raw->parent_ = &p;
         raw->scene_ = p.scene_;
         raw->constructing_ = p.constructing_;
@@ -216,7 +216,7 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent, Sce
         Scene* target = scene != nullptr ? scene : (building_ != nullptr ? building_ : activeScene_);
         if (target == nullptr) target = &CreateScene("Untitled");
         raw->scene_ = target;
-        raw->constructing_ = target == building_ || target == prefabs_.get();
+        raw->constructing_ = target == building_ || target == templates_.get();
         target->roots_.push_back(std::move(obj));
     }
     if (!raw->constructing_) {
@@ -246,13 +246,13 @@ void RemapRefs(void* p, const TypeDesc& d, const std::unordered_map<Object*, Obj
 }
 }  // namespace
 
-GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+SceneObject* Engine::CopyObject(const SceneObject& original, Transform* parent) {
     std::unordered_map<Object*, Object*> map;
     std::vector<std::pair<Component*, const Component*>> copies;
-    std::function<GameObject*(const GameObject&, Transform*, Scene*)> copy = [&](const GameObject& src, Transform* under,
-                                                                              Scene* scene) -> GameObject* {
-        auto obj = std::make_unique<GameObject>(src.name);
-        GameObject* g = obj.get();
+    std::function<SceneObject*(const SceneObject&, Transform*, Scene*)> copy = [&](const SceneObject& src, Transform* under,
+                                                                              Scene* scene) -> SceneObject* {
+        auto obj = std::make_unique<SceneObject>(src.name);
+        SceneObject* g = obj.get();
         g->tag = src.tag;
         g->glyph = src.glyph;
         g->layer = src.layer;
@@ -262,14 +262,14 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
         g->transform_.localRotation_ = src.transform_.localRotation_;
         g->transform_.localScale_ = src.transform_.localScale_;
         if (under != nullptr) {
-            g->parent_ = &under->gameObject();
+            g->parent_ = &under->object();
             g->scene_ = g->parent_->scene_;
             g->parent_->children_.push_back(std::move(obj));
         } else {
             g->scene_ = scene;
             scene->roots_.push_back(std::move(obj));
         }
-        map[const_cast<GameObject*>(&src)] = g;
+        map[const_cast<SceneObject*>(&src)] = g;
         for (const auto& c : src.components_) {
             if (!c->type_ || !c->type_->clone) {
                 log_.Error("Cannot copy component " + (c->type_ ? c->type_->name : std::string("?")) + " of " + src.Path());
@@ -279,43 +279,43 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
             cc->owner_ = g;
             map[c.get()] = cc.get();
             copies.emplace_back(cc.get(), c.get());
-            ++GameObject::searchVersion_;
+            ++SceneObject::searchVersion_;
             g->components_.push_back(std::move(cc));
         }
         for (const auto& ch : src.children_) copy(*ch, &g->transform_, nullptr);
         return g;
     };
-    Scene* scene = parent != nullptr ? parent->gameObject().scene_ : (activeScene_ != nullptr ? activeScene_ : &CreateScene("Untitled"));
-    GameObject* root = copy(original, parent, scene);
+    Scene* scene = parent != nullptr ? parent->object().scene_ : (activeScene_ != nullptr ? activeScene_ : &CreateScene("Untitled"));
+    SceneObject* root = copy(original, parent, scene);
     root->name = original.name + "(Clone)";
     for (auto& [c, src] : copies)
         for (const FieldInfo* f : c->type_->AllFields())
             if (f->address) RemapRefs(f->address(c), *f->type, map);
-    if (parent == nullptr || !parent->gameObject().constructing_) Activate(*root);
+    if (parent == nullptr || !parent->object().constructing_) Activate(*root);
     return root;
 }
 
-GameObject* Engine::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
+SceneObject* Engine::CopyObject(const SceneObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
     // Place before the lifecycle starts, so OnCreate sees the final pose.
     const bool wasActive = original.activeOwn();
-    auto& src = const_cast<GameObject&>(original);
+    auto& src = const_cast<SceneObject&>(original);
     src.activeOwn_ = false;
-    GameObject* g = Instantiate(original, parent);
+    SceneObject* g = CopyObject(original, parent);
     src.activeOwn_ = wasActive;
     g->transform().SetPositionAndRotation(position, rotation);
-    g->SetActive(wasActive);
+    g->SetActiveFlag(wasActive);
     return g;
 }
 
-void Engine::Activate(GameObject& root) {
-    std::vector<GameObject*> all{&root};
+void Engine::Activate(SceneObject& root) {
+    std::vector<SceneObject*> all{&root};
     root.CollectChildren(all);
-    for (GameObject* g : all) g->constructing_ = false;
+    for (SceneObject* g : all) g->constructing_ = false;
     root.RefreshActive(root.parent_ == nullptr || root.parent_->activeInTree_);
     if (root.activeInTree_) ObjectActiveChanged(root, false);
 }
 
-void Engine::Destroy(GameObject* o) {
+void Engine::Destroy(SceneObject* o) {
     if (o == nullptr || o->destroyPending_) return;
     o->destroyPending_ = true;
     o->transform_.Touch();  // caches of the tree (the physics' shapes) see the mark
@@ -326,25 +326,25 @@ void Engine::Destroy(Component* c) {
     if (c != nullptr) destroyComponents_.emplace_back(c);
 }
 
-void Engine::KeepAcrossLoads(GameObject* o) {
+void Engine::KeepAcrossLoads(SceneObject* o) {
     if (o == nullptr) return;
     while (o->parent_ != nullptr) o = o->parent_;
     Scene* from = o->scene_;
     if (from == nullptr || from == persistent_.get()) return;
     auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](const auto& p) { return p.get() == o; });
     if (it == from->roots_.end()) return;
-    std::unique_ptr<GameObject> self = std::move(*it);
+    std::unique_ptr<SceneObject> self = std::move(*it);
     from->roots_.erase(it);
-    std::vector<GameObject*> all{o};
+    std::vector<SceneObject*> all{o};
     o->CollectChildren(all);
-    for (GameObject* g : all) g->scene_ = persistent_.get();
-    ++GameObject::searchVersion_;
+    for (SceneObject* g : all) g->scene_ = persistent_.get();
+    ++SceneObject::searchVersion_;
     persistent_->roots_.push_back(std::move(self));
 }
 
 namespace {
 template <typename F>
-void WalkTree(GameObject& g, F& f) {
+void WalkTree(SceneObject& g, F& f) {
     f(g);
     for (const auto& c : g.children()) WalkTree(*c, f);
 }
@@ -380,35 +380,35 @@ private:
 };
 }  // namespace
 
-void Engine::ForEachObject(const std::function<void(GameObject&)>& f) const {
+void Engine::ForEachObject(const std::function<void(SceneObject&)>& f) const {
     for (Scene* s : LoadedScenes())
         for (const auto& r : s->roots_) WalkTree(*r, f);
 }
 
-GameObject* Engine::FindWithTag(const std::string& tag) const {
-    GameObject* found = nullptr;
-    ForEachObject([&](GameObject& g) {
+SceneObject* Engine::FindTagged(const std::string& tag) const {
+    SceneObject* found = nullptr;
+    ForEachObject([&](SceneObject& g) {
         if (found == nullptr && g.activeInTree_ && g.tag == tag) found = &g;
     });
     return found;
 }
 
-std::vector<GameObject*> Engine::FindGameObjectsWithTag(const std::string& tag) const {
-    std::vector<GameObject*> out;
-    ForEachObject([&](GameObject& g) {
+std::vector<SceneObject*> Engine::FindAllTagged(const std::string& tag) const {
+    std::vector<SceneObject*> out;
+    ForEachObject([&](SceneObject& g) {
         if (g.activeInTree_ && g.tag == tag) out.push_back(&g);
     });
     return out;
 }
 
-GameObject* Engine::FindPath(const std::string& path) const {
+SceneObject* Engine::FindPath(const std::string& path) const {
     const std::size_t colon = path.find(":/");
     if (colon != std::string::npos) {
         Scene* s = FindLoadedScene(path.substr(0, colon));
         return s != nullptr ? s->Find(path.substr(colon + 1)) : nullptr;
     }
     for (Scene* s : LoadedScenes())
-        if (GameObject* g = s->Find(path)) return g;
+        if (SceneObject* g = s->Find(path)) return g;
     return nullptr;
 }
 
@@ -418,9 +418,9 @@ std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includ
     // shared-instance lookups on a scene without the instance ask every frame.
     auto& empty = emptySearches_[includeInactive ? 1 : 0];
     const auto it = empty.find(&type);
-    if (it != empty.end() && it->second == GameObject::SearchVersion()) return out;
+    if (it != empty.end() && it->second == SceneObject::SearchVersion()) return out;
     InstanceMemo memo(type);
-    auto visit = [&](GameObject& g) {
+    auto visit = [&](SceneObject& g) {
         if (!includeInactive && !g.activeInTree_) return;
         for (const auto& c : g.components_)
             if (memo.Test(*c)) out.push_back(c.get());
@@ -428,7 +428,7 @@ std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includ
     for (Scene* s : LoadedScenes())
         for (const auto& r : s->roots_) WalkTree(*r, visit);
     if (out.empty())
-        empty[&type] = GameObject::SearchVersion();
+        empty[&type] = SceneObject::SearchVersion();
     else if (it != empty.end())
         empty.erase(it);
     return out;
@@ -468,7 +468,7 @@ void Engine::CompactLists() {
 
 void Engine::ComponentEnabledChanged(Component& c) {
     Ref<Component> self(&c);
-    GameObject* owner = c.owner_;
+    SceneObject* owner = c.owner_;
     if (owner == nullptr || owner->constructing_) return;
     if (!c.created_ && owner->activeInTree_) {
         c.created_ = true;
@@ -499,18 +499,18 @@ void Engine::ComponentEnabledChanged(Component& c) {
     }
 }
 
-void Engine::ObjectActiveChanged(GameObject& o, bool wasActive) {
-    std::vector<GameObject*> all;
+void Engine::ObjectActiveChanged(SceneObject& o, bool wasActive) {
+    std::vector<SceneObject*> all;
     o.CollectChildren(all);
-    std::vector<Ref<GameObject>> objs;
+    std::vector<Ref<SceneObject>> objs;
     objs.reserve(all.size() + 1);
     objs.emplace_back(&o);
-    for (GameObject* g : all) objs.emplace_back(g);
+    for (SceneObject* g : all) objs.emplace_back(g);
     const bool nowActive = o.activeInTree_;
     (void)wasActive;
     std::vector<Ref<Component>> comps;  // one object's at a time; the storage serves them all
     for (auto& ref : objs) {
-        GameObject* g = ref.get();
+        SceneObject* g = ref.get();
         if (g == nullptr) continue;
         comps.clear();
         for (auto& c : g->components_) comps.emplace_back(c.get());
@@ -543,7 +543,7 @@ void Engine::RunFirstFrames() {
     }
 }
 
-void Engine::BeforeFree(GameObject& o) {
+void Engine::BeforeFree(SceneObject& o) {
     for (auto& c : o.components_) {
         Component& comp = *c;
         if (comp.enabledCalled_) {
@@ -562,10 +562,10 @@ void Engine::BeforeFree(GameObject& o) {
     for (auto& c : o.components_) c->Kill();
 }
 
-void Engine::DestroyNow(GameObject& o) {
+void Engine::DestroyNow(SceneObject& o) {
     BeforeFree(o);
     auto& list = o.parent_ != nullptr ? o.parent_->children_ : o.scene_->roots_;
-    std::unique_ptr<GameObject> doomed;
+    std::unique_ptr<SceneObject> doomed;
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == &o) {
             doomed = std::move(*it);
@@ -575,7 +575,7 @@ void Engine::DestroyNow(GameObject& o) {
 }
 
 void Engine::DestroyComponentNow(Component& c) {
-    GameObject* o = c.owner_;
+    SceneObject* o = c.owner_;
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
         c.OnDisabled();
@@ -669,7 +669,7 @@ void Engine::ResumeRoutine(std::size_t index) {
     if (!h.done()) {
         // The wait it stopped at starts now, on this engine's clocks.
         WaitState& w = h.promise().wait;
-        w.frame = time_.frameCount;
+        w.frame = time_.frameNumber;
         if (w.kind == WaitKind::GameSeconds) w.until = time_.time + w.seconds;
         if (w.kind == WaitKind::RealSeconds) w.until = time_.realTime + w.seconds;
     }
@@ -700,7 +700,7 @@ void Engine::StopRoutines(const Component& c) {
         }
 }
 
-void Engine::StopRoutinesOf(GameObject& o) {
+void Engine::StopRoutinesOf(SceneObject& o) {
     for (auto& c : o.components_) StopRoutines(*c);
 }
 
@@ -723,7 +723,7 @@ void Engine::RunRoutines(WaitKind phase) {
             case WaitKind::PhysicsStep: ready = w.kind == WaitKind::PhysicsStep; break;
             default:
                 switch (w.kind) {
-                    case WaitKind::NextFrame: ready = w.frame < time_.frameCount; break;
+                    case WaitKind::NextFrame: ready = w.frame < time_.frameNumber; break;
                     case WaitKind::GameSeconds: ready = time_.time + kTimeEpsilon >= w.until; break;
                     case WaitKind::RealSeconds: ready = time_.realTime + kTimeEpsilon >= w.until; break;
                     case WaitKind::Until: ready = w.condition && w.condition(); break;
@@ -738,29 +738,29 @@ void Engine::RunRoutines(WaitKind phase) {
 // ------------------------------------------------------------------ the frame
 
 void Engine::RunPhysicsSteps() {
-    physicsAccumulator_ += time_.deltaTime;
+    physicsAccumulator_ += time_.frameTime;
     int steps = 0;
-    while (physicsAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxPhysicsStepsPerFrame) {
-        physicsAccumulator_ -= time_.fixedDeltaTime;
+    while (physicsAccumulator_ + 1e-9 >= time_.stepTime && steps < kMaxPhysicsStepsPerFrame) {
+        physicsAccumulator_ -= time_.stepTime;
         ++steps;
         time_.inFixedStep = true;
-        time_.fixedTime += time_.fixedDeltaTime;
+        time_.stepClock += time_.stepTime;
         const std::size_t n = physicsStepList_.size();
         for (std::size_t i = 0; i < n; ++i)
             if (Component* c = physicsStepList_[i]) c->OnPhysicsStep();
-        for (EngineModule* m : moduleOrder_) m->PhysicsStep(time_.fixedDeltaTime);
+        for (EngineModule* m : moduleOrder_) m->PhysicsStep(time_.stepTime);
         RunRoutines(WaitKind::PhysicsStep);
         time_.inFixedStep = false;
     }
     if (steps == kMaxPhysicsStepsPerFrame) physicsAccumulator_ = 0;
     // Then the same fixed steps on real time, for what must run at any time scale (2D worlds set
     // to real time). No physics-step callbacks run in them.
-    realStepAccumulator_ += std::min(time_.realDeltaTime, kMaxDeltaTime);
+    realStepAccumulator_ += std::min(time_.realFrameTime, kMaxFrameTime);
     steps = 0;
-    while (realStepAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxPhysicsStepsPerFrame) {
-        realStepAccumulator_ -= time_.fixedDeltaTime;
+    while (realStepAccumulator_ + 1e-9 >= time_.stepTime && steps < kMaxPhysicsStepsPerFrame) {
+        realStepAccumulator_ -= time_.stepTime;
         ++steps;
-        for (EngineModule* m : moduleOrder_) m->RealTimeStep(time_.fixedDeltaTime);
+        for (EngineModule* m : moduleOrder_) m->RealTimeStep(time_.stepTime);
     }
     if (steps == kMaxPhysicsStepsPerFrame) realStepAccumulator_ = 0;
 }
@@ -775,10 +775,10 @@ void Engine::EndOfFrame() {
             if (Component* c = r.get()) DestroyComponentNow(*c);
     }
     if (!destroyObjects_.empty()) {
-        std::vector<Ref<GameObject>> objs;
+        std::vector<Ref<SceneObject>> objs;
         objs.swap(destroyObjects_);
         for (auto& r : objs)
-            if (GameObject* g = r.get()) DestroyNow(*g);
+            if (SceneObject* g = r.get()) DestroyNow(*g);
     }
     if (!loadRequests_.empty()) {
         std::vector<LoadRequest> loads;
@@ -789,7 +789,7 @@ void Engine::EndOfFrame() {
     // A player's action stores its changes within its frame: a transaction still open now is a
     // scope held past its frame (a routine waiting inside one, say). Its writes are committed here.
     if (store_ && store_->InTransaction()) {
-        log_.Error("A save transaction was still open at the end of frame " + std::to_string(time_.frameCount) +
+        log_.Error("A save transaction was still open at the end of frame " + std::to_string(time_.frameNumber) +
                    "; its writes are committed now (a transaction must not outlive its frame)");
         store_->Report(store_->CloseTransaction());
     }
@@ -797,7 +797,7 @@ void Engine::EndOfFrame() {
 
 void Engine::Frame(double realDt) {
     if (quit_) return;
-    time_.realDeltaTime = realDt;
+    time_.realFrameTime = realDt;
     time_.realTime += realDt;
     device_.localClockSeconds += realDt;
     if (paused_) {
@@ -805,10 +805,10 @@ void Engine::Frame(double realDt) {
         mainThread_.Drain();
         return;
     }
-    ++time_.frameCount;
+    ++time_.frameNumber;
     time_.inFrame = true;
-    time_.deltaTime = std::min(realDt, kMaxDeltaTime) * time_.timeScale;
-    time_.time += time_.deltaTime;
+    time_.frameTime = std::min(realDt, kMaxFrameTime) * time_.gameTimeScale;
+    time_.time += time_.frameTime;
 
     mainThread_.Drain();
     RunPhysicsSteps();
@@ -847,7 +847,7 @@ void Engine::Pause(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
     std::vector<Ref<Component>> all;
-    ForEachObject([&](GameObject& g) {
+    ForEachObject([&](SceneObject& g) {
         if (g.activeInTree_)
             for (auto& c : g.components_) all.emplace_back(c.get());
     });
@@ -858,7 +858,7 @@ void Engine::Pause(bool paused) {
 void Engine::Quit() {
     if (quit_) return;
     std::vector<Ref<Component>> all;
-    ForEachObject([&](GameObject& g) {
+    ForEachObject([&](SceneObject& g) {
         if (g.activeInTree_)
             for (auto& c : g.components_) all.emplace_back(c.get());
     });

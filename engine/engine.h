@@ -35,32 +35,32 @@ public:
     virtual void RealTimeStep(float /*dt*/) {}     // step 2, fixed steps of real time after those of game time
     virtual void AfterRoutines() {}                // step 4, after routines and delayed calls
     virtual void Render() {}                       // step 6
-    virtual void ObjectDestroyed(GameObject& /*o*/) {}  // before an object is freed
+    virtual void ObjectDestroyed(SceneObject& /*o*/) {}  // before an object is freed
     virtual void SceneUnloading(Scene& /*s*/) {}   // before a scene's objects are freed
 };
 
 struct TimeState {
     double time = 0;           // game time since start (scaled)
-    double deltaTime = 0;      // this frame's game time
+    double frameTime = 0;      // this frame's game time
     double realTime = 0;       // real time since start
-    double realDeltaTime = 0;  // this frame's real length
-    double fixedTime = 0;
-    float timeScale = 1;
-    float fixedDeltaTime = 0.02f;
-    long long frameCount = 0;
+    double realFrameTime = 0;  // this frame's real length
+    double stepClock = 0;
+    float gameTimeScale = 1;
+    float stepTime = 0.02f;
+    long long frameNumber = 0;
     bool inFixedStep = false;
     bool inFrame = false;      // a frame is running (false between frames)
     double maxFirstFrameAfterResume = 1.0 / 3.0;
 
     // The length of the step game code is in: the fixed step inside a physics step, else this
     // frame's game time.
-    float FrameTime() const { return inFixedStep ? fixedDeltaTime : static_cast<float>(deltaTime); }
+    float FrameTime() const { return inFixedStep ? stepTime : static_cast<float>(frameTime); }
     // The game time game code sees: the physics clock inside a physics step, else the frame's.
-    float Now() const { return static_cast<float>(inFixedStep ? fixedTime : time); }
+    float Now() const { return static_cast<float>(inFixedStep ? stepClock : time); }
     float RealNow() const { return static_cast<float>(realTime); }
-    float RealFrameTime() const { return static_cast<float>(realDeltaTime); }
+    float RealFrameTime() const { return static_cast<float>(realFrameTime); }
     // A negative scale stops time rather than running it backwards.
-    void SetScale(float scale) { timeScale = scale < 0 ? 0 : scale; }
+    void SetScale(float scale) { gameTimeScale = scale < 0 ? 0 : scale; }
 };
 
 class Engine {
@@ -79,8 +79,8 @@ public:
     // Requests are carried out at the end of the frame, in the order made.
     void LoadScene(int buildIndex);
     void LoadScene(const std::string& name);
-    void LoadSceneAdditive(int buildIndex);
-    void LoadSceneAdditive(const std::string& name);
+    void LoadSceneAlongside(int buildIndex);
+    void LoadSceneAlongside(const std::string& name);
     void UnloadScene(const std::string& name);
     void UnloadScene(int buildIndex);
     // Loads at once, outside the frame (start-up, tests). False with the builder's error.
@@ -89,32 +89,32 @@ public:
     // An empty scene, loaded and active at once (tests and tools).
     Scene& CreateScene(const std::string& name, int buildIndex = -1);
     Scene* ActiveScene() const { return activeScene_; }
-    void SetActiveScene(Scene* s);
+    void MakeSceneActive(Scene* s);
     std::vector<Scene*> LoadedScenes() const;  // the persistent scene last
     Scene* FindLoadedScene(const std::string& name) const;
     Scene* FindLoadedScene(int buildIndex) const;
     Scene& PersistentScene() { return *persistent_; }
-    // Templates loaded from prefab files live here: never active, never found by searches, only copied.
-    Scene& PrefabScene() { return *prefabs_; }
+    // Templates loaded from template files live here: never active, never found by searches, only copied.
+    Scene& TemplateScene() { return *templates_; }
     Event<Scene*, Scene*> activeSceneChanged;  // previous, next
     Event<Scene*> sceneLoaded;
     Event<Scene*> sceneUnloaded;
 
     // ---- objects
     // A new empty object, active, under parent (or a root of the active scene).
-    GameObject* CreateObject(const std::string& name, Transform* parent = nullptr, Scene* scene = nullptr);
+    SceneObject* CreateObject(const std::string& name, Transform* parent = nullptr, Scene* scene = nullptr);
     // A copy of a template (its components' fields copied, references inside the template pointing
     // into the copy), placed under parent or at the root of the active scene.
-    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
-    GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+    SceneObject* CopyObject(const SceneObject& original, Transform* parent = nullptr);
+    SceneObject* CopyObject(const SceneObject& original, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
     // Deferred to the end of the frame. Destroying a component removes only it.
-    void Destroy(GameObject* o);
+    void Destroy(SceneObject* o);
     void Destroy(Component* c);
-    void KeepAcrossLoads(GameObject* o);
-    GameObject* FindWithTag(const std::string& tag) const;
-    std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+    void KeepAcrossLoads(SceneObject* o);
+    SceneObject* FindTagged(const std::string& tag) const;
+    std::vector<SceneObject*> FindAllTagged(const std::string& tag) const;
     // "/Canvas/Panel" in any loaded scene, or "Scene:/Canvas/Panel"; active or not.
-    GameObject* FindPath(const std::string& path) const;
+    SceneObject* FindPath(const std::string& path) const;
     // Every component of a type in the loaded scenes, in scene order.
     std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive) const;
     // The first live component of type T in the loaded scenes (active objects only unless asked).
@@ -130,7 +130,7 @@ public:
         return out;
     }
     // Starts the lifecycle of objects built while "constructing" (the loader, template copies).
-    void Activate(GameObject& root);
+    void Activate(SceneObject& root);
 
     // ---- the frame loop
     void Frame(double realDeltaSeconds);       // one frame of the given real length
@@ -174,14 +174,14 @@ public:
 
     // ---- internals used by components and objects
     void ComponentEnabledChanged(Component& c);
-    void ObjectActiveChanged(GameObject& o, bool wasActive);
+    void ObjectActiveChanged(SceneObject& o, bool wasActive);
     void AddDelayedCall(Component& c, const std::string& op, double delay, double rate);
     void CancelDelayedCalls(Component& c, const std::string* op);
     bool HasDelayedCall(const Component& c, const std::string& op) const;
     int AddRoutine(Component& c, Routine r);
     void StopRoutine(Component& c, int id);
     void StopRoutines(const Component& c);
-    void StopRoutinesOf(GameObject& o);
+    void StopRoutinesOf(SceneObject& o);
     void ResumeRoutine(std::size_t index);
     void MarkDestroyed(Object& o);
 
@@ -209,8 +209,8 @@ private:
         std::string name;
     };
 
-    void CreateAndEnable(GameObject& o);
-    void CallDisable(GameObject& o);
+    void CreateAndEnable(SceneObject& o);
+    void CallDisable(SceneObject& o);
     void ListAdd(std::vector<Component*>& list, int& slot, Component* c);
     void ListRemove(std::vector<Component*>& list, int& slot);
     void CompactLists();
@@ -219,16 +219,16 @@ private:
     void RunRoutines(WaitKind phase);
     void RunDelayedCalls();
     void EndOfFrame();
-    void DestroyNow(GameObject& o);
+    void DestroyNow(SceneObject& o);
     void DestroyComponentNow(Component& c);
-    void BeforeFree(GameObject& o);
+    void BeforeFree(SceneObject& o);
     void ApplyLoad(const LoadRequest& r);
     void UnloadNow(Scene& s);
     void UnloadNowKeepShell(Scene& s, std::vector<std::unique_ptr<Scene>>& keep);
     void FreeSceneObjects(Scene& s);
     const SceneEntry* FindEntry(int buildIndex, const std::string& name) const;
     bool BuildScene(const SceneEntry& e, bool additive, std::string& error);
-    void ForEachObject(const std::function<void(GameObject&)>& f) const;
+    void ForEachObject(const std::function<void(SceneObject&)>& f) const;
 
     TimeState time_;
     Log log_;
@@ -236,7 +236,7 @@ private:
     Device device_;
     MainThreadQueue mainThread_;
     std::unique_ptr<Scene> persistent_;
-    std::unique_ptr<Scene> prefabs_;
+    std::unique_ptr<Scene> templates_;
     std::shared_ptr<KeyValueStore> store_;
 
     std::vector<SceneEntry> sceneEntries_;
@@ -253,7 +253,7 @@ private:
     std::vector<DelayedCall> delayedCalls_;
     std::vector<RoutineEntry> routines_;
     int nextRoutineId_ = 0;
-    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<SceneObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
 
     std::unordered_map<std::type_index, std::unique_ptr<EngineModule>> modules_;

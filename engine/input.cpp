@@ -16,7 +16,7 @@ struct InputState : EngineModule {
 InputState& S() { return Engine::Current().RequireModule<InputState>(); }
 // Edges set between frames are seen during the next frame only.
 void Expire(InputState& s) {
-    const long long now = Engine::Current().time().frameCount;
+    const long long now = Engine::Current().time().frameNumber;
     if (s.edgeFrame >= 0 && now > s.edgeFrame) {
         s.downEdges.clear();
         s.upEdges.clear();
@@ -51,7 +51,7 @@ void SetMouseButton(int b, bool down) {
         s.buttons.erase(b);
         s.upEdges.insert(b);
     }
-    s.edgeFrame = Engine::Current().time().frameCount + 1;
+    s.edgeFrame = Engine::Current().time().frameNumber + 1;
 }
 Vec2 mousePosition() { return S().mouse; }
 void SetMousePosition(Vec2 p) { S().mouse = p; }

@@ -5,10 +5,10 @@
 
 namespace tq::math {
 
-Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis)); }
+Quat RotationAbout(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis)); }
 
 Quat FromEuler(const Vec3& d) {
-    return AngleAxis(d.y, {0, 1, 0}) * AngleAxis(d.x, {1, 0, 0}) * AngleAxis(d.z, {0, 0, 1});
+    return RotationAbout(d.y, {0, 1, 0}) * RotationAbout(d.x, {1, 0, 0}) * RotationAbout(d.z, {0, 0, 1});
 }
 
 static float Wrap360(float a) {
@@ -32,7 +32,7 @@ Vec3 ToEuler(const Quat& q) {
     return {Wrap360(x * kRad2Deg), Wrap360(y * kRad2Deg), Wrap360(z * kRad2Deg)};
 }
 
-Quat LookRotation(const Vec3& forward, const Vec3& up) {
+Quat FacingRotation(const Vec3& forward, const Vec3& up) {
     if (glm::length(forward) < 1e-6f) return Quat(1, 0, 0, 0);
     const Vec3 f = glm::normalize(forward);
     Vec3 r = glm::cross(up, f);
@@ -56,20 +56,20 @@ float Angle(const Quat& a, const Quat& b) {
     return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * kRad2Deg;
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, ClampUnit(t)); }
 
 Quat Nlerp(const Quat& a, const Quat& b, float t) {
-    t = Clamp01(t);
+    t = ClampUnit(t);
     Quat bb = glm::dot(a, b) < 0 ? -b : b;
     return glm::normalize(Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t));
 }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Clamp01(float v) { return Clamp(v, 0, 1); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float MoveTowards(float c, float t, float d) { return std::abs(t - c) <= d ? t : c + (t > c ? d : -d); }
+float ClampUnit(float v) { return Clamp(v, 0, 1); }
+float Lerp(float a, float b, float t) { return a + (b - a) * ClampUnit(t); }
+float StepToward(float c, float t, float d) { return std::abs(t - c) <= d ? t : c + (t > c ? d : -d); }
 float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
-float DeltaAngle(float current, float target) {
+float AngleDifference(float current, float target) {
     float d = Repeat(target - current, 360.0f);
     if (d > 180.0f) d -= 360.0f;
     return d;

@@ -24,9 +24,9 @@ inline constexpr float kRad2Deg = 57.29577951308232f;
 Quat FromEuler(const Vec3& degrees);
 // Euler angles in degrees, each in [0, 360).
 Vec3 ToEuler(const Quat& q);
-Quat AngleAxis(float degrees, const Vec3& axis);
+Quat RotationAbout(float degrees, const Vec3& axis);
 // Rotation that looks along forward with the given up direction.
-Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
+Quat FacingRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 // Unsigned angle in degrees between two vectors (0 when either is zero).
 float Angle(const Vec3& a, const Vec3& b);
 float Angle(const Quat& a, const Quat& b);
@@ -34,11 +34,11 @@ float Angle(const Quat& a, const Quat& b);
 Quat Slerp(const Quat& a, const Quat& b, float t);
 Quat Nlerp(const Quat& a, const Quat& b, float t);
 float Clamp(float v, float lo, float hi);
-float Clamp01(float v);
+float ClampUnit(float v);
 float Lerp(float a, float b, float t);
-float MoveTowards(float current, float target, float maxDelta);
+float StepToward(float current, float target, float maxDelta);
 float Repeat(float t, float length);
-float DeltaAngle(float current, float target);
+float AngleDifference(float current, float target);
 }  // namespace math
 
 }  // namespace tq

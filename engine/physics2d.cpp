@@ -52,7 +52,7 @@ void Physics2D::SetGravity(Scene& scene, Vec2 g) {
     impl_->WorldFor(&scene).world->SetGravity(ToB2(Held(g, Limits::kMaxGravity)));
 }
 
-void Physics2D::ObjectDestroyed(GameObject& o) {
+void Physics2D::ObjectDestroyed(SceneObject& o) {
     auto it = impl_->implicitBodies.find(&o);
     if (it != impl_->implicitBodies.end()) impl_->EraseBody(*it->second);
 }
@@ -69,7 +69,7 @@ void Physics2D::SceneUnloading(Scene& s) {
 }
 
 void World2DSettings::OnEnabled() {
-    if (Scene* s = gameObject().scene()) {
+    if (Scene* s = object().scene()) {
         engine().RequireModule<Physics2D>().SetGravity(*s, gravity);
         engine().RequireModule<Physics2D>().SetRealTime(*s, realTime);
         engine().RequireModule<Physics2D>().SetContinuous(*s, continuous);

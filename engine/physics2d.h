@@ -43,8 +43,8 @@ class Physics2D;
 enum class BodyType2D { Dynamic, Kinematic, Static };
 inline std::vector<std::string> EnumNamesOf(BodyType2D*) { return {"Dynamic", "Kinematic", "Static"}; }
 
-enum class ForceMode2D { Force, Impulse };
-inline std::vector<std::string> EnumNamesOf(ForceMode2D*) { return {"Force", "Impulse"}; }
+enum class PushKind2D { Force, Impulse };
+inline std::vector<std::string> EnumNamesOf(PushKind2D*) { return {"Force", "Impulse"}; }
 
 namespace detail {
 struct Body2DRecord;
@@ -59,7 +59,7 @@ struct PhysicsSlot {
 };
 }  // namespace detail
 
-struct ContactPoint2D {
+struct TouchPoint2D {
     Vec2 point{0, 0};      // world position, scene units
     Vec2 normal{0, 0};     // unit normal pointing from the other collider towards the receiving one
     float separation = 0;  // negative when the shapes overlap, scene units
@@ -68,17 +68,17 @@ struct ContactPoint2D {
 // What OnHitBegin2D/Stay2D/End2D receive. Valid for the duration of the call only.
 struct Hit2D {
     Shape2D* collider = nullptr;            // the other collider
-    Shape2D* otherCollider = nullptr;       // the receiving object's collider in this contact
+    Shape2D* otherShape = nullptr;       // the receiving object's collider in this contact
     Body2D* rigidbody = nullptr;            // the other collider's body; null when it is static
-    Body2D* otherRigidbody = nullptr;       // the receiving collider's body; null when static
-    GameObject* gameObject = nullptr;       // the other collider's object
-    Vec2 relativeVelocity{0, 0};            // the other body's velocity minus the receiver's, units/s
-    std::vector<ContactPoint2D> contacts;   // empty on exit
-    Transform& transform() const { return gameObject->transform(); }
+    Body2D* otherBody = nullptr;       // the receiving collider's body; null when static
+    SceneObject* object = nullptr;       // the other collider's object
+    Vec2 velocityBetween{0, 0};            // the other body's velocity minus the receiver's, units/s
+    std::vector<TouchPoint2D> contacts;   // empty on exit
+    Transform& transform() const { return object->transform(); }
     int contactCount() const { return static_cast<int>(contacts.size()); }
 };
 
-struct RaycastHit2D {
+struct RayHit2D {
     Shape2D* collider = nullptr;
     Body2D* rigidbody = nullptr;
     Vec2 point{0, 0};
@@ -106,8 +106,8 @@ struct ShapeGeometry2D {
 struct Physics2DLimits {
     static constexpr float kMinMass = 1e-6f, kMaxMass = 1e9f;  // kg
     static constexpr float kMaxDamping = 1000;                 // damping and angularDamping, per second
-    static constexpr float kMaxGravityScale = 1000;           // either sign
-    static constexpr float kMaxFriction = 100, kMaxBounciness = 100;
+    static constexpr float kMaxGravityFactor = 1000;           // either sign
+    static constexpr float kMaxFriction = 100, kMaxBounce = 100;
     static constexpr float kMaxExtent = 1e6f;   // sizes, radii, offsets and outline points, scene units
     static constexpr float kMaxGravity = 1e6f;  // each axis, units per second²
     static constexpr std::size_t kMaxOutlinePoints = 256;
@@ -122,9 +122,9 @@ struct Physics2DLimits {
     // The fields' checks: true when the value is sound, else false with what was expected.
     static bool CheckMass(const float& kg, std::string& error);
     static bool CheckDamping(const float& perSecond, std::string& error);
-    static bool CheckGravityScale(const float& scale, std::string& error);
+    static bool CheckGravityFactor(const float& scale, std::string& error);
     static bool CheckFriction(const float& friction, std::string& error);
-    static bool CheckBounciness(const float& bounciness, std::string& error);
+    static bool CheckBounce(const float& bounce, std::string& error);
     static bool CheckRadius(const float& units, std::string& error);
     static bool CheckSize(const Vec2& units, std::string& error);
     static bool CheckOffset(const Vec2& units, std::string& error);
@@ -141,10 +141,10 @@ public:
 
     BodyType2D bodyType = BodyType2D::Dynamic;            // may be switched at any time
     float mass = 1;                                       // kg, whatever the colliders' sizes
-    float gravityScale = 1;
+    float gravityFactor = 1;
     float damping = 0;  // linear damping
     float angularDamping = 0.05f;
-    bool freezeRotation = false;
+    bool lockRotation = false;
     bool simulated = true;  // false: the body takes no part in the simulation nor in contacts
     // A kinematic body moved by its object: its contacts are looked for over the whole of each
     // step's move, not only where it ends, so a fast-turning wheel's peg does not step over what it
@@ -155,12 +155,12 @@ public:
     void SetVelocity(Vec2 v);
     float angularVelocity() const;  // degrees per second, counter-clockwise
     void SetAngularVelocity(float degreesPerSecond);
-    bool isKinematic() const { return bodyType == BodyType2D::Kinematic; }
-    void SetIsKinematic(bool k) { bodyType = k ? BodyType2D::Kinematic : BodyType2D::Dynamic; }
+    bool isDriven() const { return bodyType == BodyType2D::Kinematic; }
+    void SetDriven(bool k) { bodyType = k ? BodyType2D::Kinematic : BodyType2D::Dynamic; }
     // A force (kg·units/s², acts during the next step) or an impulse (kg·units/s, changes the
     // velocity at once) through the centre of mass. Only dynamic bodies respond.
-    void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
-    void AddImpulse(Vec2 impulse) { AddForce(impulse, ForceMode2D::Impulse); }
+    void Push(Vec2 force, PushKind2D mode = PushKind2D::Force);
+    void AddImpulse(Vec2 impulse) { Push(impulse, PushKind2D::Impulse); }
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -169,10 +169,10 @@ public:
         b.Field("bodyType", &Body2D::bodyType);
         b.OnePerObject();
         b.Field("mass", &Body2D::mass, Physics2DLimits::CheckMass);
-        b.Field("gravityScale", &Body2D::gravityScale, Physics2DLimits::CheckGravityScale);
+        b.Field("gravityFactor", &Body2D::gravityFactor, Physics2DLimits::CheckGravityFactor);
         b.Field("damping", &Body2D::damping, Physics2DLimits::CheckDamping);
         b.Field("angularDamping", &Body2D::angularDamping, Physics2DLimits::CheckDamping);
-        b.Field("freezeRotation", &Body2D::freezeRotation);
+        b.Field("lockRotation", &Body2D::lockRotation);
         b.Field("simulated", &Body2D::simulated);
         b.Field("sweptContacts", &Body2D::sweptContacts);
         b.Property("velocity", &Body2D::velocity, &Body2D::SetVelocity);
@@ -196,7 +196,7 @@ public:
     bool touchOnly = false;
     Vec2 offset{0, 0};  // of the shape's centre in the object's local space
     float friction = 0.4f;
-    float bounciness = 0;
+    float bounce = 0;
 
     // The body this collider belongs to: on its object or the nearest parent; null when static.
     Body2D* attachedBody() const;
@@ -212,7 +212,7 @@ public:
         b.Field("touchOnly", &Shape2D::touchOnly);
         b.Field("offset", &Shape2D::offset, Physics2DLimits::CheckOffset);
         b.Field("friction", &Shape2D::friction, Physics2DLimits::CheckFriction);
-        b.Field("bounciness", &Shape2D::bounciness, Physics2DLimits::CheckBounciness);
+        b.Field("bounce", &Shape2D::bounce, Physics2DLimits::CheckBounce);
     }
 
 private:
@@ -302,12 +302,12 @@ public:
     void SetContinuous(Scene& scene, bool continuous);
 
     // Queries over every loaded scene's world, after bringing the bodies up to the objects.
-    bool queriesHitTriggers = true;
-    RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = std::numeric_limits<float>::infinity());
-    Shape2D* OverlapPoint(Vec2 point);
-    std::vector<Shape2D*> OverlapPointAll(Vec2 point);
+    bool queriesSeeTriggers = true;
+    RayHit2D Raycast(Vec2 origin, Vec2 direction, float distance = std::numeric_limits<float>::infinity());
+    Shape2D* ShapeAt(Vec2 point);
+    std::vector<Shape2D*> ShapesAt(Vec2 point);
     // Brings bodies and shapes up to their objects now (done before every step anyway).
-    void SyncTransforms();
+    void SyncPlacements();
     // Whether the physics library times its steps for its profile (off: a step reads no clock).
     static void SetStepTiming(bool on);
     static bool StepTiming();
@@ -315,7 +315,7 @@ public:
     // Engine hooks.
     void PhysicsStep(float dt) override;
     void RealTimeStep(float dt) override;
-    void ObjectDestroyed(GameObject& o) override;
+    void ObjectDestroyed(SceneObject& o) override;
     void SceneUnloading(Scene& s) override;
 
     struct Impl;

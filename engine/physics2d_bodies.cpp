@@ -32,18 +32,18 @@ Physics2D::Impl::Settings Physics2D::Impl::Desired(const Body2DRecord& b) {
     Settings s;
     if (const Body2D* rb = b.rb.get()) {
         s.type = rb->bodyType;
-        s.gravityScale = Held(rb->gravityScale, -Limits::kMaxGravityScale, Limits::kMaxGravityScale, 1);
+        s.gravityFactor = Held(rb->gravityFactor, -Limits::kMaxGravityFactor, Limits::kMaxGravityFactor, 1);
         s.damping = Held(rb->damping, 0, Limits::kMaxDamping, 0);
         s.angularDamping = Held(rb->angularDamping, 0, Limits::kMaxDamping, 0);
         s.mass = HeldMass(rb->mass);
-        s.freezeRotation = rb->freezeRotation;
+        s.lockRotation = rb->lockRotation;
         s.simulated = rb->simulated;
     }
     return s;
 }
 
 void Physics2D::Impl::EnsureBody(Body2DRecord& b) {
-    GameObject* o = b.object.get();
+    SceneObject* o = b.object.get();
     if (o == nullptr || o->scene() == nullptr) return;
     // The static body of colliders without a Body2D has fixed settings.
     if (b.implicitOf != nullptr && b.body != nullptr && b.world != nullptr && b.world->scene == o->scene()) return;
@@ -59,8 +59,7 @@ void Physics2D::Impl::EnsureBody(Body2DRecord& b) {
         def.type = ToB2(s.type);
         def.position = Held(ToB2(Vec2(p.x, p.y)), kMaxMetres);
         def.angle = std::isfinite(angle) ? angle : 0.0f;
-        def.fixedRotation = s.freezeRotation;
-        def.gravityScale = s.gravityScale;
+        def.fixedRotation = s.lockRotation;
         def.linearDamping = std::max(0.0f, s.damping);
         def.angularDamping = std::max(0.0f, s.angularDamping);
         def.enabled = s.simulated;
@@ -71,11 +70,12 @@ void Physics2D::Impl::EnsureBody(Body2DRecord& b) {
         }
         def.userData.pointer = reinterpret_cast<std::uintptr_t>(&b);
         b.body = w.world->CreateBody(&def);
+        b.body->SetGravityScale(s.gravityFactor);  // the library's gravity factor, set on the body
         b.type = s.type;
-        b.gravityScale = s.gravityScale;
+        b.gravityFactor = s.gravityFactor;
         b.damping = s.damping;
         b.angularDamping = s.angularDamping;
-        b.freezeRotation = s.freezeRotation;
+        b.lockRotation = s.lockRotation;
         b.simulated = s.simulated;
         b.mass = s.mass;
         b.massDirty = true;
@@ -90,11 +90,11 @@ void Physics2D::Impl::EnsureBody(Body2DRecord& b) {
         b.type = s.type;
         b.massDirty = true;
     }
-    if (s.gravityScale != b.gravityScale) body->SetGravityScale(b.gravityScale = s.gravityScale);
+    if (s.gravityFactor != b.gravityFactor) body->SetGravityScale(b.gravityFactor = s.gravityFactor);
     if (s.damping != b.damping) body->SetLinearDamping(std::max(0.0f, b.damping = s.damping));
     if (s.angularDamping != b.angularDamping) body->SetAngularDamping(std::max(0.0f, b.angularDamping = s.angularDamping));
-    if (s.freezeRotation != b.freezeRotation) {
-        body->SetFixedRotation(b.freezeRotation = s.freezeRotation);
+    if (s.lockRotation != b.lockRotation) {
+        body->SetFixedRotation(b.lockRotation = s.lockRotation);
         b.massDirty = true;
     }
     if (s.simulated != b.simulated) body->SetEnabled(b.simulated = s.simulated);
@@ -160,7 +160,7 @@ void Physics2D::Add(Body2D& rb) {
     auto b = std::make_unique<Body2DRecord>();
     b->id = impl_->nextId++;
     b->rb = Ref<Body2D>(&rb);
-    b->object = Ref<GameObject>(&rb.gameObject());
+    b->object = Ref<SceneObject>(&rb.object());
     ++impl_->bodyGeneration;
     rb.record_.p = b.get();
     rb.module_.p = this;
@@ -207,7 +207,7 @@ void Body2D::SetAngularVelocity(float degreesPerSecond) {
     }
 }
 
-void Body2D::AddForce(Vec2 force, ForceMode2D mode) {
+void Body2D::Push(Vec2 force, PushKind2D mode) {
     if (!std::isfinite(force.x) || !std::isfinite(force.y)) return;
     force = Held(force, Limits::kMaxForce);
     b2Body* b = nullptr;
@@ -218,14 +218,14 @@ void Body2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (b == nullptr) {
         // No body yet (the object was made this frame): keep the effect for its creation.
         if (bodyType != BodyType2D::Dynamic) return;
-        if (mode == ForceMode2D::Force)
+        if (mode == PushKind2D::Force)
             pendingForce_ = Held(pendingForce_ + force, Limits::kMaxForce);
         else
             velocity_ = Held(velocity_ + force / HeldMass(mass), Limits::kMaxSpeed);
         return;
     }
     if (b->GetType() != b2_dynamicBody) return;
-    if (mode == ForceMode2D::Force)
+    if (mode == PushKind2D::Force)
         b->ApplyForceToCenter(ToB2(force), true);
     else
         b->ApplyLinearImpulseToCenter(ToB2(force), true);

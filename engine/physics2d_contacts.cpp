@@ -9,8 +9,8 @@ using namespace physics2d_internal;
 namespace {
 
 // An object being destroyed, or inside one, receives no more contact calls.
-bool Doomed(const GameObject& g) {
-    for (const GameObject* o = &g; o != nullptr; o = o->parent())
+bool Doomed(const SceneObject& g) {
+    for (const SceneObject* o = &g; o != nullptr; o = o->parent())
         if (o->IsDestroyPending()) return true;
     return false;
 }
@@ -29,16 +29,16 @@ unsigned HookOf(const ContactEvent& e) {
 }
 
 // The objects one side of a contact reports to: the collider's and its body's, when different.
-int TargetsOf(Shape2D& self, Body2D* rb, GameObject* out[2]) {
-    out[0] = &self.gameObject();
-    if (rb != nullptr && &rb->gameObject() != out[0]) {
-        out[1] = &rb->gameObject();
+int TargetsOf(Shape2D& self, Body2D* rb, SceneObject* out[2]) {
+    out[0] = &self.object();
+    if (rb != nullptr && &rb->object() != out[0]) {
+        out[1] = &rb->object();
         return 2;
     }
     return 1;
 }
 
-bool AnyListens(GameObject* const* targets, int n, unsigned hook) {
+bool AnyListens(SceneObject* const* targets, int n, unsigned hook) {
     for (int i = 0; i < n; ++i)
         for (const auto& c : targets[i]->components())
             if (c->typeInfo().contact2DHooks & hook) return true;
@@ -47,7 +47,7 @@ bool AnyListens(GameObject* const* targets, int n, unsigned hook) {
 
 }  // namespace
 
-void Physics2D::Impl::Evaluate(World2D& w, std::vector<ContactEvent>& events, std::vector<ContactPoint2D>& points) {
+void Physics2D::Impl::Evaluate(World2D& w, std::vector<ContactEvent>& events, std::vector<TouchPoint2D>& points) {
     FindTouches(w);
 
     auto makeEvent = [&](const PairKey& k, Phase ph, bool trigger, Shape2DRecord* a, Shape2DRecord* b, const Ref<Shape2D>& ra,
@@ -152,7 +152,7 @@ std::vector<ContactEvent> Physics2D::Impl::TakeContactsOf(std::uint64_t id) {
     return exits;
 }
 
-void Physics2D::Impl::DeliverSide(const ContactEvent& e, bool sideA, const ContactPoint2D* points) {
+void Physics2D::Impl::DeliverSide(const ContactEvent& e, bool sideA, const TouchPoint2D* points) {
     const Ref<Shape2D>& selfRef = sideA ? e.a : e.b;
     const Ref<Shape2D>& otherRef = sideA ? e.b : e.a;
     const Ref<Body2D>& selfRb = sideA ? e.rbA : e.rbB;
@@ -160,12 +160,12 @@ void Physics2D::Impl::DeliverSide(const ContactEvent& e, bool sideA, const Conta
     Shape2D* self = selfRef.get();
     if (self == nullptr || !otherRef) return;
     const unsigned hook = HookOf(e);
-    GameObject* targetObjects[2];
+    SceneObject* targetObjects[2];
     const int targetCount = TargetsOf(*self, selfRb.get(), targetObjects);
     if (!AnyListens(targetObjects, targetCount, hook)) return;
     // Callbacks may destroy or add objects and components: the listeners are taken first.
-    const Ref<GameObject> targets[2] = {Ref<GameObject>(targetObjects[0]),
-                                        Ref<GameObject>(targetCount > 1 ? targetObjects[1] : nullptr)};
+    const Ref<SceneObject> targets[2] = {Ref<SceneObject>(targetObjects[0]),
+                                        Ref<SceneObject>(targetCount > 1 ? targetObjects[1] : nullptr)};
     if (collisions.size() <= deliverDepth) collisions.push_back(std::make_unique<Hit2D>());
     Hit2D& col = *collisions[deliverDepth];
     ++deliverDepth;
@@ -177,7 +177,7 @@ void Physics2D::Impl::DeliverSide(const ContactEvent& e, bool sideA, const Conta
     const Vec2 otherVelocity = sideA ? e.velocityB : e.velocityA;
     const float normalSign = sideA ? -1.0f : 1.0f;  // stored normals point from a towards b
     for (int ti = 0; ti < targetCount; ++ti) {
-        GameObject* g = targets[ti].get();
+        SceneObject* g = targets[ti].get();
         if (g == nullptr || !g->activeInTree() || Doomed(*g)) continue;
         const std::size_t mark = listenerScratch.size();
         for (const auto& c : g->components())
@@ -195,15 +195,15 @@ void Physics2D::Impl::DeliverSide(const ContactEvent& e, bool sideA, const Conta
                 continue;
             }
             col.collider = &other;
-            col.otherCollider = selfRef.get();
+            col.otherShape = selfRef.get();
             col.rigidbody = otherRb.get();
-            col.otherRigidbody = selfRb.get();
-            col.gameObject = &other.gameObject();
-            col.relativeVelocity = otherVelocity - selfVelocity;
+            col.otherBody = selfRb.get();
+            col.object = &other.object();
+            col.velocityBetween = otherVelocity - selfVelocity;
             col.contacts.clear();
             if (e.phase != Phase::Exit)
                 for (std::uint32_t k = 0; k < e.pointCount; ++k) {
-                    const ContactPoint2D& p = points[e.firstPoint + k];
+                    const TouchPoint2D& p = points[e.firstPoint + k];
                     col.contacts.push_back({p.point, p.normal * normalSign, p.separation});
                 }
             if (e.phase == Phase::Enter) c->OnHitBegin2D(col);
@@ -215,7 +215,7 @@ void Physics2D::Impl::DeliverSide(const ContactEvent& e, bool sideA, const Conta
     }
 }
 
-void Physics2D::Impl::Deliver(const std::vector<ContactEvent>& events, const std::vector<ContactPoint2D>& points) {
+void Physics2D::Impl::Deliver(const std::vector<ContactEvent>& events, const std::vector<TouchPoint2D>& points) {
     for (const ContactEvent& e : events) {
         DeliverSide(e, true, points.data());
         DeliverSide(e, false, points.data());

@@ -39,7 +39,7 @@ struct Physics2D::Impl {
     Physics2D& owner;
     std::vector<std::unique_ptr<World2D>> worlds;
     detail::IdTable<Body2DRecord> bodies;
-    std::unordered_map<const GameObject*, Body2DRecord*> implicitBodies;
+    std::unordered_map<const SceneObject*, Body2DRecord*> implicitBodies;
     detail::IdTable<Shape2DRecord> colliders;
     std::uint64_t nextId = 1;
     // Counts the Body2D components that came or went: a collider's body is found again after one.
@@ -62,8 +62,8 @@ struct Physics2D::Impl {
 
     struct Settings {
         BodyType2D type = BodyType2D::Static;
-        float gravityScale = 1, damping = 0, angularDamping = 0, mass = 1;
-        bool freezeRotation = false, simulated = true;
+        float gravityFactor = 1, damping = 0, angularDamping = 0, mass = 1;
+        bool lockRotation = false, simulated = true;
     };
 
     void DestroyBox2DBody(Body2DRecord& b);
@@ -83,7 +83,7 @@ struct Physics2D::Impl {
     // ---- colliders and their shapes (physics2d_shapes.cpp)
 
     void DetachCollider(Shape2DRecord& c);
-    Body2DRecord& ImplicitBody(GameObject& o);
+    Body2DRecord& ImplicitBody(SceneObject& o);
     Body2DRecord& ResolveBody(Shape2D& col);
     // The collider's shape in its body's frame, and the key that tells when it changed.
     static std::vector<Piece> BuildPieces(const Shape2D& col, const ShapeGeometry2D& shape, const Body2DRecord& b,
@@ -118,9 +118,9 @@ struct Physics2D::Impl {
 
     // Whether the object and its parents are the ones, with the local poses, captured in `chain`:
     // then its world pose is bit for bit what it was.
-    static bool ChainStands(std::vector<LocalPose2D>& chain, const GameObject& object) {
+    static bool ChainStands(std::vector<LocalPose2D>& chain, const SceneObject& object) {
         std::size_t depth = 0;
-        for (const GameObject* g = &object; g != nullptr; g = g->parent(), ++depth) {
+        for (const SceneObject* g = &object; g != nullptr; g = g->parent(), ++depth) {
             if (depth >= chain.size() || chain[depth].object != g) return false;
             float now[10];
             if (!PoseStands(chain[depth], g->transform(), now)) return false;
@@ -128,9 +128,9 @@ struct Physics2D::Impl {
         return depth == chain.size();
     }
 
-    static void CaptureChain(std::vector<LocalPose2D>& chain, const GameObject& object) {
+    static void CaptureChain(std::vector<LocalPose2D>& chain, const SceneObject& object) {
         chain.clear();
-        for (const GameObject* g = &object; g != nullptr; g = g->parent()) {
+        for (const SceneObject* g = &object; g != nullptr; g = g->parent()) {
             LocalPose2D& p = chain.emplace_back();
             p.object = g;
             p.version = g->transform().version();
@@ -206,7 +206,7 @@ struct Physics2D::Impl {
         b2AABB box;
     };
     std::vector<Touch> touches;
-    std::vector<ContactPoint2D> touchPoints;
+    std::vector<TouchPoint2D> touchPoints;
     std::vector<std::uint32_t> touchOrder;
     std::vector<PlacedFixture> ownFixtures, candidates, stillFixtures;
     Query query;
@@ -238,7 +238,7 @@ struct Physics2D::Impl {
     // ---- contacts and their delivery (physics2d_contacts.cpp)
 
     std::vector<ContactEvent> stepEvents;
-    std::vector<ContactPoint2D> stepPoints;
+    std::vector<TouchPoint2D> stepPoints;
     std::vector<std::pair<PairKey, PairState>> nextPairs;
     // One Hit2D for each level of nested delivery (a callback that disables a collider
     // reports its exits at once), so that no call changes another's argument.
@@ -247,15 +247,15 @@ struct Physics2D::Impl {
     std::vector<Ref<Component>> listenerScratch;
 
     // The world's contacts of this step against those of the last: enters, stays and exits.
-    void Evaluate(World2D& w, std::vector<ContactEvent>& events, std::vector<ContactPoint2D>& points);
+    void Evaluate(World2D& w, std::vector<ContactEvent>& events, std::vector<TouchPoint2D>& points);
     // A contact callback may have ended a contact (a collider disabled) before the rest of the
     // contact's calls went out: those are then dropped. Exits always go out.
     bool StillCurrent(const ContactEvent& e);
     // Calls one side of a contact on the components of the collider's object and of its body's
     // that have the callback.
-    void DeliverSide(const ContactEvent& e, bool sideA, const ContactPoint2D* points);
+    void DeliverSide(const ContactEvent& e, bool sideA, const TouchPoint2D* points);
     // `points` holds the events' contact points (none for exits only).
-    void Deliver(const std::vector<ContactEvent>& events, const std::vector<ContactPoint2D>& points = {});
+    void Deliver(const std::vector<ContactEvent>& events, const std::vector<TouchPoint2D>& points = {});
     // Ends every contact of a collider that is going away; returns the exits to report.
     std::vector<ContactEvent> TakeContactsOf(std::uint64_t id);
 };

@@ -99,7 +99,7 @@ struct World2D;
 // The local pose of one object, bitwise: position, rotation, scale; and the transform's version
 // when the pose was last found to be this one (while it stays, so does the pose).
 struct LocalPose2D {
-    const GameObject* object = nullptr;
+    const SceneObject* object = nullptr;
     std::uint64_t version = 0;
     float pose[10] = {};
 };
@@ -117,7 +117,7 @@ struct Shape2DRecord {
     // the same, so a sync skips working it out.
     std::vector<LocalPose2D> keyPoses;
     ShapeGeometry2D keyShape;
-    float keyTrigger = 0, keyFriction = 0, keyBounciness = 0;
+    float keyTrigger = 0, keyFriction = 0, keyBounce = 0;
     std::uint64_t keyUpperGeneration = 0;
     std::uint64_t keyBodyGeneration = 0;  // the module's body generation when `body` was found
     // The transforms' version count when the key inputs were last found standing (0: not yet).
@@ -129,15 +129,15 @@ struct Shape2DRecord {
 struct Body2DRecord {
     std::uint64_t id = 0;
     Ref<Body2D> rb;                          // empty for the static body of colliders without a Body2D
-    Ref<GameObject> object;                  // the object the body follows
-    const GameObject* implicitOf = nullptr;  // set for those static bodies
+    Ref<SceneObject> object;                  // the object the body follows
+    const SceneObject* implicitOf = nullptr;  // set for those static bodies
     World2D* world = nullptr;
     b2Body* body = nullptr;
     std::vector<Shape2DRecord*> colliders;
     // settings as applied to the Box2D body
     BodyType2D type = BodyType2D::Static;
-    float gravityScale = 1, damping = 0, angularDamping = 0, mass = 1;
-    bool freezeRotation = false, simulated = true;
+    float gravityFactor = 1, damping = 0, angularDamping = 0, mass = 1;
+    bool lockRotation = false, simulated = true;
     bool massDirty = true;
     // the pose last taken from or written to the object (metres, radians)
     b2Vec2 lastPos{0, 0};

@@ -52,17 +52,17 @@ bool Physics2DLimits::CheckDamping(const float& x, std::string& e) {
     return Within(x, 0, kMaxDamping) || Refuse(e, "a damping from 0 to " + Num(kMaxDamping), Num(x));
 }
 
-bool Physics2DLimits::CheckGravityScale(const float& x, std::string& e) {
-    return Within(x, -kMaxGravityScale, kMaxGravityScale) ||
-           Refuse(e, "a gravity scale from " + Num(-kMaxGravityScale) + " to " + Num(kMaxGravityScale), Num(x));
+bool Physics2DLimits::CheckGravityFactor(const float& x, std::string& e) {
+    return Within(x, -kMaxGravityFactor, kMaxGravityFactor) ||
+           Refuse(e, "a gravity scale from " + Num(-kMaxGravityFactor) + " to " + Num(kMaxGravityFactor), Num(x));
 }
 
 bool Physics2DLimits::CheckFriction(const float& x, std::string& e) {
     return Within(x, 0, kMaxFriction) || Refuse(e, "a friction from 0 to " + Num(kMaxFriction), Num(x));
 }
 
-bool Physics2DLimits::CheckBounciness(const float& x, std::string& e) {
-    return Within(x, 0, kMaxBounciness) || Refuse(e, "a bounciness from 0 to " + Num(kMaxBounciness), Num(x));
+bool Physics2DLimits::CheckBounce(const float& x, std::string& e) {
+    return Within(x, 0, kMaxBounce) || Refuse(e, "a bounce from 0 to " + Num(kMaxBounce), Num(x));
 }
 
 bool Physics2DLimits::CheckRadius(const float& x, std::string& e) {

@@ -15,7 +15,7 @@ namespace {
 // Whether two fixtures touch: overlap for triggers, a contact manifold for solids (then the
 // contact points, normals from a towards b, are appended).
 bool Touching(const b2Fixture* fa, const b2Transform& xa, const b2Fixture* fb, const b2Transform& xb, bool sensor,
-              std::vector<ContactPoint2D>* points) {
+              std::vector<TouchPoint2D>* points) {
     const b2Shape* sa = fa->GetShape();
     const b2Shape* sb = fb->GetShape();
     const auto ta = sa->GetType(), tb = sb->GetType();
@@ -66,7 +66,7 @@ b2Sweep SweepOf(const Body2DRecord& b, const b2Transform& now) {
 // body's move): the first moment they meet, found by Box2D's time of impact, with the contact
 // points there for solids. A pair already touching where the move started is not a new touch.
 bool TouchedOnTheWay(const b2Fixture* fa, const Body2DRecord& ba, const b2Transform& xa, const b2Fixture* fb,
-                     const Body2DRecord& bb, const b2Transform& xb, bool sensor, std::vector<ContactPoint2D>* points) {
+                     const Body2DRecord& bb, const b2Transform& xb, bool sensor, std::vector<TouchPoint2D>* points) {
     b2TOIInput in;
     in.proxyA.Set(fa->GetShape(), 0);
     in.proxyB.Set(fb->GetShape(), 0);

@@ -7,12 +7,12 @@ namespace tq {
 
 using namespace physics2d_internal;
 
-RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
-    RaycastHit2D best;
+RayHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
+    RayHit2D best;
     const float len = glm::length(direction);
     if (!(len > 1e-9f) || !(distance > 0)) return best;
     if (!(distance < kMaxRayLength)) distance = kMaxRayLength;
-    SyncTransforms();
+    SyncPlacements();
     const Vec2 d = direction / len;
     const b2Vec2 p1 = ToB2(origin), p2 = ToB2(origin + d * distance);
     if (!Finite(p1) || !Finite(p2)) return best;
@@ -33,7 +33,7 @@ RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
     float bestFraction = 2;
     for (auto& w : impl_->worlds) {
         Ray ray;
-        ray.hitTriggers = queriesHitTriggers;
+        ray.hitTriggers = queriesSeeTriggers;
         w->world->RayCast(&ray, p1, p2);
         if (ray.fixture == nullptr || ray.fraction >= bestFraction) continue;
         Shape2DRecord* r = RecordOf(ray.fixture);
@@ -48,11 +48,11 @@ RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
     return best;
 }
 
-std::vector<Shape2D*> Physics2D::OverlapPointAll(Vec2 point) {
+std::vector<Shape2D*> Physics2D::ShapesAt(Vec2 point) {
     std::vector<Shape2D*> out;
     const b2Vec2 p = ToB2(point);
     if (!Finite(p)) return out;
-    SyncTransforms();
+    SyncPlacements();
     struct Query : b2QueryCallback {
         std::vector<b2Fixture*> found;
         bool ReportFixture(b2Fixture* f) override {
@@ -69,7 +69,7 @@ std::vector<Shape2D*> Physics2D::OverlapPointAll(Vec2 point) {
         w->world->QueryAABB(&q, box);
         for (b2Fixture* f : q.found) {
             Shape2DRecord* r = RecordOf(f);
-            if (r == nullptr || (f->IsSensor() && !queriesHitTriggers) || !f->TestPoint(p)) continue;
+            if (r == nullptr || (f->IsSensor() && !queriesSeeTriggers) || !f->TestPoint(p)) continue;
             if (Shape2D* c = r->collider.get()) hits[r->id] = c;
         }
     }
@@ -77,8 +77,8 @@ std::vector<Shape2D*> Physics2D::OverlapPointAll(Vec2 point) {
     return out;
 }
 
-Shape2D* Physics2D::OverlapPoint(Vec2 point) {
-    auto all = OverlapPointAll(point);
+Shape2D* Physics2D::ShapeAt(Vec2 point) {
+    auto all = ShapesAt(point);
     return all.empty() ? nullptr : all.front();
 }
 

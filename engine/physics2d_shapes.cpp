@@ -20,12 +20,12 @@ void Physics2D::Impl::DetachCollider(Shape2DRecord& c) {
     c.key.clear();
 }
 
-Body2DRecord& Physics2D::Impl::ImplicitBody(GameObject& o) {
+Body2DRecord& Physics2D::Impl::ImplicitBody(SceneObject& o) {
     auto it = implicitBodies.find(&o);
     if (it != implicitBodies.end()) return *it->second;
     auto b = std::make_unique<Body2DRecord>();
     b->id = nextId++;
-    b->object = Ref<GameObject>(&o);
+    b->object = Ref<SceneObject>(&o);
     b->implicitOf = &o;
     Body2DRecord* raw = &bodies.Add(std::move(b));
     implicitBodies[&o] = raw;
@@ -35,7 +35,7 @@ Body2DRecord& Physics2D::Impl::ImplicitBody(GameObject& o) {
 
 Body2DRecord& Physics2D::Impl::ResolveBody(Shape2D& col) {
     if (Body2D* rb = col.attachedBody()) return *rb->record_.p;
-    return ImplicitBody(col.gameObject());
+    return ImplicitBody(col.object());
 }
 
 std::vector<Piece> Physics2D::Impl::BuildPieces(const Shape2D& col, const ShapeGeometry2D& shape, const Body2DRecord& b,
@@ -47,13 +47,13 @@ std::vector<Piece> Physics2D::Impl::BuildPieces(const Shape2D& col, const ShapeG
     const float ba = ZAngle(bt.rotation());
     const float cs = std::cos(ba), sn = std::sin(ba);
     auto toBody = [&](Vec2 local) {
-        const Vec3 w = ct.TransformPoint(Vec3(local.x, local.y, 0));
+        const Vec3 w = ct.PointToWorld(Vec3(local.x, local.y, 0));
         const float dx = w.x - bp.x, dy = w.y - bp.y;
         return b2Vec2((cs * dx + sn * dy) / kScale, (-sn * dx + cs * dy) / kScale);
     };
     switch (shape.kind) {
         case ShapeGeometry2D::Kind::Circle: {
-            const Vec3 s = ct.lossyScale();
+            const Vec3 s = ct.worldScale();
             Piece p;
             p.circle = true;
             p.center = toBody(shape.center);
@@ -81,7 +81,7 @@ std::vector<Piece> Physics2D::Impl::BuildPieces(const Shape2D& col, const ShapeG
     key.clear();
     key.push_back(col.touchOnly ? 1.0f : 0.0f);
     key.push_back(col.friction);
-    key.push_back(col.bounciness);
+    key.push_back(col.bounce);
     for (const Piece& p : pieces) {
         key.push_back(p.circle ? -1.0f : static_cast<float>(p.points.size()));
         key.push_back(p.center.x);
@@ -98,12 +98,12 @@ std::vector<Piece> Physics2D::Impl::BuildPieces(const Shape2D& col, const ShapeG
 void Physics2D::Impl::CheckUpper(Body2DRecord& b) const {
     if (b.upperRound == syncRound) return;
     b.upperRound = syncRound;
-    const GameObject* object = b.object.get();
+    const SceneObject* object = b.object.get();
     if (object == nullptr) return;
     std::vector<detail::LocalPose2D>& chain = b.upperPoses;
     bool stands = !chain.empty();
     std::size_t depth = 0;
-    for (const GameObject* g = object; g != nullptr && stands; g = g->parent(), ++depth) {
+    for (const SceneObject* g = object; g != nullptr && stands; g = g->parent(), ++depth) {
         if (depth >= chain.size() || chain[depth].object != g) {
             stands = false;
             break;
@@ -131,12 +131,12 @@ void Physics2D::Impl::CheckUpper(Body2DRecord& b) const {
 
 bool Physics2D::Impl::KeyInputsStand(Shape2DRecord& c, const Shape2D& col) const {
     if (c.key.empty() || c.body == nullptr || c.keyTrigger != (col.touchOnly ? 1.0f : 0.0f) || c.keyFriction != col.friction ||
-        c.keyBounciness != col.bounciness || !col.HasShape(c.keyShape))
+        c.keyBounce != col.bounce || !col.HasShape(c.keyShape))
         return false;
     CheckUpper(*c.body);
     if (c.keyUpperGeneration != c.body->upperGeneration || c.body->upperPoses.empty()) return false;
     // The objects below the body's, unmoved, and the last of them right under the body's.
-    const GameObject* g = &col.gameObject();
+    const SceneObject* g = &col.object();
     for (detail::LocalPose2D& level : c.keyPoses) {
         if (g == nullptr || level.object != g) return false;
         float now[10];
@@ -148,8 +148,8 @@ bool Physics2D::Impl::KeyInputsStand(Shape2DRecord& c, const Shape2D& col) const
 
 void Physics2D::Impl::CaptureKeyInputs(Shape2DRecord& c, const Shape2D& col, ShapeGeometry2D shape) const {
     c.keyPoses.clear();
-    const GameObject* top = c.body != nullptr ? c.body->object.get() : nullptr;
-    for (const GameObject* g = &col.gameObject(); g != nullptr && g != top; g = g->parent()) {
+    const SceneObject* top = c.body != nullptr ? c.body->object.get() : nullptr;
+    for (const SceneObject* g = &col.object(); g != nullptr && g != top; g = g->parent()) {
         detail::LocalPose2D& p = c.keyPoses.emplace_back();
         p.object = g;
         p.version = g->transform().version();
@@ -162,7 +162,7 @@ void Physics2D::Impl::CaptureKeyInputs(Shape2DRecord& c, const Shape2D& col, Sha
     c.keyShape = std::move(shape);
     c.keyTrigger = col.touchOnly ? 1.0f : 0.0f;
     c.keyFriction = col.friction;
-    c.keyBounciness = col.bounciness;
+    c.keyBounce = col.bounce;
 }
 
 bool Physics2D::Impl::SameKey(const std::vector<float>& a, const std::vector<float>& b) {
@@ -179,7 +179,7 @@ void Physics2D::Impl::SyncCollider(Shape2DRecord& c) {
     // Most colliders stand still: their settings as they were, and no pose written anywhere up
     // their chain (the body's object is on it) since they were last found standing.
     if (sameBody && c.keyStamp != 0 && !c.key.empty() && c.keyTrigger == (col->touchOnly ? 1.0f : 0.0f) &&
-        c.keyFriction == col->friction && c.keyBounciness == col->bounciness && !col->transform().ChangedSince(c.keyStamp) &&
+        c.keyFriction == col->friction && c.keyBounce == col->bounce && !col->transform().ChangedSince(c.keyStamp) &&
         col->HasShape(c.keyShape))
         return;
     c.keyStamp = 0;
@@ -228,7 +228,7 @@ void Physics2D::Impl::SyncCollider(Shape2DRecord& c) {
         }
         def.density = 0;  // ApplyMass spreads the body's mass
         def.friction = Held(col->friction, 0, Limits::kMaxFriction, 0);
-        def.restitution = Held(col->bounciness, 0, Limits::kMaxBounciness, 0);
+        def.restitution = Held(col->bounce, 0, Limits::kMaxBounce, 0);
         def.isSensor = col->touchOnly;
         def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
         c.fixtures.push_back(target.body->CreateFixture(&def));
@@ -260,7 +260,7 @@ void Physics2D::Remove(Shape2D& c) {
 
 Body2D* Shape2D::attachedBody() const {
     // Every physics step asks this for every collider: no lists built on the way.
-    for (GameObject* g = &gameObject(); g != nullptr; g = g->parent())
+    for (SceneObject* g = &object(); g != nullptr; g = g->parent())
         for (const auto& c : g->components())
             if (auto* rb = dynamic_cast<Body2D*>(c.get()); rb != nullptr && rb->record_.p != nullptr) return rb;
     return nullptr;

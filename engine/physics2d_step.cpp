@@ -107,14 +107,14 @@ void Physics2D::Impl::AfterStep(bool realClock) {
         Transform& t = b.object->transform();
         const Vec3 cur = t.position();
         t.SetPosition(Vec3(pos.x * kScale, pos.y * kScale, cur.z));
-        if (std::fabs(turn) > kAngleEpsilon) t.SetRotation(math::AngleAxis(turn * math::kRad2Deg, Vec3(0, 0, 1)) * t.rotation());
+        if (std::fabs(turn) > kAngleEpsilon) t.SetRotation(math::RotationAbout(turn * math::kRad2Deg, Vec3(0, 0, 1)) * t.rotation());
         b.lastPos = pos;
         b.lastAngle = angle;
         b.syncPoses.clear();
     }
 }
 
-void Physics2D::SyncTransforms() { impl_->Sync(false, 0); }
+void Physics2D::SyncPlacements() { impl_->Sync(false, 0); }
 
 void Physics2D::SetRealTime(Scene& scene, bool realTime) { impl_->WorldFor(&scene).realTime = realTime; }
 
@@ -150,7 +150,7 @@ void Physics2D::Step(float dt, bool realClock) {
     // allocates nothing. Delivery takes them over first, as a callback may step nothing but may
     // report exits of its own.
     std::vector<ContactEvent> events = std::move(impl_->stepEvents);
-    std::vector<ContactPoint2D> points = std::move(impl_->stepPoints);
+    std::vector<TouchPoint2D> points = std::move(impl_->stepPoints);
     events.clear();
     points.clear();
     for (auto& w : impl_->worlds)

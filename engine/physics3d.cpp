@@ -19,10 +19,10 @@ struct Pose {
     bool doomed;
 };
 
-Pose WorldPose(const GameObject& g) {
+Pose WorldPose(const SceneObject& g) {
     const Transform& t = g.transform();
     Pose p{t.localPosition(), t.localRotation(), t.localScale(), g.IsDestroyPending()};
-    for (const GameObject* a = g.parent(); a != nullptr; a = a->parent()) {
+    for (const SceneObject* a = g.parent(); a != nullptr; a = a->parent()) {
         const Transform& at = a->transform();
         p.position = at.localPosition() + at.localRotation() * (at.localScale() * p.position);
         p.rotation = at.localRotation() * p.rotation;
@@ -202,10 +202,10 @@ void SetBounds(WorldShape& s) {
 }
 
 // The nearest enabled body on the object or its parents.
-Body* FindBody(const GameObject& g) {
-    for (const GameObject* o = &g; o != nullptr; o = o->parent())
+Body* FindBody(const SceneObject& g) {
+    for (const SceneObject* o = &g; o != nullptr; o = o->parent())
         for (const auto& c : o->components())
-            if (auto* b = dynamic_cast<Body*>(c.get()); b != nullptr && b->isActiveAndEnabled()) return b;
+            if (auto* b = dynamic_cast<Body*>(c.get()); b != nullptr && b->isLive()) return b;
     return nullptr;
 }
 
@@ -218,11 +218,11 @@ Shape::Shape(const Shape& other) : Component(other), touchOnly(other.touchOnly),
 Body* Shape::attachedBody() const {
     if (registered_)
         if (Physics3D* m = engine().GetModule<Physics3D>()) return m->BodyOf(const_cast<Shape&>(*this));
-    return FindBody(gameObject());
+    return FindBody(object());
 }
 
 WorldShape Shape::worldShape() const {
-    const Pose p = WorldPose(gameObject());
+    const Pose p = WorldPose(object());
     WorldShape s;
     ShapeFromPose(p.position, p.rotation, p.scale, s);
     SetBounds(s);
@@ -276,32 +276,32 @@ Body::Body(const Body& other)
       mass(other.mass),
       damping(other.damping),
       angularDamping(other.angularDamping),
-      isKinematic(other.isKinematic),
+      isDriven(other.isDriven),
       fallsWithGravity(other.fallsWithGravity) {}
 
-void Body::MovePosition(const Vec3& p) {
+void Body::MoveTo(const Vec3& p) {
     pendingPosition_ = p;
     hasPendingPosition_ = true;
 }
 
-void Body::MoveRotation(const Quat& q) {
+void Body::TurnTo(const Quat& q) {
     pendingRotation_ = glm::normalize(q);
     hasPendingRotation_ = true;
 }
 
-void Body::AddForce(const Vec3& force, ForceMode mode) {
+void Body::Push(const Vec3& force, PushKind mode) {
     const float m = mass > 1e-6f ? mass : 1e-6f;
     switch (mode) {
-        case ForceMode::Force:
+        case PushKind::Force:
             accumulatedAcceleration_ += force / m;
             break;
-        case ForceMode::Acceleration:
+        case PushKind::Acceleration:
             accumulatedAcceleration_ += force;
             break;
-        case ForceMode::Impulse:
+        case PushKind::Impulse:
             velocity += force / m;
             break;
-        case ForceMode::VelocityChange:
+        case PushKind::SpeedChange:
             velocity += force;
             break;
     }
@@ -320,7 +320,7 @@ void Body::Bind(ClassBinder<Body>& b) {
     b.Field("mass", &Body::mass);
     b.Field("damping", &Body::damping);
     b.Field("angularDamping", &Body::angularDamping);
-    b.Field("isKinematic", &Body::isKinematic);
+    b.Field("isDriven", &Body::isDriven);
     b.Field("fallsWithGravity", &Body::fallsWithGravity);
 }
 
@@ -355,12 +355,12 @@ void Physics3D::Unregister(Body& b) {
     ++bodyStamp_;
 }
 
-void Physics3D::ObjectDestroyed(GameObject& o) {
+void Physics3D::ObjectDestroyed(SceneObject& o) {
     // The components unregister as they are disabled; this only guards against a missed one. The
     // lists hold what is enabled, usually far fewer than the objects an unload frees, so they are
     // searched rather than the object's components cast.
     auto owned = [&](auto* part) {
-        if (&part->gameObject() != &o) return false;
+        if (&part->object() != &o) return false;
         part->registered_ = false;
         return true;
     };
@@ -370,7 +370,7 @@ void Physics3D::ObjectDestroyed(GameObject& o) {
 }
 
 Body* Physics3D::BodyOf(Shape& c) {
-    const GameObject& g = c.gameObject();
+    const SceneObject& g = c.object();
     if (c.bodyStamp_ != bodyStamp_ || c.bodyParent_ != g.parent()) {
         c.body_ = FindBody(g);
         c.bodyStamp_ = bodyStamp_;
@@ -392,7 +392,7 @@ void Physics3D::PhysicsStep(float dt) {
 void Physics3D::Integrate(float dt) {
     for (Body* b : bodies_) {
         Transform& t = b->transform();
-        if (!b->isKinematic) {
+        if (!b->isDriven) {
             Vec3 accel = b->accumulatedAcceleration_;
             if (b->fallsWithGravity) accel += gravity;
             b->velocity += accel * dt;
@@ -403,15 +403,15 @@ void Physics3D::Integrate(float dt) {
         if (b->hasPendingPosition_) {
             t.SetPosition(b->pendingPosition_);
             b->hasPendingPosition_ = false;
-        } else if (!b->isKinematic && (b->velocity.x != 0 || b->velocity.y != 0 || b->velocity.z != 0)) {
+        } else if (!b->isDriven && (b->velocity.x != 0 || b->velocity.y != 0 || b->velocity.z != 0)) {
             t.SetPosition(t.position() + b->velocity * dt);
         }
         if (b->hasPendingRotation_) {
             t.SetRotation(b->pendingRotation_);
             b->hasPendingRotation_ = false;
-        } else if (!b->isKinematic) {
+        } else if (!b->isDriven) {
             const float w = glm::length(b->angularVelocity);
-            if (w > 1e-6f) t.SetRotation(math::AngleAxis(w * dt, b->angularVelocity / w) * t.rotation());
+            if (w > 1e-6f) t.SetRotation(math::RotationAbout(w * dt, b->angularVelocity / w) * t.rotation());
         }
     }
 }
@@ -431,19 +431,19 @@ bool Physics3D::RefreshShape(Shape& c) {
     const Vec3 extent = c.Extent();
     const bool sameSize = c.hasShape_ && c.keyCenter_ == c.center && c.keyExtent_ == extent;
     // Nothing in the collider's whole tree took a version since: one integer for all of it.
-    if (const GameObject* root = c.root_.get(); sameSize && root != nullptr && root->transform().treeVersion() <= c.shapeVersion_)
+    if (const SceneObject* root = c.root_.get(); sameSize && root != nullptr && root->transform().treeVersion() <= c.shapeVersion_)
         return !c.doomed_;
 
     // Else one walk up the parents: whether any of them awaits destruction or took a version.
     bool doomed = false, moved = false;
-    const GameObject* root = nullptr;
-    for (const GameObject* g = &c.gameObject(); g != nullptr; g = g->parent()) {
+    const SceneObject* root = nullptr;
+    for (const SceneObject* g = &c.object(); g != nullptr; g = g->parent()) {
         doomed = doomed || g->IsDestroyPending();
         moved = moved || g->transform().version() > c.shapeVersion_;
         root = g;
     }
     if (!sameSize || moved) {
-        const Pose p = WorldPose(c.gameObject());
+        const Pose p = WorldPose(c.object());
         c.ShapeFromPose(p.position, p.rotation, p.scale, c.shape_);
         SetBounds(c.shape_);
         c.hasShape_ = true;
@@ -461,13 +461,13 @@ void Physics3D::ResolveSolids() {
     for (std::size_t ia : moving_) {
         Shape& a = *colliders_[ia];
         Body* ba = a.body_;
-        if (a.touchOnly || ba->isKinematic) continue;
+        if (a.touchOnly || ba->isDriven) continue;
         for (std::size_t ib = 0; ib < colliders_.size(); ++ib) {
             Shape& b = *colliders_[ib];
             if (ib == ia || b.touchOnly || !b.live_) continue;
             Body* bb = b.body_;
             if (bb == ba) continue;
-            const bool bothDynamic = bb != nullptr && !bb->isKinematic;
+            const bool bothDynamic = bb != nullptr && !bb->isDriven;
             if (bothDynamic && ib < ia) continue;  // met from the other side already
             if (!BoundsOverlap(a.shape_, b.shape_)) continue;
             Vec3 n;
@@ -541,11 +541,11 @@ void Physics3D::Dispatch() {
 }
 
 void Physics3D::Notify(Contact& contact, int kind) {
-    auto sendTo = [&](GameObject& g, Shape& other) {
+    auto sendTo = [&](SceneObject& g, Shape& other) {
         const auto& comps = g.components();
         for (std::size_t i = 0; i < comps.size(); ++i) {
             Component* comp = comps[i].get();
-            if (!comp->isActiveAndEnabled()) continue;
+            if (!comp->isLive()) continue;
             switch (kind) {
                 case 0:
                     comp->OnTouchBegin(other);
@@ -562,9 +562,9 @@ void Physics3D::Notify(Contact& contact, int kind) {
         return true;
     };
     auto side = [&](Shape& self, Shape& other) {
-        GameObject& own = self.gameObject();
+        SceneObject& own = self.object();
         Body* body = BodyOf(self);
-        GameObject* bodyObject = body != nullptr ? &body->gameObject() : nullptr;
+        SceneObject* bodyObject = body != nullptr ? &body->object() : nullptr;
         if (!sendTo(own, other)) return false;
         if (bodyObject != nullptr && bodyObject != &own && !sendTo(*bodyObject, other)) return false;
         return true;
@@ -583,7 +583,7 @@ bool Physics3D::Overlap(const WorldShape& a, const WorldShape& b) {
     return Penetration(a, b, n, d);
 }
 
-bool Physics3D::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, bool hitTriggers) const {
+bool Physics3D::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RayHit& hit, bool hitTriggers) const {
     const float len = glm::length(direction);
     if (len < kParallel || maxDistance < 0) return false;
     const Vec3 dir = direction / len;
@@ -607,7 +607,7 @@ bool Physics3D::Raycast(const Vec3& origin, const Vec3& direction, float maxDist
 }
 
 bool Physics3D::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance) const {
-    RaycastHit hit;
+    RayHit hit;
     return Raycast(origin, direction, maxDistance, hit, true);
 }
 

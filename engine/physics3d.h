@@ -77,12 +77,12 @@ private:
     bool hasShape_ = false;
     bool doomed_ = false;  // an object up the chain awaits destruction (as of shapeVersion_)
     Vec3 keyCenter_{0, 0, 0}, keyExtent_{0, 0, 0};
-    Ref<GameObject> root_;
+    Ref<SceneObject> root_;
 
     // Per-collider state of the module; never copied with the component.
     WorldShape shape_;
     Body* body_ = nullptr;                    // resolved attached body (valid while bodyStamp_ is current)
-    const GameObject* bodyParent_ = nullptr;  // parent the body was resolved under
+    const SceneObject* bodyParent_ = nullptr;  // parent the body was resolved under
     unsigned bodyStamp_ = 0;
     bool registered_ = false;
     bool live_ = false;  // takes part in the current step
@@ -112,10 +112,10 @@ protected:
     Vec3 Extent() const override { return Vec3(radius, 0, 0); }
 };
 
-enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+enum class PushKind { Force, Acceleration, Impulse, SpeedChange };
 
 // A body that moves its object. Non-kinematic bodies are moved by their velocity each physics
-// step; kinematic bodies move only by MovePosition/MoveRotation or by their transform, and are
+// step; kinematic bodies move only by MoveTo/TurnTo or by their transform, and are
 // never pushed by solid contacts. The object's transform is the body's pose: placing the object
 // moves the body.
 class Body : public Component {
@@ -129,16 +129,16 @@ public:
     float mass = 1;                 // kilograms; forces divide by it
     float damping = 0;              // linear damping per second
     float angularDamping = 0;       // angular damping per second
-    bool isKinematic = false;
+    bool isDriven = false;
     bool fallsWithGravity = false;
 
     Vec3 position() const { return transform().position(); }
     Quat rotation() const { return transform().rotation(); }
     // The pose the body takes at the next physics step (instead of integrating its velocity).
-    void MovePosition(const Vec3& p);
-    void MoveRotation(const Quat& q);
-    // Force and Acceleration act over the next step; Impulse and VelocityChange at once.
-    void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+    void MoveTo(const Vec3& p);
+    void TurnTo(const Quat& q);
+    // Force and Acceleration act over the next step; Impulse and SpeedChange at once.
+    void Push(const Vec3& force, PushKind mode = PushKind::Force);
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -155,7 +155,7 @@ private:
     bool registered_ = false;
 };
 
-struct RaycastHit {
+struct RayHit {
     Ref<Shape> collider;
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 0, 0};
@@ -174,7 +174,7 @@ public:
     // Casts a ray from origin along direction (any length, normalized here) against the enabled
     // colliders; fills hit with the nearest one within maxDistance. A ray starting inside a shape
     // hits it at distance 0. Triggers are hit unless hitTriggers is false.
-    bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, bool hitTriggers = true) const;
+    bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RayHit& hit, bool hitTriggers = true) const;
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e30f) const;
 
     // Whether two shapes overlap (touching counts).
@@ -187,7 +187,7 @@ public:
     std::size_t ContactCount() const { return contacts_.size(); }
 
     void PhysicsStep(float dt) override;
-    void ObjectDestroyed(GameObject& o) override;
+    void ObjectDestroyed(SceneObject& o) override;
 
     // The body a collider moves with (cached until bodies or the collider's parent change).
     Body* BodyOf(Shape& c);

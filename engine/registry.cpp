@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "engine/component.h"
-#include "engine/game_object.h"
+#include "engine/scene_object.h"
 
 namespace tq {
 
@@ -155,8 +155,8 @@ bool ResolveRef(Object*& out, const Value& v, const AssignContext& ctx, const Ty
         return false;
     }
     if (componentType == nullptr) {
-        if (auto* c = dynamic_cast<Component*>(target)) target = &c->gameObject();
-        if (dynamic_cast<GameObject*>(target) == nullptr) {
+        if (auto* c = dynamic_cast<Component*>(target)) target = &c->object();
+        if (dynamic_cast<SceneObject*>(target) == nullptr) {
             e = "the target is not an object";
             return false;
         }
@@ -167,9 +167,9 @@ bool ResolveRef(Object*& out, const Value& v, const AssignContext& ctx, const Ty
         out = target;
         return true;
     }
-    GameObject* g = dynamic_cast<GameObject*>(target);
+    SceneObject* g = dynamic_cast<SceneObject*>(target);
     if (g == nullptr) {
-        if (auto* c = dynamic_cast<Component*>(target)) g = &c->gameObject();
+        if (auto* c = dynamic_cast<Component*>(target)) g = &c->object();
     }
     if (g != nullptr)
         if (Component* c = g->ComponentOn(*componentType)) {
@@ -307,18 +307,18 @@ const TypeDesc& TypeDescFor<Color>::Get() {
     return d;
 }
 
-const TypeDesc& TypeDescFor<Ref<GameObject>>::Get() {
+const TypeDesc& TypeDescFor<Ref<SceneObject>>::Get() {
     static const TypeDesc d = [] {
         TypeDesc t = detail::MakeDesc(TypeDesc::Kind::ObjectRef, "object");
         t.assign = [](void* p, const Value& v, const AssignContext& ctx, std::string& e) {
             Object* o = nullptr;
             if (!detail::ResolveRef(o, v, ctx, nullptr, e)) return false;
-            static_cast<Ref<GameObject>*>(p)->SetObject(o);
+            static_cast<Ref<SceneObject>*>(p)->SetObject(o);
             return true;
         };
-        t.read = [](const void* p) { return Value(ObjectValue{static_cast<const Ref<GameObject>*>(p)->GetObject()}); };
-        t.deref = [](const void* p) -> Object* { return static_cast<const Ref<GameObject>*>(p)->GetObject(); };
-        t.rebind = [](void* p, Object* o) { static_cast<Ref<GameObject>*>(p)->SetObject(o); };
+        t.read = [](const void* p) { return Value(ObjectValue{static_cast<const Ref<SceneObject>*>(p)->GetObject()}); };
+        t.deref = [](const void* p) -> Object* { return static_cast<const Ref<SceneObject>*>(p)->GetObject(); };
+        t.rebind = [](void* p, Object* o) { static_cast<Ref<SceneObject>*>(p)->SetObject(o); };
         return t;
     }();
     return d;

@@ -21,7 +21,7 @@
 namespace tq {
 
 class Component;
-class GameObject;
+class SceneObject;
 struct TypeInfo;
 
 // What an assignment may need from its surroundings: turning paths into objects and names into
@@ -436,7 +436,7 @@ struct TypeDescFor<std::shared_ptr<T>> {
 
 // References to objects and components, written as paths ("/Canvas/MainPanel").
 template <>
-struct TypeDescFor<Ref<GameObject>> {
+struct TypeDescFor<Ref<SceneObject>> {
     static const TypeDesc& Get();
 };
 

@@ -16,7 +16,7 @@ Color Material::GetColor(const std::string& k) const {
 }
 std::string Material::GetTexture(const std::string& k) const {
     auto it = textures.find(k);
-    return it == textures.end() ? (k == "_MainTex" ? mainTexture : std::string()) : it->second;
+    return it == textures.end() ? (k == "_MainTex" ? baseTexture : std::string()) : it->second;
 }
 Vec2 Material::GetTextureOffset(const std::string& k) const {
     auto it = textureOffsets.find(k);
@@ -26,28 +26,28 @@ Vec2 Material::GetTextureOffset(const std::string& k) const {
 void Material::Bind(ClassBinder<Material>& b) {
     b.Field("name", &Material::name);
     b.Field("color", &Material::color);
-    b.Field("mainTexture", &Material::mainTexture);
+    b.Field("baseTexture", &Material::baseTexture);
     b.Field("floats", &Material::floats);
     b.Field("colors", &Material::colors);
     b.Field("textures", &Material::textures);
     b.Field("textureOffsets", &Material::textureOffsets);
 }
 
-void Visual::SetSharedMaterial(MaterialRef m) {
-    if (sharedMaterials.empty())
-        sharedMaterials.push_back(std::move(m));
+void Visual::SetCommonMaterial(MaterialRef m) {
+    if (commonMaterials.empty())
+        commonMaterials.push_back(std::move(m));
     else
-        sharedMaterials[0] = std::move(m);
+        commonMaterials[0] = std::move(m);
     ownCopies_ = false;
 }
 
 std::vector<MaterialRef>& Visual::materials() {
     if (!ownCopies_) {
-        for (auto& m : sharedMaterials)
+        for (auto& m : commonMaterials)
             if (m) m = std::make_shared<Material>(*m);
         ownCopies_ = true;
     }
-    return sharedMaterials;
+    return commonMaterials;
 }
 
 MaterialRef Visual::material() {
@@ -58,7 +58,7 @@ MaterialRef Visual::material() {
 
 namespace {
 bool HasAfterRenderHooks(const Camera& camera) {
-    const auto& own = camera.gameObject().components();
+    const auto& own = camera.object().components();
     return std::any_of(own.begin(), own.end(), [](const auto& c) { return c->typeInfo().hasAfterRender; });
 }
 }  // namespace
@@ -68,25 +68,25 @@ void Camera::Render() {
     // The components with an after-render hook as they stand now (a hook may add or destroy
     // some); the list keeps its storage from frame to frame. Most cameras have none to call.
     if (!HasAfterRenderHooks(*this)) return;
-    const auto& own = gameObject().components();
+    const auto& own = object().components();
     const Ref<Camera> self(this);
     std::vector<Ref<Component>> comps;
     comps.swap(hooks_);
     for (const auto& c : own)
         if (c->typeInfo().hasAfterRender) comps.emplace_back(c.get());
     for (auto& r : comps)
-        if (Component* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->AfterRender();
+        if (Component* c = r.get(); c != nullptr && c->isLive()) c->AfterRender();
     comps.clear();
     if (self) hooks_.swap(comps);  // unless a hook destroyed this camera
 }
 
 Camera* Camera::main() {
-    for (GameObject* g : Engine::Current().FindGameObjectsWithTag("MainCamera"))
+    for (SceneObject* g : Engine::Current().FindAllTagged("MainCamera"))
         if (auto* c = g->ComponentOn<Camera>(); c != nullptr && c->enabled()) return c;
     return nullptr;
 }
 
-namespace RenderSettings {
+namespace SceneSky {
 namespace {
 // A map's entry for a key. A scene holds a handful of settings, asset kinds and materials: a
 // scan that compares lengths first costs less than the tree's full comparisons, and it runs
@@ -113,16 +113,16 @@ const std::shared_ptr<void>* SkyEntry() {
 }
 }  // namespace
 
-MaterialRef skybox() {
+MaterialRef skyShare() {
     const std::shared_ptr<void>* entry = SkyEntry();
     return entry != nullptr ? std::static_pointer_cast<Material>(*entry) : nullptr;
 }
 
-Material* skyboxMaterial() {
+Material* skyMaterialNow() {
     const std::shared_ptr<void>* entry = SkyEntry();
     return entry != nullptr ? static_cast<Material*>(entry->get()) : nullptr;
 }
-}  // namespace RenderSettings
+}  // namespace SceneSky
 
 namespace {
 // Each frame, every enabled camera on an active object renders, in the order they were enabled.
@@ -134,14 +134,14 @@ public:
         // as it is, up to the first one with hooks.
         for (std::size_t i = 0; i < cameras.size(); ++i) {
             Camera* c = cameras[i].get();
-            if (c == nullptr || !c->isActiveAndEnabled()) continue;
+            if (c == nullptr || !c->isLive()) continue;
             if (HasAfterRenderHooks(*c)) {
                 RenderWithHooks(i);
                 break;
             }
             c->Render();
         }
-        std::erase_if(cameras, [](const Ref<Camera>& c) { return !c || !c->isActiveAndEnabled(); });
+        std::erase_if(cameras, [](const Ref<Camera>& c) { return !c || !c->isLive(); });
     }
 
 private:
@@ -150,7 +150,7 @@ private:
         // copy keeps its storage from frame to frame.
         order_.assign(cameras.begin() + static_cast<std::ptrdiff_t>(from), cameras.end());
         for (const Ref<Camera>& r : order_)
-            if (Camera* c = r.get(); c != nullptr && c->isActiveAndEnabled()) c->Render();
+            if (Camera* c = r.get(); c != nullptr && c->isLive()) c->Render();
         order_.clear();
     }
 

@@ -16,7 +16,7 @@ struct Material {
     TQ_TYPE_NAME("Material")
     std::string name;
     Color color{1, 1, 1, 1};
-    std::string mainTexture;
+    std::string baseTexture;
     std::map<std::string, float> floats;
     std::map<std::string, Color> colors;
     std::map<std::string, std::string> textures;
@@ -40,17 +40,17 @@ using MaterialRef = std::shared_ptr<Material>;
 class Visual : public Component {
 public:
     TQ_TYPE_NAME("Visual")
-    std::vector<MaterialRef> sharedMaterials;
+    std::vector<MaterialRef> commonMaterials;
     int drawOrder = 0;
 
-    MaterialRef sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials[0]; }
-    void SetSharedMaterial(MaterialRef m);
+    MaterialRef commonMaterial() const { return commonMaterials.empty() ? nullptr : commonMaterials[0]; }
+    void SetCommonMaterial(MaterialRef m);
     // This renderer's own copy of its first material, made on first use.
     MaterialRef material();
     std::vector<MaterialRef>& materials();  // own copies of all materials
 
     static void Bind(ClassBinder<Visual>& b) {
-        b.Field("sharedMaterials", &Visual::sharedMaterials);
+        b.Field("commonMaterials", &Visual::commonMaterials);
         b.Field("drawOrder", &Visual::drawOrder);
     }
 
@@ -81,9 +81,9 @@ public:
 class Camera : public Component {
 public:
     TQ_TYPE_NAME("Camera")
-    float fieldOfView = 60;
+    float viewAngle = 60;
     bool orthographic = false;
-    float orthographicSize = 5;
+    float viewHalfHeight = 5;
     int depth = 0;
     int renderCount = 0;
 
@@ -96,9 +96,9 @@ public:
 
     static void Bind(ClassBinder<Camera>& b) {
         b.OnePerObject();
-        b.Field("fieldOfView", &Camera::fieldOfView);
+        b.Field("viewAngle", &Camera::viewAngle);
         b.Field("orthographic", &Camera::orthographic);
-        b.Field("orthographicSize", &Camera::orthographicSize);
+        b.Field("viewHalfHeight", &Camera::viewHalfHeight);
         b.Field("depth", &Camera::depth);
         b.Field("renderCount", &Camera::renderCount);
     }
@@ -135,10 +135,10 @@ private:
 
 // Scene-wide rendering settings: the sky material, named by the active scene's "skyMaterial"
 // setting and taken from its Material assets.
-namespace RenderSettings {
-MaterialRef skybox();
+namespace SceneSky {
+MaterialRef skyShare();
 // The same material without taking a share of it, for callers that use it at once each frame.
-Material* skyboxMaterial();
+Material* skyMaterialNow();
 }
 
 }  // namespace tq

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/scene_object.h"
 
 namespace tq {
 
@@ -25,10 +25,10 @@ public:
     bool isLoaded() const { return loaded_; }
     // The engine that owns the scene; its objects reach the time, log, random source and store through it.
     Engine& engine() const { return *engine_; }
-    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
 
     // Finds an object by path from the scene root ("/Canvas/MainPanel" or "Canvas/MainPanel").
-    GameObject* Find(const std::string& path) const;
+    SceneObject* Find(const std::string& path) const;
 
     // Shared assets and settings of the scene, by kind and name (materials, sprites, clips...).
     std::map<std::string, std::map<std::string, std::shared_ptr<void>>> assets;
@@ -36,13 +36,13 @@ public:
 
 private:
     friend class Engine;
-    friend class GameObject;
+    friend class SceneObject;
     friend class Transform;
     std::string name_;
     int buildIndex_;
     Engine* engine_;
     bool loaded_ = false;
-    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 
 // Builds a scene's objects into an empty scene. Returns false with a message when it cannot.

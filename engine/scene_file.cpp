@@ -38,7 +38,7 @@ std::string FormatContentErrors(const std::vector<ContentError>& errors) {
 
 namespace {
 
-// The same problem may be met twice (a prefab checked alone and again where it is used). The
+// The same problem may be met twice (a template checked alone and again where it is used). The
 // problems of a file are kept together, in the order they were found.
 std::vector<ContentError> Unique(std::vector<ContentError> errors) {
     std::vector<ContentError> out;
@@ -56,7 +56,7 @@ void ReadFolder(const std::string& dir, std::map<std::string, std::string>& file
         return;
     }
     if (!fs::is_directory(fs::path(dir) / "scenes", ec)) errors.push_back({"scenes/", "", "", "", "the content folder has no scenes folder"});
-    for (const char* sub : {"scenes", "prefabs"}) {
+    for (const char* sub : {"scenes", "templates"}) {
         const fs::path folder = fs::path(dir) / sub;
         if (!fs::is_directory(folder, ec)) continue;
         std::vector<fs::path> found;
@@ -83,20 +83,20 @@ std::shared_ptr<scenefile::Content> ParseAll(const std::map<std::string, std::st
     std::map<int, std::string> byIndex;
     std::size_t objects = 0;  // of every file so far
     for (const auto& [name, text] : files) {
-        static const std::string kScenes = "scenes/", kPrefabs = "prefabs/";
+        static const std::string kScenes = "scenes/", kPrefabs = "templates/";
         const bool isScene = name.rfind(kScenes, 0) == 0;
-        const bool isPrefab = name.rfind(kPrefabs, 0) == 0;
-        const std::string rest = name.substr(isScene ? kScenes.size() : isPrefab ? kPrefabs.size() : 0);
+        const bool isTemplate = name.rfind(kPrefabs, 0) == 0;
+        const std::string rest = name.substr(isScene ? kScenes.size() : isTemplate ? kPrefabs.size() : 0);
         const bool jsonName = rest.size() > 5 && rest.compare(rest.size() - 5, 5, ".json") == 0 && rest.find('/') == std::string::npos;
-        if ((!isScene && !isPrefab) || !jsonName) {
-            errors.push_back({name, "", "", "", "not a scene or prefab file (scenes/NAME.json or prefabs/NAME.json)"});
+        if ((!isScene && !isTemplate) || !jsonName) {
+            errors.push_back({name, "", "", "", "not a scene or template file (scenes/NAME.json or templates/NAME.json)"});
             continue;
         }
         const std::string stem = rest.substr(0, rest.size() - 5);
-        auto doc = scenefile::ParseFile(name, stem, isPrefab, text, errors, objects);
-        if (isPrefab) {
-            ++summary.prefabs;
-            if (doc) content->prefabs[stem] = doc;
+        auto doc = scenefile::ParseFile(name, stem, isTemplate, text, errors, objects);
+        if (isTemplate) {
+            ++summary.templates;
+            if (doc) content->templates[stem] = doc;
             continue;
         }
         ++summary.scenes;
@@ -116,9 +116,9 @@ std::shared_ptr<scenefile::Content> ParseAll(const std::map<std::string, std::st
 void TrialBuild(const scenefile::Content& content, std::vector<ContentError>& errors) {
     Engine scratch;
     try {
-        scenefile::BuildPrefabs(scratch, content, scratch.PrefabScene(), errors);
+        scenefile::BuildTemplates(scratch, content, scratch.TemplateScene(), errors);
     } catch (const std::exception& e) {
-        errors.push_back({"prefabs/", "", "", "", std::string("building the prefabs failed: ") + e.what()});
+        errors.push_back({"templates/", "", "", "", std::string("building the templates failed: ") + e.what()});
     }
     for (const auto& doc : content.scenes) {
         scratch.RegisterScene(-1, doc->name, [&](Scene& s, std::string&) {
@@ -174,14 +174,14 @@ std::vector<ContentError> RegisterContent(Engine& engine, const std::string& con
     ContentSummary summary;
     std::shared_ptr<const scenefile::Content> content = Check(files, errors, summary);
     if (!errors.empty() || !content) return errors;
-    for (const auto& [name, doc] : content->prefabs)
-        for (const auto& r : engine.PrefabScene().roots())
-            if (r->name == name) errors.push_back({doc->file, "", "", "", "a prefab named \"" + name + "\" is already loaded"});
+    for (const auto& [name, doc] : content->templates)
+        for (const auto& r : engine.TemplateScene().roots())
+            if (r->name == name) errors.push_back({doc->file, "", "", "", "a template named \"" + name + "\" is already loaded"});
     if (!errors.empty()) return errors;
     try {
-        scenefile::BuildPrefabs(engine, *content, engine.PrefabScene(), errors);
+        scenefile::BuildTemplates(engine, *content, engine.TemplateScene(), errors);
     } catch (const std::exception& e) {
-        errors.push_back({"prefabs/", "", "", "", std::string("loading the prefabs failed: ") + e.what()});
+        errors.push_back({"templates/", "", "", "", std::string("loading the templates failed: ") + e.what()});
     }
     if (!errors.empty()) return Unique(std::move(errors));
     Engine* eng = &engine;

@@ -24,7 +24,7 @@ struct ContentError {
 
 // Bounds on what content may ask of the loader. A content folder's files hold at most
 // kMaxContentObjects objects together; a
-// scene, and the prefabs together, at most as many once every prefab instance is expanded, and
+// scene, and the templates together, at most as many once every template instance is expanded, and
 // objects nest at most kMaxContentDepth levels deep. The count is kept while the tree is built, so
 // nothing is built past a bound.
 constexpr std::size_t kMaxContentObjects = 100000;
@@ -37,20 +37,20 @@ constexpr std::size_t kMaxBodyShapes = 256;
 // What a check went through.
 struct ContentSummary {
     int scenes = 0;   // scene files read
-    int prefabs = 0;  // prefab files read
+    int templates = 0;  // template files read
 };
 
-// Checks every scene and prefab file of a content folder (scenes/*.json, prefabs/*.json) without
+// Checks every scene and template file of a content folder (scenes/*.json, templates/*.json) without
 // loading anything into an engine. Returns every problem found.
 std::vector<ContentError> CheckContent(const std::string& contentDir, ContentSummary* summary = nullptr);
 
-// The same check for content given as texts by file name ("scenes/Menu.json", "prefabs/Car.json"),
+// The same check for content given as texts by file name ("scenes/Menu.json", "templates/Car.json"),
 // without touching the disk (tools, fuzzing).
 std::vector<ContentError> CheckContentFiles(const std::map<std::string, std::string>& files, ContentSummary* summary = nullptr);
 
-// Loads the prefabs of a content folder into the engine's prefab scene and registers each scene
+// Loads the templates of a content folder into the engine's template scene and registers each scene
 // file with the engine by build index and name, so LoadScene builds it from the file. Returns the
-// problems; on any problem nothing is registered (and no prefab is loaded).
+// problems; on any problem nothing is registered (and no template is loaded).
 std::vector<ContentError> RegisterContent(Engine& engine, const std::string& contentDir);
 
 // Checks of what a component's field types cannot say (a board that cannot work as laid out). Once a

@@ -1,6 +1,6 @@
-// Building scenes and prefabs from the loader's inner form, in two passes: every object and
+// Building scenes and templates from the loader's inner form, in two passes: every object and
 // component first (so a path may name any object of the file), then every field value through the
-// registry. A prefab instance is built from the prefab's own description in place, so its paths,
+// registry. A template instance is built from the template's own description in place, so its paths,
 // references and values are checked where it is used; paths inside it are relative to its copy.
 #include <algorithm>
 #include <deque>
@@ -43,10 +43,10 @@ struct AssetTable {
 };
 
 // Where paths and asset names of a part of the tree are resolved: a scene file's own objects, or
-// the copy of a prefab (its root standing for "/PrefabName").
+// the copy of a template (its root standing for "/TemplateName").
 struct Scope {
     const FileDoc* doc = nullptr;
-    GameObject* root = nullptr;     // prefab scopes
+    SceneObject* root = nullptr;     // template scopes
     Scene* scene = nullptr;         // scene scopes
     AssetTable* assets = nullptr;   // scene scopes
 };
@@ -55,7 +55,7 @@ struct Job {
     Scope* scope;
     const ObjectNode* node;
     Component* component;         // null for an override: found on overrideTarget in the second pass
-    GameObject* overrideTarget;
+    SceneObject* overrideTarget;
     const ComponentNode* values;
 };
 
@@ -73,13 +73,13 @@ void Segments(std::string_view s, std::vector<std::string_view>& out) {
     }
 }
 
-GameObject* Child(const GameObject& g, std::string_view name) {
+SceneObject* Child(const SceneObject& g, std::string_view name) {
     for (const auto& c : g.children())
         if (c->name == name) return c.get();
     return nullptr;
 }
 
-GameObject* Root(const Scene& s, std::string_view name) {
+SceneObject* Root(const Scene& s, std::string_view name) {
     for (const auto& r : s.roots())
         if (r->name == name) return r.get();
     return nullptr;
@@ -87,10 +87,10 @@ GameObject* Root(const Scene& s, std::string_view name) {
 
 // Walks the remaining segments down from g; on a missing step says which object lacks which child
 // (shownRoot and the segments walked so far name it).
-GameObject* Walk(GameObject* g, const std::vector<std::string_view>& segs, std::size_t from, std::string_view shownRootPrefix,
+SceneObject* Walk(SceneObject* g, const std::vector<std::string_view>& segs, std::size_t from, std::string_view shownRootPrefix,
                  std::string_view shownRoot, std::string& e) {
     for (std::size_t i = from; i < segs.size(); ++i) {
-        GameObject* next = Child(*g, segs[i]);
+        SceneObject* next = Child(*g, segs[i]);
         if (next == nullptr) {
             std::string at = std::string(shownRootPrefix) + std::string(shownRoot);
             for (std::size_t j = from; j < i; ++j) at += "/" + std::string(segs[j]);
@@ -106,13 +106,13 @@ class Builder {
 public:
     Builder(Engine& engine, const Content& content, std::vector<ContentError>& errors) : engine_(engine), content_(content), errors_(errors) {}
 
-    void Prefabs(Scene& prefabScene) {
-        for (const auto& [name, doc] : content_.prefabs) {
+    void Templates(Scene& templateScene) {
+        for (const auto& [name, doc] : content_.templates) {
             if (doc->objects.empty()) continue;
             Scope& s = NewScope(doc.get());
             stack_ = {name};
             top_ = doc.get();
-            Expand(doc->objects.front(), nullptr, &prefabScene, s, true, 0);
+            Expand(doc->objects.front(), nullptr, &templateScene, s, true, 0);
             stack_.clear();
         }
         RunJobs();
@@ -140,7 +140,7 @@ public:
     }
 
 private:
-    void Validate(const FileDoc& doc, const GameObject& g) {
+    void Validate(const FileDoc& doc, const SceneObject& g) {
         for (const auto& c : g.components()) {
             for (const TypeInfo* t = &c->typeInfo(); t != nullptr; t = t->base) {
                 auto it = Validators().find(t->name);
@@ -176,14 +176,14 @@ private:
         if (overLimit_) return false;
         if (depth >= kMaxContentDepth) {
             Error(scope.doc->file, node.path, "", "",
-                  "objects nest deeper than " + std::to_string(kMaxContentDepth) + " levels after expanding prefabs: nothing past them is built");
+                  "objects nest deeper than " + std::to_string(kMaxContentDepth) + " levels after expanding templates: nothing past them is built");
             overLimit_ = true;
-        } else if (!node.prefab.empty() && content_.prefabs.count(node.prefab) != 0) {
-            return true;  // the prefab's root is counted where its own node is expanded
+        } else if (!node.templateName.empty() && content_.templates.count(node.templateName) != 0) {
+            return true;  // the template's root is counted where its own node is expanded
         } else if (++objects_ > kMaxContentObjects) {
             Error(top_->file, "", "", "",
-                  "more than " + std::to_string(kMaxContentObjects) + " objects after expanding prefabs" +
-                      (top_->isPrefab ? " (the prefabs together)" : "") + ": nothing past them is built");
+                  "more than " + std::to_string(kMaxContentObjects) + " objects after expanding templates" +
+                      (top_->isTemplate ? " (the templates together)" : "") + ": nothing past them is built");
             overLimit_ = true;
         }
         return !overLimit_;
@@ -193,7 +193,7 @@ private:
     // body each belongs to (the nearest one of its dimension on the object or above it, as the
     // physics attaches it). A body with thousands of shapes stalls the physics, and far more stop
     // it; past the scene's bound nothing more is built.
-    void CountShapes(const ObjectNode& node, const GameObject& g, const Scope& scope) {
+    void CountShapes(const ObjectNode& node, const SceneObject& g, const Scope& scope) {
         static const TypeInfo* const kBody[2] = {Registry::Find("Body"), Registry::Find("Body2D")};
         static const TypeInfo* const kShape[2] = {Registry::Find("Shape"), Registry::Find("Shape2D")};
         for (int d = 0; d < 2; ++d)
@@ -208,7 +208,7 @@ private:
             if (++shapes_ > kMaxSceneShapes) {
                 Error(scope.doc->file, node.path, type.name, "",
                       "more than " + std::to_string(kMaxSceneShapes) + " collision shapes in " +
-                          (top_->isPrefab ? "the prefabs together" : "the scene") + ": nothing past them is built");
+                          (top_->isTemplate ? "the templates together" : "the scene") + ": nothing past them is built");
                 overLimit_ = true;
                 return;
             }
@@ -220,7 +220,7 @@ private:
     }
 
     // Components of a type that makes no sense twice on one object, when node added a second.
-    void CheckOnePerObject(const ObjectNode& node, const GameObject& g, const Scope& scope) {
+    void CheckOnePerObject(const ObjectNode& node, const SceneObject& g, const Scope& scope) {
         std::vector<const TypeInfo*> reported;
         for (const auto& c : node.components) {
             const TypeInfo* single = c.type;
@@ -235,28 +235,28 @@ private:
         }
     }
 
-    GameObject* Expand(const ObjectNode& node, Transform* parent, Scene* target, Scope& scope, bool scopeRoot, int depth) {
+    SceneObject* Expand(const ObjectNode& node, Transform* parent, Scene* target, Scope& scope, bool scopeRoot, int depth) {
         if (!Room(node, scope, depth)) return nullptr;
-        GameObject* g = nullptr;
-        bool copied = false;  // a prefab instance whose prefab could be copied
-        if (!node.prefab.empty()) {
-            auto it = content_.prefabs.find(node.prefab);
-            if (it == content_.prefabs.end()) {
-                Error(scope.doc->file, node.path, "", "prefab", "no prefab named \"" + node.prefab + "\" (prefabs/" + node.prefab + ".json)");
-            } else if (std::find(stack_.begin(), stack_.end(), node.prefab) != stack_.end()) {
+        SceneObject* g = nullptr;
+        bool copied = false;  // a template instance whose template could be copied
+        if (!node.templateName.empty()) {
+            auto it = content_.templates.find(node.templateName);
+            if (it == content_.templates.end()) {
+                Error(scope.doc->file, node.path, "", "template", "no template named \"" + node.templateName + "\" (templates/" + node.templateName + ".json)");
+            } else if (std::find(stack_.begin(), stack_.end(), node.templateName) != stack_.end()) {
                 std::string chain;
-                for (auto s = std::find(stack_.begin(), stack_.end(), node.prefab); s != stack_.end(); ++s) chain += *s + " -> ";
-                Error(scope.doc->file, node.path, "", "prefab", "templates form a cycle: " + chain + node.prefab);
+                for (auto s = std::find(stack_.begin(), stack_.end(), node.templateName); s != stack_.end(); ++s) chain += *s + " -> ";
+                Error(scope.doc->file, node.path, "", "template", "templates form a cycle: " + chain + node.templateName);
             } else if (!it->second->objects.empty()) {
-                stack_.push_back(node.prefab);
+                stack_.push_back(node.templateName);
                 Scope& inner = NewScope(it->second.get());
                 g = Expand(it->second->objects.front(), parent, target, inner, true, depth);
                 stack_.pop_back();
                 if (g == nullptr) return nullptr;  // past a bound
                 copied = true;
             }
-            // A missing prefab still leaves an object, so the rest of the file can be checked.
-            if (g == nullptr) g = engine_.CreateObject(node.prefab, parent, parent != nullptr ? nullptr : target);
+            // A missing template still leaves an object, so the rest of the file can be checked.
+            if (g == nullptr) g = engine_.CreateObject(node.templateName, parent, parent != nullptr ? nullptr : target);
             if (!node.name.empty()) g->name = node.name;
         } else {
             g = engine_.CreateObject(node.name, parent, parent != nullptr ? nullptr : target);
@@ -265,12 +265,12 @@ private:
         if (node.tag) g->tag = *node.tag;
         if (node.glyph) g->glyph = *node.glyph;
         if (node.layer) g->layer = *node.layer;
-        if (node.active) g->SetActive(*node.active);
+        if (node.active) g->SetActiveFlag(*node.active);
         if (node.position) g->transform().SetLocalPosition(*node.position);
-        if (node.rotation) g->transform().SetLocalEulerAngles(*node.rotation);
+        if (node.rotation) g->transform().SetLocalRotationAngles(*node.rotation);
         if (node.scale) g->transform().SetLocalScale(*node.scale);
         for (const auto& c : node.components) {
-            Component* comp = g->AddComponent(*c.type);
+            Component* comp = g->CreateComponent(*c.type);
             if (comp == nullptr) {
                 Error(scope.doc->file, node.path, c.type->name, "", "the component cannot be created");
                 continue;
@@ -331,7 +331,7 @@ private:
                 c = j.overrideTarget->ComponentOn(type);
                 if (c == nullptr) {
                     Error(j.scope->doc->file, j.node->path, type.name, "",
-                          "the instance of prefab \"" + j.node->prefab + "\" has no " + type.name + " to override");
+                          "the instance of template \"" + j.node->templateName + "\" has no " + type.name + " to override");
                     continue;
                 }
             }
@@ -341,23 +341,23 @@ private:
     }
 
     Object* Resolve(const Scope& scope, const std::string& path, std::string& e) {
-        static const std::string kPrefab = "prefab:";
+        static const std::string kTemplate = "template:";
         std::vector<std::string_view>& segs = segments_;
-        if (path.rfind(kPrefab, 0) == 0) {
-            Segments(std::string_view(path).substr(kPrefab.size()), segs);
+        if (path.rfind(kTemplate, 0) == 0) {
+            Segments(std::string_view(path).substr(kTemplate.size()), segs);
             if (segs.empty()) {
-                e = "\"" + path + "\" names no prefab";
+                e = "\"" + path + "\" names no template";
                 return nullptr;
             }
-            GameObject* root = Root(engine_.PrefabScene(), segs[0]);
+            SceneObject* root = Root(engine_.TemplateScene(), segs[0]);
             if (root == nullptr) {
-                e = "no prefab named \"" + std::string(segs[0]) + "\"";
+                e = "no template named \"" + std::string(segs[0]) + "\"";
                 return nullptr;
             }
-            return Walk(root, segs, 1, kPrefab, segs[0], e);
+            return Walk(root, segs, 1, kTemplate, segs[0], e);
         }
         if (path.empty() || path[0] != '/') {
-            e = "a path starts with \"/\" (or \"prefab:\" for a prefab), found \"" + path + "\"";
+            e = "a path starts with \"/\" (or \"template:\" for a template), found \"" + path + "\"";
             return nullptr;
         }
         Segments(path, segs);
@@ -365,10 +365,10 @@ private:
             e = "\"" + path + "\" names no object";
             return nullptr;
         }
-        GameObject* root = nullptr;
-        if (scope.doc->isPrefab) {
+        SceneObject* root = nullptr;
+        if (scope.doc->isTemplate) {
             if (segs[0] != scope.doc->name) {
-                e = "a path in prefab \"" + scope.doc->name + "\" starts at its root \"/" + scope.doc->name + "\", found \"" + path + "\"";
+                e = "a path in template \"" + scope.doc->name + "\" starts at its root \"/" + scope.doc->name + "\", found \"" + path + "\"";
                 return nullptr;
             }
             root = scope.root;
@@ -380,14 +380,14 @@ private:
             }
         }
         std::string why;
-        GameObject* g = Walk(root, segs, 1, "/", segs[0], why);
+        SceneObject* g = Walk(root, segs, 1, "/", segs[0], why);
         if (g == nullptr) e = "no object at \"" + path + "\": " + why;
         return g;
     }
 
     std::shared_ptr<void> ResolveAsset(Scope& scope, const std::string& kind, const std::string& name, std::string& e) {
         if (scope.assets == nullptr) {
-            e = "a prefab cannot name assets (\"" + name + "\"); write the " + kind + " in place";
+            e = "a template cannot name assets (\"" + name + "\"); write the " + kind + " in place";
             return nullptr;
         }
         AssetTable& t = *scope.assets;
@@ -426,9 +426,9 @@ private:
     std::vector<ContentError>& errors_;
     std::deque<Scope> scopes_;  // stable addresses: jobs and resolvers point at them
     std::vector<Job> jobs_;
-    std::vector<std::string> stack_;  // prefabs being expanded, to find cycles
+    std::vector<std::string> stack_;  // templates being expanded, to find cycles
     std::vector<std::string_view> segments_;  // the parts of the path being resolved
-    const FileDoc* top_ = nullptr;            // the file being built (a scene, or the prefab begun)
+    const FileDoc* top_ = nullptr;            // the file being built (a scene, or the template begun)
     std::size_t objects_ = 0;                 // built so far
     bool overLimit_ = false;                  // a bound was passed: nothing more is built
     struct BodyShapes {
@@ -442,8 +442,8 @@ private:
 
 }  // namespace
 
-void BuildPrefabs(Engine& engine, const Content& content, Scene& prefabScene, std::vector<ContentError>& errors) {
-    Builder(engine, content, errors).Prefabs(prefabScene);
+void BuildTemplates(Engine& engine, const Content& content, Scene& templateScene, std::vector<ContentError>& errors) {
+    Builder(engine, content, errors).Templates(templateScene);
 }
 
 void BuildScene(Engine& engine, const Content& content, const FileDoc& doc, Scene& scene, std::vector<ContentError>& errors,

@@ -1,5 +1,5 @@
 #pragma once
-// The scene-file loader's inner form: a parsed scene or prefab file, checked for its shape, with
+// The scene-file loader's inner form: a parsed scene or template file, checked for its shape, with
 // its field values already turned into tq::Value. Built once from the JSON text, then used both
 // to check the content and to build scenes each time they load. Only the loader includes this.
 #include <map>
@@ -30,15 +30,15 @@ struct ComponentNode {
 };
 
 struct ObjectNode {
-    std::string name;    // empty on a prefab instance that keeps the prefab's name
+    std::string name;    // empty on a template instance that keeps the template's name
     std::string path;    // the object's path within its file, for messages
-    std::string prefab;  // non-empty: an instance of that prefab
+    std::string templateName;  // non-empty: an instance of that template
     std::optional<std::string> tag, glyph;
     std::optional<bool> active;
     std::optional<int> layer;
     std::optional<Vec3> position, rotation, scale;
     std::vector<ComponentNode> components;
-    std::vector<ComponentNode> overrides;  // prefab instances: values for the root's components
+    std::vector<ComponentNode> overrides;  // template instances: values for the root's components
     std::vector<ObjectNode> children;
 };
 
@@ -50,28 +50,28 @@ struct AssetDecl {
 
 struct FileDoc {
     std::string file;  // as messages name it: "scenes/Menu.json"
-    std::string name;  // the scene's or the prefab's name (the file's stem)
-    bool isPrefab = false;
+    std::string name;  // the scene's or the template's name (the file's stem)
+    bool isTemplate = false;
     std::optional<int> buildIndex;
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<AssetDecl> assets;
-    std::vector<ObjectNode> objects;  // a prefab: exactly its root
+    std::vector<ObjectNode> objects;  // a template: exactly its root
 };
 
 struct Content {
     std::vector<std::shared_ptr<const FileDoc>> scenes;                   // by file name
-    std::map<std::string, std::shared_ptr<const FileDoc>> prefabs;        // by name
+    std::map<std::string, std::shared_ptr<const FileDoc>> templates;        // by name
 };
 
 // Parses one file's text. Problems go to errors; what is sound is kept, so later checks can
 // still report the rest. Null when nothing of the file could be read. folderObjects counts the
 // objects of the content folder's files read so far, this one's added: the bound on objects holds
 // for the folder, not for each file.
-std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& stem, bool isPrefab, const std::string& text,
+std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& stem, bool isTemplate, const std::string& text,
                                    std::vector<ContentError>& errors, std::size_t& folderObjects);
 
-// Builds every prefab into prefabScene: all objects first, then all field values.
-void BuildPrefabs(Engine& engine, const Content& content, Scene& prefabScene, std::vector<ContentError>& errors);
+// Builds every template into templateScene: all objects first, then all field values.
+void BuildTemplates(Engine& engine, const Content& content, Scene& templateScene, std::vector<ContentError>& errors);
 // Builds a scene file into scene (which the engine is constructing): objects, then field values,
 // then the scene's remaining assets and its settings, and then the content checks (unless
 // runChecks is false: content that was checked whole when it was registered builds the same way

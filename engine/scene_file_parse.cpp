@@ -1,4 +1,4 @@
-// Reading scene and prefab files: JSON text into the loader's inner form, checking the shape of
+// Reading scene and template files: JSON text into the loader's inner form, checking the shape of
 // every part (keys, kinds of values, component and asset type names) and collecting every problem.
 #include <limits>
 #include <set>
@@ -123,17 +123,17 @@ public:
             return false;
         }
         static const std::set<std::string> kKeys = {"name",     "tag",   "active",   "glyph",     "layer",    "position", "rotation",
-                                                    "scale",    "components", "children", "prefab", "overrides"};
-        if (auto p = j.find("prefab"); p != j.end()) {
+                                                    "scale",    "components", "children", "template", "overrides"};
+        if (auto p = j.find("template"); p != j.end()) {
             if (!p->is_string() || p->get<std::string>().empty()) {
-                Error(unnamed, "", "prefab", "expected a prefab name, " + Found(*p));
+                Error(unnamed, "", "template", "expected a template name, " + Found(*p));
                 return false;
             }
-            out.prefab = p->get<std::string>();
+            out.templateName = p->get<std::string>();
         }
         auto n = j.find("name");
         if (n == j.end()) {
-            if (out.prefab.empty()) {
+            if (out.templateName.empty()) {
                 Error(unnamed, "", "name", "an object needs a \"name\"");
                 return false;
             }
@@ -143,7 +143,7 @@ public:
         } else {
             out.name = n->get<std::string>();
         }
-        out.path = parentPath + "/" + (out.name.empty() ? out.prefab : out.name);
+        out.path = parentPath + "/" + (out.name.empty() ? out.templateName : out.name);
         const std::string& path = out.path;
 
         for (const auto& [k, v] : j.items())
@@ -183,8 +183,8 @@ public:
             }
         }
         if (auto o = j.find("overrides"); o != j.end()) {
-            if (out.prefab.empty()) {
-                Error(path, "", "overrides", "\"overrides\" belong to a prefab instance (an object with \"prefab\")");
+            if (out.templateName.empty()) {
+                Error(path, "", "overrides", "\"overrides\" belong to a template instance (an object with \"template\")");
             } else if (!o->is_object()) {
                 Error(path, "", "overrides", "expected {\"ComponentType\": {field values}}, " + Found(*o));
             } else {
@@ -265,8 +265,8 @@ private:
 // grows with the text's length only; a file past the object bound is not read further.
 class DocumentBuilder {
 public:
-    DocumentBuilder(Json& root, bool isPrefab, std::set<std::string>& duplicates, std::size_t& objects)
-        : root_(root), isPrefab_(isPrefab), duplicates_(duplicates), objects_(objects) {}
+    DocumentBuilder(Json& root, bool isTemplate, std::set<std::string>& duplicates, std::size_t& objects)
+        : root_(root), isTemplate_(isTemplate), duplicates_(duplicates), objects_(objects) {}
 
     bool tooDeep = false;
     bool tooMany = false;
@@ -310,7 +310,7 @@ private:
     };
 
     Role RoleOfNext(bool isObject) const {
-        if (open_.empty()) return !isObject ? Role::Other : isPrefab_ ? Role::SceneObject : Role::SceneTop;
+        if (open_.empty()) return !isObject ? Role::Other : isTemplate_ ? Role::SceneObject : Role::SceneTop;
         const Role parent = open_.back().role;
         if (parent == Role::ObjectList) return isObject ? Role::SceneObject : Role::Other;
         if (!isObject && ((parent == Role::SceneTop && key_ == "objects") || (parent == Role::SceneObject && key_ == "children")))
@@ -375,7 +375,7 @@ private:
     }
 
     Json& root_;
-    bool isPrefab_;
+    bool isTemplate_;
     std::set<std::string>& duplicates_;
     std::size_t& objects_;  // of the whole content folder so far
     std::vector<Frame> open_;
@@ -384,10 +384,10 @@ private:
     int skipping_ = 0;  // depth inside a dropped value
 };
 
-bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& error, std::set<std::string>& duplicates,
+bool ParseJson(const std::string& text, bool isTemplate, Json& out, std::string& error, std::set<std::string>& duplicates,
                std::size_t& folderObjects) {
     const std::size_t before = folderObjects;
-    DocumentBuilder builder(out, isPrefab, duplicates, folderObjects);
+    DocumentBuilder builder(out, isTemplate, duplicates, folderObjects);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/true);
@@ -415,13 +415,13 @@ bool ParseJson(const std::string& text, bool isPrefab, Json& out, std::string& e
 
 }  // namespace
 
-std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& stem, bool isPrefab, const std::string& text,
+std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& stem, bool isTemplate, const std::string& text,
                                    std::vector<ContentError>& errors, std::size_t& folderObjects) {
     Parser p(file, errors);
     Json j;
     std::string error;
     std::set<std::string> duplicates;
-    if (!ParseJson(text, isPrefab, j, error, duplicates, folderObjects)) {
+    if (!ParseJson(text, isTemplate, j, error, duplicates, folderObjects)) {
         p.Error("", "", "", error);
         return nullptr;
     }
@@ -430,13 +430,13 @@ std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& s
     auto doc = std::make_shared<FileDoc>();
     doc->file = file;
     doc->name = stem;
-    doc->isPrefab = isPrefab;
-    if (isPrefab) {
+    doc->isTemplate = isTemplate;
+    if (isTemplate) {
         ObjectNode root;
         if (p.Object(j, "", 0, root)) {
-            const std::string& rootName = root.name.empty() ? root.prefab : root.name;
+            const std::string& rootName = root.name.empty() ? root.templateName : root.name;
             if (rootName != stem) {
-                p.Error(root.path, "", "name", "a prefab's root is named after its file: expected \"" + stem + "\", found \"" + rootName + "\"");
+                p.Error(root.path, "", "name", "a template's root is named after its file: expected \"" + stem + "\", found \"" + rootName + "\"");
                 root.name = stem;
             }
             root.path = "/" + stem;
@@ -447,7 +447,7 @@ std::shared_ptr<FileDoc> ParseFile(const std::string& file, const std::string& s
                     ObjectNode* n = work.back();
                     work.pop_back();
                     for (auto& c : n->children) {
-                        c.path = n->path + "/" + (c.name.empty() ? c.prefab : c.name);
+                        c.path = n->path + "/" + (c.name.empty() ? c.templateName : c.name);
                         work.push_back(&c);
                     }
                 }

@@ -74,7 +74,7 @@ public:
                 continue;
             }
             Tween& tw = tweens[i];
-            double step = tw.options.realTime ? t.realDeltaTime : t.deltaTime;
+            double step = tw.options.realTime ? t.realFrameTime : t.frameTime;
             if (tw.options.delay > 0) {
                 tw.options.delay -= static_cast<float>(step);
                 if (tw.options.delay > 0) continue;
@@ -133,11 +133,11 @@ TweenHandle TweenFloat(Component* owner, float from, float to, float duration, s
     return TweenHandle(m.nextId);
 }
 
-TweenHandle TweenFillAmount(Image& image, float to, float duration, TweenOptions options) {
+TweenHandle TweenFillFraction(Image& image, float to, float duration, TweenOptions options) {
     Ref<Image> img(&image);
-    return TweenFloat(&image, image.fillAmount, to, duration,
+    return TweenFloat(&image, image.fillFraction, to, duration,
                       [img](float v) {
-                          if (img) img->SetFillAmount(v);
+                          if (img) img->SetFillFraction(v);
                       },
                       std::move(options));
 }
@@ -162,9 +162,9 @@ void PlayRewind::Apply(float t) {
     switch (property) {
         case Property::Scale: transform().SetLocalScale(v); break;
         case Property::LocalPosition: transform().SetLocalPosition(v); break;
-        case Property::LocalRotation: transform().SetLocalEulerAngles(v); break;
+        case Property::LocalRotation: transform().SetLocalRotationAngles(v); break;
         case Property::Fill:
-            if (auto* img = ComponentOn<Image>()) img->SetFillAmount(v.x);
+            if (auto* img = ComponentOn<Image>()) img->SetFillFraction(v.x);
             break;
     }
 }

@@ -38,7 +38,7 @@ private:
 TweenHandle TweenFloat(Component* owner, float from, float to, float duration, std::function<void(float)> set,
                        TweenOptions options = {});
 // Animates an image's fill amount from its current value to `to`.
-TweenHandle TweenFillAmount(Image& image, float to, float duration, TweenOptions options = {});
+TweenHandle TweenFillFraction(Image& image, float to, float duration, TweenOptions options = {});
 // Kills every tween of an owner.
 void KillTweens(Component* owner, bool complete = false);
 

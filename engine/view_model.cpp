@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/audio.h"
+#include "engine/class_memo.h"
 #include "engine/engine.h"
 #include "engine/physics2d.h"
 #include "engine/physics3d.h"
@@ -47,7 +48,7 @@ void Put(std::vector<std::pair<std::string, F>>& list, std::string key, F f) {
 // The engine objects of the view being built, by id, in the order of its objects (valid while
 // its passes run).
 struct Sources {
-    std::vector<std::pair<std::uint64_t, GameObject*>> objects;
+    std::vector<std::pair<std::uint64_t, SceneObject*>> objects;
     const ViewModel* view = nullptr;
 };
 
@@ -121,29 +122,7 @@ unsigned KindsOfClass(const Component& c) {
     return k;
 }
 
-// The kinds of a component. The view meets every active object each frame, and a scene holds
-// many components of few classes: the casts are made once per class and remembered, keyed by the
-// class's type description (shared by all its components).
-unsigned KindsOf(const Component& c) {
-    struct Slot {
-        const TypeInfo* type = nullptr;
-        unsigned kinds = 0;
-    };
-    static constexpr std::size_t kSlots = 512;
-    thread_local std::array<Slot, kSlots> memo{};
-    const TypeInfo* type = &c.typeInfo();
-    const std::size_t start = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots;
-    for (std::size_t i = 0; i < kSlots; ++i) {
-        Slot& s = memo[(start + i) % kSlots];
-        if (s.type == type) return s.kinds;
-        if (s.type == nullptr) {
-            s.type = type;
-            s.kinds = KindsOfClass(c);
-            return s.kinds;
-        }
-    }
-    return KindsOfClass(c);  // more classes than slots: no memo for the rest
-}
+unsigned KindsOf(const Component& c) { return RememberedForClass<KindsOfClass>(c); }
 
 // ---- widgets
 
@@ -168,7 +147,7 @@ bool RaycastTarget(const WidgetParts& p) {
     return !p.anyImage && (p.button != nullptr || p.slider != nullptr || p.scrollbar != nullptr || p.handler);
 }
 
-WidgetParts PartsOf(const GameObject& g) {
+WidgetParts PartsOf(const SceneObject& g) {
     WidgetParts p;
     for (const auto& c : g.components()) {
         const Component* comp = c.get();
@@ -200,23 +179,23 @@ const char* KindOf(const WidgetParts& p, bool isCanvas) {
     return nullptr;
 }
 
-void AddObject(GameObject& g, ViewModel& view);
+void AddObject(SceneObject& g, ViewModel& view);
 
 // The widgets, and in the same walk the world objects.
 void BuildWidgetsAndObjects(ViewModel& view) {
     std::vector<int> canvasOrders;  // of each widget, as met
     view.widgets.reserve(64);
     // The widgets above the current one, outermost first, for the parents.
-    std::vector<std::pair<const GameObject*, std::uint64_t>> path;
+    std::vector<std::pair<const SceneObject*, std::uint64_t>> path;
     // The walk meets only shown objects, so the canvases it meets are the shown ones.
     ForEachShownWidget([&](const ShownWidget& s) {
-        GameObject& g = *s.object;
+        SceneObject& g = *s.object;
         const bool isCanvas = s.canvas == &g;
         if (isCanvas) view.canvases.push_back({g.InstanceId(), g.name, s.canvasComponent != nullptr ? s.canvasComponent->drawOrder : 0, true});
         while (!path.empty()) {
-            const GameObject* top = path.back().first;
+            const SceneObject* top = path.back().first;
             bool above = false;
-            for (const GameObject* o = g.parent(); o != nullptr; o = o->parent())
+            for (const SceneObject* o = g.parent(); o != nullptr; o = o->parent())
                 if (o == top) {
                     above = true;
                     break;
@@ -240,9 +219,9 @@ void BuildWidgetsAndObjects(ViewModel& view) {
             w.text = parts.text->text;
             // The font size is in the canvas's units: on the screen it scales as the canvas does.
             double k = 1;
-            if (const Canvas* c = s.canvasComponent; c != nullptr && c->referenceResolution.x > 0 && c->referenceResolution.y > 0) {
+            if (const Canvas* c = s.canvasComponent; c != nullptr && c->designSize.x > 0 && c->designSize.y > 0) {
                 const Vec2 screen = ScreenSize();
-                k = std::min(screen.x / c->referenceResolution.x, screen.y / c->referenceResolution.y);
+                k = std::min(screen.x / c->designSize.x, screen.y / c->designSize.y);
             }
             w.size = static_cast<int>(std::lround(parts.text->fontSize * k));
             w.align = "center";
@@ -250,7 +229,7 @@ void BuildWidgetsAndObjects(ViewModel& view) {
         }
         if (parts.image != nullptr) {
             w.sprite = parts.image->sprite;
-            w.fill = RoundView(parts.image->fillAmount, kPlaces);
+            w.fill = RoundView(parts.image->fillFraction, kPlaces);
             if (parts.text == nullptr) w.color = RoundColor(parts.image->color);
         }
         if (parts.button != nullptr) w.interactable = parts.button->interactable;
@@ -269,7 +248,7 @@ void BuildWidgetsAndObjects(ViewModel& view) {
         path.emplace_back(&g, w.id);
         view.widgets.push_back(std::move(w));
         canvasOrders.push_back(s.canvasOrder);
-    }, [&](GameObject& g) { AddObject(g, view); });
+    }, [&](SceneObject& g) { AddObject(g, view); });
     // Draw order: by sorting order, then as met.
     std::vector<std::size_t> order(view.widgets.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -291,7 +270,7 @@ struct ObjectParts {
     bool ui = false;  // a canvas or layout rectangle: the widgets' part
 };
 
-ObjectParts PartsOf3D(const GameObject& g) {
+ObjectParts PartsOf3D(const SceneObject& g) {
     ObjectParts p;
     for (const auto& c : g.components()) {
         const Component* comp = c.get();
@@ -319,7 +298,7 @@ ObjectParts PartsOf3D(const GameObject& g) {
 
 Color MaterialColor(const Visual& v) {
     static const std::string kColor = "_Color";  // looked up for every drawn object: made once
-    const Material* m = v.sharedMaterials.empty() ? nullptr : v.sharedMaterials[0].get();
+    const Material* m = v.commonMaterials.empty() ? nullptr : v.commonMaterials[0].get();
     if (m == nullptr) return Color{};
     auto it = m->colors.find(kColor);
     return it != m->colors.end() ? it->second : m->color;
@@ -342,8 +321,8 @@ void FillShape3D(const Shape& s, ViewObject& o) {
 void FillShape2D(const Shape2D& s, ViewObject& o) {
     const ShapeGeometry2D g = s.Shape();
     const Transform& t = s.transform();
-    const Vec3 scale = t.lossyScale();
-    o.center = Round3(t.TransformPoint(Vec3(g.center.x, g.center.y, 0)));
+    const Vec3 scale = t.worldScale();
+    o.center = Round3(t.PointToWorld(Vec3(g.center.x, g.center.y, 0)));
     o.solid = !s.touchOnly;
     o.is2d = true;
     switch (g.kind) {
@@ -369,21 +348,21 @@ void FillShape2D(const Shape2D& s, ViewObject& o) {
 
 void AddCamera(const Camera& cam, ViewModel& view) {
     ViewCamera v;
-    v.id = cam.gameObject().InstanceId();
+    v.id = cam.object().InstanceId();
     v.pos = Round3(cam.transform().position());
     v.rot = RoundTurn(cam.transform().rotation());
-    v.fov = RoundView(cam.fieldOfView, kPlaces);
+    v.fov = RoundView(cam.viewAngle, kPlaces);
     v.ortho = cam.orthographic;
-    v.orthoSize = RoundView(cam.orthographicSize, kPlaces);
+    v.orthoSize = RoundView(cam.viewHalfHeight, kPlaces);
     v.depth = cam.depth;
     v.is2d = cam.orthographic;
     static const std::string kMainTag = "MainCamera";
-    v.main = cam.gameObject().tag == kMainTag;
+    v.main = cam.object().tag == kMainTag;
     view.cameras.push_back(v);
 }
 
 // A world object (met by the widgets' walk, off every canvas) when it has something to show.
-void AddObject(GameObject& g, ViewModel& view) {
+void AddObject(SceneObject& g, ViewModel& view) {
     const ObjectParts p = PartsOf3D(g);
     if (p.ui) return;
     if (p.camera != nullptr) AddCamera(*p.camera, view);
@@ -395,7 +374,7 @@ void AddObject(GameObject& g, ViewModel& view) {
         if (const Scene* scene = g.scene()) o.scene = scene->name();
         o.pos = Round3(t.position());
         o.rot = RoundTurn(t.rotation());
-        o.scale = Round3(t.lossyScale());
+        o.scale = Round3(t.worldScale());
         o.center = o.pos;
         o.glyph = g.glyph;
         o.tag = g.tag;
@@ -454,7 +433,7 @@ ViewModel BuildEngineView(Engine& engine) {
     if (const Scene* s = engine.ActiveScene()) view.scene = s->name();
     const std::vector<Scene*> loaded = engine.LoadedScenes();
     for (const Scene* s : loaded) view.scenes.push_back(s->name());
-    view.timeScale = RoundView(engine.time().timeScale, kPlaces);
+    view.gameTimeScale = RoundView(engine.time().gameTimeScale, kPlaces);
     view.paused = engine.IsPaused();
     view.screenW = engine.device().screenWidth;
     view.screenH = engine.device().screenHeight;
@@ -469,11 +448,11 @@ ViewModel BuildEngineView(Engine& engine) {
     SortById(view.cameras);
 
     if (const SoundLog* log = engine.GetModule<SoundLog>())
-        for (const StartedSound* s : log->OfFrame(engine.time().frameCount))
+        for (const StartedSound* s : log->OfFrame(engine.time().frameNumber))
             view.sounds.push_back({s->id, s->clip, RoundView(s->volume, kPlaces), s->loop});
 
     static const std::string kRotation = "_Rotation";  // read each frame: the key is made once
-    if (const Material* sky = RenderSettings::skyboxMaterial()) {
+    if (const Material* sky = SceneSky::skyMaterialNow()) {
         view.hasSky = true;
         auto it = sky->floats.find(kRotation);
         view.skyRotation = RoundView(it != sky->floats.end() ? it->second : 0.0f, kPlaces);
@@ -481,7 +460,7 @@ ViewModel BuildEngineView(Engine& engine) {
     return view;
 }
 
-void ForEachViewObject(ViewModel& view, const std::function<void(GameObject&, ViewObject&)>& f) {
+void ForEachViewObject(ViewModel& view, const std::function<void(SceneObject&, ViewObject&)>& f) {
     const Sources& s = TheSources();
     if (s.view != &view || s.objects.size() != view.objects.size()) return;
     for (std::size_t i = 0; i < s.objects.size(); ++i)

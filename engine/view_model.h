@@ -26,7 +26,7 @@
 namespace tq {
 
 class Engine;
-class GameObject;
+class SceneObject;
 
 using ViewVec2 = std::array<double, 2>;
 using ViewVec3 = std::array<double, 3>;
@@ -107,7 +107,7 @@ struct ViewSound {
 struct ViewModel {
     std::string scene;                 // the active scene
     std::vector<std::string> scenes;   // loaded scenes, the persistent one last
-    double timeScale = 1;
+    double gameTimeScale = 1;
     bool paused = false;
     int screenW = 0, screenH = 0;
     std::vector<ViewCanvas> canvases;  // each collection sorted by id
@@ -146,7 +146,7 @@ bool AddViewSection(std::string key, ViewFactsProvider provider);
 void AddViewPass(std::string name, ViewPass pass);
 // Inside a pass: each of the view's objects with the engine object it was built from, so that a
 // pass refines them without walking the scenes again. Does nothing outside a pass.
-void ForEachViewObject(ViewModel& view, const std::function<void(GameObject&, ViewObject&)>& f);
+void ForEachViewObject(ViewModel& view, const std::function<void(SceneObject&, ViewObject&)>& f);
 // Forgets every provider (tests).
 void ClearViewProviders();
 

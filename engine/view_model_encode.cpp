@@ -166,7 +166,7 @@ json Head(const ViewModel& v) {
     for (const std::string& s : v.scenes) scenes.push_back(s);
     json j = {{"scene", v.scene},
               {"scenes", std::move(scenes)},
-              {"time", {{"scale", v.timeScale}, {"paused", v.paused}}},
+              {"time", {{"scale", v.gameTimeScale}, {"paused", v.paused}}},
               {"screen", {{"w", v.screenW}, {"h", v.screenH}}},
               {"audio", {{"music", v.musicVolume}, {"effects", v.effectsVolume}, {"listener", v.listenerVolume}}}};
     if (v.hasSky) j["sky"] = {{"rotation", v.skyRotation}};
@@ -178,7 +178,7 @@ void DiffHead(const ViewModel& a, const ViewModel& b, json& patch) {
     if (a.scene != b.scene) patch["scene"] = b.scene;
     if (a.scenes != b.scenes) patch["scenes"] = b.scenes;
     json time, screen, audio;
-    if (a.timeScale != b.timeScale) time["scale"] = b.timeScale;
+    if (a.gameTimeScale != b.gameTimeScale) time["scale"] = b.gameTimeScale;
     if (a.paused != b.paused) time["paused"] = b.paused;
     if (a.screenW != b.screenW) screen["w"] = b.screenW;
     if (a.screenH != b.screenH) screen["h"] = b.screenH;

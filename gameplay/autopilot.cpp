@@ -108,7 +108,7 @@ void Autopilot::Follow(CarController& c) {
     const Vec3 to = Flat(path[index_] - pos);
     const float dist = glm::length(to);
     const float heading = HeadingOf(Flat(c.transform().forward()));
-    const float err = math::DeltaAngle(heading, HeadingOf(to));
+    const float err = math::AngleDifference(heading, HeadingOf(to));
     c.steer = math::Clamp(err / 25, -1, 1);
 
     const float cruise = cruiseSpeedKmh / kKmh, corner = cornerSpeedKmh / kKmh;
@@ -149,7 +149,7 @@ void Autopilot::Drift(CarController& c) {
     const float vf = c.CurrentSpeed() / kKmh;
     const float minSpeed = driftSpeedKmh / kKmh;
     const float side = clockwise ? 1.0f : -1.0f;  // the nose points into the circle
-    const float slip = side * math::DeltaAngle(motion, heading);
+    const float slip = side * math::AngleDifference(motion, heading);
 
     if (sliding_ && (vf < minSpeed * 0.75f || slip < -10 || slip > driftAngle + 35))
         sliding_ = false;  // lost the pace or spinning: grip up and try again
@@ -160,12 +160,12 @@ void Autopilot::Drift(CarController& c) {
 
     // The way the car should be moving: along the circle, bent towards it from off the line.
     const Vec3 want = glm::normalize(tangent - u * math::Clamp(1.5f * radialErr, -1.5f, 1.5f));
-    const float motionRate = hasLastMotion_ ? math::DeltaAngle(lastMotion_, motion) / engine().time().fixedDeltaTime : 0.0f;
+    const float motionRate = hasLastMotion_ ? math::AngleDifference(lastMotion_, motion) / engine().time().stepTime : 0.0f;
     lastMotion_ = motion;
     hasLastMotion_ = speed > 1;
     if (!sliding_) {
         // On grip, joining the circle and building up speed.
-        c.steer = math::Clamp(math::DeltaAngle(heading, HeadingOf(want)) / 25, -1, 1);
+        c.steer = math::Clamp(math::AngleDifference(heading, HeadingOf(want)) / 25, -1, 1);
         c.handbrake = false;
         HoldSpeed(c, minSpeed + 2, vf);
         return;
@@ -176,10 +176,10 @@ void Autopilot::Drift(CarController& c) {
     // the way round the circle, and shrinks while it runs ahead of it.
     // A wide angle costs pace: it is allowed only while the forward speed is there. And a line
     // too wide for the narrowest angle is held by going faster.
-    const float trim = math::Clamp(side * math::DeltaAngle(motion, HeadingOf(want)) / 15, -1, 1);
+    const float trim = math::Clamp(side * math::AngleDifference(motion, HeadingOf(want)) / 15, -1, 1);
     // Straining to turn tighter for long means the circle is too small for this car: widen it
     // slowly, so the car circles the point itself rather than wandering round it.
-    widen_ = math::Clamp(widen_ + (trim - 0.5f) * 4 * engine().time().fixedDeltaTime, 0, 3 * std::max(1.0f, driftRadius));
+    widen_ = math::Clamp(widen_ + (trim - 0.5f) * 4 * engine().time().stepTime, 0, 3 * std::max(1.0f, driftRadius));
     const float widest = math::Lerp(driftAngle, 60, (vf - minSpeed) / 2);
     const float angle = math::Clamp(driftAngle + 12 * trim, 32, std::max(32.0f, widest));
     // Turn the nose as fast as the motion turns, plus a correction towards the angle.
@@ -188,10 +188,10 @@ void Autopilot::Drift(CarController& c) {
     const float fullLock = c.MaxYawRate();
     c.steer = std::abs(fullLock) > 1e-3f ? math::Clamp(yaw / fullLock, -1, 1) : 0.0f;
     // The throttle holds the forward speed; its steady share is learned as the slide goes on.
-    const float dt = engine().time().fixedDeltaTime;
+    const float dt = engine().time().stepTime;
     const float e = minSpeed + 1.5f + 6 * std::max(0.0f, -trim) - vf;
-    throttleHold_ = math::Clamp01(throttleHold_ + 0.4f * e * dt);
-    c.throttle = math::Clamp01(throttleHold_ + 0.3f * e);
+    throttleHold_ = math::ClampUnit(throttleHold_ + 0.4f * e * dt);
+    c.throttle = math::ClampUnit(throttleHold_ + 0.3f * e);
     c.brake = 0;
 }
 

@@ -14,7 +14,7 @@ public:
     float xRot = 0, yRot = 0;  // degrees
     float distance = 5;        // metres from the target
     float sensitivity = 1000;  // degrees per unit of pointer axis per second
-    tq::Ref<tq::GameObject> target;
+    tq::Ref<tq::SceneObject> target;
     tq::Ref<tq::Slider> camDistanceSlider;
     bool isTouching = false;
 

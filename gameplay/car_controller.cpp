@@ -34,8 +34,8 @@ void GroundFrame(const Transform& t, Vec3& forward, Vec3& right) {
 void CarController::OnCreate() {
     body_ = ComponentOn<Body>();
     if (!body_) {
-        engine().log().Warning("CarController on " + gameObject().Path() + " has no Body; adding one");
-        body_ = gameObject().AddComponent<Body>();
+        engine().log().Warning("CarController on " + object().Path() + " has no Body; adding one");
+        body_ = object().CreateComponent<Body>();
     }
 }
 
@@ -57,7 +57,7 @@ float CarController::DriftAngle() const {
 
 float CarController::FullLockYawRate(float vf, float vs, bool hb) const {
     const float speed = std::sqrt(vf * vf + vs * vs);
-    const float lowSpeed = math::Clamp01(std::abs(vf) / kFullSteerSpeed);
+    const float lowSpeed = math::ClampUnit(std::abs(vf) / kFullSteerSpeed);
     float rate = steerRate * lowSpeed / (1.0f + speed / kSteerFadeSpeed);
     if (vf < 0) rate = -rate;
     return hb ? rate * kHandbrakeYaw : rate;
@@ -73,7 +73,7 @@ float CarController::MaxYawRate() const {
 void CarController::SetInputs(float throttleInput, float steerInput, float brakeInput, bool handbrakeInput) {
     throttle = math::Clamp(throttleInput, -1, 1);
     steer = math::Clamp(steerInput, -1, 1);
-    brake = math::Clamp01(brakeInput);
+    brake = math::ClampUnit(brakeInput);
     handbrake = handbrakeInput;
 }
 
@@ -86,9 +86,9 @@ void CarController::StopCar() {
 void CarController::OnPhysicsStep() {
     Body* rb = body_.get();
     if (rb == nullptr) return;
-    const float dt = engine().time().fixedDeltaTime;
+    const float dt = engine().time().stepTime;
 
-    float th = math::Clamp(throttle, -1, 1), st = math::Clamp(steer, -1, 1), br = math::Clamp01(brake);
+    float th = math::Clamp(throttle, -1, 1), st = math::Clamp(steer, -1, 1), br = math::ClampUnit(brake);
     bool hb = handbrake;
     if (inputLocked) {
         th = 0;
@@ -107,22 +107,22 @@ void CarController::OnPhysicsStep() {
     // Along the heading.
     if (th > 0) {
         if (vf < -0.5f) {
-            vf = math::MoveTowards(vf, 0, brakeForce * th * dt);
+            vf = math::StepToward(vf, 0, brakeForce * th * dt);
         } else if (vf < top) {
             const float taper = 1.0f - 0.5f * std::max(0.0f, vf) / std::max(top, 1e-3f);
             vf = std::min(top, vf + acceleration * taper * th * dt);
         }
     } else if (th < 0) {
         if (vf > 0.5f) {
-            vf = math::MoveTowards(vf, 0, brakeForce * -th * dt);
+            vf = math::StepToward(vf, 0, brakeForce * -th * dt);
         } else if (vf > -reverseTop) {
             vf = std::max(-reverseTop, vf - acceleration * 0.6f * -th * dt);
         }
     } else {
-        vf = math::MoveTowards(vf, 0, kRollOut * dt);
+        vf = math::StepToward(vf, 0, kRollOut * dt);
     }
-    if (br > 0) vf = math::MoveTowards(vf, 0, brakeForce * br * dt);
-    if (hb && th <= 0) vf = math::MoveTowards(vf, 0, kHandbrakeDrag * dt);
+    if (br > 0) vf = math::StepToward(vf, 0, brakeForce * br * dt);
+    if (hb && th <= 0) vf = math::StepToward(vf, 0, kHandbrakeDrag * dt);
     // Pushed beyond a limit (a slope, a collision): ease back to it.
     if (vf > top) vf = std::max(top, vf - 2 * acceleration * dt);
     if (vf < -reverseTop) vf = std::min(-reverseTop, vf + 2 * acceleration * dt);
@@ -136,11 +136,11 @@ void CarController::OnPhysicsStep() {
         lateralGrip = std::max(0.0f, handbrakeGrip) * math::Clamp(slide / kSlideAngle, kSlideGripMin, kSlideGripMax);
     }
     const float speedBefore = std::sqrt(vf * vf + vs * vs);
-    vs = math::MoveTowards(vs, 0, lateralGrip * dt);
+    vs = math::StepToward(vs, 0, lateralGrip * dt);
     if (hb && vf > 0) {
         // A held slide keeps a share of the pace its tyres scrub off, carried on along the nose.
         const float scrubbed = std::sqrt(vf * vf + vs * vs);
-        const float keep = scrubbed + (speedBefore - scrubbed) * math::Clamp01(driftMomentum);
+        const float keep = scrubbed + (speedBefore - scrubbed) * math::ClampUnit(driftMomentum);
         vf = std::min(std::sqrt(std::max(0.0f, keep * keep - vs * vs)), std::max(top, vf));
     }
 

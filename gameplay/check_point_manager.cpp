@@ -12,7 +12,7 @@ void CheckPointManager::Bind(tq::ClassBinder<CheckPointManager>& b) { b.OnePerOb
 void CheckPointManager::OnFirstFrame() { levelController = engine().FindComponent<LevelController>(false); }
 
 void CheckPointManager::OnTouchBegin(tq::Shape& other) {
-    if (!other.CompareTag("CheckPoint")) return;
+    if (!other.HasTag("CheckPoint")) return;
     if (!levelController) levelController = engine().FindComponent<LevelController>(false);
     if (levelController) levelController->CHeckPointCollected();
     if (GamePlaySoundManager* sound = GamePlaySoundManager::Instance()) sound->PlayCheckPointSound();

@@ -30,7 +30,7 @@ void CountDownTimer::Update() {
     engine().log().Info("Time has run out!");
     timeRemaining = 0;
     timerIsRunning = false;
-    tq::NoteFailReason("time");
+    tq::LevelFailReason::Of(engine()).Note("time");
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }
 

@@ -16,7 +16,7 @@ void CubemapRotation::OnPhysicsStep() {
     if (!renderer_) renderer_ = ComponentOn<tq::Visual>();
     tq::Visual* renderer = renderer_.get();
     if (renderer == nullptr) {
-        if (!warned_) engine().log().Error("CubemapRotation on " + gameObject().Path() + ": no Visual on the object");
+        if (!warned_) engine().log().Error("CubemapRotation on " + object().Path() + ": no Visual on the object");
         warned_ = true;
         return;
     }

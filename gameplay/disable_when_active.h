@@ -7,7 +7,7 @@ class disableWhenActive : public tq::Component {
 public:
     TQ_TYPE_NAME("disableWhenActive")
 
-    tq::Ref<tq::GameObject> particles;
+    tq::Ref<tq::SceneObject> particles;
 
     void OnEnabled() override;
 

@@ -3,5 +3,5 @@
 TQ_REGISTER(DragDemoSceneUIScript);
 
 void DragDemoSceneUIScript::UpdateSliderValue() {
-    if (reflectionCam && slider) reflectionCam->fieldOfView = slider->GetValue();
+    if (reflectionCam && slider) reflectionCam->viewAngle = slider->GetValue();
 }

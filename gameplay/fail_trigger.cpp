@@ -7,7 +7,7 @@
 TQ_REGISTER(FailTrigger);
 
 void FailTrigger::OnTouchBegin(tq::Shape& other) {
-    if (!other.CompareTag("Player")) return;
-    tq::NoteFailReason("water");
+    if (!other.HasTag("Player")) return;
+    tq::LevelFailReason::Of(engine()).Note("water");
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }

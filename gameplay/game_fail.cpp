@@ -7,8 +7,8 @@
 TQ_REGISTER(GameFail);
 
 void GameFail::OnTouchBegin(tq::Shape& other) {
-    if (!other.CompareTag("Player") || enter) return;
+    if (!other.HasTag("Player") || enter) return;
     enter = true;
-    tq::NoteFailReason("pit");
+    tq::LevelFailReason::Of(engine()).Note("pit");
     if (GamePlayManager* flow = GamePlayManager::GetInstance()) flow->LevelFail();
 }

@@ -84,7 +84,7 @@ DataManager* GamePlayManager::Data() {
 
 tq::Canvas* GamePlayManager::Panel(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= gamePanels.size()) {
-        engine().log().Error("GamePlayManager on " + gameObject().Path() + ": gamePanels has no panel " + std::to_string(index));
+        engine().log().Error("GamePlayManager on " + object().Path() + ": gamePanels has no panel " + std::to_string(index));
         return nullptr;
     }
     return gamePanels[static_cast<std::size_t>(index)].get();
@@ -118,7 +118,7 @@ void GamePlayManager::Mute() {
 
 void GamePlayManager::OnCreate() {
     Instance = this;
-    if (environment) environment->SetActive(true);
+    if (environment) environment->SetActiveFlag(true);
     engine().log().Info(
         "<color=red>WARRING: Be Sure That All Vehicles and Levels and Ui Panels Disbale Before Play and Build. </color>");
 }
@@ -128,25 +128,25 @@ void GamePlayManager::OnFirstFrame() {
     adHandler = engine().FindComponent<AdsManager>(true);
     dataManager = DataManager::GetInstance();
     DataManager* d = dataManager.get();
-    if (d == nullptr) engine().log().Error("GamePlayManager on " + gameObject().Path() + ": no DataManager in the loaded scenes");
+    if (d == nullptr) engine().log().Error("GamePlayManager on " + object().Path() + ": no DataManager in the loaded scenes");
 
     for (std::size_t i = 0; i < gamePanels.size(); ++i) {
         tq::HidePanel(gamePanels[i].get());
-        if (i < modelevels.size() && modelevels[i]) modelevels[i]->SetActive(false);
+        if (i < modelevels.size() && modelevels[i]) modelevels[i]->SetActiveFlag(false);
     }
     tq::ShowPanel(Panel(kHud));
 
     const int mode = d != nullptr ? d->SelectedMode() : 0;
     std::size_t group = static_cast<std::size_t>(mode);
     if (mode < 0 || group >= modelevels.size()) {
-        engine().log().Error("GamePlayManager on " + gameObject().Path() + ": stored SelectedMode " + std::to_string(mode) +
+        engine().log().Error("GamePlayManager on " + object().Path() + ": stored SelectedMode " + std::to_string(mode) +
                              " has no level group in modelevels (" + std::to_string(modelevels.size()) + "); playing mode 0");
         group = 0;
     }
     if (group < modelevels.size() && modelevels[group]) {
-        modelevels[group]->SetActive(true);
+        modelevels[group]->SetActiveFlag(true);
     } else {
-        engine().log().Error("GamePlayManager on " + gameObject().Path() + ": no level group to play");
+        engine().log().Error("GamePlayManager on " + object().Path() + ": no level group to play");
     }
 
     if (adHandler) {
@@ -162,7 +162,7 @@ void GamePlayManager::OnFirstFrame() {
 
 void GamePlayManager::Update() {
     static const std::string kRotation = "_Rotation";  // written each frame: the key is made once
-    if (tq::Material* sky = tq::RenderSettings::skyboxMaterial()) sky->SetFloat(kRotation, engine().time().Now() * rotationSpeed);
+    if (tq::Material* sky = tq::SceneSky::skyMaterialNow()) sky->SetFloat(kRotation, engine().time().Now() * rotationSpeed);
 }
 
 // ------------------------------------------------------------------ win and loss

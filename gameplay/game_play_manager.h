@@ -31,14 +31,14 @@ public:
     // The slot, or the scene's manager (inactive too) when the slot is empty.
     static GamePlayManager* GetInstance();
 
-    tq::Ref<tq::GameObject> environment;
+    tq::Ref<tq::SceneObject> environment;
     std::vector<tq::Ref<tq::Canvas>> gamePanels;  // HUD, complete, failed, pause, ..., loading (last)
     tq::Ref<tq::Text> objectiveText;
     tq::Ref<tq::Text> playerCheckpointTextInGame;
     tq::Ref<tq::Canvas> congratesPanel;
     tq::Ref<tq::Canvas> motivatePanel;
-    std::vector<tq::Ref<tq::GameObject>> modelevels;  // one level group per mode
-    std::vector<tq::Ref<tq::GameObject>> cars;        // car templates by car number
+    std::vector<tq::Ref<tq::SceneObject>> modelevels;  // one level group per mode
+    std::vector<tq::Ref<tq::SceneObject>> cars;        // car templates by car number
     tq::Ref<tq::Text> lvlWinReward;
     tq::Ref<tq::Text> timeReward;
     tq::Ref<tq::Text> totalRewardText;
@@ -46,7 +46,7 @@ public:
     tq::Ref<AdsManager> adHandler;
     float rotationSpeed = 1;
     tq::Ref<tq::PostProcessEffect> beautify;
-    tq::Ref<tq::GameObject> playerPositionToReset;
+    tq::Ref<tq::SceneObject> playerPositionToReset;
 
     void OnCreate() override;
     void OnFirstFrame() override;

@@ -22,7 +22,7 @@ CarController* DrivenCarOf(Engine& engine) {
     // The running level's car, found without a search of every object (the front ends read the
     // facts every frame).
     if (const LevelController* levels = LevelController::GetInstance(); levels != nullptr && levels->currentVehicle)
-        if (CarController* car = levels->currentVehicle->ComponentOn<CarController>(); car != nullptr && car->isActiveAndEnabled())
+        if (CarController* car = levels->currentVehicle->ComponentOn<CarController>(); car != nullptr && car->isLive())
             return car;
     for (Component* c : engine.FindComponents(Registry::Of<CarController>(), false))
         if (c->enabled()) return static_cast<CarController*>(c);
@@ -70,19 +70,19 @@ HudFacts ReadHudFacts(Engine& engine) {
                     (car->throttle > 0 && facts.reversing);
     facts.steer = std::clamp(car->steer, -1.0f, 1.0f);
     facts.handbrake = car->handbrake;
-    if (const Body* body = car->gameObject().ComponentOn<Body>(); body != nullptr) {
+    if (const Body* body = car->object().ComponentOn<Body>(); body != nullptr) {
         const Vec3 f = car->transform().forward();
         const float ahead = body->velocity.x * f.x + body->velocity.z * f.z;
         const float side = body->velocity.x * f.z - body->velocity.z * f.x;  // along the car's right
         if (ahead * ahead + side * side > 0.25f) facts.slip = std::atan2(side, std::fabs(ahead)) * 180.0f / 3.14159265f;
     }
-    facts.failReason = FailReason();
+    facts.failReason = LevelFailReason::Of(engine).reason();
     const LevelController* levels = LevelController::GetInstance();
-    if (levels != nullptr && levels->isActiveAndEnabled() && levels->CurrentRules().isTimerBaseLvl)
+    if (levels != nullptr && levels->isLive() && levels->CurrentRules().isTimerBaseLvl)
         if (const CountDownTimer* clock = CountDownTimer::GetInstance(); clock != nullptr)
             facts.timeLeft = std::max(0.0f, clock->timeRemaining);
-    if (levels != nullptr && levels->isActiveAndEnabled()) facts.gate = NextGate(*levels, car->transform());
-    if (const ScoreManager* score = ScoreManager::GetInstance(); score != nullptr && score->isActiveAndEnabled()) {
+    if (levels != nullptr && levels->isLive()) facts.gate = NextGate(*levels, car->transform());
+    if (const ScoreManager* score = ScoreManager::GetInstance(); score != nullptr && score->isLive()) {
         DriftFacts d;
         d.points = score->ScoreCounter;
         d.multiplier = ScoreManager::MultiplierFor(score->ScoreCounter, score->ScoreMultiplier);

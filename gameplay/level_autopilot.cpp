@@ -22,7 +22,7 @@ tq::Vec3 FlatDirection(const tq::Vec3& v, const tq::Vec3& fallback) {
     return len > 1e-4f ? f / len : fallback;
 }
 
-void CollectPositions(const tq::GameObject& o, std::vector<tq::Vec3>& out) {
+void CollectPositions(const tq::SceneObject& o, std::vector<tq::Vec3>& out) {
     for (const auto& child : o.children()) {
         out.push_back(child->transform().position());
         CollectPositions(*child, out);
@@ -55,11 +55,11 @@ LevelAutopilot* LevelAutopilot::Engage(bool on) {
     }
     if (a == nullptr) {
         tq::Engine& e = tq::Engine::Current();
-        a = e.CreateObject("LevelAutopilot", nullptr, &e.PersistentScene())->AddComponent<LevelAutopilot>();
+        a = e.CreateObject("LevelAutopilot", nullptr, &e.PersistentScene())->CreateComponent<LevelAutopilot>();
     }
     a->engaged = true;
     a->SetEnabled(true);
-    if (!a->gameObject().activeOwn()) a->gameObject().SetActive(true);
+    if (!a->object().activeOwn()) a->object().SetActiveFlag(true);
     return a;
 }
 
@@ -74,10 +74,10 @@ void LevelAutopilot::Release() {
     gate_ = -1;
 }
 
-void LevelAutopilot::TakeCar(tq::GameObject& vehicle) {
+void LevelAutopilot::TakeCar(tq::SceneObject& vehicle) {
     car_ = &vehicle;
     pilot_ = vehicle.ComponentOn<tq::Autopilot>();
-    if (!pilot_) pilot_ = vehicle.AddComponent<tq::Autopilot>();
+    if (!pilot_) pilot_ = vehicle.CreateComponent<tq::Autopilot>();
     startPosition_ = vehicle.transform().position();
     startForward_ = FlatDirection(vehicle.transform().forward(), tq::Vec3(0, 0, 1));
     plan_ = Plan::None;
@@ -90,7 +90,7 @@ void LevelAutopilot::Update() {
         return;
     }
     const LevelController* levels = LevelController::GetInstance();
-    tq::GameObject* vehicle = levels != nullptr ? levels->currentVehicle.get() : nullptr;
+    tq::SceneObject* vehicle = levels != nullptr ? levels->currentVehicle.get() : nullptr;
     if (vehicle == nullptr) {
         car_ = nullptr;
         pilot_ = nullptr;

@@ -40,7 +40,7 @@ public:
     static LevelAutopilot* Engage(bool on);
 
     Plan plan() const { return plan_; }
-    tq::GameObject* car() const { return car_.get(); }
+    tq::SceneObject* car() const { return car_.get(); }
 
     void Update() override;
     void OnDisabled() override;
@@ -48,14 +48,14 @@ public:
     static void Bind(tq::ClassBinder<LevelAutopilot>& b);
 
 private:
-    void TakeCar(tq::GameObject& vehicle);
+    void TakeCar(tq::SceneObject& vehicle);
     void Release();
     void DriveGates(const LevelController& levels, tq::Autopilot& pilot);
     void DriveDrift(const LevelSoftData& rules, tq::Autopilot& pilot);
     void DriveLap(const LevelController& levels, tq::Autopilot& pilot);
     void Stop(tq::Autopilot& pilot);
 
-    tq::Ref<tq::GameObject> car_;
+    tq::Ref<tq::SceneObject> car_;
     tq::Ref<tq::Autopilot> pilot_;
     Plan plan_ = Plan::None;
     int gate_ = -1;  // the gate the path starts from

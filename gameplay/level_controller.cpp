@@ -17,9 +17,9 @@ TQ_REGISTER(LevelController);
 namespace {
 
 // The object `levels` steps above o's object, or null when the hierarchy is not that deep.
-tq::GameObject* Above(const tq::Component* c, int levels) {
+tq::SceneObject* Above(const tq::Component* c, int levels) {
     if (c == nullptr) return nullptr;
-    tq::GameObject* o = &c->gameObject();
+    tq::SceneObject* o = &c->object();
     for (int i = 0; i < levels && o != nullptr; ++i) o = o->parent();
     return o;
 }
@@ -60,12 +60,12 @@ const LevelSoftData& LevelController::CurrentRules() const {
 void LevelController::OnCreate() { Instance = this; }
 
 void LevelController::OnFirstFrame() {
-    tq::ClearFailReason();
+    tq::LevelFailReason::Of(engine()).Clear();
     if (!Instance) Instance = GetInstance();
     dataManager = DataManager::GetInstance();
     gamePlayManager = GamePlayManager::GetInstance();
     DataManager* data = dataManager.get();
-    const std::string where = "LevelController on " + gameObject().Path();
+    const std::string where = "LevelController on " + object().Path();
     if (data == nullptr || !gamePlayManager) {
         engine().log().Error(where + ": no " + (data == nullptr ? "DataManager" : "GamePlayManager") +
                              " in the loaded scenes; the level does not start");
@@ -122,8 +122,8 @@ void LevelController::SpawnCar(const LevelData& level) {
         engine().log().Error("LevelController: level " + std::to_string(currentLvl) +
                              " has no playerPosition; the car starts at the origin");
     }
-    tq::GameObject* vehicle = engine().Instantiate(*flow.cars[car], position, rotation);
-    vehicle->SetActive(true);
+    tq::SceneObject* vehicle = engine().CopyObject(*flow.cars[car], position, rotation);
+    vehicle->SetActiveFlag(true);
     currentVehicle = vehicle;
     ScoreManager* scorer = scoreManager ? scoreManager.get() : ScoreManager::GetInstance();
     if (scorer != nullptr) scorer->PlayerCar = vehicle;
@@ -138,23 +138,23 @@ void LevelController::SetUpClock(const LevelSoftData& rules) {
     }
     if (rules.isTimerBaseLvl) {
         clock->timerIsRunning = true;
-        clock->gameObject().SetActive(true);
+        clock->object().SetActiveFlag(true);
         clock->timeRemaining = rules.time;
     } else {
         clock->timerIsRunning = false;
-        clock->gameObject().SetActive(false);
+        clock->object().SetActiveFlag(false);
     }
 }
 
 void LevelController::SetUpCounter(const LevelSoftData& rules) {
     tq::Text* counter = gamePlayManager->playerCheckpointTextInGame.get();
-    tq::GameObject* holder = Above(counter, 2);
+    tq::SceneObject* holder = Above(counter, 2);
     if (rules.isCheckpointBaseLvl) {
         WriteCounter();
-        if (holder != nullptr) holder->SetActive(true);
+        if (holder != nullptr) holder->SetActiveFlag(true);
         ActivateCheckpoint(crossedCheckPoints);
     } else if (holder != nullptr) {
-        holder->SetActive(false);
+        holder->SetActiveFlag(false);
     }
 }
 
@@ -177,19 +177,19 @@ void LevelController::ActivateCheckpoint(int index) {
     const LevelData* level = CurrentLevel();
     if (level == nullptr) return;
     for (std::size_t i = 0; i < level->CheckPoints.size(); ++i)
-        if (const auto& gate = level->CheckPoints[i]) gate->SetActive(index >= 0 && i == static_cast<std::size_t>(index));
+        if (const auto& gate = level->CheckPoints[i]) gate->SetActiveFlag(index >= 0 && i == static_cast<std::size_t>(index));
 }
 
 void LevelController::StartLvl() {
     const LevelData* level = CurrentLevel();
     if (level == nullptr) return;
-    if (level->lvlObject) level->lvlObject->SetActive(true);
+    if (level->lvlObject) level->lvlObject->SetActiveFlag(true);
     const std::string& objective = CurrentRules().objective;
     if (objective.empty() || !gamePlayManager) return;
     tq::Text* text = gamePlayManager->objectiveText.get();
     if (text == nullptr) return;
     text->SetText(" " + objective + " ");
-    if (tq::GameObject* banner = Above(text, 3)) banner->SetActive(true);
+    if (tq::SceneObject* banner = Above(text, 3)) banner->SetActiveFlag(true);
 }
 
 void LevelController::CHeckPointCollected() {

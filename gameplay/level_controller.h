@@ -27,7 +27,7 @@ public:
     std::vector<LevelData> levels;
     int currentLvl = 0;
     int crossedCheckPoints = 0;
-    tq::Ref<tq::GameObject> currentVehicle;
+    tq::Ref<tq::SceneObject> currentVehicle;
     tq::Ref<ScoreManager> scoreManager;
     tq::Ref<DataManager> dataManager;
     tq::Ref<GamePlayManager> gamePlayManager;

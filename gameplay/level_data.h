@@ -35,9 +35,9 @@ struct LevelSoftData {
 struct LevelData {
     TQ_TYPE_NAME("LevelData")
     std::shared_ptr<LevelSoftData> lvlSoftData;
-    tq::Ref<tq::GameObject> lvlObject;       // the course; inactive until the level starts
-    tq::Ref<tq::GameObject> playerPosition;  // the car's start point (and reset point)
-    std::vector<tq::Ref<tq::GameObject>> CheckPoints;  // gates in the order they must be passed
+    tq::Ref<tq::SceneObject> lvlObject;       // the course; inactive until the level starts
+    tq::Ref<tq::SceneObject> playerPosition;  // the car's start point (and reset point)
+    std::vector<tq::Ref<tq::SceneObject>> CheckPoints;  // gates in the order they must be passed
 
     static void Bind(tq::ClassBinder<LevelData>& b) {
         b.Field("lvlSoftData", &LevelData::lvlSoftData);

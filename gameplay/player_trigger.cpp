@@ -6,7 +6,7 @@
 TQ_REGISTER(PlayerTrigger);
 
 void PlayerTrigger::OnTouchBegin(tq::Shape& other) {
-    if (!other.CompareTag(playerTag)) return;
+    if (!other.HasTag(playerTag)) return;
     entries = NumberText::SaturatingAdd(entries, 1);
     onPlayerEnter.Invoke(engine());
 }

@@ -10,12 +10,12 @@ TQ_REGISTER(ReflectionCamLimiter);
 void ReflectionCamLimiter::OnFirstFrame() {
     renderCam = ComponentOn<tq::Camera>();
     if (!renderCam) {
-        engine().log().Error("ReflectionCamLimiter on " + gameObject().Path() + ": no Camera on the object; nothing renders");
+        engine().log().Error("ReflectionCamLimiter on " + object().Path() + ": no Camera on the object; nothing renders");
         return;
     }
     if (!(FPS > 0) || !std::isfinite(1.0f / FPS)) {
         // A rate of 0 (or a broken one) would mean a call every frame or none at all.
-        engine().log().Error("ReflectionCamLimiter on " + gameObject().Path() + ": FPS must be above 0, got " +
+        engine().log().Error("ReflectionCamLimiter on " + object().Path() + ": FPS must be above 0, got " +
                              NumberText::ShortestFloat(FPS) + "; the camera renders once");
         Render();
         return;

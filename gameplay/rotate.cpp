@@ -14,9 +14,9 @@ namespace {
 void TurnLocal(tq::Transform& t, const tq::Vec3& e, PropTurn& last) {
     if (e != last.angles) {
         tq::Quat q(1, 0, 0, 0);
-        if (e.y != 0) q = tq::math::AngleAxis(e.y, tq::Vec3(0, 1, 0));
-        if (e.x != 0) q = q * tq::math::AngleAxis(e.x, tq::Vec3(1, 0, 0));
-        if (e.z != 0) q = q * tq::math::AngleAxis(e.z, tq::Vec3(0, 0, 1));
+        if (e.y != 0) q = tq::math::RotationAbout(e.y, tq::Vec3(0, 1, 0));
+        if (e.x != 0) q = q * tq::math::RotationAbout(e.x, tq::Vec3(1, 0, 0));
+        if (e.z != 0) q = q * tq::math::RotationAbout(e.z, tq::Vec3(0, 0, 1));
         last.angles = e;
         last.turn = q;
     }

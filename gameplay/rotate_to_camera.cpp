@@ -5,14 +5,14 @@
 TQ_REGISTER(RotateToCamera);
 
 void RotateToCamera::OnFirstFrame() {
-    if (!mainCamera) mainCamera = engine().FindWithTag("MainCamera");
-    gameobjectRotate = transform().eulerAngles();
+    if (!mainCamera) mainCamera = engine().FindTagged("MainCamera");
+    gameobjectRotate = transform().rotationAngles();
 }
 
 void RotateToCamera::AfterUpdates() {
     if (!mainCamera) {
         engine().log().Error(
-            "Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- gameobject.");
+            "Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- sceneobject.");
         return;
     }
     const tq::Transform& camera = mainCamera->transform();
@@ -20,8 +20,8 @@ void RotateToCamera::AfterUpdates() {
     if (writtenFor_.get() == mainCamera.get() && !camera.ChangedSince(writtenAt_) && !own.ChangedSince(writtenAt_) &&
         gameobjectRotate == writtenRotate_ && mainCameraVector == writtenCameraVector_)
         return;  // the same inputs would write the same rotation
-    mainCameraVector = camera.eulerAngles();
-    own.SetEulerAngles(tq::Vec3(gameobjectRotate.x, mainCameraVector.y, gameobjectRotate.z));
+    mainCameraVector = camera.rotationAngles();
+    own.SetRotationAngles(tq::Vec3(gameobjectRotate.x, mainCameraVector.y, gameobjectRotate.z));
     writtenFor_ = mainCamera;
     writtenAt_ = tq::Transform::LatestVersion();
     writtenRotate_ = gameobjectRotate;

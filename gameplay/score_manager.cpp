@@ -25,8 +25,8 @@ constexpr float kTimeTolerance = 1e-4f;   // seconds
 void SetAnimation(const tq::Ref<tq::Text>& text, const char* on, const char* off) {
     if (!text) return;
     if (auto* animator = text->ComponentOn<tq::AnimationStates>()) {
-        animator->SetBool(on, true);
-        animator->SetBool(off, false);
+        animator->SetFlag(on, true);
+        animator->SetFlag(off, false);
     }
 }
 
@@ -72,7 +72,7 @@ void ScoreManager::OnCreate() {
     if (!instance) {
         instance = this;
     } else if (instance.get() != this) {
-        engine().Destroy(&gameObject());
+        engine().Destroy(&object());
     }
 }
 
@@ -117,7 +117,7 @@ void ScoreManager::SetCurrentLevel() {
 }
 
 void ScoreManager::Update() {
-    tq::GameObject* car = PlayerCar.get();
+    tq::SceneObject* car = PlayerCar.get();
     if (car == nullptr) return;
 
     // 1. Heading and motion on the ground plane.
@@ -135,7 +135,7 @@ void ScoreManager::Update() {
         StartCounterTimeout = false;
         isDrifting = true;
         ScoreCounterTimeout = 0;
-        if (scoreObject) scoreObject->SetActive(true);
+        if (scoreObject) scoreObject->SetActiveFlag(true);
         ScoreCounter = NumberText::SaturatingAdd(ScoreCounter, PointsFor(speed));
         Write(ScoreText, std::to_string(ScoreCounter));
         Write(ScoreMultiplierText, ScoreMultiplier >= 2 ? "X" + std::to_string(ScoreMultiplier) : std::string());
@@ -156,7 +156,7 @@ void ScoreManager::Update() {
     }
 }
 
-void ScoreManager::WatchCar(tq::GameObject* car) {
+void ScoreManager::WatchCar(tq::SceneObject* car) {
     watched_ = car;
     body_ = car->ComponentOn<tq::Body>();
     controller_ = car->ComponentOn<tq::CarController>();
@@ -166,7 +166,7 @@ void ScoreManager::Bank() {
     TotalScoreCounter = NumberText::SaturatingAdd(TotalScoreCounter, NumberText::SaturatingMul(ScoreCounter, ScoreMultiplier));
     ScoreCounter = 0;
     ScoreMultiplier = 1;
-    if (scoreObject) scoreObject->SetActive(false);
+    if (scoreObject) scoreObject->SetActiveFlag(false);
     const LevelSoftData* rules = CurrentRules();
     const bool driftLevel = rules != nullptr && rules->isDriftPoint;
     WriteTotal(driftLevel);

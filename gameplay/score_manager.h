@@ -37,11 +37,11 @@ public:
     // The slot, or the scene's scorer (inactive too) when the slot is empty.
     static ScoreManager* GetInstance();
 
-    tq::Ref<tq::GameObject> PlayerCar;  // the car to watch; empty: nothing is scored
+    tq::Ref<tq::SceneObject> PlayerCar;  // the car to watch; empty: nothing is scored
     float DriftAngleOffset = 30;        // degrees; the drift angle must be above this
     float DriftSpeed = 80;              // km/h; the car's forward speed must be at least this
     float TimeoutThreshold = 3;         // seconds without drifting before the running score banks
-    tq::Ref<tq::GameObject> scoreObject;     // holder of the running score; shown while drifting
+    tq::Ref<tq::SceneObject> scoreObject;     // holder of the running score; shown while drifting
     tq::Ref<tq::Text> ScoreText;             // running score ("Drop"/"DropReturn" on its animator)
     tq::Ref<tq::Text> TotalScoreText;        // banked total ("Scale"/"DeScale")
     tq::Ref<tq::Text> ScoreMultiplierText;   // "X2".."X4" ("Scale"/"DeScale")
@@ -81,8 +81,8 @@ private:
     void Bank();
     void WriteTotal(bool withTarget);
     // The car's body and controller, looked up again only when PlayerCar changes.
-    void WatchCar(tq::GameObject* car);
-    tq::Ref<tq::GameObject> watched_;
+    void WatchCar(tq::SceneObject* car);
+    tq::Ref<tq::SceneObject> watched_;
     tq::Ref<tq::Body> body_;
     tq::Ref<tq::CarController> controller_;
     // The rules of level `currentLevel`, or null when there is no such level.

@@ -4,4 +4,4 @@ TQ_REGISTER(TurnMeOff);
 
 void TurnMeOff::OnEnabled() { CallLater("TurnOff", delay); }
 
-void TurnMeOff::TurnOff() { gameObject().SetActive(false); }
+void TurnMeOff::TurnOff() { object().SetActiveFlag(false); }

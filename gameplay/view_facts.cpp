@@ -63,7 +63,7 @@ bool CallsDropScore(const PlayerTrigger& t) {
 }
 
 // The role of an object by its own components and tag; "" when it has none of the game's.
-const char* RoleOf(const GameObject& g) {
+const char* RoleOf(const SceneObject& g) {
     static const TypeInfo* const car = &Registry::Of<CarController>();
     static const TypeInfo* const water = &Registry::Of<FailTrigger>();
     static const TypeInfo* const pit = &Registry::Of<GameFail>();
@@ -94,12 +94,12 @@ const char* RoleOf(const GameObject& g) {
 
 void RolesPass(Engine& /*engine*/, ViewModel& view) {
     if (view.objects.empty()) return;
-    ForEachViewObject(view, [](GameObject& g, ViewObject& o) {
+    ForEachViewObject(view, [](SceneObject& g, ViewObject& o) {
         if (const char* role = RoleOf(g); *role != '\0') o.role = role;
     });
     // The next gate: the first of the level's gates still waiting (the later ones are switched off).
     const LevelController* levels = LevelController::GetInstance();
-    const LevelData* level = levels != nullptr && levels->isActiveAndEnabled() ? levels->CurrentLevel() : nullptr;
+    const LevelData* level = levels != nullptr && levels->isLive() ? levels->CurrentLevel() : nullptr;
     if (level == nullptr) return;
     for (const auto& gate : level->CheckPoints) {
         if (!gate || !gate->activeInTree()) continue;

@@ -9,7 +9,7 @@ public:
     TQ_TYPE_NAME("CameraDrag")
     tq::Ref<CustomCamera> Camera;
 
-    void OnDrag(tq::PointerEventData& e) override {
+    void OnDrag(tq::PointerEvent& e) override {
         if (Camera) Camera->OnDrag(e);
     }
 

@@ -6,7 +6,7 @@
 class CameraRotation : public tq::Component {
 public:
     TQ_TYPE_NAME("CameraRotation")
-    tq::Ref<tq::GameObject> target;
+    tq::Ref<tq::SceneObject> target;
     float speed = 10;  // degrees per second
 
     void Update() override {

@@ -86,7 +86,7 @@ void ChangeColor::SetDragging(bool dragging) {
         if (tq::Material* m = CurrentMaterial("SetDragging")) ApplyPickerColors(*m, isDecal);
 }
 
-void ChangeColor::SetBodyMaterial(tq::Ref<tq::GameObject> g) {
+void ChangeColor::SetBodyMaterial(tq::Ref<tq::SceneObject> g) {
     if (!g) {
         engine().log().Warning("ChangeColor.SetBodyMaterial: no material button given");
         return;
@@ -100,7 +100,7 @@ void ChangeColor::SetBodyMaterial(tq::Ref<tq::GameObject> g) {
     currentMaterialID = index;
     const tq::MaterialRef& material = bodyMaterials[static_cast<std::size_t>(index)];
     for (auto& mesh : paintableMeshes)
-        if (mesh) mesh->SetSharedMaterial(material);
+        if (mesh) mesh->SetCommonMaterial(material);
     material->SetColor("_Color", PaintColor());
     material->SetColor("_PearlescentColor", PearlColor());
     material->SetColor("_DecalColor", DecalColor());
@@ -108,7 +108,7 @@ void ChangeColor::SetBodyMaterial(tq::Ref<tq::GameObject> g) {
     if (decalSizeSlider) material->SetFloat("_DecalUVScale", decalSizeSlider->GetValue());
 }
 
-void ChangeColor::SetDecal(tq::Ref<tq::GameObject> g) {
+void ChangeColor::SetDecal(tq::Ref<tq::SceneObject> g) {
     if (!g) {
         engine().log().Warning("ChangeColor.SetDecal: no decal button given");
         return;

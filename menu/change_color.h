@@ -32,8 +32,8 @@ public:
     void OnFirstFrame() override;
     void Update() override;
 
-    void SetBodyMaterial(tq::Ref<tq::GameObject> g);
-    void SetDecal(tq::Ref<tq::GameObject> g);
+    void SetBodyMaterial(tq::Ref<tq::SceneObject> g);
+    void SetDecal(tq::Ref<tq::SceneObject> g);
     void SaveColor();
     void SaveDecalColor();
     void IsCarColor() { isDecal = false; }

@@ -12,8 +12,8 @@ namespace tq {
 
 Color ColorFromHSV(float hue, float saturation, float value) {
     const float h = math::Repeat(hue, 1.0f) * 6.0f;
-    const float s = math::Clamp01(saturation);
-    const float v = math::Clamp01(value);
+    const float s = math::ClampUnit(saturation);
+    const float v = math::ClampUnit(value);
     const int sector = static_cast<int>(std::floor(h)) % 6;
     const float f = h - std::floor(h);
     const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
@@ -30,12 +30,12 @@ Color ColorFromHSV(float hue, float saturation, float value) {
 void ColorPicker::OnCreate() {
     const std::string hueKey = "hueKnobUI" + keySuffix;
     const std::string satvalKey = "satvalKnob" + keySuffix;
-    if (engine().saves().HasKey(hueKey)) hue = math::Clamp01(engine().saves().GetFloat(hueKey, hue));
+    if (engine().saves().HasKey(hueKey)) hue = math::ClampUnit(engine().saves().GetFloat(hueKey, hue));
     if (engine().saves().HasKey(satvalKey)) {
         auto sv = DecodeFloatList(engine().saves().GetString(satvalKey, ""));
         if (sv && sv->size() >= 2) {
-            saturation = math::Clamp01((*sv)[0]);
-            value = math::Clamp01((*sv)[1]);
+            saturation = math::ClampUnit((*sv)[0]);
+            value = math::ClampUnit((*sv)[1]);
         } else {
             engine().log().Warning("ColorPicker: stored knob \"" + satvalKey + "\" is not valid; keeping the scene's knob");
         }
@@ -63,25 +63,25 @@ void ColorPicker::EndDrag() {
 }
 
 void ColorPicker::SetHue(float h) {
-    hue = math::Clamp01(h);
+    hue = math::ClampUnit(h);
     if (!dragging_) SaveKnobs();
 }
 
 void ColorPicker::SetSaturationValue(float s, float v) {
-    saturation = math::Clamp01(s);
-    value = math::Clamp01(v);
+    saturation = math::ClampUnit(s);
+    value = math::ClampUnit(v);
     if (!dragging_) SaveKnobs();
 }
 
-void ColorPicker::OnBeginDrag(PointerEventData&) { BeginDrag(); }
+void ColorPicker::OnDragStart(PointerEvent&) { BeginDrag(); }
 
-void ColorPicker::OnDrag(PointerEventData& e) {
+void ColorPicker::OnDrag(PointerEvent& e) {
     const float size = squareSize > 0 ? squareSize : 1;
-    saturation = math::Clamp01(saturation + e.delta.x / size);
-    value = math::Clamp01(value + e.delta.y / size);
+    saturation = math::ClampUnit(saturation + e.delta.x / size);
+    value = math::ClampUnit(value + e.delta.y / size);
 }
 
-void ColorPicker::OnEndDrag(PointerEventData&) { EndDrag(); }
+void ColorPicker::OnDragEnd(PointerEvent&) { EndDrag(); }
 
 TQ_REGISTER(ColorPicker);
 

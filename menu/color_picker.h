@@ -38,9 +38,9 @@ public:
     void SetSaturationValue(float s, float v);
 
     void OnCreate() override;
-    void OnBeginDrag(PointerEventData& e) override;
-    void OnDrag(PointerEventData& e) override;
-    void OnEndDrag(PointerEventData& e) override;
+    void OnDragStart(PointerEvent& e) override;
+    void OnDrag(PointerEvent& e) override;
+    void OnDragEnd(PointerEvent& e) override;
 
     static void Bind(ClassBinder<ColorPicker>& b) {
         b.Field("keySuffix", &ColorPicker::keySuffix);

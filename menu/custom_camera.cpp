@@ -7,25 +7,25 @@
 #include "menu/camera_rotation.h"
 
 void CustomCamera::OnCreate() {
-    thisCam = gameObject().ComponentBelow<tq::Camera>(true);
+    thisCam = object().ComponentBelow<tq::Camera>(true);
     if (CameraOnRig())
-        engine().log().Error("CustomCamera on " + gameObject().Path() +
+        engine().log().Error("CustomCamera on " + object().Path() +
                              ": the camera sits on the rig itself; it must sit on a child of the rig, so the camera is "
                              "never switched off");
 }
 
-bool CustomCamera::CameraOnRig() const { return thisCam && &thisCam->gameObject() == &gameObject(); }
+bool CustomCamera::CameraOnRig() const { return thisCam && &thisCam->object() == &object(); }
 
 void CustomCamera::Update() {
     if (!thisCam) return;
-    tq::GameObject& camObject = thisCam->gameObject();
+    tq::SceneObject& camObject = thisCam->object();
     if (isRendering) {
-        if (!camObject.activeOwn()) camObject.SetActive(true);
+        if (!camObject.activeOwn()) camObject.SetActiveFlag(true);
         if (!playerCar) return;
-        const float k = tq::math::Clamp01(5 * engine().time().FrameTime());
-        thisCam->fieldOfView += (targetFieldOfView - thisCam->fieldOfView) * k;
+        const float k = tq::math::ClampUnit(5 * engine().time().FrameTime());
+        thisCam->viewAngle += (targetFieldOfView - thisCam->viewAngle) * k;
     } else if (camObject.activeOwn() && !CameraOnRig()) {
-        camObject.SetActive(false);
+        camObject.SetActiveFlag(false);
     }
 }
 
@@ -57,7 +57,7 @@ void CustomCamera::Placement() {
     if (placed_ && !rig.ChangedSince(placedVersion_) && std::memcmp(&in, &placedFrom_, sizeof in) == 0) return;
 
     // The two turns about up are constants: made once.
-    static const tq::Quat kAhead = tq::math::AngleAxis(0, up), kBack = tq::math::AngleAxis(180, up);
+    static const tq::Quat kAhead = tq::math::RotationAbout(0, up), kBack = tq::math::RotationAbout(180, up);
     wantedRotation = in.targetRotation * (direction == 1 ? kAhead : kBack) * kBack;
     const float dt = in.dt;
     if (in.eased) {
@@ -70,7 +70,7 @@ void CustomCamera::Placement() {
     rig.SetPosition(targetPosition);
     rig.LookAt(targetPos, up);
     rig.Translate(tq::Vec3(TPSOffsetX, TPSOffsetY, 0));
-    const float c = tq::math::Clamp01(dt);
+    const float c = tq::math::ClampUnit(dt);
     rig.SetLocalRotation(rig.localRotation() * tiltEuler_.Of(tq::Vec3(TPSPitchAngle * (1 - 0.25f * c), 0, TPSYawAngle)));
     placedFrom_ = in;
     placed_ = true;
@@ -84,11 +84,11 @@ void CustomCamera::OrbitStep() {
     } else if (orbitX > 360) {
         orbitX -= 360;
     }
-    const float t = tq::math::Clamp01(orbitSmooth * engine().time().FrameTime());
+    const float t = tq::math::ClampUnit(orbitSmooth * engine().time().FrameTime());
     orbitRotation = tq::math::Nlerp(orbitRotation, orbitEuler_.Of(tq::Vec3(orbitY, orbitX, 0)), t);
 }
 
-void CustomCamera::OnDrag(tq::PointerEventData& pointerData) {
+void CustomCamera::OnDrag(tq::PointerEvent& pointerData) {
     orbitX += pointerData.delta.x * orbitXSpeed / 1000;
     orbitY -= pointerData.delta.y * orbitYSpeed / 1000;
 }
@@ -97,9 +97,9 @@ void CustomCamera::SetSprintFOV(bool sprint) { targetFieldOfView = sprint ? Spri
 
 void CustomCamera::ToggleCamera(bool state) { isRendering = state; }
 
-void CustomCamera::AssignPlayerCar() { playerCar = engine().FindWithTag("Player"); }
+void CustomCamera::AssignPlayerCar() { playerCar = engine().FindTagged("Player"); }
 
-void CustomCamera::AssignPlayerCar(tq::Ref<tq::GameObject> p) { playerCar = p; }
+void CustomCamera::AssignPlayerCar(tq::Ref<tq::SceneObject> p) { playerCar = p; }
 
 void CustomCamera::RemoveTarget() {
     transform().SetParent(nullptr);
@@ -127,13 +127,13 @@ void CustomCamera::ResetCamera() {
 
 void CustomCamera::StartCameraAnimation() {
     if (thisCam) thisCam->SetEnabled(false);
-    if (AnimatedCamera) AnimatedCamera->SetActive(true);
+    if (AnimatedCamera) AnimatedCamera->SetActiveFlag(true);
     CallLater("OffStartCameraAnimation", 5);
 }
 
 void CustomCamera::OffStartCameraAnimation() {
     if (thisCam) thisCam->SetEnabled(true);
-    if (AnimatedCamera) AnimatedCamera->SetActive(false);
+    if (AnimatedCamera) AnimatedCamera->SetActiveFlag(false);
 }
 
 void CustomCamera::FinalCameraAnimation() {
@@ -175,7 +175,7 @@ void CustomCamera::Bind(tq::ClassBinder<CustomCamera>& b) {
     b.Operation("SetSprintFOV", &CustomCamera::SetSprintFOV);
     b.Operation("ToggleCamera", &CustomCamera::ToggleCamera);
     b.Operation("AssignPlayerCar", static_cast<void (CustomCamera::*)()>(&CustomCamera::AssignPlayerCar));
-    b.Operation("AssignPlayerCarTo", static_cast<void (CustomCamera::*)(tq::Ref<tq::GameObject>)>(&CustomCamera::AssignPlayerCar));
+    b.Operation("AssignPlayerCarTo", static_cast<void (CustomCamera::*)(tq::Ref<tq::SceneObject>)>(&CustomCamera::AssignPlayerCar));
     b.Operation("RemoveTarget", &CustomCamera::RemoveTarget);
     b.Operation("GetTarget", &CustomCamera::GetTarget);
     b.Operation("ResetCamera", &CustomCamera::ResetCamera);

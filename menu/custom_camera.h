@@ -18,11 +18,11 @@ class CustomCamera : public tq::Component {
 public:
     TQ_TYPE_NAME("CustomCamera")
 
-    tq::Ref<tq::GameObject> AnimatedCamera;
+    tq::Ref<tq::SceneObject> AnimatedCamera;
     bool isRendering = true;
-    tq::Ref<tq::GameObject> playerCar;  // the target followed
+    tq::Ref<tq::SceneObject> playerCar;  // the target followed
     tq::Ref<tq::Camera> thisCam;
-    tq::Ref<tq::GameObject> pivot;
+    tq::Ref<tq::SceneObject> pivot;
     int direction = -1;  // 1: in front of the target looking back; else behind it
     float TPSDistance = 6;
     float TPSHeight = 2;
@@ -47,11 +47,11 @@ public:
     void Update() override;
     void AfterUpdates() override;
 
-    void OnDrag(tq::PointerEventData& pointerData);
+    void OnDrag(tq::PointerEvent& pointerData);
     void SetSprintFOV(bool sprint);
     void ToggleCamera(bool state);
     void AssignPlayerCar();                               // the object tagged "Player"
-    void AssignPlayerCar(tq::Ref<tq::GameObject> p);
+    void AssignPlayerCar(tq::Ref<tq::SceneObject> p);
     void RemoveTarget();
     void GetTarget();
     void ResetCamera();

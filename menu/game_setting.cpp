@@ -30,7 +30,7 @@ void GameSetting::OnFirstFrame() {
 
 DataManager* GameSetting::Data() {
     if (!dataManager) dataManager = DataManager::GetInstance();
-    if (!dataManager) engine().log().Error("GameSetting on " + gameObject().Path() + ": no DataManager; settings are not stored");
+    if (!dataManager) engine().log().Error("GameSetting on " + object().Path() + ": no DataManager; settings are not stored");
     return dataManager.get();
 }
 
@@ -38,7 +38,7 @@ void GameSetting::Mark(SettingButtons& row, int index, const char* what) {
     for (const auto& image : row.buttons)
         if (image) image->sprite = defaultSprite;
     if (index < 0 || static_cast<std::size_t>(index) >= row.buttons.size()) {
-        engine().log().Error("GameSetting on " + gameObject().Path() + ": stored " + what + " " + std::to_string(index) +
+        engine().log().Error("GameSetting on " + object().Path() + ": stored " + what + " " + std::to_string(index) +
                              " has no button to mark");
         return;
     }

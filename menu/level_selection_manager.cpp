@@ -19,7 +19,7 @@ LevelSelectionManager* LevelSelectionManager::GetInstance() {
 }
 
 void LevelSelectionManager::OnCreate() {
-    if (parentLevels) parentLevels->SetActive(false);
+    if (parentLevels) parentLevels->SetActiveFlag(false);
     Instance = this;
 }
 
@@ -50,8 +50,8 @@ int LevelSelectionManager::LevelsOfMode(int mode) const {
 }
 
 void LevelSelectionManager::OpenLevelSelection() {
-    if (parentLevels) parentLevels->SetActive(true);
-    if (unlockLvlsPanel) unlockLvlsPanel->SetActive(false);
+    if (parentLevels) parentLevels->SetActiveFlag(true);
+    if (unlockLvlsPanel) unlockLvlsPanel->SetActiveFlag(false);
     if (UiPanelManager* panels = Panels()) panels->OpenUiNextPanel(4);
 }
 
@@ -62,7 +62,7 @@ void LevelSelectionManager::NextPanel() {
 void LevelSelectionManager::Back() {
     if (ListManager* list = ListManager::GetInstance()) list->Reset();
     if (VehicleSelection* garage = VehicleSelection::GetInstance(); garage != nullptr && garage->garage)
-        garage->garage->SetActive(true);
+        garage->garage->SetActiveFlag(true);
     if (UiPanelManager* panels = Panels()) panels->OpenUiPreviousPanel();
 }
 
@@ -90,7 +90,7 @@ void LevelSelectionManager::UnlockAllLevelsOnAds() {
         data->SetUnlockedLevels(LevelsOfMode(data->SelectedMode()));
         if (listManager) listManager->ReorderItemsByPos(0.01f);
         ShowPromptMessage(engine(), "Congratulations! You Have Unlocked All Levels.");
-        if (UiPanelManager* panels = Panels(); panels != nullptr && panels->unlockAllLvlsBtn) panels->unlockAllLvlsBtn->SetActive(false);
+        if (UiPanelManager* panels = Panels(); panels != nullptr && panels->unlockAllLvlsBtn) panels->unlockAllLvlsBtn->SetActiveFlag(false);
         return;
     }
     MessageTyping* prompt = PreparePrompt(engine(), "UnlockAllLvls", useRewardedVideo);

@@ -13,8 +13,8 @@ class LevelSelectionManager : public tq::Component {
 public:
     TQ_TYPE_NAME("LevelSelectionManager")
 
-    tq::Ref<tq::GameObject> parentLevels;  // root of the level list; hidden at creation
-    tq::Ref<tq::GameObject> unlockLvlsPanel;
+    tq::Ref<tq::SceneObject> parentLevels;  // root of the level list; hidden at creation
+    tq::Ref<tq::SceneObject> unlockLvlsPanel;
     std::vector<int> modeLevels;  // levels of each mode; 0: the mode has no level list
     int noOfAdsToUnlockLvls = 0;
     bool useRewardedVideo = true;

@@ -13,7 +13,7 @@ void ListItem::OnCreate() {
     dataManager = DataManager::GetInstance();
 }
 
-tq::GameObject& ListItem::ButtonObject() const { return btn ? btn->gameObject() : gameObject(); }
+tq::SceneObject& ListItem::ButtonObject() const { return btn ? btn->object() : object(); }
 
 DataManager* ListItem::Data() {
     if (!dataManager) dataManager = DataManager::GetInstance();
@@ -37,15 +37,15 @@ void ListItem::UpdateContent(int index) {
     // Level 0 is always open: a negative stored count (logged by the list) opens only it.
     const bool locked = std::max(data->UnlockedLevels(), 0) < index;
     if (locked) {
-        if (lockImage) lockImage->SetActive(true);
-        if (SelectedLevelEffect) SelectedLevelEffect->gameObject().SetActive(false);
+        if (lockImage) lockImage->SetActiveFlag(true);
+        if (SelectedLevelEffect) SelectedLevelEffect->object().SetActiveFlag(false);
         RewindAnimation();
         // A locked level cannot be pressed, so it cannot be started before it is open.
         if (btn) btn->SetInteractable(false);
     } else {
-        if (lockImage) lockImage->SetActive(false);
+        if (lockImage) lockImage->SetActiveFlag(false);
         const bool selected = index == data->SelectedLevel();
-        if (SelectedLevelEffect) SelectedLevelEffect->gameObject().SetActive(selected);
+        if (SelectedLevelEffect) SelectedLevelEffect->object().SetActiveFlag(selected);
         if (animation) {
             if (selected) {
                 animation->Play();
@@ -56,13 +56,13 @@ void ListItem::UpdateContent(int index) {
         ActivateBtn();
     }
     const ListManager* list = ListManager::GetInstance();
-    ButtonObject().SetActive(list == nullptr || index < list->Num);
+    ButtonObject().SetActiveFlag(list == nullptr || index < list->Num);
 }
 
 void ListItem::SelectLevel() {
     DataManager* data = Data();
     if (data == nullptr) return;
-    tq::GameObject* pressed = tq::EventSystem::currentSelectedGameObject();
+    tq::SceneObject* pressed = tq::PointerRouter::selectedObject();
     const std::string name = pressed != nullptr ? pressed->name : std::string();
     int index = 0;
     const char* end = name.data() + name.size();

@@ -15,7 +15,7 @@ public:
 
     tq::Ref<tq::Text> levelNumber;
     tq::Ref<tq::Button> btn;
-    tq::Ref<tq::GameObject> lockImage;
+    tq::Ref<tq::SceneObject> lockImage;
     tq::Ref<tq::Image> SelectedLevelEffect;
     tq::Ref<tq::PlayRewind> animation;  // taken from the button's object at creation; optional
     tq::Ref<DataManager> dataManager;
@@ -30,6 +30,6 @@ public:
     static void Bind(tq::ClassBinder<ListItem>& b);
 
 private:
-    tq::GameObject& ButtonObject() const;
+    tq::SceneObject& ButtonObject() const;
     DataManager* Data();
 };

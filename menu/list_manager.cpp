@@ -40,7 +40,7 @@ float ListManager::CrossLength(const tq::LayoutRect& r) const {
 namespace {
 // A copied button's click bindings that name the template's own object name the copy instead, so a
 // pooled button presses its own ListItem.
-void PointBindingsAtCopy(const tq::GameObject& original, tq::GameObject& copy) {
+void PointBindingsAtCopy(const tq::SceneObject& original, tq::SceneObject& copy) {
     for (tq::Button* button : copy.ComponentsBelow<tq::Button>(true))
         for (auto& binding : button->onClick.bindings)
             if (binding.target.get() == &original) binding.target = &copy;
@@ -49,7 +49,7 @@ void PointBindingsAtCopy(const tq::GameObject& original, tq::GameObject& copy) {
 
 void ListManager::Build() {
     if (!Container || !Mask || !ItemTemplate) {
-        engine().log().Error("ListManager on " + gameObject().Path() + ": Container, Mask and ItemTemplate must be set");
+        engine().log().Error("ListManager on " + object().Path() + ": Container, Mask and ItemTemplate must be set");
         return;
     }
     DataManager* data = DataManager::GetInstance();
@@ -63,7 +63,7 @@ void ListManager::Build() {
         engine().log().Error("ListManager: stored UnlockedLevels " + std::to_string(unlocked) + " of mode " +
                              std::to_string(data->SelectedMode()) + " is negative; only level 0 is open");
 
-    Container->SetAnchoredPosition(tq::Vec2(0, 0));
+    Container->SetAnchorOffset(tq::Vec2(0, 0));
     const float templateLength = AlongLength(*ItemTemplate);
     itemSize = templateLength + Spacing;
     if (itemSize <= 0) {
@@ -80,26 +80,26 @@ void ListManager::Build() {
     const float windowLength = AlongLength(*Mask);
     numVisible = static_cast<int>(std::ceil(windowLength / itemSize));
     offsetVec = Direction == LISTDIRECTION::HORIZONTAL ? tq::Vec3(1, 0, 0) : tq::Vec3(0, -1, 0);
-    const tq::Vec2 content = Container->GetAnchoredPosition();
+    const tq::Vec2 content = Container->GetAnchorOffset();
     startPos = tq::Vec3(content.x, content.y, 0) + offsetVec * (offsetSpace * templateLength - containerHalfSize);
     numItems = Optimize ? std::min(Num, numVisible + numBuffer) : Num;
     numItems = std::max(numItems, 0);
 
-    tq::GameObject& original = ItemTemplate->gameObject();
+    tq::SceneObject& original = ItemTemplate->object();
     for (int i = 0; i < numItems; ++i) {
-        tq::GameObject* copy = engine().Instantiate(original, &Container->transform());
+        tq::SceneObject* copy = engine().CopyObject(original, &Container->transform());
         PointBindingsAtCopy(original, *copy);
         auto* rect = copy->ComponentOn<tq::LayoutRect>();
         auto* item = copy->ComponentOn<ListItem>();
         listItemRect.emplace_back(rect);
         listItems.emplace_back(item);
-        copy->SetActive(true);
+        copy->SetActiveFlag(true);
         ShowLevel(i, i);
     }
-    original.SetActive(false);
+    original.SetActiveFlag(false);
 
     const tq::Vec3 shift = offsetVec * (containerHalfSize - windowLength * 0.5f);
-    Container->SetAnchoredPosition(content + tq::Vec2(shift.x, shift.y));
+    Container->SetAnchorOffset(content + tq::Vec2(shift.x, shift.y));
     CallLater("SetScrollBar", 0.2f);
 }
 
@@ -108,7 +108,7 @@ void ListManager::ShowLevel(int k, int level) {
     itemDict[k] = level;
     const tq::Vec3 pos = startPos + offsetVec * (static_cast<float>(level) * itemSize);
     if (index < listItemRect.size() && listItemRect[index]) {
-        listItemRect[index]->SetAnchoredPosition(tq::Vec2(pos.x, pos.y));
+        listItemRect[index]->SetAnchorOffset(tq::Vec2(pos.x, pos.y));
         listItemRect[index]->transform().SetLocalPosition(pos);
     }
     if (index < listItems.size() && listItems[index]) listItems[index]->UpdateContent(level);
@@ -116,7 +116,7 @@ void ListManager::ShowLevel(int k, int level) {
 
 void ListManager::ReorderItemsByPos(float normPos) {
     if (numItems <= 0) return;
-    const float p = tq::math::Clamp01(Direction == LISTDIRECTION::VERTICAL ? 1 - normPos : normPos);
+    const float p = tq::math::ClampUnit(Direction == LISTDIRECTION::VERTICAL ? 1 - normPos : normPos);
     const int first = static_cast<int>(std::ceil(p * static_cast<float>(Num - numVisible)));
     const int start = std::max(first - numBuffer, 0);
     const int shift = start % numItems;
@@ -139,8 +139,8 @@ void ListManager::SetScrollBar() {
 void ListManager::Reset() {
     for (auto& item : listItems) {
         if (!item) continue;
-        item->gameObject().SetActive(false);
-        engine().Destroy(&item->gameObject());
+        item->object().SetActiveFlag(false);
+        engine().Destroy(&item->object());
     }
     listItems.clear();
     itemDict.clear();

@@ -30,13 +30,13 @@ MessageTyping* PreparePrompt(tq::Engine& engine, const std::string& item, bool w
         return nullptr;
     }
     prompt->rewardItem = item;
-    if (watchAd && prompt->watchAdBtn) prompt->watchAdBtn->SetActive(true);
+    if (watchAd && prompt->watchAdBtn) prompt->watchAdBtn->SetActiveFlag(true);
     return prompt;
 }
 
 void MessageTyping::OnCreate() {
     Instance = this;
-    if (watchAdBtn) watchAdBtn->SetActive(false);
+    if (watchAdBtn) watchAdBtn->SetActiveFlag(false);
     tq::HidePanel(panel.get());
 }
 
@@ -47,7 +47,7 @@ AdsManager* MessageTyping::Ads() {
 
 void MessageTyping::StartWriting(std::string msg) {
     AdsManager* ads = Ads();
-    if (rewardItem && rewardItem->empty() && watchAdBtn) watchAdBtn->SetActive(false);
+    if (rewardItem && rewardItem->empty() && watchAdBtn) watchAdBtn->SetActiveFlag(false);
     clear();
     tq::ShowPanel(panel.get());
     if (TypingText) TypingText->SetText(std::move(msg));
@@ -108,7 +108,7 @@ void MessageTyping::GiveCoinsReward() {
     } else if (DataManager* data = DataManager::GetInstance()) {
         data->SetCoins(NumberText::SaturatingAdd(data->Coins(), 100));
     }
-    if (watchAdBtn) watchAdBtn->SetActive(false);
+    if (watchAdBtn) watchAdBtn->SetActiveFlag(false);
     StartWriting("Congratulations! You Have Got 100 Coins.");
 }
 

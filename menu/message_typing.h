@@ -25,7 +25,7 @@ public:
 
     tq::Ref<tq::Canvas> panel;
     tq::Ref<tq::Text> TypingText;
-    tq::Ref<tq::GameObject> watchAdBtn;
+    tq::Ref<tq::SceneObject> watchAdBtn;
     tq::Ref<AdsManager> adHandler;  // the ad manager, found when first needed; may be absent
     std::optional<std::string> rewardItem;
 

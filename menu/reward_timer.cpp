@@ -54,9 +54,9 @@ long long WholeDays(double seconds) { return static_cast<long long>(std::trunc(s
 
 double RewardTimer::EarliestDate() { return tq::FromLocalDateTime(tq::LocalDateTime{1, 1, 1, 0, 0, 0}); }
 
-void RewardTimer::SetShown(const std::vector<tq::Ref<tq::GameObject>>& list, int index, bool shown) {
+void RewardTimer::SetShown(const std::vector<tq::Ref<tq::SceneObject>>& list, int index, bool shown) {
     if (index < 0 || index >= static_cast<int>(list.size()) || !list[static_cast<std::size_t>(index)]) return;
-    list[static_cast<std::size_t>(index)]->SetActive(shown);
+    list[static_cast<std::size_t>(index)]->SetActiveFlag(shown);
 }
 
 void RewardTimer::OnCreate() {
@@ -127,9 +127,9 @@ void RewardTimer::Check() {
         SetShown(ClaimBtns, lastDay, true);
         SetShown(aCTIVATEDrEWARDiMG, lastDay, true);
     }
-    if (Car7) Car7->SetActive(day == 6);
-    if (Car2) Car2->SetActive(day == 1);
-    if (Cash) Cash->SetActive(day != 6 && day != 1);
+    if (Car7) Car7->SetActiveFlag(day == 6);
+    if (Car2) Car2->SetActiveFlag(day == 1);
+    if (Cash) Cash->SetActiveFlag(day != 6 && day != 1);
 }
 
 void RewardTimer::ClaimedRewardDays() {
@@ -185,7 +185,7 @@ void RewardTimer::ClaimReward(int i) {
     if (timeText) timeText->SetEnabled(true);
     timeRemaining = kDaySeconds;
     ClaimedCheck(i);
-    if (congratesPanel) congratesPanel->SetActive(true);
+    if (congratesPanel) congratesPanel->SetActiveFlag(true);
     MenuSoundManager* sound =
         MenuSoundManager::instance ? MenuSoundManager::instance.get() : engine().FindComponent<MenuSoundManager>();
     if (sound != nullptr) sound->PlaySfxSounds(claimSoundClip);

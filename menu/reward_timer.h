@@ -27,16 +27,16 @@ public:
     static tq::Ref<RewardTimer> Instance;
 
     tq::Ref<tq::Canvas> rewardPanel;
-    tq::Ref<tq::GameObject> congratesPanel;
-    tq::AudioClipRef claimSoundClip;
-    std::vector<tq::Ref<tq::GameObject>> ClaimBtns;
-    std::vector<tq::Ref<tq::GameObject>> aCTIVATEDrEWARDiMG;
-    std::vector<tq::Ref<tq::GameObject>> Claimed;
+    tq::Ref<tq::SceneObject> congratesPanel;
+    tq::SoundClipRef claimSoundClip;
+    std::vector<tq::Ref<tq::SceneObject>> ClaimBtns;
+    std::vector<tq::Ref<tq::SceneObject>> aCTIVATEDrEWARDiMG;
+    std::vector<tq::Ref<tq::SceneObject>> Claimed;
     float timeRemaining = 0;
     tq::Ref<tq::Text> timeText;
     // Device local clock, seconds since 1970-01-01 00:00:00 local time.
     double currentDate = 0, LastClaimed = 0, oldDate = 0;
-    tq::Ref<tq::GameObject> Cash, Car2, Car7;
+    tq::Ref<tq::SceneObject> Cash, Car2, Car7;
     tq::Ref<AdsManager> handler;
 
     // The earliest representable time (1 January of year 1): no claim yet.
@@ -61,7 +61,7 @@ public:
     static void Bind(tq::ClassBinder<RewardTimer>& b);
 
 private:
-    static void SetShown(const std::vector<tq::Ref<tq::GameObject>>& list, int index, bool shown);
+    static void SetShown(const std::vector<tq::Ref<tq::SceneObject>>& list, int index, bool shown);
     void PayReward(int day);
     // "lastClaimedDay", read as 0 when it is outside 0..6 (the error logged once per scene).
     int LastClaimedDay();

@@ -16,7 +16,7 @@ void SpriteDigit::OnCreate() {
 void SpriteDigit::ShowSlot(std::size_t slot, int digit) {
     tq::Image* image = DigitImage[slot].get();
     if (image == nullptr) return;
-    image->gameObject().SetActive(true);
+    image->object().SetActiveFlag(true);
     if (digit >= 0 && digit < static_cast<int>(DigitSprites.size())) {
         image->sprite = DigitSprites[static_cast<std::size_t>(digit)];
     } else {
@@ -35,7 +35,7 @@ void SpriteDigit::DisplayNumber(int number) {
         count = 1;
     }
     auto hide = [this](std::size_t slot) {
-        if (DigitImage[slot]) DigitImage[slot]->gameObject().SetActive(false);
+        if (DigitImage[slot]) DigitImage[slot]->object().SetActiveFlag(false);
     };
     if (Alignment == SpriteDigitAlignment::RIGHT) {
         const std::size_t hidden = slots - count;

@@ -69,8 +69,8 @@ void UiPanelManager::OpenUiNextPanel(int n) {
     tq::Canvas* current = currentPanel >= 0 && currentPanel < static_cast<int>(uiPanels.size())
                               ? uiPanels[static_cast<std::size_t>(currentPanel)].get()
                               : nullptr;
-    if (current != nullptr) current->gameObject().SetActive(false);
-    next->gameObject().SetActive(true);
+    if (current != nullptr) current->object().SetActiveFlag(false);
+    next->object().SetActiveFlag(true);
     if (current != nullptr) current->SetEnabled(false);
     next->SetEnabled(true);
     previousPanel = currentPanel;
@@ -101,8 +101,8 @@ void UiPanelManager::OpenUiPreviousPanel() {
     tq::Canvas* current = currentPanel >= 0 && currentPanel < static_cast<int>(uiPanels.size())
                               ? uiPanels[static_cast<std::size_t>(currentPanel)].get()
                               : nullptr;
-    if (current != nullptr) current->gameObject().SetActive(false);
-    back->gameObject().SetActive(true);
+    if (current != nullptr) current->object().SetActiveFlag(false);
+    back->object().SetActiveFlag(true);
     if (current != nullptr) current->SetEnabled(false);
     back->SetEnabled(true);
     currentPanel = previousPanel;
@@ -169,7 +169,7 @@ void UiPanelManager::ShowHighlight(int mode) {
         engine().log().Warning("UiPanelManager: no highlight for mode " + std::to_string(mode));
         return;
     }
-    if (auto& h = modeSelectedEffect[static_cast<std::size_t>(mode)]) h->gameObject().SetActive(true);
+    if (auto& h = modeSelectedEffect[static_cast<std::size_t>(mode)]) h->object().SetActiveFlag(true);
 }
 
 void UiPanelManager::ModeSelection() {
@@ -182,7 +182,7 @@ void UiPanelManager::SelectMode(int modeIndex) {
     if (data == nullptr) return;
     data->SetSelectedMode(modeIndex);
     for (auto& h : modeSelectedEffect)
-        if (h) h->gameObject().SetActive(false);
+        if (h) h->object().SetActiveFlag(false);
     ShowHighlight(data->SelectedMode());
     if (AdsManager* ads = adshandler.get()) {
         ads->ShowInt([self = tq::Ref<UiPanelManager>(this)] {
@@ -261,7 +261,7 @@ void UiPanelManager::MoreGames() {
         engine().log().Warning("UiPanelManager: moreGamesLink is not set");
         return;
     }
-    engine().device().OpenURL(moreGamesLink);
+    engine().device().OpenLink(moreGamesLink);
 }
 
 std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const std::string& packageId) {
@@ -280,7 +280,7 @@ std::string UiPanelManager::StorePageUrl(const std::string& storePageLink, const
     return storePageLink + encoded;
 }
 
-void UiPanelManager::RateUs() { engine().device().OpenURL(StorePageUrl(storePageLink, engine().device().packageId)); }
+void UiPanelManager::RateUs() { engine().device().OpenLink(StorePageUrl(storePageLink, engine().device().packageId)); }
 
 void UiPanelManager::AnalyticsLog(std::string log) {
     if (adshandler) adshandler->Log_Analytics_Event(log);

@@ -28,8 +28,8 @@ public:
     std::vector<tq::Ref<tq::Canvas>> uiPanels;
     std::vector<tq::Ref<tq::Image>> modeSelectedEffect;  // one highlight per mode
     tq::Ref<tq::Text> coinsUiText;
-    tq::Ref<tq::GameObject> unlockAllLvlsBtn;
-    tq::Ref<tq::GameObject> unlockAllVehiclesBtn;
+    tq::Ref<tq::SceneObject> unlockAllLvlsBtn;
+    tq::Ref<tq::SceneObject> unlockAllVehiclesBtn;
     int noOfAdsToRemoveAds = 0;
     int currentPanel = 1;
     int previousPanel = 0;

@@ -36,8 +36,8 @@ const bool kCarSourceRegistered = [] {
 namespace {
 std::string RewardCarKey(int v) { return "RewardCar" + std::to_string(v); }
 
-void SetActive(const tq::Ref<tq::GameObject>& o, bool active) {
-    if (o) o->SetActive(active);
+void SetActiveFlag(const tq::Ref<tq::SceneObject>& o, bool active) {
+    if (o) o->SetActiveFlag(active);
 }
 
 void SetText(const tq::Ref<tq::Text>& t, int value) {
@@ -85,7 +85,7 @@ int VehicleSelection::StoredCar(const DataManager& data) const {
     return 0;
 }
 
-tq::GameObject* VehicleSelection::Car(int index) const {
+tq::SceneObject* VehicleSelection::Car(int index) const {
     if (index < 0 || index >= CarCount()) return nullptr;
     return cars[static_cast<std::size_t>(index)].get();
 }
@@ -99,16 +99,16 @@ void VehicleSelection::ShowMessage(const std::string& msg) { ShowPromptMessage(C
 
 void VehicleSelection::ShowButtons() {
     if (IsUnlocked()) {
-        SetActive(buyBtn, false);
-        SetActive(WatchWithadButton, false);
-        SetActive(LockBtn, false);
-        SetActive(NextBtn, true);
+        SetActiveFlag(buyBtn, false);
+        SetActiveFlag(WatchWithadButton, false);
+        SetActiveFlag(LockBtn, false);
+        SetActiveFlag(NextBtn, true);
         return;
     }
-    SetActive(NextBtn, false);
-    SetActive(WatchWithadButton, true);
-    SetActive(buyBtn, true);
-    SetActive(LockBtn, true);
+    SetActiveFlag(NextBtn, false);
+    SetActiveFlag(WatchWithadButton, true);
+    SetActiveFlag(buyBtn, true);
+    SetActiveFlag(LockBtn, true);
     SetText(CurrentVideo, Component::engine().saves().GetInt(RewardCarKey(vehicleIndex), 0));
     SetText(TotalVideo, At(CarVideo, vehicleIndex));
     SetText(buyPrice, At(carPrice, vehicleIndex));
@@ -127,17 +127,17 @@ void VehicleSelection::BarsFromSpec(int index) {
 }
 
 void VehicleSelection::ShowCarAt(float y) {
-    if (tq::GameObject* car = Car(vehicleIndex)) {
+    if (tq::SceneObject* car = Car(vehicleIndex)) {
         car->transform().SetLocalPosition(tq::Vec3(0, y, 0));
-        car->SetActive(true);
+        car->SetActiveFlag(true);
     } else {
         Component::engine().log().Warning("VehicleSelection: no car model " + std::to_string(vehicleIndex));
     }
 }
 
-void VehicleSelection::ShowDust() { SetActive(DustEffect, true); }
+void VehicleSelection::ShowDust() { SetActiveFlag(DustEffect, true); }
 
-void VehicleSelection::DustEffectOff() { SetActive(DustEffect, false); }
+void VehicleSelection::DustEffectOff() { SetActiveFlag(DustEffect, false); }
 
 void VehicleSelection::Specification() {
     const std::pair<tq::Image*, float> bars[] = {
@@ -145,15 +145,15 @@ void VehicleSelection::Specification() {
     for (const auto& [bar, value] : bars) {
         if (bar == nullptr) continue;
         tq::KillTweens(bar);
-        bar->SetFillAmount(0);
+        bar->SetFillFraction(0);
     }
     for (const auto& [bar, value] : bars)
-        if (bar != nullptr) tq::TweenFillAmount(*bar, value, 1.0f);
+        if (bar != nullptr) tq::TweenFillFraction(*bar, value, 1.0f);
 }
 
 void VehicleSelection::OpenGarege() {
-    SetActive(garage, true);
-    for (auto& car : cars) SetActive(car, false);
+    SetActiveFlag(garage, true);
+    for (auto& car : cars) SetActiveFlag(car, false);
     MarkCarOnShow();
     ShowDust();
     ShowCarAt(1.85f);
@@ -163,8 +163,8 @@ void VehicleSelection::OpenGarege() {
     BarsFromSpec(vehicleIndex);
     CallLater("DustEffectOff", 0.5f);
     Specification();
-    SetActive(unlockAllVehiclesPanel, true);
-    SetActive(vehiclesPanel, true);
+    SetActiveFlag(unlockAllVehiclesPanel, true);
+    SetActiveFlag(vehiclesPanel, true);
 }
 
 void VehicleSelection::SelectCar(int Index) {
@@ -173,7 +173,7 @@ void VehicleSelection::SelectCar(int Index) {
                                           std::to_string(CarCount()) + " cars)");
         return;
     }
-    if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
+    if (tq::SceneObject* car = Car(vehicleIndex)) car->SetActiveFlag(false);
     vehicleIndex = Index;
     MarkCarOnShow();
     BarsFromSpec(Index);
@@ -189,7 +189,7 @@ void VehicleSelection::SelectCar(int Index) {
 void VehicleSelection::NextVehicle() {
     const int n = CarCount();
     if (n == 0) return;
-    if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
+    if (tq::SceneObject* car = Car(vehicleIndex)) car->SetActiveFlag(false);
     eValue += addUpValue;
     bValue += addUpValue;
     hValue += addUpValue;
@@ -205,7 +205,7 @@ void VehicleSelection::NextVehicle() {
     }
     ShowCarAt(2.5f);
     const bool locked = !IsUnlocked();
-    SetActive(buyBtn, locked);
+    SetActiveFlag(buyBtn, locked);
     if (locked) SetText(buyPrice, At(carPrice, vehicleIndex));
     MarkCarOnShow();
     Specification();
@@ -214,7 +214,7 @@ void VehicleSelection::NextVehicle() {
 void VehicleSelection::PreviousVehicle() {
     const int n = CarCount();
     if (n == 0) return;
-    if (tq::GameObject* car = Car(vehicleIndex)) car->SetActive(false);
+    if (tq::SceneObject* car = Car(vehicleIndex)) car->SetActiveFlag(false);
     eValue -= addUpValue;
     bValue -= addUpValue;
     hValue -= addUpValue;
@@ -229,7 +229,7 @@ void VehicleSelection::PreviousVehicle() {
         cValue = a + 0.06f;
     }
     const bool locked = !IsUnlocked();
-    SetActive(buyBtn, locked);
+    SetActiveFlag(buyBtn, locked);
     if (locked) SetText(buyPrice, At(carPrice, vehicleIndex));
     ShowCarAt(2.5f);
     MarkCarOnShow();
@@ -237,7 +237,7 @@ void VehicleSelection::PreviousVehicle() {
 }
 
 void VehicleSelection::MarkCarOnShow() {
-    for (std::size_t i = 0; i < Selector.size(); ++i) SetActive(Selector[i], static_cast<int>(i) == vehicleIndex);
+    for (std::size_t i = 0; i < Selector.size(); ++i) SetActiveFlag(Selector[i], static_cast<int>(i) == vehicleIndex);
     if (carName && vehicleIndex >= 0 && static_cast<std::size_t>(vehicleIndex) < carNames.size())
         carName->SetText(carNames[static_cast<std::size_t>(vehicleIndex)]);
 }
@@ -268,11 +268,11 @@ void VehicleSelection::SetFirstCar() {
     DataManager* data = Data();
     if (data == nullptr) return;
     trunOffAllCars();
-    if (tq::GameObject* car = Car(StoredCar(*data))) car->SetActive(true);
+    if (tq::SceneObject* car = Car(StoredCar(*data))) car->SetActiveFlag(true);
 }
 
 void VehicleSelection::trunOffAllCars() {
-    for (auto& car : cars) SetActive(car, false);
+    for (auto& car : cars) SetActiveFlag(car, false);
 }
 
 void VehicleSelection::BuyCurrentVehicle() {
@@ -306,8 +306,8 @@ void VehicleSelection::UnlockCurrentVehicle() {
             return;
         }
     }
-    SetActive(buyBtn, false);
-    SetActive(WatchWithadButton, false);
+    SetActiveFlag(buyBtn, false);
+    SetActiveFlag(WatchWithadButton, false);
     SelectCar(vehicleIndex);
     ShowMessage("Congratulations! You Have Unlocked This Car.");
 }
@@ -334,7 +334,7 @@ void VehicleSelection::AfterCarUnclockedbyRewarded_Ad() {
         }
         return;
     }
-    if (MessageTyping* prompt = MessageTyping::GetInstance(); prompt != nullptr && prompt->watchAdBtn) prompt->watchAdBtn->SetActive(false);
+    if (MessageTyping* prompt = MessageTyping::GetInstance(); prompt != nullptr && prompt->watchAdBtn) prompt->watchAdBtn->SetActiveFlag(false);
     data->SetUnlockedCar(1);
     SelectCar(vehicleIndex);
     ShowMessage("Congratulations! You Have Unlock This Car");
@@ -375,9 +375,9 @@ void VehicleSelection::UnlockAllVehiclesOnAds() {
             data->SetUnlockedCar(1);
         }
         vehicleIndex = cacheIndex;
-        SetActive(buyBtn, false);
+        SetActiveFlag(buyBtn, false);
         ShowMessage("Congratulations! You Have Unlocked All Cars.");
-        if (UiPanelManager* panels = Panels()) SetActive(panels->unlockAllVehiclesBtn, false);
+        if (UiPanelManager* panels = Panels()) SetActiveFlag(panels->unlockAllVehiclesBtn, false);
         return;
     }
     MessageTyping* prompt = PreparePrompt(Component::engine(), "UnlockAllCars", useRewardedVideo);

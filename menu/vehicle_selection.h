@@ -22,8 +22,8 @@ class VehicleSelection : public tq::Component {
 public:
     TQ_TYPE_NAME("VehicleSelection")
 
-    tq::Ref<tq::GameObject> garage;  // root of the 3D garage set
-    std::vector<tq::Ref<tq::GameObject>> cars;
+    tq::Ref<tq::SceneObject> garage;  // root of the 3D garage set
+    std::vector<tq::Ref<tq::SceneObject>> cars;
     std::vector<std::shared_ptr<VehicleSpec>> vehicleSpecs;
     std::vector<int> carPrice;
     std::vector<int> CarVideo;  // rewarded ads needed to unlock each car
@@ -32,10 +32,10 @@ public:
     float addUpValue = 0;
     int noOfAdsToUnlockAll = 0;
     bool useRewardedVideo = true;
-    tq::Ref<tq::GameObject> unlockAllVehiclesPanel;
-    tq::Ref<tq::GameObject> vehiclesPanel;
-    tq::Ref<tq::GameObject> buyBtn, NextBtn, WatchWithadButton, LockBtn;
-    std::vector<tq::Ref<tq::GameObject>> Selector;
+    tq::Ref<tq::SceneObject> unlockAllVehiclesPanel;
+    tq::Ref<tq::SceneObject> vehiclesPanel;
+    tq::Ref<tq::SceneObject> buyBtn, NextBtn, WatchWithadButton, LockBtn;
+    std::vector<tq::Ref<tq::SceneObject>> Selector;
     // The name of the car on show, said on the garage's screen (one name a car).
     std::vector<std::string> carNames;
     tq::Ref<tq::Text> carName;
@@ -44,8 +44,8 @@ public:
     int vehicleIndex = 0;
     int cacheIndex = 0;
     tq::Ref<CustomCamera> camera;
-    tq::Ref<tq::GameObject> traget;  // the point the garage camera looks at
-    tq::Ref<tq::GameObject> DustEffect;
+    tq::Ref<tq::SceneObject> traget;  // the point the garage camera looks at
+    tq::Ref<tq::SceneObject> DustEffect;
     tq::Ref<UiPanelManager> uiPanelManager;  // found at the first frame; not scene data
     tq::Ref<DataManager> dataManager;
 
@@ -78,7 +78,7 @@ public:
 
 private:
     int CarCount() const { return static_cast<int>(cars.size()); }
-    tq::GameObject* Car(int index) const;
+    tq::SceneObject* Car(int index) const;
     // The stored SelectedCar, or car 0 (with an error in the log) when it names none of the cars.
     int StoredCar(const DataManager& data) const;
     bool IsUnlocked() const;   // the car on show

@@ -58,8 +58,8 @@ void CarRoles(Engine& engine, ViewModel& view) {
     const ChangeColor* paintScreen = PaintScreen(engine);
     if (paintScreen == nullptr) return;
     for (const auto& mesh : paintScreen->paintableMeshes)
-        if (mesh && mesh->isActiveAndEnabled())
-            if (ViewObject* o = view.FindObject(mesh->gameObject().InstanceId())) o->role = "car";
+        if (mesh && mesh->isLive())
+            if (ViewObject* o = view.FindObject(mesh->object().InstanceId())) o->role = "car";
 }
 
 json CarJson(Engine& engine) {
@@ -67,7 +67,7 @@ json CarJson(Engine& engine) {
     json out = json::object();
     if (const ChangeColor* paintScreen = PaintScreen(engine)) {
         const int id = paintScreen->currentMaterialID;
-        const Material* m = paintScreen->isActiveAndEnabled() && id >= 0 && id < static_cast<int>(paintScreen->bodyMaterials.size())
+        const Material* m = paintScreen->isLive() && id >= 0 && id < static_cast<int>(paintScreen->bodyMaterials.size())
                                 ? paintScreen->bodyMaterials[static_cast<std::size_t>(id)].get()
                                 : nullptr;
         if (m != nullptr) {

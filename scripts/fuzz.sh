@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (in build-fuzz) and fuzzes them all at once for SECONDS
 # each (default 600), one process each: the scene loader, the scenario-script reader and the
 # reader of the messages a page sends to `torquelle serve`. Each starts from a scratch copy of its
-# kept corpus in tests/fuzz/, plus seeds made from the shipped content (scenes, prefabs) or the
+# kept corpus in tests/fuzz/, plus seeds made from the shipped content (scenes, templates) or the
 # scenario scripts (tests/scenarios, tests/fixtures/runner); the message reader's seeds are its
 # kept seed_* inputs.
 # The kept corpora are never changed: the run's corpus, its minimised merge and any crasher stay

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Writes fuzz seeds made from the shipped content and the scenario scripts.
 
-  fuzz_seeds.py scenes CONTENT_DIR OUT_DIR   one seed per scene and per prefab
+  fuzz_seeds.py scenes CONTENT_DIR OUT_DIR   one seed per scene and per template
   fuzz_seeds.py scripts OUT_DIR FILE...      the scripts as they are
 
-A scene seed is read by the scene fuzzer as "scene\\n---\\nprefab P\\n---\\nprefab Q": the scene is
-renamed Fuzz, the first two prefabs it uses become P and Q (any others are pointed at P), and the
+A scene seed is read by the scene fuzzer as "scene\\n---\\ntemplate P\\n---\\ntemplate Q": the scene is
+renamed Fuzz, the first two templates it uses become P and Q (any others are pointed at P), and the
 JSON is written compactly so the seeds stay small.
 """
 import json
@@ -17,7 +17,7 @@ CUT = "\n---\n"
 
 
 def rename(node, names):
-    """The JSON with every prefab name of `names` (and "prefab:NAME..." references) replaced."""
+    """The JSON with every template name of `names` (and "template:NAME..." references) replaced."""
     if isinstance(node, dict):
         return {k: rename(v, names) for k, v in node.items()}
     if isinstance(node, list):
@@ -25,24 +25,24 @@ def rename(node, names):
     if isinstance(node, str):
         if node in names:
             return names[node]
-        if node.startswith("prefab:"):
+        if node.startswith("template:"):
             head, sep, rest = node[7:].partition("/")
             if head in names:
-                return "prefab:" + names[head] + sep + rest
+                return "template:" + names[head] + sep + rest
     return node
 
 
-def used_prefabs(node, known, out):
+def used_templates(node, known, out):
     if isinstance(node, dict):
-        p = node.get("prefab")
+        p = node.get("template")
         if isinstance(p, str) and p in known and p not in out:
             out.append(p)
         for v in node.values():
-            used_prefabs(v, known, out)
+            used_templates(v, known, out)
     elif isinstance(node, list):
         for v in node:
-            used_prefabs(v, known, out)
-    elif isinstance(node, str) and node.startswith("prefab:"):
+            used_templates(v, known, out)
+    elif isinstance(node, str) and node.startswith("template:"):
         head = node[7:].partition("/")[0]
         if head in known and head not in out:
             out.append(head)
@@ -52,11 +52,11 @@ def dump(j):
     return json.dumps(j, separators=(",", ":"), ensure_ascii=False)
 
 
-def seed(scene, used, prefabs):
+def seed(scene, used, templates):
     names = {p: ("P", "Q")[i] if i < 2 else "P" for i, p in enumerate(used)}
     parts = [dump(rename(scene, names))]
     for p in used[:2]:
-        body = rename(prefabs[p], names)
+        body = rename(templates[p], names)
         if isinstance(body, dict):
             body["name"] = names[p]
         parts.append(dump(body))
@@ -65,12 +65,12 @@ def seed(scene, used, prefabs):
 
 def scenes(content, out):
     os.makedirs(out, exist_ok=True)
-    prefabs = {}
-    pdir = os.path.join(content, "prefabs")
+    templates = {}
+    pdir = os.path.join(content, "templates")
     for f in sorted(os.listdir(pdir)) if os.path.isdir(pdir) else []:
         if f.endswith(".json"):
             with open(os.path.join(pdir, f), encoding="utf-8") as fh:
-                prefabs[f[:-5]] = json.load(fh)
+                templates[f[:-5]] = json.load(fh)
     sdir = os.path.join(content, "scenes")
     for f in sorted(os.listdir(sdir)):
         if not f.endswith(".json"):
@@ -79,15 +79,15 @@ def scenes(content, out):
             scene = json.load(fh)
         scene["scene"] = "Fuzz"
         used = []
-        used_prefabs(scene, prefabs, used)
+        used_templates(scene, templates, used)
         with open(os.path.join(out, "content_scene_" + f[:-5]), "w", encoding="utf-8") as fh:
-            fh.write(seed(scene, used, prefabs))
-    for name, body in prefabs.items():
+            fh.write(seed(scene, used, templates))
+    for name, body in templates.items():
         used = [name]
-        used_prefabs(body, prefabs, used)
-        scene = {"scene": "Fuzz", "buildIndex": 0, "objects": [{"prefab": name}]}
-        with open(os.path.join(out, "content_prefab_" + name), "w", encoding="utf-8") as fh:
-            fh.write(seed(scene, used, prefabs))
+        used_templates(body, templates, used)
+        scene = {"scene": "Fuzz", "buildIndex": 0, "objects": [{"template": name}]}
+        with open(os.path.join(out, "content_template_" + name), "w", encoding="utf-8") as fh:
+            fh.write(seed(scene, used, templates))
 
 
 def scripts(out, files):

@@ -30,7 +30,7 @@ import re
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 GAMEPLAY = os.path.join(ROOT, "content", "scenes", "Gameplay.json")
 MENU = os.path.join(ROOT, "content", "scenes", "Menu.json")
-PREFABS = os.path.join(ROOT, "content", "prefabs")
+TEMPLATES = os.path.join(ROOT, "content", "templates")
 LEVELS = 10
 
 # name, top speed km/h, acceleration, brake, grip, handbrake grip, steer rate, reverse, drift momentum, mass
@@ -51,8 +51,8 @@ def write_json(path, data):
         f.write("\n")
 
 
-def car_prefab(name, top, acc, brake, grip, hb, steer, rev, momentum, mass):
-    base = json.load(open(os.path.join(PREFABS, "Car_Hatch.json")))
+def car_template(name, top, acc, brake, grip, hb, steer, rev, momentum, mass):
+    base = json.load(open(os.path.join(TEMPLATES, "Car_Hatch.json")))
     car = copy.deepcopy(base)
     car["name"] = name
     for c in car["components"]:
@@ -196,7 +196,7 @@ RUN_OUT = 45         # road past the last gate
 def visual(name, kind, pos, yaw, scale, material, glyph=None):
     o = {"name": name, "position": [round(v, 2) for v in pos], "rotation": [0, round(yaw, 2), 0],
          "scale": [round(v, 2) for v in scale],
-         "components": [{"type": "MeshVisual", "sharedMaterials": [material]}, {"type": "Scenery", "kind": kind}]}
+         "components": [{"type": "MeshVisual", "commonMaterials": [material]}, {"type": "Scenery", "kind": kind}]}
     if glyph:
         o["glyph"] = glyph
     return o
@@ -206,7 +206,7 @@ def wall(name, kind, pos, yaw, length, material):
     """A solid barrier: one box for a whole straight, so the physics checks one collider for it."""
     return {"name": name, "glyph": "=", "position": [round(v, 2) for v in pos], "rotation": [0, round(yaw, 2), 0],
             "components": [{"type": "BoxShape", "size": [0.8, 1.0, round(length, 2)], "center": [0, 0.5, 0]},
-                           {"type": "MeshVisual", "sharedMaterials": [material]}, {"type": "Scenery", "kind": kind}]}
+                           {"type": "MeshVisual", "commonMaterials": [material]}, {"type": "Scenery", "kind": kind}]}
 
 
 def zones_of(level):
@@ -379,7 +379,7 @@ def add_look_to_garage(cars):
     text = open(MENU).read()
     for i, name in enumerate(cars):
         look = json.dumps(look_component(name))
-        pattern = re.compile(r'("name": "Car%d",\n(?:.*\n){0,4}?\s*"components": \[\{"type": "MeshVisual", "sharedMaterials": \["Paint0"\]\})(?:, \{"type": "CarLook"[^}]*\})?\]' % i)
+        pattern = re.compile(r'("name": "Car%d",\n(?:.*\n){0,4}?\s*"components": \[\{"type": "MeshVisual", "commonMaterials": \["Paint0"\]\})(?:, \{"type": "CarLook"[^}]*\})?\]' % i)
         text, n = pattern.subn(lambda m: m.group(1) + ", " + look + "]", text, count=1)
         assert n == 1, f"the garage's Car{i} was not found in {MENU}"
     with open(MENU, "w") as f:
@@ -422,11 +422,11 @@ def main():
         materials[name] = {"name": name, "color": colour}
     manager = next(o for o in scene["objects"] if o["name"] == "GameManager")
     gpm = next(c for c in manager["components"] if c["type"] == "GamePlayManager")
-    gpm["cars"] = gpm["cars"][:3] + [f"prefab:{c[0]}" for c in CARS]
+    gpm["cars"] = gpm["cars"][:3] + [f"template:{c[0]}" for c in CARS]
     for spec in CARS:
-        write_json(os.path.join(PREFABS, spec[0] + ".json"), with_look(car_prefab(*spec)))
+        write_json(os.path.join(TEMPLATES, spec[0] + ".json"), with_look(car_template(*spec)))
     for name in ("Car_Hatch", "Car_Muscle", "Car_Drift"):
-        path = os.path.join(PREFABS, name + ".json")
+        path = os.path.join(TEMPLATES, name + ".json")
         write_json(path, with_look(json.load(open(path))))
     add_look_to_garage([c.split(":")[1] for c in gpm["cars"]])
     write_json(GAMEPLAY, scene)

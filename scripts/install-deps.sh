@@ -12,9 +12,10 @@ packages=(
   libboost-dev libjs-three libre2-dev
   chromium chromium-driver python3-selenium fonts-dejavu-core
 )
-# The WebAssembly build's compiler (about 800 MB), only with --web (scripts/web-build.sh asks for it).
+# The WebAssembly build's compiler (about 800 MB), only with --web (scripts/web-build.sh asks for it),
+# and what RE2's Unicode tables are made from there (Debian's source package leaves them out).
 if [ "${1:-}" = --web ]; then
-  packages+=(emscripten dpkg-dev)
+  packages+=(emscripten dpkg-dev unicode-data python3-six perl)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly target into build-web/ with Debian's emscripten (3.1.6):
 #   scripts/web-build.sh [--jobs N] [--out DIR] [--test]     (DIR: build-web by default)
-# Installs what is missing (scripts/install-deps.sh --web), fetches the sources of Box2D and fmt
+# Installs what is missing (scripts/install-deps.sh --web), fetches the sources of Box2D, fmt and RE2
 # as Debian source packages through a private apt configuration under build-web/apt (the machine's
 # /etc/apt is not touched; it needs the Debian mirror), configures cli/wasm with emcmake and builds
 # it, then puts the static site together in build-web/site. With --test, it then checks the float
@@ -50,6 +50,19 @@ fetch() {  # fetch PACKAGE: unpacks the source package once, prints its folder
 }
 box2d_dir=$(fetch box2d)
 fmt_dir=$(fetch fmtlib)
+re2_dir=$(fetch re2)
+# Debian's RE2 source leaves out its generated tables; they are made here as its own build makes
+# them, from Debian's Unicode data.
+make_table() {  # make_table FILE COMMAND...: FILE from the command's output, once
+  local file=$1; shift
+  if [ ! -s "$file" ]; then
+    "$@" > "$file.part"
+    mv "$file.part" "$file"
+  fi
+}
+make_table "$re2_dir/re2/unicode_casefold.cc" /usr/bin/python3 "$re2_dir/re2/make_unicode_casefold.py"
+make_table "$re2_dir/re2/unicode_groups.cc" /usr/bin/python3 "$re2_dir/re2/make_unicode_groups.py"
+make_table "$re2_dir/re2/perl_groups.cc" perl "$re2_dir/re2/make_perl_groups.pl"
 
 # The header-only packages, seen through their own folders only (never the machine's /usr/include,
 # whose C library headers are not emscripten's).
@@ -61,7 +74,7 @@ for h in nlohmann glm; do
 done
 
 emcmake cmake -S cli/wasm -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DTQ_WERROR=ON \
-  -DTQ_SOURCE_DIR="$root" -DTQ_BOX2D_SOURCE_DIR="$box2d_dir" -DTQ_FMT_SOURCE_DIR="$fmt_dir" \
+  -DTQ_SOURCE_DIR="$root" -DTQ_BOX2D_SOURCE_DIR="$box2d_dir" -DTQ_FMT_SOURCE_DIR="$fmt_dir" -DTQ_RE2_SOURCE_DIR="$re2_dir" \
   -DTQ_HEADERS_DIR="$headers" >/dev/null
 cmake --build "$out/cmake" -j"$jobs"
 cp "$out/cmake/torquelle_run.js" "$out/cmake/torquelle_run.wasm" "$out/cmake/float_charconv_test.js" \

@@ -41,7 +41,7 @@ void AdsManager::OnCreate() {
     // A new run of the app: nothing is pending yet.
     notifyReward = nullptr;
     InitServices();
-    engine().KeepAcrossLoads(&gameObject());
+    engine().KeepAcrossLoads(&object());
 }
 
 void AdsManager::OnFirstFrame() {
@@ -90,15 +90,15 @@ void AdsManager::SetAdShowing() {
 }
 
 void AdsManager::ShowLoadingPanel() {
-    if (LoadingPanel) LoadingPanel->SetActive(true);
+    if (LoadingPanel) LoadingPanel->SetActiveFlag(true);
 }
 
 void AdsManager::TurnOffLoading() {
-    if (LoadingPanel) LoadingPanel->SetActive(false);
+    if (LoadingPanel) LoadingPanel->SetActiveFlag(false);
 }
 
 void AdsManager::rAdNotAvailableToastoff() {
-    if (rAdNotAvailableToast) rAdNotAvailableToast->SetActive(false);
+    if (rAdNotAvailableToast) rAdNotAvailableToast->SetActiveFlag(false);
 }
 
 void AdsManager::Log_Analytics_Event(std::string name) { tq::Analytics::Get().LogEvent(name); }
@@ -371,9 +371,9 @@ void AdsManager::ShowInt(FuncAfterInterstitial afterLoading, bool IsTimeScaled) 
     // mid-step keeps its step; the new continuation replaces the old one and runs at its end.
     if (loading->activeOwn() && screen->IsCallPending("DisableLoading")) {
         screen->CancelCall("DisableLoading");
-        loading->SetActive(false);
+        loading->SetActiveFlag(false);
     }
-    loading->SetActive(true);
+    loading->SetActiveFlag(true);
 }
 
 // ------------------------------------------------------------------------------------ rewarded formats
@@ -556,7 +556,7 @@ void AdsManager::ShowBothRADs(RewardAfterAd r) {
     } else if (IsRewardedInterstitialAdReady()) {
         ShowRIAD(std::move(r));
     } else {
-        if (rAdNotAvailableToast) rAdNotAvailableToast->SetActive(true);
+        if (rAdNotAvailableToast) rAdNotAvailableToast->SetActiveFlag(true);
         StartTimer(&AdsManager::rAdNotAvailableToastoff);
     }
 }

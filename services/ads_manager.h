@@ -86,12 +86,12 @@ public:
     bool EnableTestAds = false;   // test unit set, video network in test mode
     bool LoggingEnabled = false;  // write the "GG>>" lines of the rewarded formats
     std::string AdsSwitch;        // remote configuration key of the ads switch
-    tq::Ref<tq::GameObject> LoadingPanel;          // optional waiting panel while a rewarded ad opens
-    tq::Ref<tq::GameObject> rAdNotAvailableToast;  // "no rewarded ad ready" notice
+    tq::Ref<tq::SceneObject> LoadingPanel;          // optional waiting panel while a rewarded ad opens
+    tq::Ref<tq::SceneObject> rAdNotAvailableToast;  // "no rewarded ad ready" notice
     ADUnits AD_ACTUAL_IDS;
     ADUnits AD_TEST_IDS;
     tq::Ref<CustomTimer> timer;      // one-shot real-time timer
-    tq::Ref<tq::GameObject> loading;  // the object carrying the LoadingAds screen
+    tq::Ref<tq::SceneObject> loading;  // the object carrying the LoadingAds screen
 
     // ---- state
     bool AdsController = true;  // the ads switch, set from the remote configuration

@@ -37,11 +37,11 @@ void LoadingAds::ShowInt() {
 void LoadingAds::ShowNextScreen() {
     if (AdsManager* ads = Handler()) ads->HidAd_BannerMediumView();
     if (IsTimeScaled)
-        gameObject().SetActive(false);
+        object().SetActiveFlag(false);
     else
         CallLater("DisableLoading", kDeferredClose);
     // A copy: the continuation may start another interstitial step, which replaces Notify.
     if (auto next = Notify) next();
 }
 
-void LoadingAds::DisableLoading() { gameObject().SetActive(false); }
+void LoadingAds::DisableLoading() { object().SetActiveFlag(false); }

@@ -9,7 +9,7 @@ int RunCheck(const std::string& dir, std::ostream& out) {
     const auto errors = CheckContent(dir, &summary);
     for (const auto& e : errors) out << e.ToString() << "\n";
     auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
-    out << dir << ": " << count(summary.scenes, "scene", "scenes") << ", " << count(summary.prefabs, "prefab", "prefabs") << ": ";
+    out << dir << ": " << count(summary.scenes, "scene", "scenes") << ", " << count(summary.templates, "template", "templates") << ": ";
     if (errors.empty()) {
         out << "no problems\n";
         return 0;

@@ -176,7 +176,7 @@ private:
     std::string TextOf(const std::string& address) {
         scenario::Place place;
         if (!Resolve(address, place)) return "";
-        GameObject* o = place.ObjectOf();
+        SceneObject* o = place.ObjectOf();
         const Text* t = o != nullptr ? o->ComponentOn<Text>() : nullptr;
         return t != nullptr ? t->GetText() : "";
     }
@@ -344,7 +344,7 @@ private:
     bool CarPosition(Vec3& out) {
         scenario::Place place;
         if (!Resolve("@LevelController.currentVehicle", place)) return false;
-        GameObject* car = place.ObjectOf();
+        SceneObject* car = place.ObjectOf();
         if (car == nullptr) return false;
         out = car->transform().position();
         return true;

@@ -13,8 +13,8 @@ namespace {
 
 bool Shown(const Ref<Canvas>& panel) { return panel && IsPanelShown(panel.get()); }
 
-const Canvas* CanvasOf(const GameObject& o) {
-    for (const GameObject* p = &o; p != nullptr; p = p->parent())
+const Canvas* CanvasOf(const SceneObject& o) {
+    for (const SceneObject* p = &o; p != nullptr; p = p->parent())
         if (const Canvas* c = p->ComponentOn<Canvas>()) return c;
     return nullptr;
 }
@@ -26,16 +26,16 @@ bool IsBackName(std::string name) {
     return name == "back" || name == "close" || name == "no" || name == "resume" || name == "pause";
 }
 
-bool EscapeOn(const Canvas* top, const std::vector<GameObject*>& controls, const std::function<void(GameObject&)>& press) {
+bool EscapeOn(const Canvas* top, const std::vector<SceneObject*>& controls, const std::function<void(SceneObject&)>& press) {
     if (top == nullptr) return false;
-    for (GameObject* o : controls)
+    for (SceneObject* o : controls)
         if (o != nullptr && o->ComponentOn<Button>() != nullptr && IsBackName(o->name)) {
             press(*o);
             return true;
         }
     // A level's HUD or pause panel on top: its pause and resume.
     GamePlayManager* game = GamePlayManager::GetInstance();
-    if (game == nullptr || !game->gameObject().activeInTree()) return false;
+    if (game == nullptr || !game->object().activeInTree()) return false;
     const auto& panels = game->gamePanels;
     auto isTop = [&](std::size_t i) { return panels.size() > i && panels[i].get() == top && Shown(panels[i]); };
     if (isTop(GamePlayManager::kPausePanel)) {
@@ -56,14 +56,14 @@ ReachedTop TopReached(Engine& engine) {
     int topOrder = -1;
     for (Button* b : engine.FindComponents<Button>()) {
         if (!b->CanPress()) continue;
-        GameObject& object = b->gameObject();
+        SceneObject& object = b->object();
         ScreenRect r;
         if (!WidgetScreenRect(object, r)) continue;
-        GameObject* hit = HitTest(r.Centre());
+        SceneObject* hit = HitTest(r.Centre());
         if (hit == nullptr || TouchReceiver(*hit) != &object) continue;
         const Canvas* canvas = CanvasOf(object);
         if (canvas == nullptr) continue;
-        const ViewWidget* w = view.FindWidget(canvas->gameObject().InstanceId());
+        const ViewWidget* w = view.FindWidget(canvas->object().InstanceId());
         const int order = w != nullptr ? w->order : 0;
         if (order > topOrder) {
             topOrder = order;

@@ -17,13 +17,13 @@ bool IsBackName(std::string name);
 
 // Esc on `top`, the top canvas with a control a tap reaches, whose reached controls are
 // `controls`: `press` takes its back button. True when Esc did something.
-bool EscapeOn(const Canvas* top, const std::vector<GameObject*>& controls, const std::function<void(GameObject&)>& press);
+bool EscapeOn(const Canvas* top, const std::vector<SceneObject*>& controls, const std::function<void(SceneObject&)>& press);
 
 // The top canvas with a button a tap reaches now (the engine's hit test at its middle), and those
 // buttons of it, for a front end without its own record of what is in reach.
 struct ReachedTop {
     const Canvas* canvas = nullptr;
-    std::vector<GameObject*> controls;
+    std::vector<SceneObject*> controls;
 };
 ReachedTop TopReached(Engine& engine);
 

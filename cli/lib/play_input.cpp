@@ -22,7 +22,7 @@ CarController* DrivenCar(Engine& engine) {
 }
 
 bool Driving(Engine& engine) {
-    return DrivenCar(engine) != nullptr && engine.time().timeScale > 0 && !engine.IsPaused();
+    return DrivenCar(engine) != nullptr && engine.time().gameTimeScale > 0 && !engine.IsPaused();
 }
 
 namespace {
@@ -43,7 +43,7 @@ void PlayController::Step(const Control& c, int direction) {
     if (c.kind == ControlKind::Slider) {
         auto* s = static_cast<Slider*>(c.target.get());
         if (!s->interactable) return;
-        const float step = s->wholeNumbers ? 1.0f : (s->maxValue - s->minValue) / 20;
+        const float step = s->integersOnly ? 1.0f : (s->maxValue - s->minValue) / 20;
         s->SetValue(s->GetValue() + step * static_cast<float>(direction));
     } else if (c.kind == ControlKind::Scrollbar) {
         auto* s = static_cast<Scrollbar*>(c.target.get());
@@ -94,12 +94,12 @@ void PlayController::Escape(const View& view) {
     int top = -1;
     for (const Control& c : view.controls)
         if (Usable(c)) top = std::max(top, c.layer);
-    std::vector<GameObject*> controls;
+    std::vector<SceneObject*> controls;
     for (const Control& c : view.controls)
-        if (Usable(c) && c.layer == top && c.kind == ControlKind::Button) controls.push_back(&c.target->gameObject());
-    EscapeOn(view.topCanvas.get(), controls, [&](GameObject& o) {
+        if (Usable(c) && c.layer == top && c.kind == ControlKind::Button) controls.push_back(&c.target->object());
+    EscapeOn(view.topCanvas.get(), controls, [&](SceneObject& o) {
         for (const Control& c : view.controls)
-            if (Usable(c) && c.target && &c.target->gameObject() == &o) {
+            if (Usable(c) && c.target && &c.target->object() == &o) {
                 Activate(c);
                 return;
             }

@@ -12,12 +12,12 @@ namespace tq::play {
 
 namespace {
 
-bool IsControl(const GameObject& o) {
+bool IsControl(const SceneObject& o) {
     return o.ComponentOn<Button>() != nullptr || o.ComponentOn<Slider>() != nullptr || o.ComponentOn<Scrollbar>() != nullptr;
 }
 
 // Every control object of a canvas in scene order, shown or not; not those of canvases inside it.
-void ControlsOf(const GameObject& o, bool root, std::map<const GameObject*, int>& slots) {
+void ControlsOf(const SceneObject& o, bool root, std::map<const SceneObject*, int>& slots) {
     if (!root && o.ComponentOn<Canvas>() != nullptr) return;
     if (IsControl(o)) slots.emplace(&o, static_cast<int>(slots.size()));
     for (const auto& child : o.children()) ControlsOf(*child, false, slots);
@@ -32,7 +32,7 @@ void FindReach(std::vector<Control>& controls) {
     // Every control's points hit-tested in one walk of the scenes; then each control takes the
     // first of its points that reaches it.
     thread_local std::vector<Vec2> points;
-    thread_local std::vector<GameObject*> hits;
+    thread_local std::vector<SceneObject*> hits;
     thread_local std::vector<std::size_t> firstPoint;  // per control; npos: no rectangle
     points.clear();
     firstPoint.assign(controls.size(), static_cast<std::size_t>(-1));
@@ -41,7 +41,7 @@ void FindReach(std::vector<Control>& controls) {
         c.reached = false;
         if (!c.target) continue;
         ScreenRect rect;
-        if (!WidgetScreenRect(c.target->gameObject(), rect)) continue;
+        if (!WidgetScreenRect(c.target->object(), rect)) continue;
         firstPoint[i] = points.size();
         for (const auto& f : kPoints) points.push_back(rect.min + rect.Size() * Vec2(f[0], f[1]));
     }
@@ -50,9 +50,9 @@ void FindReach(std::vector<Control>& controls) {
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if (firstPoint[i] == static_cast<std::size_t>(-1)) continue;
         Control& c = controls[i];
-        GameObject& object = c.target->gameObject();
+        SceneObject& object = c.target->object();
         for (std::size_t k = firstPoint[i]; k < firstPoint[i] + kPerControl; ++k) {
-            GameObject* hit = hits[k];
+            SceneObject* hit = hits[k];
             if (hit != nullptr && TouchReceiver(*hit) == &object) {
                 c.reached = true;
                 c.tapPoint = points[k];
@@ -67,13 +67,13 @@ int AssignKeys(std::vector<Control>& controls, const std::vector<Canvas*>& canva
     std::map<int, bool> live;  // layer -> holds a reached control
     for (const Control& c : controls)
         if (c.reached) live[c.layer] = true;
-    std::map<int, std::map<const GameObject*, int>> slotsOf;
+    std::map<int, std::map<const SceneObject*, int>> slotsOf;
     std::map<int, int> offsetOf;
     int total = 0;
     for (auto it = live.rbegin(); it != live.rend(); ++it) {
         const int layer = it->first;
-        std::map<const GameObject*, int>& slots = slotsOf[layer];
-        ControlsOf(canvasOfLayer[static_cast<std::size_t>(layer)]->gameObject(), true, slots);
+        std::map<const SceneObject*, int>& slots = slotsOf[layer];
+        ControlsOf(canvasOfLayer[static_cast<std::size_t>(layer)]->object(), true, slots);
         offsetOf[layer] = total;
         total += static_cast<int>(slots.size());
     }
@@ -85,7 +85,7 @@ int AssignKeys(std::vector<Control>& controls, const std::vector<Canvas*>& canva
         c.slot = -1;
         if (!c.target || live.count(c.layer) == 0) continue;
         const auto& slots = slotsOf[c.layer];
-        const auto found = slots.find(&c.target->gameObject());
+        const auto found = slots.find(&c.target->object());
         if (found == slots.end()) continue;
         c.slot = found->second;
         const int key = offsetOf[c.layer] + c.slot;

@@ -167,19 +167,19 @@ std::string Meter(float fraction, char full, char empty, int cells) {
 // ------------------------------------------------------------------ what a canvas shows
 
 template <typename T>
-T* Live(const GameObject& o) {
+T* Live(const SceneObject& o) {
     T* c = o.ComponentOn<T>();
     return c != nullptr && c->enabled() ? c : nullptr;
 }
 
-bool IsPicture(const GameObject& o) {
+bool IsPicture(const SceneObject& o) {
     const Image* im = Live<Image>(o);
     return im != nullptr && !im->sprite.empty() && im->color.a > 0;
 }
 
 // The texts of an object and the objects under it (not those of other canvases or buttons), and
 // whether a picture shows among them.
-void Texts(const GameObject& o, bool root, std::vector<std::string>& out, bool& marked) {
+void Texts(const SceneObject& o, bool root, std::vector<std::string>& out, bool& marked) {
     if (!o.activeInTree()) return;
     if (!root && (o.ComponentOn<Canvas>() != nullptr || o.ComponentOn<Button>() != nullptr)) return;
     if (const Text* t = Live<Text>(o); t != nullptr && !Blank(t->text)) out.push_back(OneLine(t->text));
@@ -203,7 +203,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 }
 
 // A control's label: its own text, then the texts under it ("Buy: 250"); its name without any.
-std::string LabelOf(const GameObject& o, bool& marked) {
+std::string LabelOf(const SceneObject& o, bool& marked) {
     std::string own;
     if (const Text* t = Live<Text>(o); t != nullptr && !Blank(t->text)) own = OneLine(t->text);
     std::vector<std::string> parts;
@@ -215,7 +215,7 @@ std::string LabelOf(const GameObject& o, bool& marked) {
 
 // A fill bar: a picture whose children are at most one label, with a label ("Engine"), a fill below
 // full or a bar's sprite. Other pictures are icons said by their word, or decoration left out.
-bool IsBar(const GameObject& o) {
+bool IsBar(const SceneObject& o) {
     if (!IsPicture(o) || o.ComponentOn<Text>() != nullptr) return false;
     int labels = 0;
     for (const auto& c : o.children()) {
@@ -223,7 +223,7 @@ bool IsBar(const GameObject& o) {
         ++labels;
     }
     const Image* im = o.ComponentOn<Image>();
-    return labels == 1 || (labels == 0 && (im->fillAmount < 1 || im->sprite.find("bar") != std::string::npos));
+    return labels == 1 || (labels == 0 && (im->fillFraction < 1 || im->sprite.find("bar") != std::string::npos));
 }
 
 // A text that is a number or an amount: "1,250", "=10", "3 / 5", "x2".
@@ -286,7 +286,7 @@ void JoinIconAmounts(std::vector<Item>& items, std::size_t from) {
 }
 
 }  // namespace
-void Collect(const GameObject& o, bool root, std::vector<Item>& items, const Words& words) {
+void Collect(const SceneObject& o, bool root, std::vector<Item>& items, const Words& words) {
     if (!o.activeInTree()) return;
     if (!root && o.ComponentOn<Canvas>() != nullptr) return;  // a canvas of its own, drawn apart
     if (words.said.count(&o) != 0) return;
@@ -313,7 +313,7 @@ void Collect(const GameObject& o, bool root, std::vector<Item>& items, const Wor
         it.value = s->GetValue();
         it.min = s->minValue;
         it.max = s->maxValue;
-        it.whole = s->wholeNumbers;
+        it.whole = s->integersOnly;
         items.push_back(it);
         return;
     }
@@ -340,7 +340,7 @@ void Collect(const GameObject& o, bool root, std::vector<Item>& items, const Wor
         std::vector<std::string> parts;
         for (const auto& c : o.children()) Texts(*c, false, parts, unused);
         it.text = Joined(parts);
-        it.value = o.ComponentOn<Image>()->fillAmount;
+        it.value = o.ComponentOn<Image>()->fillFraction;
         items.push_back(it);
         return;
     } else if (!root && IsPicture(o) && !IconWord(Live<Image>(o)->sprite).empty()) {
@@ -358,8 +358,8 @@ void Collect(const GameObject& o, bool root, std::vector<Item>& items, const Wor
 
 // Lays a canvas's items out in lines of at most `width` columns. Buttons of one parent flow along
 // shared lines; when several parents hold buttons, each one's line starts with its name.
-std::vector<Line> Flow(const std::vector<Item>& items, const GameObject* canvasObject, int width) {
-    std::map<const GameObject*, int> buttonsOf;
+std::vector<Line> Flow(const std::vector<Item>& items, const SceneObject* canvasObject, int width) {
+    std::map<const SceneObject*, int> buttonsOf;
     for (const Item& it : items)
         if (it.kind == ItemKind::Button && it.group != canvasObject) ++buttonsOf[it.group];
     int groups = 0;
@@ -384,7 +384,7 @@ std::vector<Line> Flow(const std::vector<Item>& items, const GameObject* canvasO
     std::vector<Line> lines;
     Line cur;
     bool buttons = false;
-    const GameObject* group = nullptr;
+    const SceneObject* group = nullptr;
     int indent = 0;
     auto flush = [&] {
         if (!cur.segs.empty()) lines.push_back(cur);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/lib/play_words.h"
-#include "engine/game_object.h"
+#include "engine/scene_object.h"
 
 namespace tq::play {
 
@@ -27,7 +27,7 @@ enum class ItemKind { Text, Button, Slider, Scrollbar, Bar };
 struct Item {
     ItemKind kind = ItemKind::Text;
     std::string text;
-    const GameObject* group = nullptr;  // the parent object: buttons of one parent share lines
+    const SceneObject* group = nullptr;  // the parent object: buttons of one parent share lines
     Component* target = nullptr;
     bool interactable = true;
     bool marked = false;  // a picture on show inside the button (a selection highlight)
@@ -38,7 +38,7 @@ struct Item {
 };
 
 // The items of a canvas (root) or an object under it, in scene order, with the words of `words`.
-void Collect(const GameObject& o, bool root, std::vector<Item>& items, const Words& words);
+void Collect(const SceneObject& o, bool root, std::vector<Item>& items, const Words& words);
 
 struct Seg {
     int col = 0;
@@ -58,6 +58,6 @@ struct Line {
 
 // Lays a canvas's items out in lines of at most `width` columns. Buttons of one parent flow along
 // shared lines; when several parents hold buttons, each one's line starts with its name.
-std::vector<Line> Flow(const std::vector<Item>& items, const GameObject* canvasObject, int width);
+std::vector<Line> Flow(const std::vector<Item>& items, const SceneObject* canvasObject, int width);
 
 }  // namespace tq::play

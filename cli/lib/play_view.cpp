@@ -121,7 +121,7 @@ struct CanvasView {
 };
 
 bool AncestorCanvasesShown(const Canvas& c) {
-    for (const GameObject* p = c.gameObject().parent(); p != nullptr; p = p->parent())
+    for (const SceneObject* p = c.object().parent(); p != nullptr; p = p->parent())
         if (const Canvas* up = p->ComponentOn<Canvas>(); up != nullptr && !up->enabled()) return false;
     return true;
 }
@@ -146,7 +146,7 @@ std::string StatusLine(const ViewModel& model, const ViewState& state) {
     s += !model.scene.empty() ? model.scene : "-";
     const auto coins = model.facts.find("coins");
     s += " | coins " + (coins != model.facts.end() && coins->second.is_number_integer() ? std::to_string(coins->second.get<long long>()) : std::string("-"));
-    s += " | time x" + Short(model.timeScale);
+    s += " | time x" + Short(model.gameTimeScale);
     s += " | " + std::to_string(static_cast<int>(std::lround(state.fps))) + " fps";
     if (const HudFacts hud = HudFactsOf(model); hud.car) s += " | " + std::to_string(static_cast<int>(std::lround(hud.speedKmh))) + " km/h";
     if (model.paused) s += " | app paused";
@@ -173,7 +173,7 @@ Rect BannerRect(const Rect& area, const AdBanner& b) { return CornerRect(area, b
 bool Aside(const CanvasView& cv) {
     for (const Item& it : cv.items)
         if (it.kind != ItemKind::Text && it.kind != ItemKind::Bar) return false;
-    for (const Image* im : cv.canvas->gameObject().ComponentsOn<Image>())
+    for (const Image* im : cv.canvas->object().ComponentsOn<Image>())
         if (im->enabled() && im->catchesTouches) return false;
     return true;
 }
@@ -235,7 +235,7 @@ View BuildView(Engine& engine, const ViewModel& model, const ViewState& state) {
     for (Canvas* c : ShownCanvases(engine)) {
         CanvasView cv;
         cv.canvas = c;
-        Collect(c->gameObject(), true, cv.items, words);
+        Collect(c->object(), true, cv.items, words);
         if (cv.items.empty()) continue;
         const Vec2 size = SizeOf(*c);
         const bool sized = size.x > 0 && size.y > 0;
@@ -259,7 +259,7 @@ View BuildView(Engine& engine, const ViewModel& model, const ViewState& state) {
         const int layer = static_cast<int>(canvasOfLayer.size());
         canvasOfLayer.push_back(cv.canvas);
         drawnOfLayer.emplace_back();
-        const GameObject* object = &cv.canvas->gameObject();
+        const SceneObject* object = &cv.canvas->object();
 
         int originCol = 0, originRow = 0, maxRows = 0, innerWidth = 0;
         std::vector<Line> lines;
@@ -324,7 +324,7 @@ View BuildView(Engine& engine, const ViewModel& model, const ViewState& state) {
 
     // What the world map shows, in words, under the canvases written over it.
     bool captionScene = true;
-    for (const CanvasView& cv : canvases) captionScene = captionScene && cv.canvas->gameObject().scene() == words.captionScene;
+    for (const CanvasView& cv : canvases) captionScene = captionScene && cv.canvas->object().scene() == words.captionScene;
     if (!words.caption.empty() && captionScene && stackRow + 1 < stackBottom) {
         const int row = stackRow + (stackRow > stackTop ? 1 : 0);
         const std::string text = Truncate(Plain(words.caption), std::min(area.width - 2, kStackWidth));

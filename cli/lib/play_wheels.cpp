@@ -16,8 +16,8 @@ namespace {
 Vec2 Flat(const Vec3& p) { return Vec2(p.x, p.y); }
 
 // The piece's outline: the first polygon collider on the piece or a child of it.
-const Shape2D* OutlineOf(const GameObject& piece) {
-    auto polygon = [](const GameObject& o) -> const Shape2D* {
+const Shape2D* OutlineOf(const SceneObject& piece) {
+    auto polygon = [](const SceneObject& o) -> const Shape2D* {
         for (const auto& c : o.components())
             if (auto* s = dynamic_cast<const Shape2D*>(c.get()); s != nullptr && s->Shape().kind == ShapeGeometry2D::Kind::Polygon) return s;
         return nullptr;
@@ -30,7 +30,7 @@ const Shape2D* OutlineOf(const GameObject& piece) {
 
 // Adds a piece to the wheel: its middle from its outline (or, without one, its place), and how far
 // the outline reaches from the centre.
-void AddSlice(WheelScene& w, const GameObject& piece, std::string label) {
+void AddSlice(WheelScene& w, const SceneObject& piece, std::string label) {
     WheelSlice s;
     s.label = std::move(label);
     s.middle = Flat(piece.transform().position());
@@ -38,7 +38,7 @@ void AddSlice(WheelScene& w, const GameObject& piece, std::string label) {
         const ShapeGeometry2D g = outline->Shape();
         Vec2 sum(0, 0);
         for (const Vec2& p : g.points) {
-            const Vec2 world = Flat(outline->transform().TransformPoint(Vec3(p.x, p.y, 0)));
+            const Vec2 world = Flat(outline->transform().PointToWorld(Vec3(p.x, p.y, 0)));
             sum += world;
             w.radius = std::max(w.radius, glm::length(world - w.centre));
         }
@@ -58,12 +58,12 @@ std::string CategoryWord(Enum category) {
 
 // The pieces of a wheel in their order on it: the children of `wheel` carrying a Piece.
 template <typename Piece>
-std::vector<const GameObject*> PiecesOf(const GameObject& wheel) {
-    std::vector<std::pair<int, const GameObject*>> found;
+std::vector<const SceneObject*> PiecesOf(const SceneObject& wheel) {
+    std::vector<std::pair<int, const SceneObject*>> found;
     for (const auto& child : wheel.children())
         if (const Piece* p = child->ComponentOn<Piece>(); p != nullptr && child->activeInTree()) found.emplace_back(p->index, child.get());
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<const GameObject*> out;
+    std::vector<const SceneObject*> out;
     for (const auto& [index, o] : found) out.push_back(o);
     return out;
 }
@@ -75,25 +75,25 @@ std::string SliceName(const WheelScene& w, int i) {
 
 std::optional<WheelScene> ReadKnifeHit(Engine& engine) {
     HitReward::MiniGameController* game = engine.FindComponent<HitReward::MiniGameController>();
-    if (game == nullptr || !game->isActiveAndEnabled() || !game->wheelParent || !game->wheelParent->activeInTree()) return std::nullopt;
+    if (game == nullptr || !game->isLive() || !game->wheelParent || !game->wheelParent->activeInTree()) return std::nullopt;
     WheelScene w;
     w.centre = Flat(game->wheelParent->transform().position());
-    const std::vector<const GameObject*> pieces = PiecesOf<HitReward::Piece>(*game->wheelParent);
-    for (const GameObject* o : pieces) {
+    const std::vector<const SceneObject*> pieces = PiecesOf<HitReward::Piece>(*game->wheelParent);
+    for (const SceneObject* o : pieces) {
         const int index = o->ComponentOn<HitReward::Piece>()->index;
         const auto* entry = MiniGameFrame::EntryAt(game->Rewards, index);
         AddSlice(w, *o, entry != nullptr ? CategoryWord(entry->rewardCategory) + " " + std::to_string(entry->rewardAmount) : "?");
     }
     if (game->knifeContainer) w.stand = Flat(game->knifeContainer->transform().position());
-    if (GameObject* k = game->knife.get(); k != nullptr && k->activeInTree()) {
+    if (SceneObject* k = game->knife.get(); k != nullptr && k->activeInTree()) {
         const HitReward::Knife* knife = k->ComponentOn<HitReward::Knife>();
         const Transform& t = k->transform();
         // The knife's length along its own up: its collider's height, or 20 units.
         float half = 10;
         if (const auto* box = k->ComponentOn<BoxShape2D>()) half = box->Shape().size.y / 2;
         WheelKnife wk;
-        wk.tip = Flat(t.TransformPoint(Vec3(0, half, 0)));
-        wk.tail = Flat(t.TransformPoint(Vec3(0, -half, 0)));
+        wk.tip = Flat(t.PointToWorld(Vec3(0, half, 0)));
+        wk.tail = Flat(t.PointToWorld(Vec3(0, -half, 0)));
         wk.stuck = knife != nullptr && !knife->move;
         const Vec2 at = Flat(t.position());
         wk.flying = !wk.stuck && w.stand && glm::length(at - *w.stand) > 0.5f;
@@ -101,7 +101,7 @@ std::optional<WheelScene> ReadKnifeHit(Engine& engine) {
         if (wk.stuck) {
             if (const HitReward::Piece* piece = k->ComponentAbove<HitReward::Piece>())
                 for (std::size_t i = 0; i < pieces.size(); ++i)
-                    if (pieces[i] == &piece->gameObject()) w.marked = static_cast<int>(i);
+                    if (pieces[i] == &piece->object()) w.marked = static_cast<int>(i);
         } else {
             w.marked = SliceToward(w, wk.tip);
         }
@@ -116,17 +116,17 @@ std::optional<WheelScene> ReadKnifeHit(Engine& engine) {
 
 std::optional<WheelScene> ReadPrizeWheel(Engine& engine) {
     FortuneWheel::MiniGameController* game = engine.FindComponent<FortuneWheel::MiniGameController>();
-    if (game == nullptr || !game->isActiveAndEnabled() || !game->wheelParent || !game->wheelParent->activeInTree()) return std::nullopt;
+    if (game == nullptr || !game->isLive() || !game->wheelParent || !game->wheelParent->activeInTree()) return std::nullopt;
     WheelScene w;
     w.centre = Flat(game->wheelParent->transform().position());
-    for (const GameObject* o : PiecesOf<FortuneWheel::PieceObject>(*game->wheelParent)) {
+    for (const SceneObject* o : PiecesOf<FortuneWheel::PieceObject>(*game->wheelParent)) {
         const auto* entry = MiniGameFrame::EntryAt(game->PiecesOfWheel, o->ComponentOn<FortuneWheel::PieceObject>()->index);
         AddSlice(w, *o, entry != nullptr ? CategoryWord(entry->rewardCategory) + " " + std::to_string(entry->rewardAmount) : "?");
     }
     if (const FortuneWheel::Stopper* stopper = engine.FindComponent<FortuneWheel::Stopper>();
-        stopper != nullptr && stopper->gameObject().activeInTree()) {
+        stopper != nullptr && stopper->object().activeInTree()) {
         w.pointer = Flat(stopper->transform().position());
-        if (!stopper->gameObject().glyph.empty()) w.pointerGlyph = stopper->gameObject().glyph[0];
+        if (!stopper->object().glyph.empty()) w.pointerGlyph = stopper->object().glyph[0];
         w.marked = SliceToward(w, *w.pointer);
     }
     w.caption = std::string(game->isStarted ? "spinning; " : "") + "pointer at " + SliceName(w, w.marked);
@@ -135,15 +135,15 @@ std::optional<WheelScene> ReadPrizeWheel(Engine& engine) {
 
 std::optional<WheelScene> ReadLuckyWheel(Engine& engine) {
     Quilmora::FortuneWheel* game = engine.FindComponent<Quilmora::FortuneWheel>();
-    if (game == nullptr || !game->isActiveAndEnabled() || !game->wheelToRotate || !game->wheelToRotate->activeInTree()) return std::nullopt;
+    if (game == nullptr || !game->isLive() || !game->wheelToRotate || !game->wheelToRotate->activeInTree()) return std::nullopt;
     if (const Canvas* canvas = game->ComponentOn<Canvas>(); canvas != nullptr && !IsPanelShown(canvas)) return std::nullopt;
     WheelScene w;
     w.centre = Flat(game->wheelToRotate->transform().position());
     for (const auto& part : game->wheelParts)
-        if (part) AddSlice(w, part->gameObject(), game->ResultText(part->index));
+        if (part) AddSlice(w, part->object(), game->ResultText(part->index));
     if (w.slices.empty()) return std::nullopt;
     // The pointer: the object of that name beside the wheel.
-    for (const auto& child : game->gameObject().children())
+    for (const auto& child : game->object().children())
         if (child->name == "Pointer" && child->activeInTree()) {
             w.pointer = Flat(child->transform().position());
             if (!child->glyph.empty()) w.pointerGlyph = child->glyph[0];

@@ -11,7 +11,7 @@ namespace tq::play {
 
 namespace {
 
-bool Showing(const Ref<Text>& t) { return t && t->gameObject().activeInTree(); }
+bool Showing(const Ref<Text>& t) { return t && t->object().activeInTree(); }
 
 std::string Trimmed(std::string s) {
     const auto a = s.find_first_not_of(" \t\n");
@@ -26,11 +26,11 @@ void LevelRewards(Engine& engine, Words& w) {
     std::string line = "reward " + Trimmed(game->lvlWinReward->text);
     if (Showing(game->timeReward)) {
         line += " + bonus " + Trimmed(game->timeReward->text);
-        w.said.insert(&game->timeReward->gameObject());
+        w.said.insert(&game->timeReward->object());
     }
     line += " = " + Trimmed(game->totalRewardText->text);
-    w.lines[&game->lvlWinReward->gameObject()] = line;
-    w.said.insert(&game->totalRewardText->gameObject());
+    w.lines[&game->lvlWinReward->object()] = line;
+    w.said.insert(&game->totalRewardText->object());
 }
 
 // The lucky wheel keeps a balance of its own, apart from the game's coins; and its result.
@@ -38,8 +38,8 @@ void LuckyWheel(Engine& engine, Words& w) {
     const auto* wheel = engine.FindComponent<Quilmora::FortuneWheel>();
     if (wheel == nullptr) return;
     if (Showing(wheel->coinsText)) {
-        const GameObject* amount = &wheel->coinsText->gameObject();
-        const GameObject* group = amount->parent();
+        const SceneObject* amount = &wheel->coinsText->object();
+        const SceneObject* group = amount->parent();
         // The amount's own group (a label and the amount), else the amount alone.
         const bool ownGroup = group != nullptr && group->ComponentOn<Canvas>() == nullptr && group->children().size() <= 2;
         w.lines[ownGroup ? group : amount] = "wheel coins " + Trimmed(wheel->coinsText->text);
@@ -53,12 +53,12 @@ void LuckyWheel(Engine& engine, Words& w) {
             if (why.rfind(":(", 0) == 0) why = Trimmed(why.substr(2));
             line += ": no prize, " + why;
         }
-        w.lines[&wheel->selectedText->gameObject()] = line;
+        w.lines[&wheel->selectedText->object()] = line;
     }
 }
 
 // The label of the button that holds `o` (a car's selector mark), or empty.
-std::string ButtonLabel(const GameObject* o) {
+std::string ButtonLabel(const SceneObject* o) {
     for (; o != nullptr; o = o->parent())
         if (o->ComponentOn<Button>() != nullptr) {
             if (const Text* t = o->ComponentOn<Text>(); t != nullptr && !Trimmed(t->text).empty()) return Trimmed(t->text);
@@ -73,10 +73,10 @@ std::string ButtonLabel(const GameObject* o) {
 void Garage(Engine& engine, Words& w) {
     const VehicleSelection* garage = engine.FindComponent<VehicleSelection>();
     if (garage == nullptr || !garage->garage || !garage->garage->activeInTree()) return;
-    w.captionScene = garage->gameObject().scene();
+    w.captionScene = garage->object().scene();
     const int i = garage->vehicleIndex;
     if (i < 0 || static_cast<std::size_t>(i) >= garage->cars.size()) return;
-    const GameObject* car = garage->cars[static_cast<std::size_t>(i)].get();
+    const SceneObject* car = garage->cars[static_cast<std::size_t>(i)].get();
     std::string name;
     if (static_cast<std::size_t>(i) < garage->Selector.size() && garage->Selector[static_cast<std::size_t>(i)])
         name = ButtonLabel(garage->Selector[static_cast<std::size_t>(i)].get());
@@ -86,7 +86,7 @@ void Garage(Engine& engine, Words& w) {
     if (const DataManager* data = DataManager::GetInstance()) {
         const int mode = data->SelectedMode();
         std::string modeName;
-        if (const GameObject* m = engine.FindPath("/Canvas/ModePanel/Mode" + std::to_string(mode)))
+        if (const SceneObject* m = engine.FindPath("/Canvas/ModePanel/Mode" + std::to_string(mode)))
             if (const Text* t = m->ComponentOn<Text>()) modeName = Trimmed(t->text);
         line += " | mode: " + (modeName.empty() ? std::to_string(mode) : modeName);
     }

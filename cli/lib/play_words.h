@@ -13,9 +13,9 @@ namespace tq::play {
 
 struct Words {
     // An object drawn as this one line instead of its texts and those under it.
-    std::map<const GameObject*, std::string> lines;
+    std::map<const SceneObject*, std::string> lines;
     // Objects whose texts another line already says.
-    std::set<const GameObject*> said;
+    std::set<const SceneObject*> said;
     // A line under the canvases written over the world: the car on show and the mode (empty: none).
     std::string caption;
     // The scene the caption is about: it is shown only while no other scene's canvas is on show.

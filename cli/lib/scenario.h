@@ -195,7 +195,7 @@ Condition ParseCondition(Args& args);
 struct Place {
     enum class Kind { Object, Component, Value };
     Kind kind = Kind::Object;
-    GameObject* object = nullptr;     // Object; for Component, its owner
+    SceneObject* object = nullptr;     // Object; for Component, its owner
     Component* component = nullptr;  // Component
     // Value: the storage when it can be written (a data field or list element), and its type.
     void* data = nullptr;
@@ -208,7 +208,7 @@ struct Place {
 
     Value Read() const;
     // The object the place stands for: itself, a component's owner, or a reference's target.
-    GameObject* ObjectOf() const;
+    SceneObject* ObjectOf() const;
     // The component of a type: the place itself, a reference's target, or the object's component.
     Component* ComponentOf(const TypeInfo& type, std::string& error) const;
 };
@@ -218,7 +218,7 @@ std::string Describe(const Value& v);
 // "Text on /Canvas/Coins" or "/Canvas/Coins".
 std::string DescribeObject(const Object* o);
 // The names of an object's components, "Text, Button".
-std::string ComponentNames(const GameObject& o);
+std::string ComponentNames(const SceneObject& o);
 
 // A script's run: the session it plays on, and what it has seen.
 class Runtime {

@@ -25,7 +25,7 @@ std::string FieldNames(const TypeInfo& t) {
     return out.empty() ? "none" : out;
 }
 
-std::string ChildNames(const std::vector<std::unique_ptr<GameObject>>& children) {
+std::string ChildNames(const std::vector<std::unique_ptr<SceneObject>>& children) {
     std::string out;
     for (const auto& c : children) out += (out.empty() ? "" : ", ") + c->name;
     return out.empty() ? "none" : out;
@@ -41,13 +41,13 @@ const FieldInfo* TransformField(const std::string& name) {
         f.name = n;
         f.type = &DescOf<Vec3>();
         f.get = [get](void* obj) {
-            const Vec3 v = get(static_cast<GameObject*>(obj)->transform());
+            const Vec3 v = get(static_cast<SceneObject*>(obj)->transform());
             return DescOf<Vec3>().read(&v);
         };
         f.set = [put](void* obj, const Value& v, const AssignContext& ctx, std::string& error) {
             Vec3 x;
             if (!DescOf<Vec3>().assign(&x, v, ctx, error)) return false;
-            put(static_cast<GameObject*>(obj)->transform(), x);
+            put(static_cast<SceneObject*>(obj)->transform(), x);
             return true;
         };
         return f;
@@ -56,9 +56,9 @@ const FieldInfo* TransformField(const std::string& name) {
         make("position", [](const Transform& t) { return t.position(); }, [](Transform& t, const Vec3& v) { t.SetPosition(v); }),
         make("localPosition", [](const Transform& t) { return t.localPosition(); },
              [](Transform& t, const Vec3& v) { t.SetLocalPosition(v); }),
-        make("angles", [](const Transform& t) { return t.eulerAngles(); }, [](Transform& t, const Vec3& v) { t.SetEulerAngles(v); }),
-        make("localAngles", [](const Transform& t) { return t.localEulerAngles(); },
-             [](Transform& t, const Vec3& v) { t.SetLocalEulerAngles(v); }),
+        make("angles", [](const Transform& t) { return t.rotationAngles(); }, [](Transform& t, const Vec3& v) { t.SetRotationAngles(v); }),
+        make("localAngles", [](const Transform& t) { return t.localRotationAngles(); },
+             [](Transform& t, const Vec3& v) { t.SetLocalRotationAngles(v); }),
         make("scale", [](const Transform& t) { return t.localScale(); }, [](Transform& t, const Vec3& v) { t.SetLocalScale(v); }),
     };
     for (const auto& f : fields)
@@ -80,7 +80,7 @@ bool SplitPick(const std::string& segment, std::string& name, std::size_t& pick)
 // The object among `objects` that a path segment names: the first with that exact name, else the
 // k-th (from 0) of the same-named ones for "Name#k".
 template <typename List>
-GameObject* PickNamed(const List& objects, const std::string& segment) {
+SceneObject* PickNamed(const List& objects, const std::string& segment) {
     for (const auto& o : objects)
         if (o->name == segment) return &*o;
     std::string name;
@@ -102,8 +102,8 @@ std::vector<std::string> PathSegments(const std::string& path) {
     return segs;
 }
 
-GameObject* FindInScene(const Scene& scene, const std::string& path) {
-    GameObject* at = nullptr;
+SceneObject* FindInScene(const Scene& scene, const std::string& path) {
+    SceneObject* at = nullptr;
     for (const std::string& seg : PathSegments(path)) {
         at = at == nullptr ? PickNamed(scene.roots(), seg) : PickNamed(at->children(), seg);
         if (at == nullptr) return nullptr;
@@ -123,7 +123,7 @@ std::string PickReason(const List& objects, const std::string& segment) {
                              " (#0" + (n > 1 ? " to #" + std::to_string(n - 1) : std::string()) + ")";
 }
 
-Place ObjectPlace(GameObject* g) {
+Place ObjectPlace(SceneObject* g) {
     Place p;
     p.kind = Place::Kind::Object;
     p.object = g;
@@ -134,13 +134,13 @@ Place ComponentPlace(Component* c) {
     Place p;
     p.kind = Place::Kind::Component;
     p.component = c;
-    p.object = &c->gameObject();
+    p.object = &c->object();
     return p;
 }
 
 Place PlaceOfObject(Object* o) {
     if (auto* c = dynamic_cast<Component*>(o)) return ComponentPlace(c);
-    return ObjectPlace(dynamic_cast<GameObject*>(o));
+    return ObjectPlace(dynamic_cast<SceneObject*>(o));
 }
 
 Place FieldPlace(void* owner, const FieldInfo& f, const Place& from) {
@@ -186,7 +186,7 @@ bool Follow(const Place& p, const std::string& where, Place& out, std::string& e
 }
 
 bool StepObject(Place& p, const AddressStep& s, const std::string& where, std::string& error) {
-    GameObject& g = *p.object;
+    SceneObject& g = *p.object;
     if (s.isIndex) {
         error = where + " is the object " + g.Path() + ": an index needs a list";
         return false;
@@ -221,7 +221,7 @@ bool StepRecord(Place& p, void* record, const TypeInfo& info, const AddressStep&
     const FieldInfo* f = info.FindField(s.name);
     if (f == nullptr && p.kind == Place::Kind::Component && p.component == record) {
         if (const FieldInfo* t = TransformField(s.name)) {
-            p = FieldPlace(&p.component->gameObject(), *t, p);
+            p = FieldPlace(&p.component->object(), *t, p);
             return true;
         }
     }
@@ -341,7 +341,7 @@ std::vector<Scene*> ScenesOf(Engine& e, const Address& a, std::string& error) {
 
 // Why a path does not lead to an object: the first segment that is missing, and what is there.
 std::string MissingPath(const std::vector<Scene*>& scenes, const std::vector<std::string>& segs, const Address& a) {
-    GameObject* at = nullptr;
+    SceneObject* at = nullptr;
     std::string pickReason;
     for (Scene* s : scenes) {
         if (at == nullptr) at = PickNamed(s->roots(), segs[0]);
@@ -356,7 +356,7 @@ std::string MissingPath(const std::vector<Scene*>& scenes, const std::vector<std
                (pickReason.empty() ? " (roots: " + (roots.empty() ? "none" : roots) + ")" : pickReason);
     }
     for (std::size_t i = 1; i < segs.size(); ++i) {
-        GameObject* next = PickNamed(at->children(), segs[i]);
+        SceneObject* next = PickNamed(at->children(), segs[i]);
         if (next == nullptr) {
             const std::string why = PickReason(at->children(), segs[i]);
             return "no object " + Quoted(segs[i]) + " under " + at->Path() +
@@ -459,7 +459,7 @@ Address ParseAddress(const std::string& text) {
 std::vector<Component*> LiveComponents(Engine& e, const TypeInfo& type) {
     std::vector<Component*> all = e.FindComponents(type, false);
     for (Component* c : e.FindComponents(type, true))
-        if (!c->gameObject().activeInTree()) all.push_back(c);
+        if (!c->object().activeInTree()) all.push_back(c);
     return all;
 }
 
@@ -493,7 +493,7 @@ bool Runtime::Resolve(const Address& a, Place& place, std::string& error) {
     for (std::size_t cut : cuts) {
         const std::string objectPath = dir + lastSeg.substr(0, cut);
         for (Scene* s : scenes) {
-            if (GameObject* g = FindInScene(*s, objectPath)) {
+            if (SceneObject* g = FindInScene(*s, objectPath)) {
                 std::vector<AddressStep> steps;
                 try {
                     steps = ParseSteps(lastSeg.substr(cut));
@@ -563,7 +563,7 @@ Value Place::Read() const {
     return data != nullptr && type != nullptr ? type->read(data) : value;
 }
 
-GameObject* Place::ObjectOf() const {
+SceneObject* Place::ObjectOf() const {
     if (kind != Kind::Value) return object;
     Place target;
     std::string error;
@@ -592,7 +592,7 @@ Component* Place::ComponentOf(const TypeInfo& t, std::string& error) const {
 
 // ------------------------------------------------------------------ descriptions
 
-std::string ComponentNames(const GameObject& o) {
+std::string ComponentNames(const SceneObject& o) {
     std::string out;
     for (const auto& c : o.components()) out += (out.empty() ? "" : ", ") + c->typeInfo().name;
     return out.empty() ? "none" : out;
@@ -600,8 +600,8 @@ std::string ComponentNames(const GameObject& o) {
 
 std::string DescribeObject(const Object* o) {
     if (o == nullptr) return "null";
-    if (const auto* c = dynamic_cast<const Component*>(o)) return c->typeInfo().name + " on " + c->gameObject().Path();
-    if (const auto* g = dynamic_cast<const GameObject*>(o)) return g->Path();
+    if (const auto* c = dynamic_cast<const Component*>(o)) return c->typeInfo().name + " on " + c->object().Path();
+    if (const auto* g = dynamic_cast<const SceneObject*>(o)) return g->Path();
     return "<object>";
 }
 

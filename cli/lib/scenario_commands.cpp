@@ -88,7 +88,7 @@ Step SceneRequest(Args& a, const char* kind) {
             if (k == "load") {
                 r.byIndex ? e.LoadScene(r.index) : e.LoadScene(r.name);
             } else {
-                r.byIndex ? e.LoadSceneAdditive(r.index) : e.LoadSceneAdditive(r.name);
+                r.byIndex ? e.LoadSceneAlongside(r.index) : e.LoadSceneAlongside(r.name);
             }
         }
         // The engine carries out scene requests at the end of a frame.
@@ -105,7 +105,7 @@ Step SceneRequest(Args& a, const char* kind) {
 }
 
 // Resolves an address to an object, for the commands that act on objects.
-bool ObjectAt(Runtime& rt, const Address& a, GameObject*& out, std::string& error) {
+bool ObjectAt(Runtime& rt, const Address& a, SceneObject*& out, std::string& error) {
     Place p;
     if (!rt.Resolve(a, p, error)) return false;
     out = p.ObjectOf();
@@ -117,13 +117,13 @@ bool ObjectAt(Runtime& rt, const Address& a, GameObject*& out, std::string& erro
 }
 
 // Why a player could not touch the object: it or a parent is inactive.
-std::string InactiveReason(const GameObject& g) {
-    for (const GameObject* o = &g; o != nullptr; o = o->parent())
+std::string InactiveReason(const SceneObject& g) {
+    for (const SceneObject* o = &g; o != nullptr; o = o->parent())
         if (!o->activeOwn()) return o == &g ? g.Path() + " is inactive" : g.Path() + " is inside the inactive " + o->Path();
     return g.Path() + " is inactive";
 }
 
-bool HasPointerHandler(const GameObject& g) {
+bool HasPointerHandler(const SceneObject& g) {
     for (const auto& c : g.components())
         if (dynamic_cast<PointerHandler*>(c.get()) != nullptr) return true;
     return false;
@@ -139,13 +139,13 @@ Step PointerStep(Args& a, const char* kind) {
     }
     return [addr, dx, dy, k](Runtime& rt) {
         if (Outcome o = NotQuit(rt); !o.ok) return o;
-        GameObject* g = nullptr;
+        SceneObject* g = nullptr;
         std::string error;
         if (!ObjectAt(rt, addr, g, error)) return Outcome::Fail(error);
         if (!g->activeInTree()) return Outcome::Fail(InactiveReason(*g));
         if (!HasPointerHandler(*g))
             return Outcome::Fail("no component of " + g->Path() + " takes pointer events (components: " + ComponentNames(*g) + ")");
-        PointerEventData e;
+        PointerEvent e;
         if (k == "drag")
             SendDrag(*g, Vec2(static_cast<float>(dx), static_cast<float>(dy)));
         else if (k == "pointer-down")
@@ -179,13 +179,13 @@ Outcome Call(Runtime& rt, const Address& addr, const std::string& op, const std:
     void* target = nullptr;
     const OperationInfo* info = nullptr;
     std::string known;
-    GameObject* g = p.kind == Place::Kind::Object ? p.object : nullptr;
+    SceneObject* g = p.kind == Place::Kind::Object ? p.object : nullptr;
     Component* c = p.kind == Place::Kind::Component ? p.component : nullptr;
     if (p.kind == Place::Kind::Value) {
         const Value v = p.Read();
         if (v.IsObject() && v.AsObject() != nullptr) {
             c = dynamic_cast<Component*>(v.AsObject());
-            g = dynamic_cast<GameObject*>(v.AsObject());
+            g = dynamic_cast<SceneObject*>(v.AsObject());
         } else if (p.data != nullptr && p.type != nullptr && p.type->record != nullptr &&
                    (p.type->kind == TypeDesc::Kind::Record || p.type->kind == TypeDesc::Kind::Asset)) {
             target = p.type->kind == TypeDesc::Kind::Asset ? p.type->derefAsset(p.data) : p.data;
@@ -234,7 +234,7 @@ Outcome Set(Runtime& rt, const Address& addr, const Args::ValueArg& arg) {
 
 // ------------------------------------------------------------------ print and dump
 
-void DumpObject(std::ostream& out, const GameObject& g, int depth) {
+void DumpObject(std::ostream& out, const SceneObject& g, int depth) {
     out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << (g.activeOwn() ? "[x] " : "[ ] ") << g.name;
     if (!g.components().empty()) out << "  (" << ComponentNames(g) << ")";
     if (const Text* t = g.ComponentOn<Text>()) out << "  " << Quoted(t->text);
@@ -263,14 +263,14 @@ void Print(Runtime& rt, const Address& addr) {
         return;
     }
     if (p.kind == Place::Kind::Object) {
-        const GameObject& g = *p.object;
+        const SceneObject& g = *p.object;
         out << " = object " << g.Path() << (g.activeOwn() ? " active" : " inactive")
             << (g.activeOwn() && !g.activeInTree() ? " (inactive in the hierarchy)" : "") << ", tag " << g.tag
             << ", components: " << ComponentNames(g) << "; children: ";
         std::string children;
         for (const auto& c : g.children()) children += (children.empty() ? "" : ", ") + c->name;
         out << (children.empty() ? "none" : children) << "\n";
-        const Vec3 position = g.transform().position(), angles = g.transform().eulerAngles(), scale = g.transform().localScale();
+        const Vec3 position = g.transform().position(), angles = g.transform().rotationAngles(), scale = g.transform().localScale();
         out << "    position " << Describe(DescOf<Vec3>().read(&position)) << ", angles " << Describe(DescOf<Vec3>().read(&angles))
             << ", scale " << Describe(DescOf<Vec3>().read(&scale)) << "\n";
         ScreenRect r;
@@ -445,7 +445,7 @@ const bool registered = [] {
             if (!rt.Resolve(addr, p, error)) return Outcome::Fail(error);
             auto* b = static_cast<Button*>(p.ComponentOf(Registry::Of<Button>(), error));
             if (b == nullptr) return Outcome::Fail(error);
-            GameObject& g = b->gameObject();
+            SceneObject& g = b->object();
             if (!g.activeInTree()) return Outcome::Fail("the button cannot be pressed: " + InactiveReason(g));
             if (!b->enabled()) return Outcome::Fail("the button cannot be pressed: the Button of " + g.Path() + " is disabled");
             if (!b->interactable) return Outcome::Fail("the button cannot be pressed: " + g.Path() + " is not interactable");
@@ -469,17 +469,17 @@ const bool registered = [] {
         const Address addr = a.Addr("ADDRESS");
         const bool on = a.Bool("true|false");
         return [addr, on](Runtime& rt) {
-            GameObject* g = nullptr;
+            SceneObject* g = nullptr;
             std::string error;
             if (!ObjectAt(rt, addr, g, error)) return Outcome::Fail(error);
             if (!on) {
-                g->SetActive(false);
+                g->SetActiveFlag(false);
                 return Outcome::Pass();
             }
             // The object first, then its inactive parents outwards: the callbacks run once, when
             // the outermost parent makes the whole chain active.
-            for (GameObject* o = g; o != nullptr; o = o->parent())
-                if (!o->activeOwn()) o->SetActive(true);
+            for (SceneObject* o = g; o != nullptr; o = o->parent())
+                if (!o->activeOwn()) o->SetActiveFlag(true);
             return Outcome::Pass();
         };
     });

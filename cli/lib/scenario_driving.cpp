@@ -32,7 +32,7 @@ CarController* SpawnedCar(Engine& engine) {
     return engine.FindComponent<CarController>();
 }
 
-bool ObjectAt(Runtime& rt, const Address& a, GameObject*& out, std::string& error) {
+bool ObjectAt(Runtime& rt, const Address& a, SceneObject*& out, std::string& error) {
     Place p;
     if (!rt.Resolve(a, p, error)) return false;
     out = p.ObjectOf();
@@ -74,7 +74,7 @@ const bool registered = [] {
             const Address where = a.Addr("ADDRESS");
             a.End();
             return [what, where](Runtime& rt) {
-                GameObject *o = nullptr, *target = nullptr;
+                SceneObject *o = nullptr, *target = nullptr;
                 std::string error;
                 if (!ObjectAt(rt, what, o, error) || !ObjectAt(rt, where, target, error)) return Outcome::Fail(error);
                 o->transform().SetPositionAndRotation(target->transform().position(), target->transform().rotation());
@@ -89,7 +89,7 @@ const bool registered = [] {
         if (!a.Empty()) yaw = static_cast<float>(a.Number("YAW"));
         a.End();
         return [what, p, yaw](Runtime& rt) {
-            GameObject* o = nullptr;
+            SceneObject* o = nullptr;
             std::string error;
             if (!ObjectAt(rt, what, o, error)) return Outcome::Fail(error);
             o->transform().SetPosition(p);

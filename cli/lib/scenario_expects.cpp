@@ -63,10 +63,10 @@ bool Target(Runtime& rt, const Address& a, Place& p, std::string& error) {
     if (auto* c = dynamic_cast<Component*>(v.AsObject())) {
         t.kind = Place::Kind::Component;
         t.component = c;
-        t.object = &c->gameObject();
+        t.object = &c->object();
     } else {
         t.kind = Place::Kind::Object;
-        t.object = dynamic_cast<GameObject*>(v.AsObject());
+        t.object = dynamic_cast<SceneObject*>(v.AsObject());
     }
     p = t;
     return true;
@@ -350,8 +350,8 @@ const bool registered = [] {
             if (byAddress) {
                 Place q;
                 if (!rt.Resolve(other, q, error)) return Outcome::Fail(error);
-                const GameObject* mine = p.ObjectOf();
-                const GameObject* theirs = q.ObjectOf();
+                const SceneObject* mine = p.ObjectOf();
+                const SceneObject* theirs = q.ObjectOf();
                 if (mine != nullptr && mine == theirs) return Outcome::Pass();
                 return Outcome::Mismatch(other.text, Describe(got));
             }
@@ -472,11 +472,11 @@ const bool registered = [] {
     });
     RegisterExpect("timescale", "expect timescale X", [](Args& a) -> Condition {
         const Expected want = a.ExpectedValue("X");
-        return [want](Runtime& rt) { return want.Check(Value(static_cast<double>(rt.engine().time().timeScale))); };
+        return [want](Runtime& rt) { return want.Check(Value(static_cast<double>(rt.engine().time().gameTimeScale))); };
     });
     RegisterExpect("listener-volume", "expect listener-volume X", [](Args& a) -> Condition {
         const Expected want = a.ExpectedValue("X");
-        return [want](Runtime&) { return want.Check(Value(static_cast<double>(AudioListener::volume()))); };
+        return [want](Runtime&) { return want.Check(Value(static_cast<double>(SoundListener::volume()))); };
     });
     RegisterExpect("quality", "expect quality N", [](Args& a) -> Condition {
         const Expected want = a.ExpectedValue("N");

@@ -29,7 +29,7 @@ struct Hands {
 
 std::string PointText(Vec2 p) { return "(" + FormatNumber(p.x) + ", " + FormatNumber(p.y) + ")"; }
 
-bool WidgetAt(Runtime& rt, const Address& addr, GameObject*& g, ScreenRect& rect, std::string& error) {
+bool WidgetAt(Runtime& rt, const Address& addr, SceneObject*& g, ScreenRect& rect, std::string& error) {
     Place p;
     if (!rt.Resolve(addr, p, error)) return false;
     g = p.ObjectOf();
@@ -46,9 +46,9 @@ bool WidgetAt(Runtime& rt, const Address& addr, GameObject*& g, ScreenRect& rect
 
 // What a touch at a point reaches, for messages.
 std::string Reached(Vec2 point) {
-    GameObject* hit = HitTest(point);
+    SceneObject* hit = HitTest(point);
     if (hit == nullptr) return "a tap at " + PointText(point) + " reaches nothing";
-    GameObject* receiver = TouchReceiver(*hit);
+    SceneObject* receiver = TouchReceiver(*hit);
     std::string out = "a tap at " + PointText(point) + " hits " + hit->Path();
     if (receiver == nullptr) return out + ", which takes no touches";
     return receiver == hit ? out : out + " and goes to " + receiver->Path();
@@ -110,7 +110,7 @@ const bool registered = [] {
         const Address addr = a.Addr("ADDRESS");
         return [addr](Runtime& rt) {
             if (rt.session().HasQuit()) return Outcome::Fail("the app has quit: boot starts it again");
-            GameObject* g = nullptr;
+            SceneObject* g = nullptr;
             ScreenRect rect;
             std::string error;
             if (!WidgetAt(rt, addr, g, rect, error)) return Outcome::Fail(error);
@@ -123,12 +123,12 @@ const bool registered = [] {
         const Address addr = a.Addr("ADDRESS");
         const bool want = a.Bool("true|false");
         return [addr, want](Runtime& rt) {
-            GameObject* g = nullptr;
+            SceneObject* g = nullptr;
             ScreenRect rect;
             std::string error;
             if (!WidgetAt(rt, addr, g, rect, error)) return Outcome::Fail(error);
             const Vec2 centre = rect.Centre();
-            GameObject* hit = HitTest(centre);
+            SceneObject* hit = HitTest(centre);
             const bool reached = hit != nullptr && TouchReceiver(*hit) == g;
             const Button* b = g->ComponentOn<Button>();
             const bool pressable = b == nullptr || b->CanPress();

@@ -26,7 +26,7 @@ struct MaterialSource {
 const Material* MaterialAt(Runtime& rt, const MaterialSource& src, std::string& what, std::string& error) {
     if (src.sky) {
         what = "the sky";
-        const Material* m = RenderSettings::skyboxMaterial();
+        const Material* m = SceneSky::skyMaterialNow();
         if (m == nullptr) error = "the active scene has no sky material";
         return m;
     }
@@ -42,7 +42,7 @@ const Material* MaterialAt(Runtime& rt, const MaterialSource& src, std::string& 
     auto* r = static_cast<Visual*>(p.ComponentOf(Registry::Of<Visual>(), error));
     if (r == nullptr) return nullptr;
     what = "the material of " + DescribeObject(r);
-    const Material* m = r->sharedMaterial().get();
+    const Material* m = r->commonMaterial().get();
     if (m == nullptr) error = DescribeObject(r) + " has no material";
     return m;
 }
@@ -94,8 +94,8 @@ bool WholeProperty(const Material& m, PropertyKind kind, const std::string& name
         out = ColorValue(m.color);
         return true;
     }
-    if (name == "mainTexture" && is(PropertyKind::Texture)) {
-        out = Value(m.mainTexture);
+    if (name == "baseTexture" && is(PropertyKind::Texture)) {
+        out = Value(m.baseTexture);
         return true;
     }
     if (auto it = m.floats.find(name); it != m.floats.end() && is(PropertyKind::Float)) {
@@ -124,7 +124,7 @@ bool WholeProperty(const Material& m, PropertyKind kind, const std::string& name
 std::vector<const SoundSource*> SourcesAt(const Place& p, std::string& error) {
     if (p.kind == Place::Kind::Component)
         if (const auto* s = dynamic_cast<const SoundSource*>(p.component)) return {s};
-    const GameObject* g = p.ObjectOf();
+    const SceneObject* g = p.ObjectOf();
     if (g == nullptr) {
         error = "expected an object with an SoundSource, found " + Describe(p.Read());
         return {};
@@ -158,7 +158,7 @@ const bool registered = [] {
             bool isColor = false;
             if (!MaterialProperty(*m, kind, property, got, isColor))
                 return Outcome::Fail(what + " (" + Quoted(m->name) + ") has no property " + Quoted(property) + " (floats: " +
-                                     Keys(m->floats) + "; colours: color, " + Keys(m->colors) + "; textures: mainTexture, " +
+                                     Keys(m->floats) + "; colours: color, " + Keys(m->colors) + "; textures: baseTexture, " +
                                      Keys(m->textures) + "; matrices: " + Keys(m->matrices) + "; offsets: " + Keys(m->textureOffsets) +
                                      ")");
             // A colour may be written "#RRGGBB" or "#RRGGBBAA".
@@ -215,7 +215,7 @@ const bool registered = [] {
                 if (const auto* im = dynamic_cast<const Image*>(p.component)) return want.Check(Value(im->sprite));
                 if (const auto* sr = dynamic_cast<const SpriteVisual*>(p.component)) return want.Check(Value(sr->sprite));
             }
-            const GameObject* g = p.ObjectOf();
+            const SceneObject* g = p.ObjectOf();
             if (g == nullptr) return Outcome::Fail(addr.text + " is " + Describe(p.Read()) + ", not an object");
             if (const auto* im = g->ComponentOn<Image>()) return want.Check(Value(im->sprite));
             if (const auto* sr = g->ComponentOn<SpriteVisual>()) return want.Check(Value(sr->sprite));

@@ -109,7 +109,7 @@ PoseCheck ReadPose(Args& a, double tolerance, const char* unit) {
     return c;
 }
 
-bool PoseTarget(Runtime& rt, const PoseCheck& c, GameObject*& g, glm::dvec3& want, std::string& error) {
+bool PoseTarget(Runtime& rt, const PoseCheck& c, SceneObject*& g, glm::dvec3& want, std::string& error) {
     Place p;
     if (!rt.Resolve(c.addr, p, error)) return false;
     g = p.ObjectOf();
@@ -121,7 +121,7 @@ bool PoseTarget(Runtime& rt, const PoseCheck& c, GameObject*& g, glm::dvec3& wan
 }
 
 Outcome CheckPosition(Runtime& rt, const PoseCheck& c) {
-    GameObject* g = nullptr;
+    SceneObject* g = nullptr;
     glm::dvec3 want;
     std::string error;
     if (!PoseTarget(rt, c, g, want, error)) return Outcome::Fail(error);
@@ -135,7 +135,7 @@ Outcome CheckPosition(Runtime& rt, const PoseCheck& c) {
 }
 
 Outcome CheckRotation(Runtime& rt, const PoseCheck& c) {
-    GameObject* g = nullptr;
+    SceneObject* g = nullptr;
     glm::dvec3 want;
     std::string error;
     if (!PoseTarget(rt, c, g, want, error)) return Outcome::Fail(error);
@@ -176,7 +176,7 @@ bool CountAt(Runtime& rt, const Address& addr, std::size_t& n, std::string& erro
             return false;
         }
     }
-    GameObject* g = p.ObjectOf();
+    SceneObject* g = p.ObjectOf();
     if (g == nullptr) {
         error = addr.text + " is " + Describe(p.Read()) + ": a count needs an object or a list";
         return false;

@@ -17,7 +17,7 @@ void ScenarioProbe::OnFirstFrame() {
 
 void ScenarioProbe::Update() {
     ++frames;
-    if (!watchKey.empty() && Input::GetKey(watchKey)) ++keyFrames;
+    if (!watchKey.empty() && Input::GetKey(watchKey)) ++curveKeys;
 }
 
 void ScenarioProbe::OnAppPause(bool paused) { engine().log().Info(label + (paused ? " paused" : " resumed")); }
@@ -36,13 +36,13 @@ void ScenarioProbe::Event(std::string name) { Analytics::Get().LogEvent(name); }
 void ScenarioProbe::EventWith(std::string name, std::string key, std::string value) {
     Analytics::Get().LogEvent(name, {{std::move(key), std::move(value)}});
 }
-void ScenarioProbe::OpenUrl(std::string url) { engine().device().OpenURL(url); }
+void ScenarioProbe::OpenLink(std::string url) { engine().device().OpenLink(url); }
 void ScenarioProbe::SetTimeScale(float s) { engine().time().SetScale(s); }
 void ScenarioProbe::SetQuality(int level) { engine().device().qualityLevel = level; }
-void ScenarioProbe::SetListenerVolume(float v) { AudioListener::SetVolume(v); }
+void ScenarioProbe::SetListenerVolume(float v) { SoundListener::SetVolume(v); }
 
 void ScenarioProbe::ShowPanel() {
-    if (panel) panel->SetActive(true);
+    if (panel) panel->SetActiveFlag(true);
 }
 
 void ScenarioProbe::RingLater(float seconds) {

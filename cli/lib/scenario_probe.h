@@ -46,22 +46,22 @@ public:
     std::vector<ProbeEntry> entries;
     std::shared_ptr<ProbeRules> rules;
     Ref<Text> output;       // shows the count
-    Ref<GameObject> panel;  // a panel the probe shows
+    Ref<SceneObject> panel;  // a panel the probe shows
     ProbeMode mode = ProbeMode::Idle;
     std::string saveKey;    // when set, the count is saved under it and read back at the start
     Vec2 dragged{0, 0};     // the sum of the drags received
     int pointerDowns = 0, pointerUps = 0;
     int frames = 0;
     std::string watchKey;  // a key the probe looks at each frame
-    int keyFrames = 0;     // the frames in which it was held
+    int curveKeys = 0;     // the frames in which it was held
 
     void OnFirstFrame() override;
     void Update() override;
     void OnAppPause(bool paused) override;
     void OnAppQuit() override;
-    void OnPointerDown(PointerEventData&) override { ++pointerDowns; }
-    void OnPointerUp(PointerEventData&) override { ++pointerUps; }
-    void OnDrag(PointerEventData& e) override { dragged += e.delta; }
+    void OnPress(PointerEvent&) override { ++pointerDowns; }
+    void OnRelease(PointerEvent&) override { ++pointerUps; }
+    void OnDrag(PointerEvent& e) override { dragged += e.delta; }
 
     int Count() const { return count_; }
     void SetCount(int c);  // shows the count on the output and saves it
@@ -72,7 +72,7 @@ public:
     void Error(std::string text);
     void Event(std::string name);
     void EventWith(std::string name, std::string key, std::string value);  // an event with one parameter
-    void OpenUrl(std::string url);
+    void OpenLink(std::string url);
     void SetTimeScale(float s);
     void SetQuality(int level);
     void SetListenerVolume(float v);
@@ -99,7 +99,7 @@ public:
         b.Field("pointerUps", &ScenarioProbe::pointerUps);
         b.Field("frames", &ScenarioProbe::frames);
         b.Field("watchKey", &ScenarioProbe::watchKey);
-        b.Field("keyFrames", &ScenarioProbe::keyFrames);
+        b.Field("curveKeys", &ScenarioProbe::curveKeys);
         b.Property("count", &ScenarioProbe::Count, &ScenarioProbe::SetCount);
         b.Operation("Increment", &ScenarioProbe::Increment);
         b.Operation("Add", &ScenarioProbe::Add);
@@ -108,7 +108,7 @@ public:
         b.Operation("Error", &ScenarioProbe::Error);
         b.Operation("Event", &ScenarioProbe::Event);
         b.Operation("EventWith", &ScenarioProbe::EventWith);
-        b.Operation("OpenUrl", &ScenarioProbe::OpenUrl);
+        b.Operation("OpenLink", &ScenarioProbe::OpenLink);
         b.Operation("SetTimeScale", &ScenarioProbe::SetTimeScale);
         b.Operation("SetQuality", &ScenarioProbe::SetQuality);
         b.Operation("SetListenerVolume", &ScenarioProbe::SetListenerVolume);

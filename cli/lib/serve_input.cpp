@@ -24,20 +24,20 @@ namespace {
 // Calls `f` on every live pointer handler of an object; kept as handles, since a handler may
 // destroy what it is on.
 template <typename F>
-void ForHandlers(GameObject& o, F f) {
+void ForHandlers(SceneObject& o, F f) {
     std::vector<Ref<Component>> comps;
     for (const auto& c : o.components()) comps.emplace_back(c.get());
     for (auto& r : comps)
-        if (auto* h = dynamic_cast<PointerHandler*>(r.get()); h != nullptr && r->isActiveAndEnabled()) f(*h);
+        if (auto* h = dynamic_cast<PointerHandler*>(r.get()); h != nullptr && r->isLive()) f(*h);
 }
 
-GameObject* ReceiverAt(Vec2 p) {
-    GameObject* hit = HitTest(p);
+SceneObject* ReceiverAt(Vec2 p) {
+    SceneObject* hit = HitTest(p);
     return hit != nullptr ? TouchReceiver(*hit) : nullptr;
 }
 
 // A slider or scroll bar follows the finger along its longer side.
-float Along(GameObject& o, Vec2 p) {
+float Along(SceneObject& o, Vec2 p) {
     ScreenRect r;
     if (!WidgetScreenRect(o, r)) return 0;
     const Vec2 size = r.Size();
@@ -48,21 +48,21 @@ float Along(GameObject& o, Vec2 p) {
     return std::clamp(t, 0.0f, 1.0f);
 }
 
-void Follow(GameObject& o, Vec2 p) {
-    if (auto* s = o.ComponentOn<Slider>(); s != nullptr && s->isActiveAndEnabled() && s->interactable)
+void Follow(SceneObject& o, Vec2 p) {
+    if (auto* s = o.ComponentOn<Slider>(); s != nullptr && s->isLive() && s->interactable)
         s->SetValue(s->minValue + (s->maxValue - s->minValue) * Along(o, p));
-    else if (auto* b = o.ComponentOn<Scrollbar>(); b != nullptr && b->isActiveAndEnabled())
+    else if (auto* b = o.ComponentOn<Scrollbar>(); b != nullptr && b->isLive())
         b->SetValue(Along(o, p));
 }
 
-bool TakesDrags(GameObject& o) {
+bool TakesDrags(SceneObject& o) {
     if (o.ComponentOn<Slider>() != nullptr || o.ComponentOn<Scrollbar>() != nullptr) return true;
     for (const auto& c : o.components())
-        if (c->isActiveAndEnabled() && dynamic_cast<const PointerHandler*>(c.get()) != nullptr) return true;
+        if (c->isLive() && dynamic_cast<const PointerHandler*>(c.get()) != nullptr) return true;
     return false;
 }
 
-bool Within(const GameObject* o, const GameObject& root) {
+bool Within(const SceneObject* o, const SceneObject& root) {
     for (; o != nullptr; o = o->parent())
         if (o == &root) return true;
     return false;
@@ -70,10 +70,10 @@ bool Within(const GameObject* o, const GameObject& root) {
 
 // The level list whose window the topmost raycast target at `p` lies in, if any.
 ListManager* ListUnder(Engine& engine, Vec2 p) {
-    GameObject* hit = HitTest(p);
+    SceneObject* hit = HitTest(p);
     if (hit == nullptr) return nullptr;
     for (ListManager* list : engine.FindComponents<ListManager>())
-        if (list->isActiveAndEnabled() && list->Mask && list->scrollbar && Within(hit, list->Mask->gameObject()))
+        if (list->isLive() && list->Mask && list->scrollbar && Within(hit, list->Mask->object()))
             return list;
     return nullptr;
 }
@@ -82,7 +82,7 @@ ListManager* ListUnder(Engine& engine, Vec2 p) {
 // towards the list's start shows the later levels.
 void Scroll(ListManager& list, Vec2 delta) {
     ScreenRect window;
-    if (!WidgetScreenRect(list.Mask->gameObject(), window)) return;
+    if (!WidgetScreenRect(list.Mask->object(), window)) return;
     const bool horizontal = list.Direction == LISTDIRECTION::HORIZONTAL;
     const float layout = horizontal ? list.Mask->size.x : list.Mask->size.y;
     const float screen = horizontal ? window.Size().x : window.Size().y;
@@ -128,12 +128,12 @@ void ServeInput::Pointer(const PointerInput& m, Engine& engine) {
         if (it != presses_.end()) presses_.erase(it);  // a lost release: this press starts afresh
         // A full-screen ad covers the game: only its own close reaches anything.
         if (const auto* net = engine.GetModule<ads::AdNetwork>(); net != nullptr && net->ScreenUp()) return;
-        GameObject* receiver = ReceiverAt(p);
+        SceneObject* receiver = ReceiverAt(p);
         ListManager* list = ListUnder(engine, p);
         if (receiver == nullptr && list == nullptr) return;
-        Press press{Ref<GameObject>(receiver), Ref<Component>(list), p, p, false};
+        Press press{Ref<SceneObject>(receiver), Ref<Component>(list), p, p, false};
         if (receiver != nullptr) {
-            PointerEventData e;
+            PointerEvent e;
             e.position = p;
             SendPointerDown(*receiver, e);
             if (press.receiver) Follow(*receiver, p);
@@ -147,15 +147,15 @@ void ServeInput::Pointer(const PointerInput& m, Engine& engine) {
         if (!press.dragging && glm::length(p - press.start) >= kDragSlop) {
             press.dragging = true;
             if (press.receiver) {
-                PointerEventData e;
+                PointerEvent e;
                 e.position = press.last;
                 e.pointerPress = press.receiver.get();
-                ForHandlers(*press.receiver, [&](PointerHandler& h) { h.OnBeginDrag(e); });
+                ForHandlers(*press.receiver, [&](PointerHandler& h) { h.OnDragStart(e); });
             }
         }
         if (press.dragging) {
             if (press.receiver && TakesDrags(*press.receiver)) {
-                PointerEventData e;
+                PointerEvent e;
                 e.position = p;
                 e.delta = p - press.last;
                 e.pointerPress = press.receiver.get();
@@ -173,17 +173,17 @@ void ServeInput::Pointer(const PointerInput& m, Engine& engine) {
         return;
     }
     // Up: the release goes to the pressed control; a tap when it ends on that same control.
-    Ref<GameObject> keep = press.receiver;
+    Ref<SceneObject> keep = press.receiver;
     const bool dragged = press.dragging;
     presses_.erase(it);
-    PointerEventData e;
+    PointerEvent e;
     e.position = p;
     e.pointerPress = keep.get();
-    if (dragged) ForHandlers(*keep, [&](PointerHandler& h) { h.OnEndDrag(e); });
+    if (dragged) ForHandlers(*keep, [&](PointerHandler& h) { h.OnDragEnd(e); });
     if (!keep) return;
     SendPointerUp(*keep, e);
     if (!keep || dragged || ReceiverAt(p) != keep.get()) return;
-    ForHandlers(*keep, [&](PointerHandler& h) { h.OnPointerClick(e); });
+    ForHandlers(*keep, [&](PointerHandler& h) { h.OnTap(e); });
     if (!keep) return;
     if (auto* b = keep->ComponentOn<Button>()) b->Press();
 }
@@ -202,14 +202,14 @@ void ServeInput::Key(const KeyInput& k, Engine& engine) {
 void ServeInput::Escape(Engine& engine) {
     if (play::CloseAdScreen(engine)) return;
     const ReachedTop top = TopReached(engine);
-    EscapeOn(top.canvas, top.controls, [](GameObject& o) {
+    EscapeOn(top.canvas, top.controls, [](SceneObject& o) {
         if (Button* b = o.ComponentOn<Button>()) b->Press();
     });
 }
 
 void ServeInput::TogglePause() {
     GamePlayManager* game = GamePlayManager::GetInstance();
-    if (game == nullptr || !game->gameObject().activeInTree()) return;
+    if (game == nullptr || !game->object().activeInTree()) return;
     const auto& panels = game->gamePanels;
     if (panels.size() > GamePlayManager::kPausePanel && Shown(panels[GamePlayManager::kPausePanel])) game->GameResume();
     else if (panels.size() > GamePlayManager::kHud && Shown(panels[GamePlayManager::kHud])) game->GamePause();

@@ -30,7 +30,7 @@ public:
 
 private:
     struct Press {
-        Ref<GameObject> receiver;  // may be empty for a press on the list's empty window
+        Ref<SceneObject> receiver;  // may be empty for a press on the list's empty window
         Ref<Component> list;       // the level list the press started on, if any
         Vec2 start{0, 0}, last{0, 0};
         bool dragging = false;

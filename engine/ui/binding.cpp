@@ -5,7 +5,7 @@
 namespace tq {
 
 bool Binding::Invoke(Engine& engine, const Value* eventValue) const {
-    GameObject* g = target.get();
+    SceneObject* g = target.get();
     if (g == nullptr) {
         engine.log().Error("Binding of \"" + operation + "\" has no target");
         return false;
@@ -31,7 +31,7 @@ bool Binding::Invoke(Engine& engine, const Value* eventValue) const {
     }
     AssignContext ctx;
     ctx.resolveObject = [&engine](const std::string& path, std::string& e) -> Object* {
-        GameObject* o = engine.FindPath(path);
+        SceneObject* o = engine.FindPath(path);
         if (o == nullptr) e = "no object at \"" + path + "\"";
         return o;
     };
@@ -69,7 +69,7 @@ const TypeDesc& TypeDescFor<Binding>::Get() {
                 e = "a binding needs a \"target\" path";
                 return false;
             }
-            if (!DescOf<Ref<GameObject>>().assign(&b.target, tg->second, ctx, e)) {
+            if (!DescOf<Ref<SceneObject>>().assign(&b.target, tg->second, ctx, e)) {
                 e = "target: " + e;
                 return false;
             }
@@ -83,7 +83,7 @@ const TypeDesc& TypeDescFor<Binding>::Get() {
             }
             if (auto a = m.find("argument"); a != m.end()) b.argument = a->second;
             // The operation must exist on the target (checked when the target is already known).
-            if (GameObject* g = b.target.get()) {
+            if (SceneObject* g = b.target.get()) {
                 bool found = false;
                 for (const auto& c : g->components())
                     if ((type == nullptr || c->typeInfo().IsA(*type)) && c->typeInfo().FindOperation(b.operation) != nullptr)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/event.h"
-#include "engine/game_object.h"
+#include "engine/scene_object.h"
 #include "engine/registry.h"
 
 namespace tq {
@@ -17,7 +17,7 @@ namespace tq {
 class Engine;
 
 struct Binding {
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     std::string component;
     std::string operation;
     std::optional<Value> argument;
@@ -40,9 +40,9 @@ public:
     std::vector<Binding> bindings;
     Event<Args...> listeners;
 
-    typename Event<Args...>::Token AddListener(std::function<void(Args...)> f) { return listeners.Add(std::move(f)); }
+    typename Event<Args...>::Token Connect(std::function<void(Args...)> f) { return listeners.Add(std::move(f)); }
     void RemoveListener(typename Event<Args...>::Token t) { listeners.Remove(t); }
-    void RemoveAllListeners() { listeners.Clear(); }
+    void DisconnectAll() { listeners.Clear(); }
 
     void Invoke(Engine& engine, Args... args) {
         const auto copy = bindings;  // a handler may rebind

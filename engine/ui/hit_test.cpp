@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/class_memo.h"
 #include "engine/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
@@ -29,7 +30,7 @@ struct Frame {
 
 Frame RootFrame(const Canvas& canvas) {
     const Vec2 screen = ScreenSize();
-    const Vec2 ref = canvas.referenceResolution;
+    const Vec2 ref = canvas.designSize;
     float k = 1;
     if (ref.x > 0 && ref.y > 0) k = std::min(screen.x / ref.x, screen.y / ref.y);
     if (!(k > 0)) k = 1;
@@ -39,14 +40,14 @@ Frame RootFrame(const Canvas& canvas) {
     return f;
 }
 
-Frame ChildFrame(const Frame& parent, const GameObject& child) {
+Frame ChildFrame(const Frame& parent, const SceneObject& child) {
     Frame f;
     Vec2 pivot;
     if (const auto* r = child.ComponentOn<LayoutRect>()) {
         const Vec2 size = parent.max - parent.min;
-        const Vec2 a0 = parent.min + r->anchorMin * size, a1 = parent.min + r->anchorMax * size;
+        const Vec2 a0 = parent.min + r->anchorLow * size, a1 = parent.min + r->anchorHigh * size;
         const Vec2 own = (a1 - a0) + r->size;
-        pivot = a0 + (a1 - a0) * r->pivot + r->anchoredPosition;
+        pivot = a0 + (a1 - a0) * r->pivot + r->anchorOffset;
         f.min = pivot - r->pivot * own;
         f.max = f.min + own;
     } else {
@@ -76,31 +77,11 @@ unsigned TouchKindsOfClass(const Component& c) {
     return k;
 }
 
-// Remembered by the class's type description, which all its components share.
-unsigned TouchKindsOf(const Component& c) {
-    struct Slot {
-        const TypeInfo* type = nullptr;
-        unsigned kinds = 0;
-    };
-    static constexpr std::size_t kSlots = 512;
-    thread_local std::array<Slot, kSlots> memo{};
-    const TypeInfo* type = &c.typeInfo();
-    const std::size_t start = (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots;
-    for (std::size_t i = 0; i < kSlots; ++i) {
-        Slot& slot = memo[(start + i) % kSlots];
-        if (slot.type == type) return slot.kinds;
-        if (slot.type == nullptr) {
-            slot.type = type;
-            slot.kinds = TouchKindsOfClass(c);
-            return slot.kinds;
-        }
-    }
-    return TouchKindsOfClass(c);  // more classes than slots: no memo for the rest
-}
+unsigned TouchKindsOf(const Component& c) { return RememberedForClass<TouchKindsOfClass>(c); }
 
 }  // namespace
 
-bool IsRaycastTarget(const GameObject& g) {
+bool IsRaycastTarget(const SceneObject& g) {
     bool hasImage = false, takesTouches = false;
     for (const auto& c : g.components()) {
         const unsigned k = TouchKindsOf(*c);
@@ -121,7 +102,7 @@ namespace {
 struct Search {
     std::span<const Vec2> points;
     struct Best {
-        GameObject* object = nullptr;
+        SceneObject* object = nullptr;
         int order = 0;
     };
     std::vector<Best> best;
@@ -129,7 +110,7 @@ struct Search {
 
 // The object's canvas by its exact type (no class derives from Canvas): this walk meets every
 // active object of the world too, where a cast per component would be most of its cost.
-const Canvas* CanvasOn(const GameObject& g) {
+const Canvas* CanvasOn(const SceneObject& g) {
     static const TypeInfo* const canvasType = &Registry::Of<Canvas>();
     for (const auto& c : g.components())
         if (&c->typeInfo() == canvasType) return static_cast<const Canvas*>(c.get());
@@ -138,7 +119,7 @@ const Canvas* CanvasOn(const GameObject& g) {
 
 // Visits the tree in drawing order within each sorting order: a parent before its children, then
 // the siblings in order. `parent` is null above the first canvas.
-void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
+void Visit(SceneObject& g, const Frame* parent, int order, Search& s) {
     if (!g.activeInTree() || g.IsDestroyPending()) return;
     const Canvas* canvas = CanvasOn(g);
     if (canvas != nullptr && !canvas->enabled()) return;
@@ -161,8 +142,8 @@ void Visit(GameObject& g, const Frame* parent, int order, Search& s) {
 }
 
 // The same walk as Visit, handing every shown object to `visit`.
-void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, const Canvas* canvasOf, int order,
-                const std::function<void(const ShownWidget&)>& visit, const std::function<void(GameObject&)>& world) {
+void VisitShown(SceneObject& g, const Frame* parent, SceneObject* canvasObject, const Canvas* canvasOf, int order,
+                const std::function<void(const ShownWidget&)>& visit, const std::function<void(SceneObject&)>& world) {
     if (!g.activeInTree() || g.IsDestroyPending()) return;
     const Canvas* canvas = CanvasOn(g);
     if (canvas != nullptr && !canvas->enabled()) return;
@@ -185,11 +166,11 @@ void VisitShown(GameObject& g, const Frame* parent, GameObject* canvasObject, co
 }
 
 template <typename F>
-void ForLiveHandlers(GameObject& o, F f) {
+void ForLiveHandlers(SceneObject& o, F f) {
     std::vector<Ref<Component>> comps;
     for (const auto& c : o.components()) comps.emplace_back(c.get());
     for (auto& r : comps)
-        if (auto* h = dynamic_cast<PointerHandler*>(r.get()); h != nullptr && r->isActiveAndEnabled()) f(*h);
+        if (auto* h = dynamic_cast<PointerHandler*>(r.get()); h != nullptr && r->isLive()) f(*h);
 }
 
 }  // namespace
@@ -199,12 +180,12 @@ Vec2 ScreenSize() {
     return Vec2(static_cast<float>(d.screenWidth), static_cast<float>(d.screenHeight));
 }
 
-bool WidgetScreenRect(const GameObject& widget, ScreenRect& out) {
+bool WidgetScreenRect(const SceneObject& widget, ScreenRect& out) {
     // The chain from the outermost canvas down to the widget.
-    std::vector<const GameObject*> chain;
+    std::vector<const SceneObject*> chain;
     std::size_t root = 0;
     bool found = false;
-    for (const GameObject* o = &widget; o != nullptr; o = o->parent()) {
+    for (const SceneObject* o = &widget; o != nullptr; o = o->parent()) {
         chain.push_back(o);
         if (o->ComponentOn<Canvas>() != nullptr) {
             root = chain.size() - 1;
@@ -218,18 +199,18 @@ bool WidgetScreenRect(const GameObject& widget, ScreenRect& out) {
     return true;
 }
 
-void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit, const std::function<void(GameObject&)>& world) {
+void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit, const std::function<void(SceneObject&)>& world) {
     for (Scene* scene : Engine::Current().LoadedScenes())
         for (const auto& r : scene->roots()) VisitShown(*r, nullptr, nullptr, nullptr, 0, visit, world);
 }
 
-GameObject* HitTest(Vec2 screenPoint) {
-    GameObject* hit = nullptr;
-    HitTestAll(std::span<const Vec2>(&screenPoint, 1), std::span<GameObject*>(&hit, 1));
+SceneObject* HitTest(Vec2 screenPoint) {
+    SceneObject* hit = nullptr;
+    HitTestAll(std::span<const Vec2>(&screenPoint, 1), std::span<SceneObject*>(&hit, 1));
     return hit;
 }
 
-void HitTestAll(std::span<const Vec2> screenPoints, std::span<GameObject*> hits) {
+void HitTestAll(std::span<const Vec2> screenPoints, std::span<SceneObject*> hits) {
     Search s;
     s.points = screenPoints;
     s.best.resize(screenPoints.size());
@@ -238,28 +219,28 @@ void HitTestAll(std::span<const Vec2> screenPoints, std::span<GameObject*> hits)
     for (std::size_t i = 0; i < screenPoints.size() && i < hits.size(); ++i) hits[i] = s.best[i].object;
 }
 
-GameObject* TouchReceiver(GameObject& hit) {
-    for (GameObject* o = &hit; o != nullptr; o = o->parent()) {
+SceneObject* TouchReceiver(SceneObject& hit) {
+    for (SceneObject* o = &hit; o != nullptr; o = o->parent()) {
         for (const auto& c : o->components())
             if ((TouchKindsOf(*c) & kControl) != 0 && c->enabled()) return o;
         for (const auto& c : o->components())
-            if ((TouchKindsOf(*c) & kHandler) != 0 && c->isActiveAndEnabled()) return o;
+            if ((TouchKindsOf(*c) & kHandler) != 0 && c->isLive()) return o;
     }
     return nullptr;
 }
 
-GameObject* Tap(Vec2 screenPoint) {
-    GameObject* hit = HitTest(screenPoint);
-    GameObject* receiver = hit != nullptr ? TouchReceiver(*hit) : nullptr;
+SceneObject* Tap(Vec2 screenPoint) {
+    SceneObject* hit = HitTest(screenPoint);
+    SceneObject* receiver = hit != nullptr ? TouchReceiver(*hit) : nullptr;
     if (receiver == nullptr) return nullptr;
-    Ref<GameObject> keep(receiver);
-    PointerEventData e;
+    Ref<SceneObject> keep(receiver);
+    PointerEvent e;
     e.position = screenPoint;
     SendPointerDown(*receiver, e);
     if (!keep) return nullptr;
     SendPointerUp(*receiver, e);
     if (!keep) return nullptr;
-    ForLiveHandlers(*receiver, [&](PointerHandler& h) { h.OnPointerClick(e); });
+    ForLiveHandlers(*receiver, [&](PointerHandler& h) { h.OnTap(e); });
     if (!keep) return nullptr;
     // A button that cannot be pressed (not interactable, disabled) takes the touch and does nothing.
     if (auto* b = receiver->ComponentOn<Button>()) b->Press();

@@ -21,7 +21,7 @@
 #include <functional>
 #include <span>
 
-#include "engine/game_object.h"
+#include "engine/scene_object.h"
 #include "engine/math.h"
 
 namespace tq {
@@ -41,16 +41,16 @@ struct ScreenRect {
 Vec2 ScreenSize();
 
 // The rectangle a widget covers on the screen. False when the object is on no canvas.
-bool WidgetScreenRect(const GameObject& widget, ScreenRect& out);
+bool WidgetScreenRect(const SceneObject& widget, ScreenRect& out);
 
 // Whether a touch can land on the object itself (an image that catches touches, or a control or
 // pointer-event handler on an object without an image); says nothing of whether it is shown.
-bool IsRaycastTarget(const GameObject& g);
+bool IsRaycastTarget(const SceneObject& g);
 
 // A shown object on a canvas, as ForEachShownWidget meets it.
 struct ShownWidget {
-    GameObject* object = nullptr;
-    GameObject* canvas = nullptr;  // the object of the nearest canvas at or above it
+    SceneObject* object = nullptr;
+    SceneObject* canvas = nullptr;  // the object of the nearest canvas at or above it
     const Canvas* canvasComponent = nullptr;  // that canvas
     ScreenRect rect;
     int canvasOrder = 0;           // the sorting order it draws in
@@ -60,20 +60,20 @@ struct ShownWidget {
 // order an object met later draws over one met earlier (the order the hit test uses). `world`,
 // when given, meets in the same walk every active object that is on no canvas.
 void ForEachShownWidget(const std::function<void(const ShownWidget&)>& visit,
-                        const std::function<void(GameObject&)>& world = nullptr);
+                        const std::function<void(SceneObject&)>& world = nullptr);
 
 // The topmost raycast target under a screen point, over all canvases; null when there is none.
-GameObject* HitTest(Vec2 screenPoint);
+SceneObject* HitTest(Vec2 screenPoint);
 // HitTest of many points in one walk of the scenes: hits[i] for screenPoints[i].
-void HitTestAll(std::span<const Vec2> screenPoints, std::span<GameObject*> hits);
+void HitTestAll(std::span<const Vec2> screenPoints, std::span<SceneObject*> hits);
 
 // The object that takes a touch on `hit`: the first, from it up through its parents, with a
 // button, slider, scroll bar or pointer-event handler; null when none does.
-GameObject* TouchReceiver(GameObject& hit);
+SceneObject* TouchReceiver(SceneObject& hit);
 
 // A finger's press and release at a screen point: pointer down, up and click go to the receiver
 // of the topmost raycast target there, and its button is pressed when it can be. Returns the
 // receiver (null when the touch reached nothing that takes touches).
-GameObject* Tap(Vec2 screenPoint);
+SceneObject* Tap(Vec2 screenPoint);
 
 }  // namespace tq

@@ -28,20 +28,20 @@ public:
     TQ_TYPE_NAME("Image")
     std::string sprite;  // sprite id; empty: none
     Color color{1, 1, 1, 1};
-    float fillAmount = 1;
+    float fillFraction = 1;
     bool catchesTouches = true;  // catches touches
-    Vec2 nativeSize{0, 0};      // the sprite's own size, applied by SetNativeSize
+    Vec2 nativeSize{0, 0};      // the sprite's own size, applied by SizeToPicture
     int nativeSizeCalls = 0;
 
-    float GetFillAmount() const { return fillAmount; }
-    void SetFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
+    float GetFillFraction() const { return fillFraction; }
+    void SetFillFraction(float f) { fillFraction = f < 0 ? 0 : (f > 1 ? 1 : f); }
     // Sizes the object's rectangle to the sprite's own size.
-    void SetNativeSize();
+    void SizeToPicture();
 
     static void Bind(ClassBinder<Image>& b) {
         b.Field("sprite", &Image::sprite);
         b.Field("color", &Image::color);
-        b.Property("fillAmount", &Image::GetFillAmount, &Image::SetFillAmount);
+        b.Property("fillFraction", &Image::GetFillFraction, &Image::SetFillFraction);
         b.Field("catchesTouches", &Image::catchesTouches);
         b.Field("nativeSize", &Image::nativeSize);
     }

@@ -9,83 +9,83 @@ namespace tq {
 
 void ShowPanel(Canvas* panel) {
     if (panel == nullptr) return;
-    panel->gameObject().SetActive(true);
+    panel->object().SetActiveFlag(true);
     panel->SetEnabled(true);
 }
 
 void HidePanel(Canvas* panel) {
     if (panel == nullptr) return;
-    panel->gameObject().SetActive(false);
+    panel->object().SetActiveFlag(false);
     panel->SetEnabled(false);
 }
 
-bool IsPanelShown(const Canvas* panel) { return panel != nullptr && panel->enabled() && panel->gameObject().activeInTree(); }
+bool IsPanelShown(const Canvas* panel) { return panel != nullptr && panel->enabled() && panel->object().activeInTree(); }
 
-void Image::SetNativeSize() {
+void Image::SizeToPicture() {
     ++nativeSizeCalls;
     if (auto* r = ComponentOn<LayoutRect>(); r != nullptr && (nativeSize.x > 0 || nativeSize.y > 0)) r->size = nativeSize;
 }
 
 namespace {
 struct UiState : EngineModule {
-    Ref<GameObject> selected;
+    Ref<SceneObject> selected;
 };
-Ref<GameObject>& Selected() { return Engine::Current().RequireModule<UiState>().selected; }
+Ref<SceneObject>& Selected() { return Engine::Current().RequireModule<UiState>().selected; }
 template <typename F>
-void ForHandlers(GameObject& o, F f) {
+void ForHandlers(SceneObject& o, F f) {
     std::vector<Ref<Component>> comps;
     for (const auto& c : o.components()) comps.emplace_back(c.get());
     for (auto& r : comps)
-        if (auto* h = dynamic_cast<PointerHandler*>(r.get()); h != nullptr && r->isActiveAndEnabled()) f(*h);
+        if (auto* h = dynamic_cast<PointerHandler*>(r.get()); h != nullptr && r->isLive()) f(*h);
 }
 }  // namespace
 
-GameObject* EventSystem::currentSelectedGameObject() { return Selected().get(); }
-void EventSystem::SetSelectedGameObject(GameObject* o) { Selected() = o; }
+SceneObject* PointerRouter::selectedObject() { return Selected().get(); }
+void PointerRouter::SetSelectedObject(SceneObject* o) { Selected() = o; }
 
-void SendPointerDown(GameObject& o, PointerEventData& e) {
+void SendPointerDown(SceneObject& o, PointerEvent& e) {
     e.pointerPress = &o;
-    ForHandlers(o, [&](PointerHandler& h) { h.OnPointerDown(e); });
+    ForHandlers(o, [&](PointerHandler& h) { h.OnPress(e); });
 }
-void SendPointerUp(GameObject& o, PointerEventData& e) {
-    ForHandlers(o, [&](PointerHandler& h) { h.OnPointerUp(e); });
+void SendPointerUp(SceneObject& o, PointerEvent& e) {
+    ForHandlers(o, [&](PointerHandler& h) { h.OnRelease(e); });
 }
-void SendDrag(GameObject& o, Vec2 delta) {
-    PointerEventData e;
+void SendDrag(SceneObject& o, Vec2 delta) {
+    PointerEvent e;
     e.pointerPress = &o;
-    ForHandlers(o, [&](PointerHandler& h) { h.OnBeginDrag(e); });
+    ForHandlers(o, [&](PointerHandler& h) { h.OnDragStart(e); });
     e.delta = delta;
     e.position += delta;
     ForHandlers(o, [&](PointerHandler& h) { h.OnDrag(e); });
-    ForHandlers(o, [&](PointerHandler& h) { h.OnEndDrag(e); });
+    ForHandlers(o, [&](PointerHandler& h) { h.OnDragEnd(e); });
 }
 
 bool Button::Press() {
     if (!CanPress()) return false;
-    EventSystem::SetSelectedGameObject(&gameObject());
+    PointerRouter::SetSelectedObject(&object());
     onClick.Invoke(engine());
     return true;
 }
 
 float Slider::Clamp(float v) const {
     v = v < minValue ? minValue : (v > maxValue ? maxValue : v);
-    return wholeNumbers ? std::round(v) : v;
+    return integersOnly ? std::round(v) : v;
 }
 
 void Slider::SetValue(float v) {
     v = Clamp(v);
     if (v == value_) return;
     value_ = v;
-    if (!gameObject().IsConstructing()) onValueChanged.Invoke(engine(), v);
+    if (!object().IsConstructing()) valueChanged.Invoke(engine(), v);
 }
 
-void Slider::SetValueWithoutNotify(float v) { value_ = Clamp(v); }
+void Slider::SetValueQuietly(float v) { value_ = Clamp(v); }
 
 void Scrollbar::SetValue(float v) {
     v = v < 0 ? 0 : (v > 1 ? 1 : v);
     if (v == value_) return;
     value_ = v;
-    if (!gameObject().IsConstructing()) onValueChanged.Invoke(engine(), v);
+    if (!object().IsConstructing()) valueChanged.Invoke(engine(), v);
 }
 
 TQ_REGISTER(Canvas);

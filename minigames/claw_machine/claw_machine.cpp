@@ -52,11 +52,11 @@ tq::Routine MiniGameController::SpawnRewards() {
             jump.x = static_cast<float>(engine().random().Range(-2, 3));
             jump.y = static_cast<float>(-1 - engine().random().Range(0, 3));  // -1, -2 or -3
             jump.z = 0;
-            const tq::Ref<tq::GameObject>& from = left ? spawnPositionL : spawnPositionR;
-            const tq::Ref<tq::GameObject>& prizeTemplate = Rewards[i].rewardTemplate;
+            const tq::Ref<tq::SceneObject>& from = left ? spawnPositionL : spawnPositionR;
+            const tq::Ref<tq::SceneObject>& prizeTemplate = Rewards[i].rewardTemplate;
             if (prizeTemplate && from && rewardsContainer) {
-                tq::GameObject* prize =
-                    engine().Instantiate(*prizeTemplate, from->transform().position(), rewardsContainer->transform().rotation(),
+                tq::SceneObject* prize =
+                    engine().CopyObject(*prizeTemplate, from->transform().position(), rewardsContainer->transform().rotation(),
                                          &rewardsContainer->transform());
                 if (auto* reward = prize->ComponentOn<Reward>()) reward->rewardType = Rewards[i].rewardType;
                 if (auto* body = prize->ComponentBelow<tq::Body2D>(true))
@@ -86,8 +86,8 @@ void MiniGameController::CountPrize(RewardEnum type) {
 void MiniGameController::RewardResults() {
     for (const auto& kind : Rewards) {
         if (kind.rewardAmount < 1 || !popupRewardItem || !popupParent) continue;
-        tq::GameObject* row =
-            engine().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
+        tq::SceneObject* row =
+            engine().CopyObject(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
         row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
         if (auto* item = row->ComponentOn<PopupRewardItem>()) {
             if (item->rewardIcon) item->rewardIcon->sprite = kind.icon;
@@ -251,7 +251,7 @@ void ClawController::Bind(tq::ClassBinder<ClawController>& b) {
 
 void Reward::Count(tq::Shape2D& other) {
     MiniGameController* game = MiniGameController::ins();
-    if (game == nullptr || !game->RewardsCollected() || collisitonDetected || other.gameObject().tag != kClawInsideTag) return;
+    if (game == nullptr || !game->RewardsCollected() || collisitonDetected || other.object().tag != kClawInsideTag) return;
     collisitonDetected = true;
     game->CountPrize(rewardType);
 }
@@ -260,29 +260,29 @@ void UIProfileController::SetActiveElements() {
     MiniGameController* game = MiniGameController::ins();
     if (game == nullptr) return;
     for (std::size_t i = 0; i < game->Rewards.size() && i < UIProfileElements.size(); ++i)
-        if (UIProfileElements[i]) UIProfileElements[i]->SetActive(game->Rewards[i].maxCount > 0);
+        if (UIProfileElements[i]) UIProfileElements[i]->SetActiveFlag(game->Rewards[i].maxCount > 0);
 }
 
 bool HoldButton::CatchesTouches() const {
-    if (!isActiveAndEnabled()) return false;
+    if (!isLive()) return false;
     const auto* image = ComponentOn<tq::Image>();
     return image == nullptr || image->catchesTouches;
 }
 
 void HoldButton::Hold() {
-    if (CatchesTouches()) onPointerDown.Invoke(engine());
+    if (CatchesTouches()) onPress.Invoke(engine());
 }
 
-void HoldButton::Release() { onPointerUp.Invoke(engine()); }
+void HoldButton::Release() { onRelease.Invoke(engine()); }
 
-void HoldButton::OnPointerDown(tq::PointerEventData&) { Hold(); }
+void HoldButton::OnPress(tq::PointerEvent&) { Hold(); }
 
-void HoldButton::OnPointerUp(tq::PointerEventData&) { Release(); }
+void HoldButton::OnRelease(tq::PointerEvent&) { Release(); }
 
 void HoldButton::Tap() {
     if (!CatchesTouches()) return;
     if (tapRoutine_ >= 0) StopRoutine(tapRoutine_);
-    onPointerDown.Invoke(engine());
+    onPress.Invoke(engine());
     tapRoutine_ = StartRoutine(ReleaseLater(tapSeconds));
 }
 
@@ -314,16 +314,16 @@ Box2 WorldBounds(const tq::Shape2D& c) {
         case tq::ShapeGeometry2D::Kind::Box: {
             const tq::Vec2 h = s.size * 0.5f;
             for (float sx : {-1.0f, 1.0f})
-                for (float sy : {-1.0f, 1.0f}) b.Add(t.TransformPoint(tq::Vec3(s.center.x + sx * h.x, s.center.y + sy * h.y, 0)));
+                for (float sy : {-1.0f, 1.0f}) b.Add(t.PointToWorld(tq::Vec3(s.center.x + sx * h.x, s.center.y + sy * h.y, 0)));
             break;
         }
         case tq::ShapeGeometry2D::Kind::Circle: {
-            const tq::Vec3 scale = t.lossyScale();
-            b.Add(t.TransformPoint(tq::Vec3(s.center, 0)), std::fabs(s.radius) * std::max(std::fabs(scale.x), std::fabs(scale.y)));
+            const tq::Vec3 scale = t.worldScale();
+            b.Add(t.PointToWorld(tq::Vec3(s.center, 0)), std::fabs(s.radius) * std::max(std::fabs(scale.x), std::fabs(scale.y)));
             break;
         }
         case tq::ShapeGeometry2D::Kind::Polygon:
-            for (const tq::Vec2& p : s.points) b.Add(t.TransformPoint(tq::Vec3(p, 0)));
+            for (const tq::Vec2& p : s.points) b.Add(t.PointToWorld(tq::Vec3(p, 0)));
             break;
         case tq::ShapeGeometry2D::Kind::None:
             break;
@@ -332,19 +332,19 @@ Box2 WorldBounds(const tq::Shape2D& c) {
 }
 
 // Active by its own flag and its parents' (the scene may still be under construction).
-bool ActiveChain(const tq::GameObject& o) {
-    for (const tq::GameObject* g = &o; g != nullptr; g = g->parent())
+bool ActiveChain(const tq::SceneObject& o) {
+    for (const tq::SceneObject* g = &o; g != nullptr; g = g->parent())
         if (!g->activeOwn()) return false;
     return true;
 }
 
-bool Within(const tq::GameObject& o, const tq::GameObject& root) {
-    for (const tq::GameObject* g = &o; g != nullptr; g = g->parent())
+bool Within(const tq::SceneObject& o, const tq::SceneObject& root) {
+    for (const tq::SceneObject* g = &o; g != nullptr; g = g->parent())
         if (g == &root) return true;
     return false;
 }
 
-void ForEachObject(const tq::GameObject& g, const std::function<void(const tq::GameObject&)>& f) {
+void ForEachObject(const tq::SceneObject& g, const std::function<void(const tq::SceneObject&)>& f) {
     f(g);
     for (const auto& c : g.children()) ForEachObject(*c, f);
 }
@@ -353,7 +353,7 @@ void ForEachObject(const tq::GameObject& g, const std::function<void(const tq::G
 // are reported (a kinematic body), and a solid collider below it at every place it can be steered to.
 void CheckClaw(const tq::Component& c, std::vector<tq::ContentProblem>& problems) {
     const auto& claw = static_cast<const ClawController&>(c);
-    const tq::GameObject& self = claw.gameObject();
+    const tq::SceneObject& self = claw.object();
     const tq::Shape2D* trigger = nullptr;
     for (const auto* col : self.ComponentsOn<tq::Shape2D>())
         if (col->touchOnly && col->enabled()) trigger = col;
@@ -376,12 +376,12 @@ void CheckClaw(const tq::Component& c, std::vector<tq::ContentProblem>& problems
     const tq::Vec3 here = self.transform().localPosition();
     auto worldX = [&](float localX) {
         const tq::Vec3 p(localX, here.y, here.z);
-        return (parent != nullptr ? parent->TransformPoint(p) : p).x - self.transform().position().x + centerX;
+        return (parent != nullptr ? parent->PointToWorld(p) : p).x - self.transform().position().x + centerX;
     };
     std::vector<Box2> floors;
     if (tq::Scene* scene = self.scene())
         for (const auto& root : scene->roots())
-            ForEachObject(*root, [&](const tq::GameObject& o) {
+            ForEachObject(*root, [&](const tq::SceneObject& o) {
                 if (Within(o, self)) return;
                 for (const auto* col : o.ComponentsOn<tq::Shape2D>())
                     if (!col->touchOnly && col->enabled() && ActiveChain(o)) floors.push_back(WorldBounds(*col));

@@ -35,7 +35,7 @@ public:
     struct MultiDimensionalArray {
         TQ_TYPE_NAME("ClawMachine.MultiDimensionalArray")
         RewardEnum rewardType = RewardEnum::None;
-        tq::Ref<tq::GameObject> rewardTemplate;  // carries a Reward, a 2D trigger and a 2D body
+        tq::Ref<tq::SceneObject> rewardTemplate;  // carries a Reward, a 2D trigger and a 2D body
         std::string icon;
         int minCount = 0, maxCount = 0;  // prizes per set: minCount to maxCount - 1
         int rewardAmount = 0;            // units grabbed in the current pull
@@ -66,10 +66,10 @@ public:
     std::vector<MultiDimensionalArray> Rewards;
     int pullCost = 0;
     int jumpForce = 0;
-    tq::Ref<tq::GameObject> rewardsContainer;
-    tq::Ref<tq::GameObject> popupParent;
-    tq::Ref<tq::GameObject> popupRewardItem;
-    tq::Ref<tq::GameObject> spawnPositionL, spawnPositionR;
+    tq::Ref<tq::SceneObject> rewardsContainer;
+    tq::Ref<tq::SceneObject> popupParent;
+    tq::Ref<tq::SceneObject> popupRewardItem;
+    tq::Ref<tq::SceneObject> spawnPositionL, spawnPositionR;
     float waitTime = 0.08f;  // game seconds between two thrown prizes
     tq::Vec3 jump{0, 0, 0};
     bool rewardsCollected = false;
@@ -109,10 +109,10 @@ class ClawController : public tq::Component {
 public:
     TQ_TYPE_NAME("ClawMachine.ClawController")
 
-    tq::Ref<tq::GameObject> pullButton;
-    tq::Ref<tq::GameObject> clawMoveButtonL, clawMoveButtonR;
-    tq::Ref<tq::GameObject> clawInside;  // the grip area: a 2D trigger tagged "clawInside", off while not up
-    tq::Ref<tq::GameObject> clawArmL, clawArmR;
+    tq::Ref<tq::SceneObject> pullButton;
+    tq::Ref<tq::SceneObject> clawMoveButtonL, clawMoveButtonR;
+    tq::Ref<tq::SceneObject> clawInside;  // the grip area: a 2D trigger tagged "clawInside", off while not up
+    tq::Ref<tq::SceneObject> clawArmL, clawArmR;
     int xMinValue = 0, xMaxValue = 0;
     float startPositionY = 0;
     std::string moveDirection;
@@ -166,7 +166,7 @@ using PopupRewardItem = MiniGameFrame::PopupRewardItem<"ClawMachine.PopupRewardI
 class UIProfileController : public tq::Component {
 public:
     TQ_TYPE_NAME("ClawMachine.UIProfileController")
-    std::vector<tq::Ref<tq::GameObject>> UIProfileElements;
+    std::vector<tq::Ref<tq::SceneObject>> UIProfileElements;
 
     void OnFirstFrame() override { SetActiveElements(); }
     void SetActiveElements();
@@ -177,26 +177,26 @@ public:
     }
 };
 
-// A hold-to-move control: pressing calls onPointerDown, releasing onPointerUp (the scene binds them
+// A hold-to-move control: pressing calls onPress, releasing onRelease (the scene binds them
 // to the claw's ControlButtons and ControlButtonPointUp). While the object's image does not catch
 // touches, presses are ignored. Tap() is a short hold of tapSeconds of game time, for a click
 // (the terminal view's buttons, which only click).
 class HoldButton : public tq::Component, public tq::PointerHandler {
 public:
     TQ_TYPE_NAME("ClawMachine.HoldButton")
-    tq::UiEvent<> onPointerDown;
-    tq::UiEvent<> onPointerUp;
+    tq::UiEvent<> onPress;
+    tq::UiEvent<> onRelease;
     float tapSeconds = 0.25f;
 
-    void OnPointerDown(tq::PointerEventData& e) override;
-    void OnPointerUp(tq::PointerEventData& e) override;
+    void OnPress(tq::PointerEvent& e) override;
+    void OnRelease(tq::PointerEvent& e) override;
     void Hold();
     void Release();
     void Tap();
 
     static void Bind(tq::ClassBinder<HoldButton>& b) {
-        b.Field("onPointerDown", &HoldButton::onPointerDown);
-        b.Field("onPointerUp", &HoldButton::onPointerUp);
+        b.Field("onPress", &HoldButton::onPress);
+        b.Field("onRelease", &HoldButton::onRelease);
         b.Field("tapSeconds", &HoldButton::tapSeconds);
         b.Operation("Hold", &HoldButton::Hold);
         b.Operation("Release", &HoldButton::Release);

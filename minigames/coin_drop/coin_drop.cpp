@@ -44,7 +44,7 @@ void MiniGameController::SpawnCoin() {
         engine().log().Error("DropGame: no coin template or coin container to place a coin in");
         return;
     }
-    tq::GameObject* coin = engine().Instantiate(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
+    tq::SceneObject* coin = engine().CopyObject(*coinObjectTemplate, tq::Vec3(0, 0, 0), coinContainer->transform().rotation(),
                                                 &coinContainer->transform());
     coin->transform().SetLocalPosition(coinStartPosition);
     coinObject = coin;
@@ -52,11 +52,11 @@ void MiniGameController::SpawnCoin() {
 
 tq::Routine MiniGameController::SpawnRewards() {
     for (std::size_t r = 0; r < RewardSlots.size(); ++r) {
-        const tq::Ref<tq::GameObject>* place = MiniGameFrame::EntryAt(rewardSpawnPosition, static_cast<int>(r));
-        const tq::Ref<tq::GameObject>& prizeTemplate = RewardSlots[r].rewardTemplate;
+        const tq::Ref<tq::SceneObject>* place = MiniGameFrame::EntryAt(rewardSpawnPosition, static_cast<int>(r));
+        const tq::Ref<tq::SceneObject>& prizeTemplate = RewardSlots[r].rewardTemplate;
         if (place != nullptr && *place && prizeTemplate) {
-            tq::GameObject* prize =
-                engine().Instantiate(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
+            tq::SceneObject* prize =
+                engine().CopyObject(*prizeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &(*place)->transform());
             prize->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
             if (auto* reward = prize->ComponentOn<Reward>())
                 MiniGameFrame::SetLabel(reward->rewardAmountText, std::to_string(RewardSlots[r].rewardAmount));
@@ -107,9 +107,9 @@ void MiniGameController::ClaimDropCost() {
 }
 
 void MiniGameController::SetRewardFly(bool on) {
-    const tq::Ref<tq::GameObject>* place = MiniGameFrame::EntryAt(rewardSpawnPosition, collectedRewardIndex);
+    const tq::Ref<tq::SceneObject>* place = MiniGameFrame::EntryAt(rewardSpawnPosition, collectedRewardIndex);
     if (place == nullptr || !*place) return;
-    if (auto* anim = (*place)->ComponentBelow<tq::AnimationStates>(true)) anim->SetBool("isRewardFly", on);
+    if (auto* anim = (*place)->ComponentBelow<tq::AnimationStates>(true)) anim->SetFlag("isRewardFly", on);
 }
 
 void MiniGameController::RewardResults() {
@@ -175,7 +175,7 @@ void MiniGameController::Bind(tq::ClassBinder<MiniGameController>& b) {
 
 void CoinObject::OnTouchBegin2D(tq::Shape2D& other) {
     if (collisitonDetected) return;
-    const int slot = MiniGameController::SlotOfTag(other.gameObject().tag);
+    const int slot = MiniGameController::SlotOfTag(other.object().tag);
     if (slot >= 0) SetRewardIndex(slot);
 }
 
@@ -194,7 +194,7 @@ void UIProfileController::SetActiveElements() {
 
 namespace {
 
-void ForEachObject(const tq::GameObject& g, const std::function<void(const tq::GameObject&)>& f) {
+void ForEachObject(const tq::SceneObject& g, const std::function<void(const tq::SceneObject&)>& f) {
     f(g);
     for (const auto& c : g.children()) ForEachObject(*c, f);
 }
@@ -217,9 +217,9 @@ void CheckBoard(const tq::Component& c, std::vector<tq::ContentProblem>& problem
         problems.push_back({"rewardSpawnPosition", std::to_string(game.rewardSpawnPosition.size()) + " prize places for " +
                                                        std::to_string(game.RewardSlots.size()) + " slots"});
     bool found[MiniGameController::kSlots] = {};
-    if (tq::Scene* scene = game.gameObject().scene())
+    if (tq::Scene* scene = game.object().scene())
         for (const auto& root : scene->roots())
-            ForEachObject(*root, [&](const tq::GameObject& o) {
+            ForEachObject(*root, [&](const tq::SceneObject& o) {
                 const int slot = MiniGameController::SlotOfTag(o.tag);
                 if (slot < 0) return;
                 for (const auto* col : o.ComponentsOn<tq::Shape2D>())

@@ -29,7 +29,7 @@ public:
     struct MultiDimensionalArray {
         TQ_TYPE_NAME("DropGame.MultiDimensionalArray")
         RewardEnum rewardType = RewardEnum::None;
-        tq::Ref<tq::GameObject> rewardTemplate;  // the prize above the slot; carries a Reward
+        tq::Ref<tq::SceneObject> rewardTemplate;  // the prize above the slot; carries a Reward
         std::string icon;
         std::string confetiIcon;
         int rewardAmount = 0;
@@ -60,11 +60,11 @@ public:
 
     // ---- the board
     std::vector<MultiDimensionalArray> RewardSlots;
-    std::vector<tq::Ref<tq::GameObject>> rewardSpawnPosition;
-    tq::Ref<tq::GameObject> coinObjectTemplate;
+    std::vector<tq::Ref<tq::SceneObject>> rewardSpawnPosition;
+    tq::Ref<tq::SceneObject> coinObjectTemplate;
     int minXLimit = 0, maxXLimit = 0;
     int dropCost = 0;
-    tq::Ref<tq::GameObject> coinContainer;
+    tq::Ref<tq::SceneObject> coinContainer;
     tq::Ref<tq::Image> rewardIcon;
     tq::Ref<tq::Text> rewardAmount;
     tq::Ref<tq::Button> dropButton;
@@ -74,7 +74,7 @@ public:
     bool isDrop = false;
     std::string moveDirection = "Left";  // "Left" moves towards positive x
     tq::Vec3 coinStartPosition{0, 780, 0};
-    tq::Ref<tq::GameObject> coinObject;
+    tq::Ref<tq::SceneObject> coinObject;
 
     int CollectedRewardIndex() const { return collectedRewardIndex; }
     void SetCollectedRewardIndex(int i) { collectedRewardIndex = i; }

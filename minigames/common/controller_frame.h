@@ -45,7 +45,7 @@ public:
 
     // Fields the controller's scene binds as its own, beside the totals.
     int rewardMultiplier = 1;            // the next claim's factor; 2 after a double request
-    tq::Ref<tq::GameObject> popupPanel;  // the reward popup
+    tq::Ref<tq::SceneObject> popupPanel;  // the reward popup
     tq::Ref<tq::Particles> confetiEffect;
 
     Totals& totals() { return totals_; }

@@ -54,12 +54,12 @@ void MiniGameEntry::OpenMiniGame(std::string sceneName) {
     hidden_.clear();
     for (tq::Component* c : engine.FindComponents(tq::Registry::Of<tq::Canvas>(), true)) {
         auto* canvas = static_cast<tq::Canvas*>(c);
-        if (canvas->gameObject().scene() != gameObject().scene() || !tq::IsPanelShown(canvas)) continue;
+        if (canvas->object().scene() != object().scene() || !tq::IsPanelShown(canvas)) continue;
         hidden_.emplace_back(canvas);
     }
     for (const auto& c : hidden_) tq::HidePanel(c.get());
     openScene_ = sceneName;
-    engine.LoadSceneAdditive(sceneName);
+    engine.LoadSceneAlongside(sceneName);
     StartRoutine(CheckOpened(sceneName));
 }
 
@@ -92,5 +92,5 @@ void MiniGameEntry::SceneUnloaded(tq::Scene* scene) {
 }
 
 void MiniGameExit::LeaveMiniGame() {
-    if (tq::Scene* s = gameObject().scene()) engine().UnloadScene(s->name());
+    if (tq::Scene* s = object().scene()) engine().UnloadScene(s->name());
 }

@@ -93,7 +93,7 @@ void LogRewardedAdHook(tq::Engine& engine) { engine.log().Warning(kRewardedAdHoo
 void PlayConfetti(const tq::Ref<tq::Particles>& effect, const std::string* picture) {
     if (!effect) return;
     if (picture != nullptr)
-        if (auto* r = effect->ComponentOn<tq::Visual>()) r->material()->mainTexture = *picture;
+        if (auto* r = effect->ComponentOn<tq::Visual>()) r->material()->baseTexture = *picture;
     effect->Play();
 }
 
@@ -109,7 +109,7 @@ tq::Routine LeaveRoutine(tq::Engine& engine, std::string sceneName, LeaveOptions
     if (options.resetTimeScale) engine.time().SetScale(1);
 }
 
-void ShowObject(const tq::Ref<tq::GameObject>& object, bool on) {
+void ShowObject(const tq::Ref<tq::SceneObject>& object, bool on) {
     if (!object) return;
     if (auto* canvas = object->ComponentOn<tq::Canvas>()) {
         if (on)
@@ -118,14 +118,14 @@ void ShowObject(const tq::Ref<tq::GameObject>& object, bool on) {
             tq::HidePanel(canvas);
         return;
     }
-    object->SetActive(on);
+    object->SetActiveFlag(on);
 }
 
 void SetLabel(const tq::Ref<tq::Text>& label, const std::string& text) {
     if (label) label->SetText(text);
 }
 
-void DestroyChildren(const tq::Ref<tq::GameObject>& parent) {
+void DestroyChildren(const tq::Ref<tq::SceneObject>& parent) {
     if (!parent) return;
     for (const auto& c : parent->children()) parent->engine().Destroy(c.get());
 }

@@ -129,7 +129,7 @@ std::string EnumName(const std::vector<std::string>& names, int value);  // "" w
 template <typename ProfileEnum, typename Element>
 void ActivateElements(const std::vector<Element>& elements, ProfileEnum type) {
     for (const auto& e : elements)
-        if (e.rewardType == type && e.UIElement) e.UIElement->SetActive(true);
+        if (e.rewardType == type && e.UIElement) e.UIElement->SetActiveFlag(true);
 }
 
 template <typename ProfileEnum, typename Element, typename CategoryName, typename Find>
@@ -144,7 +144,7 @@ void ApplyProfileBar(const std::vector<Element>& elements, std::size_t entryCoun
         if (profileValue > 0) {
             findThatElement(static_cast<ProfileEnum>(profileValue));
         } else if (i < elements.size() && elements[i].UIElement) {
-            elements[i].UIElement->SetActive(false);
+            elements[i].UIElement->SetActiveFlag(false);
         }
     }
 }
@@ -211,10 +211,10 @@ public:
 
 // Shows or hides an object: one with a canvas as a panel (tq::ShowPanel / tq::HidePanel), any other
 // by activating or deactivating it.
-void ShowObject(const tq::Ref<tq::GameObject>& object, bool on);
+void ShowObject(const tq::Ref<tq::SceneObject>& object, bool on);
 void SetLabel(const tq::Ref<tq::Text>& label, const std::string& text);
 // Destroys every child of parent.
-void DestroyChildren(const tq::Ref<tq::GameObject>& parent);
+void DestroyChildren(const tq::Ref<tq::SceneObject>& parent);
 
 // ---- number texts
 

@@ -28,7 +28,7 @@ template <typename ProfileEnum, FixedName Name>
 struct ProfileElement {
     static const char* TypeName() { return Name.text; }
     ProfileEnum rewardType = ProfileEnum::None;
-    tq::Ref<tq::GameObject> UIElement;
+    tq::Ref<tq::SceneObject> UIElement;
     static void Bind(tq::ClassBinder<ProfileElement>& b) {
         b.Field("rewardType", &ProfileElement::rewardType);
         b.Field("UIElement", &ProfileElement::UIElement);

@@ -39,10 +39,10 @@ protected:
 // wheel's centre and turned by 45 degrees per position about the world z axis; then the copy's
 // Piece component dresses itself as that entry (SetValues(i)).
 template <typename Piece>
-void LayOutWheelPieces(tq::GameObject& pieceTemplate, tq::GameObject& wheel, std::size_t count) {
+void LayOutWheelPieces(tq::SceneObject& pieceTemplate, tq::SceneObject& wheel, std::size_t count) {
     tq::Engine& engine = wheel.engine();
     for (std::size_t i = 0; i < count; ++i) {
-        tq::GameObject* piece = engine.Instantiate(pieceTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &wheel.transform());
+        tq::SceneObject* piece = engine.CopyObject(pieceTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &wheel.transform());
         piece->name = "Piece " + std::to_string(i + 1);
         piece->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
         piece->transform().Rotate(tq::Vec3(0, 0, 45.0f * static_cast<float>(i)), true);

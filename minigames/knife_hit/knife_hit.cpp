@@ -49,8 +49,8 @@ void MiniGameController::CreateKnife() {
         engine().log().Error("HitReward: no knife template or knife container to place a knife in");
         return;
     }
-    tq::GameObject* k =
-        engine().Instantiate(*knifeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &knifeContainer->transform());
+    tq::SceneObject* k =
+        engine().CopyObject(*knifeTemplate, tq::Vec3(0, 0, 0), tq::Quat(1, 0, 0, 0), &knifeContainer->transform());
     k->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     knife = k;
 }
@@ -78,7 +78,7 @@ void MiniGameController::ClaimDropCost() {
 }
 
 void MiniGameController::PlayHitAnim() {
-    if (animationHit) animationHit->SetBool("isKnifeHit", true);
+    if (animationHit) animationHit->SetFlag("isKnifeHit", true);
 }
 
 void MiniGameController::SlowDownWheel() { StartRoutine(SlowDown()); }
@@ -90,7 +90,7 @@ tq::Routine MiniGameController::SlowDown() {
     }
     engine().log().Info("Stopped...");
     turnWheel = false;
-    if (animationHit) animationHit->SetBool("isKnifeHit", false);
+    if (animationHit) animationHit->SetFlag("isKnifeHit", false);
     RewardResults();
 }
 
@@ -181,13 +181,13 @@ tq::Routine Knife::MoveRoutine() {
 }
 
 void Knife::OnTouchBegin2D(tq::Shape2D& other) {
-    engine().log().Info("OnTriiger Enter  " + other.gameObject().name);
+    engine().log().Info("OnTriiger Enter  " + other.object().name);
     if (!move) return;
     MiniGameController* game = MiniGameController::ins();
     if (game != nullptr) game->PlayHitAnim();
     // Stuck in the piece: it turns with the wheel and is drawn under the piece's other children.
-    transform().SetParent(other.gameObject().parent() != nullptr ? &other.gameObject().parent()->transform() : nullptr, true);
-    transform().SetSiblingIndex(0);
+    transform().SetParent(other.object().parent() != nullptr ? &other.object().parent()->transform() : nullptr, true);
+    transform().SetIndexInParent(0);
     move = false;
     if (game != nullptr) game->SlowDownWheel();
 }
@@ -199,8 +199,8 @@ void UIProfileController::SetActiveElements() {
 
 namespace {
 
-bool HasMovingBody(const tq::GameObject& o) {
-    for (const tq::GameObject* g = &o; g != nullptr; g = g->parent())
+bool HasMovingBody(const tq::SceneObject& o) {
+    for (const tq::SceneObject* g = &o; g != nullptr; g = g->parent())
         if (auto* rb = g->ComponentOn<tq::Body2D>()) return rb->bodyType != tq::BodyType2D::Static;
     return false;
 }
@@ -224,7 +224,7 @@ void CheckWheel(const tq::Component& c, std::vector<tq::ContentProblem>& problem
     } else {
         const auto* trigger = game.knifeTemplate->ComponentBelow<tq::Shape2D>(true);
         if (game.knifeTemplate->ComponentOn<Knife>() == nullptr || trigger == nullptr || !trigger->touchOnly ||
-            !HasMovingBody(trigger->gameObject()))
+            !HasMovingBody(trigger->object()))
             problems.push_back({"knifeTemplate",
                                 "the knife template needs a HitReward.Knife, a 2D trigger and a kinematic "
                                 "Body2D, or its hits are never reported"});

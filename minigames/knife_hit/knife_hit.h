@@ -66,17 +66,17 @@ public:
     bool useCustomBackgrounds = false;
     std::vector<std::string> CustomBackgrounds;
     std::vector<CategoryIcons> rewardCategoryIcons;
-    tq::Ref<tq::GameObject> pieceTemplate;
-    tq::Ref<tq::GameObject> knifeTemplate;
-    tq::Ref<tq::GameObject> knifeContainer;
-    tq::Ref<tq::GameObject> wheelParent;
+    tq::Ref<tq::SceneObject> pieceTemplate;
+    tq::Ref<tq::SceneObject> knifeTemplate;
+    tq::Ref<tq::SceneObject> knifeContainer;
+    tq::Ref<tq::SceneObject> wheelParent;
     int playCost = 0;
     tq::Ref<tq::Button> hitButton;
     tq::Ref<tq::Image> rewardImagePopup;
     tq::Ref<tq::Text> rewardTextPopup;
-    tq::Ref<tq::GameObject> WheelTable;
+    tq::Ref<tq::SceneObject> WheelTable;
     tq::Ref<tq::AnimationStates> animationHit;
-    tq::Ref<tq::GameObject> knife;
+    tq::Ref<tq::SceneObject> knife;
     bool turnWheel = false;
     float turningSpeed = 330;  // degrees per second
     int rewardIndex = 0;

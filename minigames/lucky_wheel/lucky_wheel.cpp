@@ -23,8 +23,8 @@ constexpr const char* kFreeSpinsKey = "TotalFreeSpins";
 constexpr const char* kCongrats = "Congrats! You have won ";
 constexpr int kBigPrize = 2000;  // slice 3
 
-void Show(const tq::Ref<tq::GameObject>& o, bool on) {
-    if (o) o->SetActive(on);
+void Show(const tq::Ref<tq::SceneObject>& o, bool on) {
+    if (o) o->SetActiveFlag(on);
 }
 }  // namespace
 
@@ -101,7 +101,7 @@ void FortuneWheel::OnCreate() {
     created_ = true;
     if (timer4Spin) {
         timer4Spin->SetWheel(this);
-        timer4Spin->gameObject().SetActive(true);
+        timer4Spin->object().SetActiveFlag(true);
     }
     if (FreeSpins() <= 0) Show(VideoIcon, true);
 
@@ -109,9 +109,9 @@ void FortuneWheel::OnCreate() {
     auto press = [self]() {
         if (self) self->SpinBtnPressed();
     };
-    if (spinButton) spinButton->onClick.AddListener(press);
+    if (spinButton) spinButton->onClick.Connect(press);
     if (TryAgainBtn)
-        if (auto* b = TryAgainBtn->ComponentOn<tq::Button>()) b->onClick.AddListener(press);
+        if (auto* b = TryAgainBtn->ComponentOn<tq::Button>()) b->onClick.Connect(press);
     if (spinButton) spinButton->SetInteractable(true);
     spinning = false;
 
@@ -123,7 +123,7 @@ void FortuneWheel::OnCreate() {
         for (const auto& ch : wheelPartsParent->children())
             if (auto* part = ch->ComponentOn<WheelPart>()) wheelParts.emplace_back(part);
     for (std::size_t i = 0; i < wheelParts.size(); ++i)
-        wheelParts[i]->transform().SetLocalEulerAngles(tq::Vec3(0, 0, -static_cast<float>(i) * anglePerReward));
+        wheelParts[i]->transform().SetLocalRotationAngles(tq::Vec3(0, 0, -static_cast<float>(i) * anglePerReward));
 
     lightObjs.clear();
     if (lightsParent)
@@ -132,13 +132,13 @@ void FortuneWheel::OnCreate() {
     const int lights = static_cast<int>(lightObjs.size());
     anglePerLight = lights > 0 ? static_cast<float>(360 / lights) : 0.0f;
     for (int i : {0, 1, 2, lights - 1})
-        if (i >= 0 && i < lights) lightObjs[static_cast<std::size_t>(i)]->gameObject().SetActive(false);
+        if (i >= 0 && i < lights) lightObjs[static_cast<std::size_t>(i)]->object().SetActiveFlag(false);
     for (int i = 0; i < lights; ++i)
-        lightObjs[static_cast<std::size_t>(i)]->transform().SetLocalEulerAngles(tq::Vec3(0, 0, -static_cast<float>(i) * anglePerLight));
+        lightObjs[static_cast<std::size_t>(i)]->transform().SetLocalRotationAngles(tq::Vec3(0, 0, -static_cast<float>(i) * anglePerLight));
 
     audSource.clear();
     for (int i = 0; i < kSoundSources; ++i) {
-        auto* s = gameObject().AddComponent<tq::SoundSource>();
+        auto* s = object().CreateComponent<tq::SoundSource>();
         s->playOnCreate = false;
         s->loop = false;
         s->Stop();
@@ -183,7 +183,7 @@ void FortuneWheel::SpinBtnPressed() {
 }
 
 void FortuneWheel::onClickSpinNow() {
-    if (SpinInProgress() || !gameObject().activeInTree()) {
+    if (SpinInProgress() || !object().activeInTree()) {
         engine().log().Info("FortuneWheel: a spin is still to be paid, or the wheel is not on show; no spin started");
         return;
     }
@@ -219,17 +219,17 @@ void FortuneWheel::StartSpin() {
 tq::Routine FortuneWheel::RotateWheel(float time, float target) {
     spinning = true;
     tq::Transform* wheel = wheelToRotate ? &wheelToRotate->transform() : nullptr;
-    const float start = wheel != nullptr ? wheel->localEulerAngles().z : 0.0f;
+    const float start = wheel != nullptr ? wheel->localRotationAngles().z : 0.0f;
     const float turn = target - start;
     const FortuneWheelConfig* c = Config();
-    const tq::AnimationCurve curve = c != nullptr ? c->animationCurve : tq::AnimationCurve{};
+    const tq::EasingCurve curve = c != nullptr ? c->animationCurve : tq::EasingCurve{};
     float elapsed = 0;
     while (elapsed < time) {
-        if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles(tq::Vec3(0, 0, start + turn * curve.Evaluate(elapsed / time)));
+        if (wheelToRotate) wheelToRotate->transform().SetLocalRotationAngles(tq::Vec3(0, 0, start + turn * curve.Evaluate(elapsed / time)));
         co_await tq::NextFrame();
         elapsed += engine().time().FrameTime();
     }
-    if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles(tq::Vec3(0, 0, start + turn));
+    if (wheelToRotate) wheelToRotate->transform().SetLocalRotationAngles(tq::Vec3(0, 0, start + turn));
     ShowHideParticles();
     StartRoutine(IncrementCounter(coinsText, NumberText::SaturatingAdd(_coins, PrizeOf(_selectReward)), 1.5f, _coins));
 }
@@ -266,13 +266,13 @@ void FortuneWheel::GivePrize() {
 }
 
 tq::Routine FortuneWheel::OpenPanel(int n) {
-    if (FinishPanel && FinishPanel->transform().childCount() > 0) FinishPanel->transform().GetChild(0).gameObject().SetActive(true);
+    if (FinishPanel && FinishPanel->transform().childCount() > 0) FinishPanel->transform().GetChild(0).object().SetActiveFlag(true);
     const std::string* picture = MiniGameFrame::EntryAt(PrizesSprites, n);
     for (const auto& holder : {PlatformRewardHolder, PanelPrizeHolder}) {
         if (!holder) continue;
-        holder->gameObject().SetActive(true);
+        holder->object().SetActiveFlag(true);
         holder->sprite = picture != nullptr ? *picture : std::string();
-        holder->SetNativeSize();
+        holder->SizeToPicture();
     }
     if (n != 0 && n != 7) Show(ConfettiObj, true);
     co_await tq::WaitForSeconds(0.5);
@@ -318,7 +318,7 @@ void FortuneWheel::WatchVideoToOpenReward() {
     Show(RewardMultiplyBtn, false);
     Show(ConfettiObj, false);
     Show(OpenGiftBtn, false);
-    if (FinishPanel && FinishPanel->transform().childCount() > 0) FinishPanel->transform().GetChild(0).gameObject().SetActive(false);
+    if (FinishPanel && FinishPanel->transform().childCount() > 0) FinishPanel->transform().GetChild(0).object().SetActiveFlag(false);
     CallLater("GivePrize", 1);
 }
 
@@ -475,13 +475,13 @@ void FortuneWheel::Bind(tq::ClassBinder<FortuneWheel>& b) {
 
 namespace {
 FortuneWheel* WheelOf(const tq::Component& c) {
-    if (auto* w = c.gameObject().ComponentAbove<FortuneWheel>()) return w;
+    if (auto* w = c.object().ComponentAbove<FortuneWheel>()) return w;
     return c.engine().FindComponent<FortuneWheel>();
 }
 }  // namespace
 
 void WheelPart::OnFirstFrame() {
-    index = transform().GetSiblingIndex();
+    index = transform().IndexInParent();
     const FortuneWheelConfig* c = FortuneWheelConfig::GetInstance();
     const int* p = c != nullptr ? MiniGameFrame::EntryAt(c->prizes, index) : nullptr;
     if (valueText) valueText->SetText(p != nullptr && *p != 0 ? FortuneWheelConfig::GetValueFormated(*p) : std::string());

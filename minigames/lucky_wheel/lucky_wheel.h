@@ -39,12 +39,12 @@ public:
     static FortuneWheelConfig* GetInstance();  // the slot, or a scene search when it is empty
 
     std::vector<int> prizes = std::vector<int>(8, 0);  // coins per slice; 0 marks a special slice
-    tq::AudioClipRef tingSound;
+    tq::SoundClipRef tingSound;
     int speedMultiplier = 3;  // full turns added to a spin; drawn 3 or 4 at the first frame
     int duration = 8;         // spin seconds; drawn 8, 9 or 10 at the first frame
     bool timedTurn = false;
     std::vector<std::string> illuminatiDots;  // [0] light off, [1] light on
-    tq::AnimationCurve animationCurve;
+    tq::EasingCurve animationCurve;
 
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -70,16 +70,16 @@ public:
     static constexpr int kSoundSources = 5;
     static constexpr int kOutcomes = 12;  // the draw of a spin, whatever the slice count
 
-    std::vector<tq::Ref<tq::GameObject>> ObjectsToTurnOffOnSpin;
+    std::vector<tq::Ref<tq::SceneObject>> ObjectsToTurnOffOnSpin;
     tq::Ref<tq::Button> spinButton;
     tq::Ref<tq::Text> coinsText, selectedText, PriceText;
-    tq::Ref<tq::GameObject> VideoIcon;
+    tq::Ref<tq::SceneObject> VideoIcon;
     tq::Ref<TimerForSpin> timer4Spin;
     std::string GameCurrencyPlayerPref = "COINS_COUNT";
-    tq::Ref<tq::GameObject> wheelToRotate, wheelPartsParent, lightsParent;
+    tq::Ref<tq::SceneObject> wheelToRotate, wheelPartsParent, lightsParent;
     tq::Ref<tq::Image> PlatformRewardHolder, PanelPrizeHolder;
-    tq::Ref<tq::GameObject> FinishPanel;
-    tq::Ref<tq::GameObject> RewardMultiplyBtn, OpenGiftBtn, CollectBtn, TryAgainBtn, ConfettiObj;
+    tq::Ref<tq::SceneObject> FinishPanel;
+    tq::Ref<tq::SceneObject> RewardMultiplyBtn, OpenGiftBtn, CollectBtn, TryAgainBtn, ConfettiObj;
     tq::Ref<tq::Text> PanelPrizeText, PanelStatmentText;
     std::vector<std::string> PrizesSprites;
     int _selectReward = 0;
@@ -158,7 +158,7 @@ public:
     TQ_TYPE_NAME("Quilmora.WheelPart")
     tq::Ref<tq::SpriteVisual> spRend;
     tq::Ref<tq::Text> valueText;
-    std::vector<tq::Ref<tq::GameObject>> pointCollider;  // its pegs
+    std::vector<tq::Ref<tq::SceneObject>> pointCollider;  // its pegs
     int index = 0;
 
     void OnFirstFrame() override;

@@ -74,7 +74,7 @@ void TimerForSpin::Grant(double now) {
     isSpinActivated = true;
     timeStamp = now;
     if (SpinButton && !(wheel_ && wheel_->SpinInProgress())) SpinButton->SetInteractable(true);
-    gameObject().SetActive(false);
+    object().SetActiveFlag(false);
 }
 
 void TimerForSpin::StoreTime() {

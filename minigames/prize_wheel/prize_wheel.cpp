@@ -32,7 +32,7 @@ void MiniGameController::OnCreate() {
 
 void MiniGameController::CreateWheel() {
     if (!pieceTemplate || !wheelParent) {
-        engine().log().Error("FortuneWheel.MiniGameController on " + gameObject().Path() +
+        engine().log().Error("FortuneWheel.MiniGameController on " + object().Path() +
                              ": pieceTemplate or wheelParent is not set; no wheel built");
         return;
     }
@@ -63,8 +63,8 @@ void MiniGameController::TurnWheel() {
             if (rewardImageHeader) rewardImageHeader->sprite = e->rewardIcon;
             if (rewardTextHeader) rewardTextHeader->SetText(std::to_string(e->rewardAmount));
         }
-        if (rewardImageHeader) rewardImageHeader->gameObject().SetActive(true);
-        if (rewardTextHeader) rewardTextHeader->gameObject().SetActive(true);
+        if (rewardImageHeader) rewardImageHeader->object().SetActiveFlag(true);
+        if (rewardTextHeader) rewardTextHeader->object().SetActiveFlag(true);
         firstSpin = false;
     }
     const int turns = engine().random().Range(5, 8);
@@ -104,7 +104,7 @@ tq::Routine MiniGameController::TurnRoutine() {
         const float a = maxLerpRotationTime > 0 ? currentLerpRotationTime / maxLerpRotationTime : 1.0f;
         float e = Ease(randomChange, a);
         e = e < 0 ? 0 : (e > 1 ? 1 : e);
-        if (wheelParent) wheelParent->transform().SetEulerAngles(tq::Vec3(0, 0, startAngle + (finalAngle - startAngle) * e));
+        if (wheelParent) wheelParent->transform().SetRotationAngles(tq::Vec3(0, 0, startAngle + (finalAngle - startAngle) * e));
         currentLerpRotationTime += 2 * engine().time().RealFrameTime();
         if (currentLerpRotationTime > maxLerpRotationTime) {
             currentLerpRotationTime = maxLerpRotationTime;
@@ -147,12 +147,12 @@ tq::Routine MiniGameController::RewardPopup(int index) {
         if (rewardImagePopup) rewardImagePopup->sprite = e->rewardIcon;
         if (rewardTextPopup) rewardTextPopup->SetText(std::to_string(e->rewardAmount));
     }
-    if (frame.popupPanel) frame.popupPanel->SetActive(true);
+    if (frame.popupPanel) frame.popupPanel->SetActiveFlag(true);
 }
 
 void MiniGameController::ClaimReward() {
     const PieceFeatures* e = MiniGameFrame::EntryAt(PiecesOfWheel, rewardIndex);
-    if (frame.popupPanel) frame.popupPanel->SetActive(false);
+    if (frame.popupPanel) frame.popupPanel->SetActiveFlag(false);
     if (e == nullptr || !frame.Pay(e->rewardCategory, e->rewardAmount)) engine().log().Info(MiniGameFrame::kNoRewardForAngle);
     if (turnButton) turnButton->SetInteractable(true);
     frame.FinishClaim(*this, e != nullptr ? &e->confetiIcon : nullptr);
@@ -210,8 +210,8 @@ void Stopper::OnFirstFrame() { anim = ComponentOn<tq::AnimationStates>(); }
 
 void Stopper::OnTouchBegin2D(tq::Shape2D& other) {
     if (other.tag() != kAreaTag) return;
-    if (anim) anim->SetBool("isPlay", true);
-    tq::GameObject* parent = other.gameObject().parent();
+    if (anim) anim->SetFlag("isPlay", true);
+    tq::SceneObject* parent = other.object().parent();
     auto* piece = parent != nullptr ? parent->ComponentOn<PieceObject>() : nullptr;
     MiniGameController* c = MiniGameController::ins();
     if (piece == nullptr || c == nullptr) return;
@@ -222,7 +222,7 @@ void Stopper::OnTouchBegin2D(tq::Shape2D& other) {
 }
 
 void Stopper::OnTouchEnd2D(tq::Shape2D& other) {
-    if (other.tag() == kPinTag && anim) anim->SetBool("isPlay", false);
+    if (other.tag() == kPinTag && anim) anim->SetFlag("isPlay", false);
 }
 
 // ---- profile bar

@@ -69,8 +69,8 @@ public:
 
     // ---- the wheel
     std::vector<PieceFeatures> PiecesOfWheel;
-    tq::Ref<tq::GameObject> wheelParent;
-    tq::Ref<tq::GameObject> pieceTemplate;
+    tq::Ref<tq::SceneObject> wheelParent;
+    tq::Ref<tq::SceneObject> pieceTemplate;
     std::vector<std::string> CustomBackgrounds;
     std::vector<CategoryIcons> categoryIcons;
     int turnCost = 0;

@@ -100,7 +100,7 @@ void MiniGameController::ActivatePullButtons() {
 }
 
 void MiniGameController::RewardTableSettings() {
-    if (rewardTablePanel) rewardTablePanel->SetActive(true);
+    if (rewardTablePanel) rewardTablePanel->SetActiveFlag(true);
     for (std::size_t i = 0; i < SlotTypes.size(); ++i) {
         RewarTable* row = MiniGameFrame::EntryAt(RewardListTable, static_cast<int>(i));
         if (row == nullptr) break;  // fewer rows than slot types: the rest have no row to fill
@@ -124,11 +124,11 @@ tq::Routine MiniGameController::RewardPopup(int /*rewardIndex*/) {
         }
         if (rewardTextPopup) rewardTextPopup->SetText(std::to_string(type->rewardValue));
     }
-    if (frame.popupPanel) frame.popupPanel->SetActive(true);
+    if (frame.popupPanel) frame.popupPanel->SetActiveFlag(true);
 }
 
 void MiniGameController::ClaimReward() {
-    if (frame.popupPanel) frame.popupPanel->SetActive(false);
+    if (frame.popupPanel) frame.popupPanel->SetActiveFlag(false);
     GiveReward();
 }
 

@@ -76,7 +76,7 @@ public:
     // ---- the machine
     std::vector<MultiDimensionalArray> SlotTypes;
     bool showRewardListTable = false;
-    tq::Ref<tq::GameObject> rewardTablePanel;
+    tq::Ref<tq::SceneObject> rewardTablePanel;
     std::vector<RewarTable> RewardListTable;
     int pullCost = 0;
     int chanceRatio = 0;

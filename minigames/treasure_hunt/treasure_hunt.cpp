@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kBoxes = 9;  // keys in hand plus boxes opened never exceed the board's nine boxes
 
-tq::GameObject* FirstLiveChild(const tq::GameObject& o) {
+tq::SceneObject* FirstLiveChild(const tq::SceneObject& o) {
     for (const auto& c : o.children())
         if (!c->IsDestroyPending()) return c.get();
     return nullptr;
@@ -54,13 +54,13 @@ void MiniGameController::SpawnLootboxes() {
         return;
     }
     for (std::size_t i = 0; i < LootboxRewards.size(); ++i) {
-        const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, static_cast<int>(i));
+        const tq::Ref<tq::SceneObject>* container = MiniGameFrame::EntryAt(lootboxContainers, static_cast<int>(i));
         if (container == nullptr || !*container) {
             engine().log().Error("TreasureHunt: reward " + std::to_string(i) + " has no board position to hold its box");
             continue;
         }
-        tq::GameObject* box =
-            engine().Instantiate(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(), &(*container)->transform());
+        tq::SceneObject* box =
+            engine().CopyObject(*lootboxTemplate, tq::Vec3(0, 0, 0), transform().rotation(), &(*container)->transform());
         box->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     }
 }
@@ -76,20 +76,20 @@ void MiniGameController::SetRewardPositions() {
     for (std::size_t i = 0; i < LootboxRewards.size() && i < LootboxIndex.size(); ++i) LootboxRewards[i].lootboxId = LootboxIndex[i];
 }
 
-tq::GameObject* MiniGameController::Marker(int position) const {
-    const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, position);
+tq::SceneObject* MiniGameController::Marker(int position) const {
+    const tq::Ref<tq::SceneObject>* container = MiniGameFrame::EntryAt(lootboxContainers, position);
     if (container == nullptr || !*container) return nullptr;
-    tq::GameObject* parent = (*container)->parent();
+    tq::SceneObject* parent = (*container)->parent();
     if (parent == nullptr || parent->children().size() < 2) return nullptr;
     return parent->children()[1].get();
 }
 
 void MiniGameController::LootboxSelected(int index) {
     // The opened-box marker covers an opened box: a touch on it does not reach the box again.
-    if (tq::GameObject* marker = Marker(index); marker != nullptr && marker->activeOwn()) return;
+    if (tq::SceneObject* marker = Marker(index); marker != nullptr && marker->activeOwn()) return;
     tq::AnimationStates* keyAnim = keyObject ? keyObject->ComponentOn<tq::AnimationStates>() : nullptr;
     if (keyCount > 0) {
-        if (keyAnim != nullptr) keyAnim->SetBool("KeyUsed", true);
+        if (keyAnim != nullptr) keyAnim->SetFlag("KeyUsed", true);
         ++openedLootboxCount;
         int found = -1;
         for (std::size_t i = 0; i < LootboxRewards.size(); ++i)
@@ -101,8 +101,8 @@ void MiniGameController::LootboxSelected(int index) {
             const MultiDimensionalRewards& entry = LootboxRewards[static_cast<std::size_t>(found)];
             engine().log().Info("Selected lootbox contains " + std::to_string(entry.rewardAmount) + " " +
                                 RewardName(entry.rewardType));
-            const tq::Ref<tq::GameObject>* container = MiniGameFrame::EntryAt(lootboxContainers, index);
-            tq::GameObject* box = container != nullptr && *container ? FirstLiveChild(**container) : nullptr;
+            const tq::Ref<tq::SceneObject>* container = MiniGameFrame::EntryAt(lootboxContainers, index);
+            tq::SceneObject* box = container != nullptr && *container ? FirstLiveChild(**container) : nullptr;
             if (box != nullptr) {
                 if (auto* anim = box->ComponentBelow<tq::AnimationStates>(true)) anim->Play("Loot Box Open");
                 if (auto* lootbox = box->ComponentOn<Lootbox>()) {
@@ -110,7 +110,7 @@ void MiniGameController::LootboxSelected(int index) {
                     MiniGameFrame::SetLabel(lootbox->rewardText, std::to_string(entry.rewardAmount));
                 }
             }
-            if (tq::GameObject* marker = Marker(index)) marker->SetActive(true);
+            if (tq::SceneObject* marker = Marker(index)) marker->SetActiveFlag(true);
             selectedRewardIds.push_back(found);
             --keyCount;
             ShowKeyCount();
@@ -129,7 +129,7 @@ void MiniGameController::LootboxSelected(int index) {
 tq::Routine MiniGameController::SetAnimationFalse() {
     co_await tq::WaitForRealSeconds(1);
     if (keyObject)
-        if (auto* anim = keyObject->ComponentOn<tq::AnimationStates>()) anim->SetBool("KeyUsed", false);
+        if (auto* anim = keyObject->ComponentOn<tq::AnimationStates>()) anim->SetFlag("KeyUsed", false);
 }
 
 void MiniGameController::AddKey() {
@@ -189,11 +189,11 @@ void MiniGameController::MakePopupRows() {
 
 void MiniGameController::CreateRewardItem(int index, int count) {
     if (!popupRewardItem || !popupParent) return;
-    tq::GameObject* row =
-        engine().Instantiate(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
+    tq::SceneObject* row =
+        engine().CopyObject(*popupRewardItem, tq::Vec3(0, 0, 0), transform().rotation(), &popupParent->transform());
     row->transform().SetLocalPosition(tq::Vec3(0, 0, 0));
     // One row a reward, each under the one made before it.
-    if (auto* rect = row->ComponentOn<tq::LayoutRect>()) rect->anchoredPosition.y -= rect->size.y * static_cast<float>(popupRowsMade);
+    if (auto* rect = row->ComponentOn<tq::LayoutRect>()) rect->anchorOffset.y -= rect->size.y * static_cast<float>(popupRowsMade);
     ++popupRowsMade;
     if (auto* item = row->ComponentOn<PopupRewardItem>()) {
         if (const MultiDimensionalRewards* entry = MiniGameFrame::EntryAt(LootboxRewards, index); entry != nullptr && item->rewardIcon)
@@ -222,7 +222,7 @@ void MiniGameController::ResetGame() {
     collectedGold = collectedEnergy = collectedGem1 = collectedGem2 = collectedGem3 = collectedGem4 = collectedMoney = collectedLife = 0;
     MiniGameFrame::DestroyChildren(popupParent);
     for (std::size_t i = 0; i < lootboxContainers.size(); ++i) {
-        if (tq::GameObject* marker = Marker(static_cast<int>(i))) marker->SetActive(false);
+        if (tq::SceneObject* marker = Marker(static_cast<int>(i))) marker->SetActiveFlag(false);
         MiniGameFrame::DestroyChildren(lootboxContainers[i]);
     }
     SpawnLootboxes();

@@ -79,14 +79,14 @@ public:
 
     // ---- the board
     std::vector<MultiDimensionalRewards> LootboxRewards;
-    tq::Ref<tq::GameObject> lootboxTemplate;
-    std::vector<tq::Ref<tq::GameObject>> lootboxContainers;
+    tq::Ref<tq::SceneObject> lootboxTemplate;
+    std::vector<tq::Ref<tq::SceneObject>> lootboxContainers;
     int keyCount = 0;
-    tq::Ref<tq::GameObject> popupParent;
-    tq::Ref<tq::GameObject> popupRewardItem;
+    tq::Ref<tq::SceneObject> popupParent;
+    tq::Ref<tq::SceneObject> popupRewardItem;
     int popupRowsMade = 0;  // rows of the popup being made, each placed under the one before
-    tq::Ref<tq::GameObject> keyObject;
-    tq::Ref<tq::GameObject> noMoreKeyLabel, noMoreKeyText;
+    tq::Ref<tq::SceneObject> keyObject;
+    tq::Ref<tq::SceneObject> noMoreKeyLabel, noMoreKeyText;
     tq::Ref<tq::Text> keyCountText;
 
     // The shuffle's own generator, class-wide; seeded from the engine's generator whenever a
@@ -140,7 +140,7 @@ public:
 
 private:
     void ShowKeyCount();
-    tq::GameObject* Marker(int position) const;  // the opened-box marker of a board position
+    tq::SceneObject* Marker(int position) const;  // the opened-box marker of a board position
     // Adds the boxes opened since the last sum to the collected sums; each box is summed once.
     void SumOpenedBoxes();
     void MakePopupRows();

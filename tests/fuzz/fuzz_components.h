@@ -17,7 +17,7 @@ struct Record {
     int n = 0;
     std::string s;
     std::vector<float> xs;
-    tq::Ref<tq::GameObject> obj;
+    tq::Ref<tq::SceneObject> obj;
     static void Bind(tq::ClassBinder<Record>& b) {
         b.Field("n", &Record::n);
         b.Field("s", &Record::s);
@@ -53,7 +53,7 @@ public:
     std::vector<bool> bools;
     std::vector<Record> records;
     std::vector<std::vector<std::string>> nested;
-    tq::Ref<tq::GameObject> obj;
+    tq::Ref<tq::SceneObject> obj;
     tq::Ref<Other> other;
     std::vector<tq::Ref<Other>> others;
     std::shared_ptr<Record> shared;

@@ -1,6 +1,6 @@
 #pragma once
 // How a fuzz input becomes content files: the text up to the first "\n---\n" is scenes/Fuzz.json,
-// the next part prefabs/P.json, the rest prefabs/Q.json. The regression test reads the kept
+// the next part templates/P.json, the rest templates/Q.json. The regression test reads the kept
 // inputs the same way.
 #include <map>
 #include <string>
@@ -10,7 +10,7 @@ namespace tqfuzz {
 
 inline std::map<std::string, std::string> SplitInput(std::string_view data) {
     static constexpr std::string_view kCut = "\n---\n";
-    static const char* const kNames[] = {"scenes/Fuzz.json", "prefabs/P.json", "prefabs/Q.json"};
+    static const char* const kNames[] = {"scenes/Fuzz.json", "templates/P.json", "templates/Q.json"};
     std::map<std::string, std::string> files;
     for (int i = 0; i < 3; ++i) {
         const std::size_t cut = i < 2 ? data.find(kCut) : std::string_view::npos;

@@ -1,4 +1,4 @@
-// libFuzzer target: arbitrary bytes as a scene file and two prefab files, through the whole check.
+// libFuzzer target: arbitrary bytes as a scene file and two template files, through the whole check.
 // The loader must report problems, never crash, hang or leak.
 #include <cstddef>
 #include <cstdint>

@@ -48,7 +48,7 @@ def sprites_named(value, where, key=None):
     elif isinstance(value, list):
         for v in value:
             yield from sprites_named(v, where, key)
-    elif isinstance(value, str) and key and NAMES_A_SPRITE.search(key) and value and not value.startswith(('/', 'prefab:')):
+    elif isinstance(value, str) and key and NAMES_A_SPRITE.search(key) and value and not value.startswith(('/', 'template:')):
         yield value, f'{where}: "{key}"'
 
 

@@ -15,7 +15,7 @@ class DataManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_.CreateScene("Menu", 1);
-        dm_ = engine_.CreateObject("DataManager")->AddComponent<DataManager>();
+        dm_ = engine_.CreateObject("DataManager")->CreateComponent<DataManager>();
     }
     void TearDown() override {
         DataManager::instance.Reset();
@@ -23,12 +23,12 @@ protected:
         VehicleSelection::Instance.Reset();
     }
     VehicleSelection* AddGarage(int vehicleIndex) {
-        auto* g = engine_.CreateObject("Garage")->AddComponent<VehicleSelection>();
+        auto* g = engine_.CreateObject("Garage")->CreateComponent<VehicleSelection>();
         g->vehicleIndex = vehicleIndex;
         return g;
     }
     StoreHandler* AddCoinStore(int packIndex) {
-        auto* s = engine_.CreateObject("Store")->AddComponent<StoreHandler>();
+        auto* s = engine_.CreateObject("Store")->CreateComponent<StoreHandler>();
         s->packIndex = packIndex;
         return s;
     }
@@ -210,18 +210,18 @@ TEST_F(DataManagerTest, PackCounterFollowsThePackChosen) {
 
 TEST_F(DataManagerTest, TheSharedInstanceSurvivesLoadsAndIsFoundWhenItsSlotIsEmpty) {
     EXPECT_EQ(DataManager::instance.get(), dm_);
-    EXPECT_EQ(dm_->gameObject().scene(), &engine_.PersistentScene());
+    EXPECT_EQ(dm_->object().scene(), &engine_.PersistentScene());
 
     // A newer one takes the slot; once it is gone the accessor finds the remaining one.
-    auto* second = engine_.CreateObject("Another")->AddComponent<DataManager>();
+    auto* second = engine_.CreateObject("Another")->CreateComponent<DataManager>();
     EXPECT_EQ(DataManager::GetInstance(), second);
-    engine_.Destroy(&second->gameObject());
+    engine_.Destroy(&second->object());
     engine_.Frame(1.0 / 60);
     EXPECT_FALSE(DataManager::instance);
     EXPECT_EQ(DataManager::GetInstance(), dm_);
     EXPECT_EQ(DataManager::instance.get(), dm_);
 
-    engine_.Destroy(&dm_->gameObject());
+    engine_.Destroy(&dm_->object());
     engine_.Frame(1.0 / 60);
     EXPECT_EQ(DataManager::GetInstance(), nullptr);
 }

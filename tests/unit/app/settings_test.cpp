@@ -18,7 +18,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        data = engine.CreateObject("DataManager")->AddComponent<DataManager>();
+        data = engine.CreateObject("DataManager")->CreateComponent<DataManager>();
     }
     void TearDown() override {
         DataManager::instance.Reset();
@@ -27,34 +27,34 @@ protected:
         GameSetting::instance.Reset();
     }
 
-    SoundSource* Source(const char* name) { return engine.CreateObject(name)->AddComponent<SoundSource>(); }
+    SoundSource* Source(const char* name) { return engine.CreateObject(name)->CreateComponent<SoundSource>(); }
 
     MenuSoundManager* AddMenuSound() {
-        auto* m = engine.CreateObject("MenuSound")->AddComponent<MenuSoundManager>();
+        auto* m = engine.CreateObject("MenuSound")->CreateComponent<MenuSoundManager>();
         m->bgMusicAudioSource = music = Source("Music");
         m->sfxAudioSource = sfx = Source("Sfx");
         return m;
     }
     GamePlaySoundManager* AddGameplaySound() {
-        auto* m = engine.CreateObject("GameSound")->AddComponent<GamePlaySoundManager>();
+        auto* m = engine.CreateObject("GameSound")->CreateComponent<GamePlaySoundManager>();
         m->bgMusicAudioSource = music = Source("Music");
         m->sfxAudioSource = sfx = Source("Sfx");
         return m;
     }
     // The settings panel with both sliders bound to their change operations.
     GameSetting* AddSettings() {
-        GameObject* panel = engine.CreateObject("Settings");
-        auto* s = panel->AddComponent<GameSetting>();
+        SceneObject* panel = engine.CreateObject("Settings");
+        auto* s = panel->CreateComponent<GameSetting>();
         s->selected = "on";
         s->defaultSprite = "off";
-        musicSlider = engine.CreateObject("MusicSlider", &panel->transform())->AddComponent<Slider>();
-        sfxSlider = engine.CreateObject("SfxSlider", &panel->transform())->AddComponent<Slider>();
-        musicSlider->onValueChanged.bindings.push_back({Ref<GameObject>(panel), "", "ChangeMusicVolume", std::nullopt});
-        sfxSlider->onValueChanged.bindings.push_back({Ref<GameObject>(panel), "", "ChangeSoundVolume", std::nullopt});
+        musicSlider = engine.CreateObject("MusicSlider", &panel->transform())->CreateComponent<Slider>();
+        sfxSlider = engine.CreateObject("SfxSlider", &panel->transform())->CreateComponent<Slider>();
+        musicSlider->valueChanged.bindings.push_back({Ref<SceneObject>(panel), "", "ChangeMusicVolume", std::nullopt});
+        sfxSlider->valueChanged.bindings.push_back({Ref<SceneObject>(panel), "", "ChangeSoundVolume", std::nullopt});
         s->musicSlider = musicSlider;
         s->soundSlider = sfxSlider;
-        for (int i = 0; i < 2; ++i) s->soundButtons.buttons.push_back(engine.CreateObject("Sound" + std::to_string(i))->AddComponent<Image>());
-        for (int i = 0; i < 3; ++i) s->graphicButtons.buttons.push_back(engine.CreateObject("Gfx" + std::to_string(i))->AddComponent<Image>());
+        for (int i = 0; i < 2; ++i) s->soundButtons.buttons.push_back(engine.CreateObject("Sound" + std::to_string(i))->CreateComponent<Image>());
+        for (int i = 0; i < 3; ++i) s->graphicButtons.buttons.push_back(engine.CreateObject("Gfx" + std::to_string(i))->CreateComponent<Image>());
         return s;
     }
     static std::string Marks(const SettingButtons& row) {
@@ -187,7 +187,7 @@ TEST_F(SettingsTest, InTheGameplaySceneTheGameplayManagerAppliesTheSwitch) {
 
 TEST_F(SettingsTest, ClickSounds) {
     MenuSoundManager* menu = AddMenuSound();
-    auto click = std::make_shared<AudioClip>();
+    auto click = std::make_shared<SoundClip>();
     click->name = "click";
     menu->buttonClickAudioClip = click;
     engine.Frame(1.0 / 60);
@@ -195,7 +195,7 @@ TEST_F(SettingsTest, ClickSounds) {
     EXPECT_EQ(sfx->oneShots, std::vector<std::string>{"click"});
 
     GamePlaySoundManager* game = AddGameplaySound();
-    auto gate = std::make_shared<AudioClip>();
+    auto gate = std::make_shared<SoundClip>();
     gate->name = "gate";
     game->CheckPointSound = gate;
     engine.Frame(1.0 / 60);

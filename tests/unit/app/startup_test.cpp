@@ -25,9 +25,9 @@ protected:
     // The splash scene as shipped: the data store, the loader and its bar.
     SplashLoading* Boot(int memoryMB) {
         engine.device().memoryMB = memoryMB;
-        data = engine.CreateObject("DataManager")->AddComponent<DataManager>();
-        bar = engine.CreateObject("Bar")->AddComponent<Image>();
-        auto* splash = engine.CreateObject("SplashLoading")->AddComponent<SplashLoading>();
+        data = engine.CreateObject("DataManager")->CreateComponent<DataManager>();
+        bar = engine.CreateObject("Bar")->CreateComponent<Image>();
+        auto* splash = engine.CreateObject("SplashLoading")->CreateComponent<SplashLoading>();
         splash->loading = bar;
         splash->loadingTimeDelay = 3;
         return splash;
@@ -57,8 +57,8 @@ TEST(SplashLoadingTest, GraphicsLevelAndFlagByMemory) {
         e.CreateScene("Splash", 0);
         e.device().memoryMB = c.memoryMB;
         e.store().SetInt("SelectedGraphics", 0);  // the player chose low in the settings
-        auto* d = e.CreateObject("DataManager")->AddComponent<DataManager>();
-        e.CreateObject("SplashLoading")->AddComponent<SplashLoading>();
+        auto* d = e.CreateObject("DataManager")->CreateComponent<DataManager>();
+        e.CreateObject("SplashLoading")->CreateComponent<SplashLoading>();
         e.Frame(1.0 / 60);
         EXPECT_EQ(d->SelectedGraphics(), c.level) << c.memoryMB;
         EXPECT_EQ(d->BeautifyCheck, c.beautify) << c.memoryMB;
@@ -78,16 +78,16 @@ TEST_F(SplashTest, AppliesThePreviousRunsLevelFirst) {
 
 TEST_F(SplashTest, EventAtTheFirstFrameThenTheMenuAfterTheBar) {
     Boot(5632);
-    bar->fillAmount = 0.7f;
+    bar->fillFraction = 0.7f;
     engine.Frame(1.0 / 60);
     ASSERT_EQ(Analytics::Get().Events().size(), 1u) << "sent as the bar starts, not when it is full";
     EXPECT_EQ(Analytics::Get().Events()[0].name, "AboveRAM_5.5");
     EXPECT_TRUE(Analytics::Get().Events()[0].parameters.empty());
-    EXPECT_LT(bar->fillAmount, 0.1f) << "the bar starts from empty";
+    EXPECT_LT(bar->fillFraction, 0.1f) << "the bar starts from empty";
 
     engine.RunFor(2.9, 1.0 / 60);
     EXPECT_EQ(engine.ActiveScene()->buildIndex(), 0);
-    EXPECT_GT(bar->fillAmount, 0.9f) << "eased out: most of the bar is full well before the end";
+    EXPECT_GT(bar->fillFraction, 0.9f) << "eased out: most of the bar is full well before the end";
     engine.RunFor(0.2, 1.0 / 60);
     EXPECT_EQ(engine.ActiveScene()->buildIndex(), 1) << "the menu loads 3 s after the first frame";
     EXPECT_EQ(Analytics::Get().Count("AboveRAM_5.5"), 1);
@@ -103,15 +103,15 @@ class HintTest : public ::testing::Test {
 protected:
     Engine engine;
     Scene& scene = engine.CreateScene("Gameplay", 2);
-    Text* text = engine.CreateObject("Hint")->AddComponent<Text>();
+    Text* text = engine.CreateObject("Hint")->CreateComponent<Text>();
     LoadingScreen* Add(std::vector<std::string> hints, bool on = true) {
-        GameObject* o = engine.CreateObject("Loading");
-        o->SetActive(false);
-        auto* l = o->AddComponent<LoadingScreen>();
+        SceneObject* o = engine.CreateObject("Loading");
+        o->SetActiveFlag(false);
+        auto* l = o->CreateComponent<LoadingScreen>();
         l->InstructiosText = text;
         l->LoadingInstrucitons = std::move(hints);
         l->isInstructionsOn = on;
-        o->SetActive(true);
+        o->SetActiveFlag(true);
         return l;
     }
 };

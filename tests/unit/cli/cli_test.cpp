@@ -113,7 +113,7 @@ TEST(CliArguments, WrongCommandLinesSayWhatIsWrong) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     EXPECT_EQ(Torquelle(std::string("--data-dir ") + dir + " notifications").output,
               "Channels: 0\nScheduled notifications: 0\n");
-    EXPECT_EQ(Torquelle("check tests/fixtures/runner").output, "tests/fixtures/runner: 3 scenes, 0 prefabs: no problems\n");
+    EXPECT_EQ(Torquelle("check tests/fixtures/runner").output, "tests/fixtures/runner: 3 scenes, 0 templates: no problems\n");
 }
 
 }  // namespace

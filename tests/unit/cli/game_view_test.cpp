@@ -140,7 +140,7 @@ TEST_F(GameViewTest, TheGaragesCarOnShowIsTheCarInItsPaint) {
     ASSERT_TRUE(engine.LoadSceneNow("Menu", false, error)) << error;
     engine.RunFor(8, kFrame);
     auto press = [&](const char* path) {
-        GameObject* g = engine.FindPath(path);
+        SceneObject* g = engine.FindPath(path);
         return g != nullptr && g->ComponentOn<Button>() != nullptr && g->ComponentOn<Button>()->Press();
     };
     ASSERT_TRUE(press("/Canvas/MainPanel/Modes") && press("/Canvas/ModePanel/Mode0"));

@@ -192,8 +192,8 @@ TEST(PlayView, KeysWorkOnWhatThePlayerSees) {
     EXPECT_NE(small.grid.Text().find("(this one is 79x24)"), std::string::npos);
 }
 
-GameObject* ObjectAt(Engine& e, const std::string& path) {
-    GameObject* o = e.FindPath(path);
+SceneObject* ObjectAt(Engine& e, const std::string& path) {
+    SceneObject* o = e.FindPath(path);
     EXPECT_NE(o, nullptr) << path;
     return o;
 }
@@ -225,11 +225,11 @@ TEST(PlayView, APanelOverOthersTakesTheKeysAndEscIsItsOwnWayBackOnly) {
     EXPECT_TRUE(IsPanelShown(ObjectAt(f.engine(), "/Canvas/Prompt")->ComponentOn<Canvas>()));
 
     // The prompt's Close taken away, Esc has nothing to press: never the Back under it.
-    ObjectAt(f.engine(), "/Canvas/Prompt/Close")->SetActive(false);
+    ObjectAt(f.engine(), "/Canvas/Prompt/Close")->SetActiveFlag(false);
     v = f.Look();
     f.Key(kKeyEscape, v);
     EXPECT_FALSE(Logged(f.engine(), "main back"));
-    ObjectAt(f.engine(), "/Canvas/Prompt/Close")->SetActive(true);
+    ObjectAt(f.engine(), "/Canvas/Prompt/Close")->SetActiveFlag(true);
     v = f.Look();
     f.Key(kKeyEscape, v);
     v = f.Look();
@@ -263,10 +263,10 @@ TEST(PlayView, KeysStayWithTheirButtons) {
     EXPECT_EQ(help, '4') << "Locked Door keeps its place without a key";
 
     // A button before it hidden: Help keeps its key; shown again, the button has its own back.
-    ObjectAt(e, "/Canvas/Main/Buy")->SetActive(false);
+    ObjectAt(e, "/Canvas/Main/Buy")->SetActiveFlag(false);
     v = f.Look();
     EXPECT_EQ(Find(v, "Help")->hotkey, help);
-    ObjectAt(e, "/Canvas/Main/Buy")->SetActive(true);
+    ObjectAt(e, "/Canvas/Main/Buy")->SetActiveFlag(true);
     EXPECT_EQ(keys(f.Look()), before);
     // Covered by the prompt and uncovered.
     ObjectAt(e, "/Canvas/Prompt")->ComponentOn<Canvas>()->SetEnabled(true);
@@ -275,16 +275,16 @@ TEST(PlayView, KeysStayWithTheirButtons) {
     EXPECT_EQ(keys(f.Look()), before);
 
     // More buttons than keys: PgDn and PgUp turn the pages.
-    GameObject* many = e.CreateObject("Many");
-    many->AddComponent<Canvas>()->drawOrder = 50;
-    many->AddComponent<Image>()->sprite = "backdrop";
+    SceneObject* many = e.CreateObject("Many");
+    many->CreateComponent<Canvas>()->drawOrder = 50;
+    many->CreateComponent<Image>()->sprite = "backdrop";
     for (int i = 0; i < 60; ++i) {
-        GameObject* b = e.CreateObject("B" + std::to_string(i), &many->transform());
-        auto* r = b->AddComponent<LayoutRect>();
+        SceneObject* b = e.CreateObject("B" + std::to_string(i), &many->transform());
+        auto* r = b->CreateComponent<LayoutRect>();
         r->size = {20, 20};
-        r->anchoredPosition = {static_cast<float>(-900 + 30 * i), 0};
-        b->AddComponent<Text>()->SetText("B" + std::to_string(i));
-        b->AddComponent<Button>();
+        r->anchorOffset = {static_cast<float>(-900 + 30 * i), 0};
+        b->CreateComponent<Text>()->SetText("B" + std::to_string(i));
+        b->CreateComponent<Button>();
     }
     v = f.Look(120, 40);
     EXPECT_EQ(v.keyPages, 2);
@@ -308,35 +308,35 @@ TEST(PlayView, NumbersAndPicturesHaveWords) {
     Fixture f("Board");
     Engine& e = f.engine();
     auto text = [&](const std::string& name, Transform* parent, const std::string& value) {
-        Text* t = e.CreateObject(name, parent)->AddComponent<Text>();
+        Text* t = e.CreateObject(name, parent)->CreateComponent<Text>();
         t->SetText(value);
         return t;
     };
     auto picture = [&](const std::string& name, Transform* parent, const std::string& sprite) {
-        Image* im = e.CreateObject(name, parent)->AddComponent<Image>();
+        Image* im = e.CreateObject(name, parent)->CreateComponent<Image>();
         im->sprite = sprite;
         return im;
     };
-    GameObject* prize = e.CreateObject("Prize");
-    prize->AddComponent<Canvas>()->drawOrder = 0;
+    SceneObject* prize = e.CreateObject("Prize");
+    prize->CreateComponent<Canvas>()->drawOrder = 0;
     Transform* root = &prize->transform();
     picture("Frame", root, "panel");
     picture("Icon", root, "icon_gold");
     text("Amount", root, "50");
-    GameObject* row = e.CreateObject("Row0", root);
-    GameObject* symbols = e.CreateObject("Symbols", &row->transform());
+    SceneObject* row = e.CreateObject("Row0", root);
+    SceneObject* symbols = e.CreateObject("Symbols", &row->transform());
     for (const char* n : {"A", "B", "C"}) picture(n, &symbols->transform(), "slot_cherry");
     text("Value", &row->transform(), "=10");
     picture("Currency", &row->transform(), "icon_coin");
-    GameObject* coins = e.CreateObject("Coin", root);
+    SceneObject* coins = e.CreateObject("Coin", root);
     text("Label", &coins->transform(), "Coins");
     text("Amount", &coins->transform(), "10,300");
     text("Keys", root, "3");
-    picture("Fuel", root, "bar")->fillAmount = 0.3f;
+    picture("Fuel", root, "bar")->fillFraction = 0.3f;
     Text* reward = text("LevelReward", root, "100");
     Text* bonus = text("Bonus", root, "35");
     Text* total = text("Total", root, "135");
-    auto* game = e.CreateObject("GameManager")->AddComponent<GamePlayManager>();
+    auto* game = e.CreateObject("GameManager")->CreateComponent<GamePlayManager>();
     game->lvlWinReward = reward;
     game->timeReward = bonus;
     game->totalRewardText = total;
@@ -356,18 +356,18 @@ TEST(PlayView, ATableToReadStandsBesideTheGameUnlessItTakesTheTouches) {
         SCOPED_TRACE(catches ? "a backdrop that takes touches" : "a backdrop that lets them through");
         Fixture f("Board");
         Engine& e = f.engine();
-        GameObject* game = e.CreateObject("Machine");
-        game->AddComponent<Canvas>();
-        GameObject* pull = e.CreateObject("Pull", &game->transform());
-        pull->AddComponent<LayoutRect>()->size = {200, 60};
-        pull->AddComponent<Text>()->SetText("Pull");
-        pull->AddComponent<Button>();
-        GameObject* table = e.CreateObject("PayTable");
-        table->AddComponent<Canvas>()->drawOrder = 5;
-        Image* backdrop = table->AddComponent<Image>();
+        SceneObject* game = e.CreateObject("Machine");
+        game->CreateComponent<Canvas>();
+        SceneObject* pull = e.CreateObject("Pull", &game->transform());
+        pull->CreateComponent<LayoutRect>()->size = {200, 60};
+        pull->CreateComponent<Text>()->SetText("Pull");
+        pull->CreateComponent<Button>();
+        SceneObject* table = e.CreateObject("PayTable");
+        table->CreateComponent<Canvas>()->drawOrder = 5;
+        Image* backdrop = table->CreateComponent<Image>();
         backdrop->sprite = "backdrop";
         backdrop->catchesTouches = catches;
-        e.CreateObject("Title", &table->transform())->AddComponent<Text>()->SetText("Pay table");
+        e.CreateObject("Title", &table->transform())->CreateComponent<Text>()->SetText("Pay table");
 
         const View v = f.Look();
         const Control* button = Find(v, "Pull");
@@ -389,15 +389,15 @@ TEST(PlayView, ATableToReadStandsBesideTheGameUnlessItTakesTheTouches) {
 TEST(PlayView, AStripOverACanvasWithoutASizeLeavesItsButtonsInReach) {
     Fixture f("Board");
     Engine& e = f.engine();
-    GameObject* wheel = e.CreateObject("Wheel");
-    wheel->AddComponent<Canvas>();
-    GameObject* spin = e.CreateObject("Spin", &wheel->transform());
-    spin->AddComponent<Text>()->SetText("Spin");
-    spin->AddComponent<Button>();
-    GameObject* bar = e.CreateObject("TopBar");
-    bar->AddComponent<Canvas>()->drawOrder = 4;
-    bar->AddComponent<LayoutRect>()->size = {1280, 60};
-    e.CreateObject("Coins", &bar->transform())->AddComponent<Text>()->SetText("Coins 200");
+    SceneObject* wheel = e.CreateObject("Wheel");
+    wheel->CreateComponent<Canvas>();
+    SceneObject* spin = e.CreateObject("Spin", &wheel->transform());
+    spin->CreateComponent<Text>()->SetText("Spin");
+    spin->CreateComponent<Button>();
+    SceneObject* bar = e.CreateObject("TopBar");
+    bar->CreateComponent<Canvas>()->drawOrder = 4;
+    bar->CreateComponent<LayoutRect>()->size = {1280, 60};
+    e.CreateObject("Coins", &bar->transform())->CreateComponent<Text>()->SetText("Coins 200");
 
     const View v = f.Look();
     const Control* button = Find(v, "Spin");
@@ -443,7 +443,7 @@ TEST(PlayView, DrivingKeysHoldTheCarsInputsForAMoment) {
     EXPECT_EQ(car->steer, 1);
 
     // With game time stopped the car lets go, and the arrows no longer drive.
-    f.engine().time().timeScale = 0;
+    f.engine().time().gameTimeScale = 0;
     EXPECT_FALSE(Driving(f.engine()));
     f.controller.Drive(f.engine(), t + 1.5);
     EXPECT_EQ(car->throttle, 0);

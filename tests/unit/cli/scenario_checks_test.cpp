@@ -160,7 +160,7 @@ TEST_F(Checks, FailuresSayWhatWasExpectedAndWhatIsThere) {
          "FAIL t.tqs:4: expect no-event Start level=1..2: expected no event \"Start\" level=1..2, got 1\n"},
         {"expect material /Car _Shine 1\n",
          "FAIL t.tqs:3: expect material /Car _Shine 1: the material of MeshVisual on /Car (\"Paint\") has no property \"_Shine\" "
-         "(floats: _Gloss; colours: color, _Trim; textures: mainTexture, _Decal; matrices: none; offsets: _MainTex)\n"},
+         "(floats: _Gloss; colours: color, _Trim; textures: baseTexture, _Decal; matrices: none; offsets: _MainTex)\n"},
         {"expect material /Car _Trim \"#FF0000\"\n",
          "FAIL t.tqs:3: expect material /Car _Trim \"#FF0000\": expected \"#FF0000\", got [0, 0, 1, 1]\n"},
         {"call /Car.SoundSource Play\nexpect played /Car boop\n",
@@ -209,7 +209,7 @@ expect count /Rack 3
 expect count /Rack 1..3
 expect count @ScenarioProbe.entries 2
 expect count @ScenarioProbe 2
-expect value "/-Side Camera-.Camera.fieldOfView" 40
+expect value "/-Side Camera-.Camera.viewAngle" 40
 set /Rack.position [0, 5, 0]
 expect position /Rack/Item 0 5 -1
 let coins = @ScenarioProbe.count
@@ -241,12 +241,12 @@ expect material /Car colour _Trim "#0000FF"
 expect material /Car _Trim.b 1
 expect material /Car color "#FF0000"
 expect material /Car texture _Decal "stripes"
-expect material /Car mainTexture "body"
+expect material /Car baseTexture "body"
 expect material /Car _MainTex.offset [0.25, 0]
 expect material /Car _MainTex.offset.x 0.25
-expect material @MeshVisual.sharedMaterials[0] _Gloss 0.5
+expect material @MeshVisual.commonMaterials[0] _Gloss 0.5
 expect material sky _Gloss 0.5
-let gloss = /Car.MeshVisual.sharedMaterials[0].floats._Gloss
+let gloss = /Car.MeshVisual.commonMaterials[0].floats._Gloss
 expect material /Car _Gloss $gloss
 call /Car.SoundSource Play
 call /Car.SoundSource Play

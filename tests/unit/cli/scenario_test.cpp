@@ -21,21 +21,21 @@ namespace {
 // A second, inactive probe comes first in scene order.
 bool BuildMain(Scene& s, std::string&) {
     Engine& e = s.engine();
-    GameObject* sleeper = e.CreateObject("Sleeper");
-    sleeper->SetActive(false);
-    sleeper->AddComponent<ScenarioProbe>()->label = "sleeper";
-    GameObject* canvas = e.CreateObject("Canvas");
-    canvas->AddComponent<Canvas>();
-    auto* count = e.CreateObject("Count", &canvas->transform())->AddComponent<Text>();
+    SceneObject* sleeper = e.CreateObject("Sleeper");
+    sleeper->SetActiveFlag(false);
+    sleeper->CreateComponent<ScenarioProbe>()->label = "sleeper";
+    SceneObject* canvas = e.CreateObject("Canvas");
+    canvas->CreateComponent<Canvas>();
+    auto* count = e.CreateObject("Count", &canvas->transform())->CreateComponent<Text>();
     count->text = "0";
-    GameObject* plus = e.CreateObject("Plus", &canvas->transform());
-    auto* button = plus->AddComponent<Button>();
-    GameObject* panel = e.CreateObject("Panel", &canvas->transform());
-    panel->SetActive(false);
-    e.CreateObject("Inner", &panel->transform())->AddComponent<Text>()->text = "hidden";
-    e.CreateObject("Level.001", &canvas->transform())->AddComponent<Text>()->text = "dotted";
-    GameObject* probeObject = e.CreateObject("Probe");
-    auto* probe = probeObject->AddComponent<ScenarioProbe>();
+    SceneObject* plus = e.CreateObject("Plus", &canvas->transform());
+    auto* button = plus->CreateComponent<Button>();
+    SceneObject* panel = e.CreateObject("Panel", &canvas->transform());
+    panel->SetActiveFlag(false);
+    e.CreateObject("Inner", &panel->transform())->CreateComponent<Text>()->text = "hidden";
+    e.CreateObject("Level.001", &canvas->transform())->CreateComponent<Text>()->text = "dotted";
+    SceneObject* probeObject = e.CreateObject("Probe");
+    auto* probe = probeObject->CreateComponent<ScenarioProbe>();
     probe->label = "main";
     probe->output = count;
     probe->panel = panel;
@@ -337,7 +337,7 @@ TEST_F(ScriptDir, AFailingStepStopsTheScriptWithExpectedAndActual) {
          "FAIL t.tqs:2: set @ScenarioProbe.count \"many\": cannot set @ScenarioProbe.count: expected an integer, found string \"many\"\n"},
         {"boot\ncall @ScenarioProbe Fly\n",
          "FAIL t.tqs:2: call @ScenarioProbe Fly: no operation \"Fly\" at @ScenarioProbe (ScenarioProbe: Increment, Add, Log, Warn, "
-         "Error, Event, EventWith, OpenUrl, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
+         "Error, Event, EventWith, OpenLink, SetTimeScale, SetQuality, SetListenerVolume, ShowPanel, RingLater, Ring, Quit, ShowClock, "
          "LogMemory, Amount, Roll)\n"},
         {"boot\nload Third\n", "FAIL t.tqs:2: load Third: no scene Third in the content (scenes: 0 Main, 1 Second)\n"},
         // A number beyond an int's range is no build index, so it is a scene's name.

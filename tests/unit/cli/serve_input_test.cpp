@@ -17,7 +17,7 @@ using namespace tq::serve;
 
 Button* ButtonAt(Engine& engine, const std::string& path) {
     for (Button* b : engine.FindComponents<Button>())
-        if (b->gameObject().Path() == path) return b;
+        if (b->object().Path() == path) return b;
     (void)engine;
     return nullptr;
 }
@@ -75,7 +75,7 @@ TEST_F(ServeOnTheMenu, ADragAlongTheLevelListScrollsItAndStartsNoLevel) {
 
     // The middle of the list's window, in page coordinates (y down).
     ScreenRect window;
-    ASSERT_TRUE(WidgetScreenRect(list->Mask->gameObject(), window));
+    ASSERT_TRUE(WidgetScreenRect(list->Mask->object(), window));
     const Vec2 centre = window.Centre();
     const Vec2 page(centre.x, 720 - centre.y);
     const float before = list->scrollbar->GetValue();
@@ -99,7 +99,7 @@ TEST_F(ServeOnTheMenu, EscapeOnAPanelWithoutAWayBackDoesNothing) {
     Engine& engine = this->engine();
     auto shown = [&](const std::string& path) {
         Button* b = ButtonAt(engine, path);
-        return b != nullptr && b->gameObject().activeInTree();
+        return b != nullptr && b->object().activeInTree();
     };
     auto escape = [&] {
         input.Apply(Input{KeyInput{true, "Escape"}, std::nullopt}, engine);

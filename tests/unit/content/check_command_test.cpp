@@ -16,14 +16,14 @@ TEST(LoaderCheckCommand, ReportsEveryProblemAndFails) {
     const std::string text = out.str();
     EXPECT_NE(text.find("scenes/Broken.json: /A: LoaderTest.Foo.count: expected an integer, found string \"three\"\n"), std::string::npos);
     EXPECT_NE(text.find("scenes/Malformed.json: malformed JSON: parse error at line 4, column 18"), std::string::npos);
-    EXPECT_TRUE(text.ends_with(dir + ": 3 scenes, 3 prefabs: 22 problems\n")) << text;
+    EXPECT_TRUE(text.ends_with(dir + ": 3 scenes, 3 templates: 22 problems\n")) << text;
 }
 
 TEST(LoaderCheckCommand, SoundContentPasses) {
     std::ostringstream out;
     const std::string dir = kFixtures + "loader_content";
     EXPECT_EQ(tq::cli::RunCheck(dir, out), 0);
-    EXPECT_EQ(out.str(), dir + ": 2 scenes, 2 prefabs: no problems\n");
+    EXPECT_EQ(out.str(), dir + ": 2 scenes, 2 templates: no problems\n");
 }
 
 }  // namespace

@@ -55,13 +55,13 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
         {R"({"type": "Body2D", "damping": -0.5})", "Body2D.damping: expected a damping from 0 to 1000, found -0.5"},
         {R"({"type": "Body2D", "angularDamping": 1e30})",
          "Body2D.angularDamping: expected a damping from 0 to 1000, found 1e+30"},
-        {R"({"type": "Body2D", "gravityScale": 5000})",
-         "Body2D.gravityScale: expected a gravity scale from -1000 to 1000, found 5000"},
+        {R"({"type": "Body2D", "gravityFactor": 5000})",
+         "Body2D.gravityFactor: expected a gravity scale from -1000 to 1000, found 5000"},
         {R"({"type": "CircleShape2D", "radius": 0})",
          "CircleShape2D.radius: expected a radius above 0 and at most 1e6 units, found 0"},
         {R"({"type": "CircleShape2D", "friction": -1})", "CircleShape2D.friction: expected a friction from 0 to 100, found -1"},
-        {R"({"type": "CircleShape2D", "bounciness": 1e9})",
-         "CircleShape2D.bounciness: expected a bounciness from 0 to 100, found 1e+09"},
+        {R"({"type": "CircleShape2D", "bounce": 1e9})",
+         "CircleShape2D.bounce: expected a bounce from 0 to 100, found 1e+09"},
         {R"({"type": "CircleShape2D", "offset": [0, 2e6]})",
          "CircleShape2D.offset: expected an offset within ±1e6 units, found [0, 2000000]"},
         {R"({"type": "BoxShape2D", "size": [0, 10]})",
@@ -105,20 +105,20 @@ TEST(ContentLimits, PhysicalValuesTheSimulationCannotTakeAreNamed) {
 }
 
 TEST(ContentLimits, NumbersBeyondTheFloatRangeAreRefusedWherePrefabsHoldThem) {
-    // A prefab that no scene holds (the game copies it at run time) is checked all the same.
+    // A template that no scene holds (the game copies it at run time) is checked all the same.
     const std::map<std::string, std::string> files = {
         {"scenes/S.json", R"({"scene": "S", "objects": [{"name": "A", "position": [0, 1e39, 0]}]})"},
-        {"prefabs/Prize.json", R"({"name": "Prize", "components": [{"type": "Body2D", "mass": 1e300},
-            {"type": "Camera", "fieldOfView": -4e38}, {"type": "CircleShape2D", "radius": 1e30}]})"},
+        {"templates/Prize.json", R"({"name": "Prize", "components": [{"type": "Body2D", "mass": 1e300},
+            {"type": "Camera", "viewAngle": -4e38}, {"type": "CircleShape2D", "radius": 1e30}]})"},
     };
     EXPECT_EQ(
         Lines(CheckContentFiles(files)),
         InFileOrder({
-            "prefabs/Prize.json: /Prize: Body2D.mass: expected a number within the float range (±3.4e38), found number "
+            "templates/Prize.json: /Prize: Body2D.mass: expected a number within the float range (±3.4e38), found number "
             "1e+300",
-            "prefabs/Prize.json: /Prize: Camera.fieldOfView: expected a number within the float range (±3.4e38), found number "
+            "templates/Prize.json: /Prize: Camera.viewAngle: expected a number within the float range (±3.4e38), found number "
             "-4e+38",
-            "prefabs/Prize.json: /Prize: CircleShape2D.radius: expected a radius above 0 and at most 1e6 units, found 1e+30",
+            "templates/Prize.json: /Prize: CircleShape2D.radius: expected a radius above 0 and at most 1e6 units, found 1e+30",
             "scenes/S.json: /A: position: expected a number within the float range (±3.4e38), found number 1e+39",
         }));
 }
@@ -129,8 +129,8 @@ TEST(ContentLimits, AComponentThatMakesNoSenseTwiceOnAnObjectIsReported) {
             {"name": "A", "components": [{"type": "Body2D"}, {"type": "CircleShape2D"}, {"type": "CircleShape2D"},
                                          {"type": "Body2D"}, {"type": "Body2D"}]},
             {"name": "B", "components": [{"type": "ClawMachine.MiniGameController"}, {"type": "ClawMachine.MiniGameController"}]},
-            {"prefab": "Ball", "components": [{"type": "Body2D"}]}]})"},
-        {"prefabs/Ball.json", R"({"name": "Ball", "components": [{"type": "Body2D"}, {"type": "CircleShape2D"}]})"},
+            {"template": "Ball", "components": [{"type": "Body2D"}]}]})"},
+        {"templates/Ball.json", R"({"name": "Ball", "components": [{"type": "Body2D"}, {"type": "CircleShape2D"}]})"},
     };
     EXPECT_EQ(Lines(CheckContentFiles(files)),
               (std::vector<std::string>{
@@ -142,21 +142,21 @@ TEST(ContentLimits, AComponentThatMakesNoSenseTwiceOnAnObjectIsReported) {
 }
 
 TEST(ContentLimits, TreesPastTheObjectLimitAreRefusedBeforeTheyAreBuilt) {
-    // Eight prefabs each holding ten copies of the next: 10^7 objects if it were built.
-    std::map<std::string, std::string> files = {{"scenes/S.json", R"({"scene": "S", "objects": [{"prefab": "P1"}]})"},
-                                                {"prefabs/P8.json", R"({"name": "P8"})"}};
+    // Eight templates each holding ten copies of the next: 10^7 objects if it were built.
+    std::map<std::string, std::string> files = {{"scenes/S.json", R"({"scene": "S", "objects": [{"template": "P1"}]})"},
+                                                {"templates/P8.json", R"({"name": "P8"})"}};
     for (int i = 1; i < 8; ++i) {
         std::string children;
         for (int k = 0; k < 10; ++k)
-            children += std::string(k ? ", " : "") + R"({"prefab": "P)" + std::to_string(i + 1) + R"(", "name": "C)" +
+            children += std::string(k ? ", " : "") + R"({"template": "P)" + std::to_string(i + 1) + R"(", "name": "C)" +
                         std::to_string(k) + "\"}";
-        files["prefabs/P" + std::to_string(i) + ".json"] =
+        files["templates/P" + std::to_string(i) + ".json"] =
             R"({"name": "P)" + std::to_string(i) + R"(", "children": [)" + children + "]}";
     }
     auto errors = Lines(CheckContentFiles(files));
-    EXPECT_EQ(errors, InFileOrder({"prefabs/P1.json: more than 100000 objects after expanding prefabs (the prefabs together): "
+    EXPECT_EQ(errors, InFileOrder({"templates/P1.json: more than 100000 objects after expanding templates (the templates together): "
                                    "nothing past them is built",
-                                   "scenes/S.json: more than 100000 objects after expanding prefabs: nothing past them is built"}));
+                                   "scenes/S.json: more than 100000 objects after expanding templates: nothing past them is built"}));
 
     // A flat file past the limit stops being read at it.
     std::string objects;
@@ -166,7 +166,7 @@ TEST(ContentLimits, TreesPastTheObjectLimitAreRefusedBeforeTheyAreBuilt) {
 }
 
 // Collision shapes past what the physics can take: counted per body (the nearest body above a shape,
-// of its dimension) and per scene, prefab copies included, before the scene is built.
+// of its dimension) and per scene, template copies included, before the scene is built.
 TEST(ContentLimits, ShapesPastTheirBoundsAreNamedWhereTheBoundIsPassed) {
     const auto objects = [](int n, const std::string& component) {
         std::string out;
@@ -195,12 +195,12 @@ TEST(ContentLimits, ShapesPastTheirBoundsAreNamedWhereTheBoundIsPassed) {
         {{{"scenes/S.json", R"({"scene": "S", "objects": [{"name": "B", "components": [{"type": "Body2D"}], "children": [)" +
                                 [] {
                                     std::string out;
-                                    for (int i = 0; i < 3; ++i) out += std::string(i ? ", " : "") + R"({"prefab": "Pegs"})";
+                                    for (int i = 0; i < 3; ++i) out += std::string(i ? ", " : "") + R"({"template": "Pegs"})";
                                     return out;
                                 }() +
                                 "]}]}"},
-          {"prefabs/Pegs.json", R"({"name": "Pegs", "children": [)" + objects(100, circle) + "]}"}},
-         {"prefabs/Pegs.json: /Pegs/S56: CircleShape2D: more than 256 collision shapes on the body of /B"}},
+          {"templates/Pegs.json", R"({"name": "Pegs", "children": [)" + objects(100, circle) + "]}"}},
+         {"templates/Pegs.json: /Pegs/S56: CircleShape2D: more than 256 collision shapes on the body of /B"}},
         {{{"scenes/S.json", R"({"scene": "S", "objects": [)" + objects(10001, circle) + "]}"}},
          {"scenes/S.json: /S10000: CircleShape2D: more than 10000 collision shapes in the scene: nothing past them is built"}},
     };

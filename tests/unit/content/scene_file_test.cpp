@@ -1,4 +1,4 @@
-// Scene files: a sound folder loads with every kind of field, reference, shared asset and prefab
+// Scene files: a sound folder loads with every kind of field, reference, shared asset and template
 // instance in place; broken content is reported in full and loads nothing.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Step {
     TQ_TYPE_NAME("LoaderTest.Step")
     std::string label;
     float time = 0;
-    Ref<GameObject> marker;
+    Ref<SceneObject> marker;
     std::vector<int> values;
     static void Bind(ClassBinder<Step>& b) {
         b.Field("label", &Step::label);
@@ -41,7 +41,7 @@ struct Step {
 // A value written as a JSON object that names an object and one of its operations, as widget
 // bindings are: the loader only hands it the value and the path resolver.
 struct Link {
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     std::string op;
 };
 
@@ -68,11 +68,11 @@ public:
     Color tint;
     std::vector<int> numbers;
     std::vector<Step> steps;
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     Ref<Bar> bar;
     std::shared_ptr<Rules> rules;
-    Ref<GameObject> templ;
-    Ref<GameObject> spawner;
+    Ref<SceneObject> templ;
+    Ref<SceneObject> spawner;
     std::vector<Link> links;
     int level = 0, levelSets = 0;
     int countAtCreate = -1;
@@ -125,7 +125,7 @@ struct tq::TypeDescFor<loadertest::Link> {
                     return false;
                 }
                 loadertest::Link l;
-                if (!DescOf<Ref<GameObject>>().assign(&l.target, v.AsMap().at("target"), ctx, e)) return false;
+                if (!DescOf<Ref<SceneObject>>().assign(&l.target, v.AsMap().at("target"), ctx, e)) return false;
                 l.op = v.AsMap().at("op").AsString();
                 bool found = false;
                 for (const auto& c : l.target->components()) found = found || c->typeInfo().FindOperation(l.op) != nullptr;
@@ -168,7 +168,7 @@ std::vector<std::string> InFileOrder(std::vector<std::string> lines) {
 }
 
 Foo* FooAt(Engine& engine, const std::string& path, int index = 0) {
-    GameObject* g = engine.FindPath(path);
+    SceneObject* g = engine.FindPath(path);
     if (g == nullptr) return nullptr;
     auto all = g->ComponentsOn<Foo>();
     return index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
@@ -202,8 +202,8 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
     EXPECT_EQ(m->countAtCreate, 3) << "fields are set before the first callback";
     EXPECT_TRUE(m->barAtCreate) << "a reference to an object later in the file is set before the first callback";
 
-    GameObject* world = engine.FindPath("/World");
-    GameObject* marker = engine.FindPath("/World/Marker");
+    SceneObject* world = engine.FindPath("/World");
+    SceneObject* marker = engine.FindPath("/World/Marker");
     ASSERT_TRUE(world && marker);
     EXPECT_EQ(m->target.get(), world);
     EXPECT_EQ(m->bar.get(), marker->ComponentOn<Bar>()) << "a component reference takes the named object's component";
@@ -218,10 +218,10 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
     EXPECT_EQ(m->links[1].op, "Reset");
 
     // Objects: tag, transform, glyph, layer.
-    GameObject* mg = &m->gameObject();
+    SceneObject* mg = &m->object();
     EXPECT_EQ(mg->tag, "GameController");
     EXPECT_EQ(mg->transform().localPosition(), Vec3(1, 2, 3));
-    EXPECT_NEAR(mg->transform().localEulerAngles().y, 90, 1e-3);
+    EXPECT_NEAR(mg->transform().localRotationAngles().y, 90, 1e-3);
     EXPECT_EQ(mg->transform().localScale(), Vec3(2, 2, 2));
     EXPECT_EQ(marker->glyph, "x");
     EXPECT_EQ(marker->layer, 3);
@@ -238,8 +238,8 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
     EXPECT_EQ(scene->assets["LoaderTest.Rules"].size(), 2u) << "assets no field names are made too";
     EXPECT_EQ(scene->assets["LoaderTest.Rules"]["Easy"].get(), static_cast<void*>(m->rules.get()));
 
-    // A prefab instance: the prefab's values, the overrides, the extra child, references into the copy.
-    GameObject* crate = engine.FindPath("/World/Crate1");
+    // A template instance: the template's values, the overrides, the extra child, references into the copy.
+    SceneObject* crate = engine.FindPath("/World/Crate1");
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(crate->tag, "Crate");
     EXPECT_EQ(crate->glyph, "#");
@@ -252,59 +252,59 @@ TEST(LoaderContent, GoodSceneLoadsEveryKindOfValue) {
     EXPECT_EQ(lid->target.get(), crate);
     EXPECT_EQ(lid->bar.get(), crate->ComponentOn<Bar>());
     EXPECT_EQ(lid->transform().localPosition(), Vec3(0, 1, 0));
-    EXPECT_TRUE(lid->gameObject().activeInTree());
+    EXPECT_TRUE(lid->object().activeInTree());
 
-    // Prefabs live in the prefab scene, never active; nested instances point into their own copy.
-    GameObject* spawner = engine.PrefabScene().Find("/Spawner");
-    GameObject* cratePrefab = engine.PrefabScene().Find("/Crate");
-    ASSERT_TRUE(spawner && cratePrefab);
+    // Templates live in the template scene, never active; nested instances point into their own copy.
+    SceneObject* spawner = engine.TemplateScene().Find("/Spawner");
+    SceneObject* crateTemplate = engine.TemplateScene().Find("/Crate");
+    ASSERT_TRUE(spawner && crateTemplate);
     EXPECT_FALSE(spawner->activeInTree());
     EXPECT_EQ(m->spawner.get(), spawner);
     Foo* sf = spawner->ComponentOn<Foo>();
-    EXPECT_EQ(sf->templ.get(), cratePrefab);
-    EXPECT_EQ(sf->target.get(), engine.PrefabScene().Find("/Spawner/Inner/Lid"));
-    EXPECT_EQ(FooAt(engine, "/Spawner/Inner/Lid"), nullptr) << "prefabs are not found by scene searches";
-    EXPECT_EQ(spawner->transform().Find("Inner/Lid")->gameObject().ComponentOn<Foo>()->target.get(),
-              &spawner->transform().Find("Inner")->gameObject());
+    EXPECT_EQ(sf->templ.get(), crateTemplate);
+    EXPECT_EQ(sf->target.get(), engine.TemplateScene().Find("/Spawner/Inner/Lid"));
+    EXPECT_EQ(FooAt(engine, "/Spawner/Inner/Lid"), nullptr) << "templates are not found by scene searches";
+    EXPECT_EQ(spawner->transform().Find("Inner/Lid")->object().ComponentOn<Foo>()->target.get(),
+              &spawner->transform().Find("Inner")->object());
 
     // A template inside the scene: inactive, not awoken, copied with references into the copy.
     Foo* coin = FooAt(engine, "/Templates/Coin");
     ASSERT_NE(coin, nullptr);
-    EXPECT_EQ(m->templ.get(), &coin->gameObject());
+    EXPECT_EQ(m->templ.get(), &coin->object());
     EXPECT_EQ(coin->countAtCreate, -1);
-    GameObject* copy = engine.Instantiate(*m->templ, &world->transform());
+    SceneObject* copy = engine.CopyObject(*m->templ, &world->transform());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->activeInTree());
     EXPECT_EQ(copy->ComponentOn<Foo>()->target.get(), copy);
     EXPECT_EQ(copy->glyph, "o");
 
-    // A prefab copied at run time, and the scene that holds nothing but a prefab instance.
-    GameObject* live = engine.Instantiate(*spawner);
-    EXPECT_EQ(live->ComponentOn<Foo>()->target.get(), &live->transform().Find("Inner/Lid")->gameObject());
+    // A template copied at run time, and the scene that holds nothing but a template instance.
+    SceneObject* live = engine.CopyObject(*spawner);
+    EXPECT_EQ(live->ComponentOn<Foo>()->target.get(), &live->transform().Find("Inner/Lid")->object());
     ASSERT_TRUE(engine.LoadSceneNow("Extra", false, error)) << error;
-    GameObject* inst = engine.FindPath("/Spawner");
+    SceneObject* inst = engine.FindPath("/Spawner");
     ASSERT_NE(inst, nullptr);
     EXPECT_TRUE(inst->activeInTree());
     EXPECT_EQ(inst->ComponentOn<Foo>()->target.get(), engine.FindPath("/Spawner/Inner/Lid"));
-    EXPECT_EQ(inst->ComponentOn<Foo>()->templ.get(), cratePrefab);
+    EXPECT_EQ(inst->ComponentOn<Foo>()->templ.get(), crateTemplate);
 
-    // Registering the same content twice would leave two prefabs of a name: refused, nothing added.
+    // Registering the same content twice would leave two templates of a name: refused, nothing added.
     EXPECT_EQ(Lines(RegisterContent(engine, kFixtures + "loader_content")),
-              (std::vector<std::string>{R"(prefabs/Crate.json: a prefab named "Crate" is already loaded)",
-                                        R"(prefabs/Spawner.json: a prefab named "Spawner" is already loaded)"}));
+              (std::vector<std::string>{R"(templates/Crate.json: a template named "Crate" is already loaded)",
+                                        R"(templates/Spawner.json: a template named "Spawner" is already loaded)"}));
     EXPECT_EQ(engine.RegisteredScenes().size(), 2u);
 }
 
 TEST(LoaderContent, BrokenContentIsReportedInFullAndLoadsNothing) {
     const std::vector<std::string> expected = InFileOrder({
-        R"(prefabs/Box.json: /Crate: name: a prefab's root is named after its file: expected "Box", found "Crate")",
-        R"(prefabs/Box.json: /Box: LoaderTest.Bar.hits: expected an integer, found string "many")",
-        R"(prefabs/Knot.json: /Knot/Loop: prefab: templates form a cycle: Loop -> Knot -> Loop)",
-        R"(prefabs/Loop.json: /Loop/Knot: prefab: templates form a cycle: Knot -> Loop -> Knot)",
+        R"(templates/Box.json: /Crate: name: a template's root is named after its file: expected "Box", found "Crate")",
+        R"(templates/Box.json: /Box: LoaderTest.Bar.hits: expected an integer, found string "many")",
+        R"(templates/Knot.json: /Knot/Loop: template: templates form a cycle: Loop -> Knot -> Loop)",
+        R"(templates/Loop.json: /Loop/Knot: template: templates form a cycle: Knot -> Loop -> Knot)",
         R"(scenes/Broken.json: assets/LoaderTest.Bar: "LoaderTest.Bar" is not a record type that assets can be made of)",
         R"(scenes/Broken.json: /A: LoaderTest.Nope: unknown component type "LoaderTest.Nope")",
         R"(scenes/Broken.json: /A/Child: activ: unknown key "activ" of an object)",
-        R"(scenes/Broken.json: /B: prefab: no prefab named "Ghost" (prefabs/Ghost.json))",
+        R"(scenes/Broken.json: /B: template: no template named "Ghost" (templates/Ghost.json))",
         R"(scenes/Broken.json: /A: LoaderTest.Foo.count: expected an integer, found string "three")",
         R"(scenes/Broken.json: /A: LoaderTest.Foo.colour: unknown field "colour" of LoaderTest.Foo)",
         R"(scenes/Broken.json: /A: LoaderTest.Foo.target: no object at "/Missing/Thing": the scene has no root object "Missing")",
@@ -313,7 +313,7 @@ TEST(LoaderContent, BrokenContentIsReportedInFullAndLoadsNothing) {
         R"(scenes/Broken.json: /A: LoaderTest.Foo.rules: no LoaderTest.Rules asset named "Hard" in the scene's "assets")",
         R"(scenes/Broken.json: /A: LoaderTest.Foo.links: [0]: no operation "Explode" on /A/Child)",
         R"(scenes/Broken.json: /A: LoaderTest.Foo.steps: [0]: label: expected a string, found integer 5)",
-        R"(scenes/Broken.json: /C: LoaderTest.Foo: the instance of prefab "Box" has no LoaderTest.Foo to override)",
+        R"(scenes/Broken.json: /C: LoaderTest.Foo: the instance of template "Box" has no LoaderTest.Foo to override)",
         R"(scenes/Broken.json: assets/LoaderTest.Rules/Cheap: reward: expected an integer, found string "lots")",
         R"(scenes/Malformed.json: malformed JSON: parse error at line 4, column 18: syntax error while parsing object key - unexpected '}'; expected string literal)",
         R"(scenes/Twin.json: scene: the scene is named after its file: expected "Twin", found "Twins")",
@@ -324,12 +324,12 @@ TEST(LoaderContent, BrokenContentIsReportedInFullAndLoadsNothing) {
     ContentSummary summary;
     EXPECT_EQ(Lines(CheckContent(dir, &summary)), expected);
     EXPECT_EQ(summary.scenes, 3);
-    EXPECT_EQ(summary.prefabs, 3);
+    EXPECT_EQ(summary.templates, 3);
 
     Engine engine;
     EXPECT_EQ(Lines(RegisterContent(engine, dir)), expected);
     EXPECT_TRUE(engine.RegisteredScenes().empty());
-    EXPECT_TRUE(engine.PrefabScene().roots().empty());
+    EXPECT_TRUE(engine.TemplateScene().roots().empty());
     EXPECT_EQ(engine.LoadedScenes().size(), 1u) << "only the persistent scene: the check built nothing that stayed";
 }
 
@@ -339,28 +339,28 @@ TEST(LoaderContent, EdgeCasesAreReportedNotCrashed) {
     const auto scene = [](const std::string& objects) { return R"({"scene": "S", "objects": )" + objects + "}"; };
     const std::vector<std::pair<std::map<std::string, std::string>, std::string>> cases = {
         {{{"scenes/S.json", deep}}, "scenes/S.json: the JSON is nested deeper than 128 levels"},
-        {{{"scenes/S.txt", "{}"}}, "scenes/S.txt: not a scene or prefab file (scenes/NAME.json or prefabs/NAME.json)"},
+        {{{"scenes/S.txt", "{}"}}, "scenes/S.txt: not a scene or template file (scenes/NAME.json or templates/NAME.json)"},
         {{{"scenes/S.json", R"({"scene": "S", "scene": "S"})"}}, R"(scenes/S.json: the key "scene" is written twice in one JSON object)"},
         {{{"scenes/S.json", "[1]"}}, "scenes/S.json: a scene file is a JSON object {\"scene\": ..., \"objects\": [...]}, found list [1]"},
         {{{"scenes/S.json", scene(R"([{"name": "A", "components": [{"type": "LoaderTest.Foo", "count": 1e300}]}])")}},
          "scenes/S.json: /A: LoaderTest.Foo.count: expected an integer, found number 1e+300"},
         {{{"scenes/S.json", scene(R"([{"name": "A", "components": [{"type": "LoaderTest.Foo", "target": "A"}]}])")}},
-         R"(scenes/S.json: /A: LoaderTest.Foo.target: a path starts with "/" (or "prefab:" for a prefab), found "A")"},
+         R"(scenes/S.json: /A: LoaderTest.Foo.target: a path starts with "/" (or "template:" for a template), found "A")"},
         {{{"scenes/S.json", scene(R"([{"name": "A", "components": [{"type": "LoaderTest.Foo", "target": "/A/B/C"}], "children": [{"name": "B"}]}])")}},
          R"(scenes/S.json: /A: LoaderTest.Foo.target: no object at "/A/B/C": /A/B has no child "C")"},
-        {{{"scenes/S.json", scene(R"([{"name": "A", "components": [{"type": "LoaderTest.Foo", "spawner": "prefab:Nope"}]}])")}},
-         R"(scenes/S.json: /A: LoaderTest.Foo.spawner: no prefab named "Nope")"},
+        {{{"scenes/S.json", scene(R"([{"name": "A", "components": [{"type": "LoaderTest.Foo", "spawner": "template:Nope"}]}])")}},
+         R"(scenes/S.json: /A: LoaderTest.Foo.spawner: no template named "Nope")"},
         {{{"scenes/S.json", scene(R"([{"name": "A", "components": {"type": "LoaderTest.Foo"}}])")}},
          R"(scenes/S.json: /A: components: expected a list of components, found object {"type": "LoaderTest.Foo"})"},
         {{{"scenes/S.json", scene(R"([{"name": "A/B"}])")}}, R"(scenes/S.json: /[0]: name: expected a non-empty name without "/", found string "A/B")"},
-        {{{"prefabs/P.json", R"({"name": "P", "components": [{"type": "LoaderTest.Foo", "target": "/Other"}]})"}},
-         R"(prefabs/P.json: /P: LoaderTest.Foo.target: a path in prefab "P" starts at its root "/P", found "/Other")"},
-        {{{"prefabs/P.json", R"({"name": "P", "components": [{"type": "LoaderTest.Foo", "rules": "Easy"}]})"}},
-         R"(prefabs/P.json: /P: LoaderTest.Foo.rules: a prefab cannot name assets ("Easy"); write the LoaderTest.Rules in place)"},
-        {{{"prefabs/P.json", R"({"name": "P", "children": [{"prefab": "P"}]})"}},
-         "prefabs/P.json: /P/P: prefab: templates form a cycle: P -> P"},
+        {{{"templates/P.json", R"({"name": "P", "components": [{"type": "LoaderTest.Foo", "target": "/Other"}]})"}},
+         R"(templates/P.json: /P: LoaderTest.Foo.target: a path in template "P" starts at its root "/P", found "/Other")"},
+        {{{"templates/P.json", R"({"name": "P", "components": [{"type": "LoaderTest.Foo", "rules": "Easy"}]})"}},
+         R"(templates/P.json: /P: LoaderTest.Foo.rules: a template cannot name assets ("Easy"); write the LoaderTest.Rules in place)"},
+        {{{"templates/P.json", R"({"name": "P", "children": [{"template": "P"}]})"}},
+         "templates/P.json: /P/P: template: templates form a cycle: P -> P"},
         {{{"scenes/S.json", scene(R"([{"name": "A", "overrides": {}}])")}},
-         R"(scenes/S.json: /A: overrides: "overrides" belong to a prefab instance (an object with "prefab"))"},
+         R"(scenes/S.json: /A: overrides: "overrides" belong to a template instance (an object with "template"))"},
     };
     for (const auto& [files, message] : cases) {
         const auto errors = Lines(CheckContentFiles(files));

@@ -20,28 +20,28 @@
 
 namespace {
 
-using tq::AnimationCurve;
-using tq::Keyframe;
+using tq::EasingCurve;
+using tq::CurveKey;
 
-Keyframe Key(float time, float value, std::optional<float> in = {}, std::optional<float> out = {}) {
-    return Keyframe{time, value, in, out};
+CurveKey Key(float time, float value, std::optional<float> in = {}, std::optional<float> out = {}) {
+    return CurveKey{time, value, in, out};
 }
 
-AnimationCurve Curve(std::vector<Keyframe> keys, bool smooth) {
-    AnimationCurve c;
+EasingCurve Curve(std::vector<CurveKey> keys, bool smooth) {
+    EasingCurve c;
     c.keys = std::move(keys);
     c.smooth = smooth;
     return c;
 }
 
 // The slope just before and just after t, by small differences.
-double SlopeBefore(const AnimationCurve& c, float t) { return (c.Evaluate(t) - c.Evaluate(t - 1e-3f)) / 1e-3; }
-double SlopeAfter(const AnimationCurve& c, float t) { return (c.Evaluate(t + 1e-3f) - c.Evaluate(t)) / 1e-3; }
+double SlopeBefore(const EasingCurve& c, float t) { return (c.Evaluate(t) - c.Evaluate(t - 1e-3f)) / 1e-3; }
+double SlopeAfter(const EasingCurve& c, float t) { return (c.Evaluate(t + 1e-3f) - c.Evaluate(t)) / 1e-3; }
 
-TEST(AnimationCurve, ValuesSlopesAndShapes) {
+TEST(EasingCurve, ValuesSlopesAndShapes) {
     struct Case {
         const char* name;
-        AnimationCurve curve;
+        EasingCurve curve;
         std::vector<std::pair<float, float>> values;   // (t, value) the curve must give
         std::vector<std::pair<float, double>> slopes;  // (t, slope) on both sides of t
         int monotone;  // +1 / -1: never falls / never rises, and stays within the keys' values; 0: not checked
@@ -89,7 +89,7 @@ TEST(AnimationCurve, ValuesSlopesAndShapes) {
         SCOPED_TRACE(c.name);
         const auto& keys = c.curve.keys;
         EXPECT_EQ(c.curve.Problems(), "");
-        for (const Keyframe& k : keys) EXPECT_EQ(c.curve.Evaluate(k.time), k.value) << "at the key " << k.time;
+        for (const CurveKey& k : keys) EXPECT_EQ(c.curve.Evaluate(k.time), k.value) << "at the key " << k.time;
         if (!keys.empty()) {
             EXPECT_EQ(c.curve.Evaluate(keys.front().time - 1), keys.front().value);
             EXPECT_EQ(c.curve.Evaluate(keys.back().time + 1), keys.back().value);
@@ -115,10 +115,10 @@ TEST(AnimationCurve, ValuesSlopesAndShapes) {
     }
 }
 
-TEST(AnimationCurve, ProblemsNameTheKeyAndTheField) {
+TEST(EasingCurve, ProblemsNameTheKeyAndTheField) {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
-        AnimationCurve curve;
+        EasingCurve curve;
         std::string problems;
     } cases[] = {
         {Curve({Key(0, 0), Key(0.6f, 0.5f), Key(0.25f, 0.8f), Key(1, 1)}, true),
@@ -127,8 +127,8 @@ TEST(AnimationCurve, ProblemsNameTheKeyAndTheField) {
          "keys[1].time: 0 does not come after the time 0 of keys[0]; key times must increase from key to key"},
         {Curve({Key(0, inf), Key(1, 1, -inf), Key(2, 1, {}, std::numeric_limits<float>::quiet_NaN())}, true),
          "keys[0].value: inf is not a finite number (a float holds numbers up to about 3.4e38 either way); "
-         "keys[1].inTangent: -inf is not a finite number (a float holds numbers up to about 3.4e38 either way); "
-         "keys[2].outTangent: nan is not a number"},
+         "keys[1].slopeIn: -inf is not a finite number (a float holds numbers up to about 3.4e38 either way); "
+         "keys[2].slopeOut: nan is not a number"},
         {Curve({Key(0, 0), Key(inf, 1)}, false),
          "keys[1].time: inf is not a finite number (a float holds numbers up to about 3.4e38 either way)"},
     };
@@ -137,19 +137,19 @@ TEST(AnimationCurve, ProblemsNameTheKeyAndTheField) {
 
 // Content with a curve whose keys are out of order or overflow a float: `torquelle check` names
 // each, the curve field of a script keeps its old curve, and a sound curve with tangents loads.
-TEST(AnimationCurve, TheContentCheckReportsBadKeys) {
+TEST(EasingCurve, TheContentCheckReportsBadKeys) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(::testing::TempDir()) / ("curve_check_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes/Wheel.json") << R"({"scene": "Wheel", "objects": [
         {"name": "Sound", "components": [{"type": "Quilmora.FortuneWheelConfig", "animationCurve": {"smooth": true, "keys": [
-            {"time": 0, "value": 0, "outTangent": 2}, {"time": 0.5, "value": 0.7, "inTangent": 1, "outTangent": null},
+            {"time": 0, "value": 0, "slopeOut": 2}, {"time": 0.5, "value": 0.7, "slopeIn": 1, "slopeOut": null},
             {"time": 1, "value": 1}]}}]},
         {"name": "Order", "components": [{"type": "Quilmora.FortuneWheelConfig", "animationCurve": {"keys": [
             {"time": 0, "value": 0}, {"time": 0.5, "value": 0.5}, {"time": 0.5, "value": 1}]}}]},
         {"name": "Huge", "components": [{"type": "Quilmora.FortuneWheelConfig", "animationCurve": {"keys": [
-            {"time": 0, "value": 0}, {"time": 1, "value": 1e39, "inTangent": -1e39}]}}]}
+            {"time": 0, "value": 0}, {"time": 1, "value": 1e39, "slopeIn": -1e39}]}}]}
     ]})";
     std::ostringstream out;
     EXPECT_EQ(tq::cli::RunCheck(dir.string(), out), 1);
@@ -163,15 +163,15 @@ TEST(AnimationCurve, TheContentCheckReportsBadKeys) {
               "time 0.5 of keys[1]; key times must increase from key to key");
     // 1e39 is no float: the value is refused, whether as a number out of range or as infinite.
     EXPECT_TRUE(lines[1].starts_with("scenes/Wheel.json: /Huge: Quilmora.FortuneWheelConfig.animationCurve: keys")) << lines[1];
-    EXPECT_TRUE(lines[1].find("value") != std::string::npos || lines[1].find("inTangent") != std::string::npos) << lines[1];
-    EXPECT_EQ(lines[2], dir.string() + ": 1 scene, 0 prefabs: 2 problems");
+    EXPECT_TRUE(lines[1].find("value") != std::string::npos || lines[1].find("slopeIn") != std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], dir.string() + ": 1 scene, 0 templates: 2 problems");
 
     // Setting a curve field: a bad curve is refused whole, a sound one is taken with its tangents.
-    const tq::TypeDesc& desc = tq::DescOf<AnimationCurve>();
-    AnimationCurve curve = Curve({Key(0, 0), Key(1, 1)}, true);
+    const tq::TypeDesc& desc = tq::DescOf<EasingCurve>();
+    EasingCurve curve = Curve({Key(0, 0), Key(1, 1)}, true);
     std::string error;
     tq::ValueMap late{{"time", tq::Value(0.5)}, {"value", tq::Value(2.0)}};
-    tq::ValueMap first{{"time", tq::Value(1.0)}, {"value", tq::Value(0.0)}, {"outTangent", tq::Value(4.0)}};
+    tq::ValueMap first{{"time", tq::Value(1.0)}, {"value", tq::Value(0.0)}, {"slopeOut", tq::Value(4.0)}};
     EXPECT_FALSE(desc.assign(&curve,
                              tq::Value(tq::ValueMap{{"keys", tq::Value(tq::ValueList{tq::Value(first), tq::Value(late)})}}),
                              tq::AssignContext{}, error));
@@ -184,14 +184,14 @@ TEST(AnimationCurve, TheContentCheckReportsBadKeys) {
                             tq::Value(tq::ValueMap{{"keys", tq::Value(tq::ValueList{tq::Value(first), tq::Value(late)})}}),
                             tq::AssignContext{}, error))
         << error;
-    EXPECT_EQ(curve.keys[0].outTangent, 4.0f);
-    EXPECT_FALSE(curve.keys[1].inTangent.has_value());
+    EXPECT_EQ(curve.keys[0].slopeOut, 4.0f);
+    EXPECT_FALSE(curve.keys[1].slopeIn.has_value());
     EXPECT_NEAR(SlopeAfter(curve, 0), 4, 0.05);
     // Read back, an unwritten tangent is null and a written one its number.
     const tq::Value back = desc.read(&curve);
     const tq::Value& key0 = back.AsMap().at("keys").AsList()[0];
-    EXPECT_TRUE(key0.AsMap().at("inTangent").IsNull());
-    EXPECT_EQ(key0.AsMap().at("outTangent").AsDouble(), 4);
+    EXPECT_TRUE(key0.AsMap().at("slopeIn").IsNull());
+    EXPECT_EQ(key0.AsMap().at("slopeOut").AsDouble(), 4);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ public:
     TQ_TYPE_NAME("Test.Ticker")
     int stage = 0;
     void Update() override {
-        engine().log().Info("tick " + std::to_string(engine().time().frameCount));
+        engine().log().Info("tick " + std::to_string(engine().time().frameNumber));
         engine().saves().SetInt("ticks", engine().saves().GetInt("ticks") + 1);
     }
     Routine WaitOneSecond() {
@@ -34,7 +34,7 @@ int Lines(Engine& e, const std::string& text) {
 
 TEST(EngineContext, AComponentUsesItsOwnEngineWhileAnotherIsTheLastMade) {
     Engine first;
-    auto* ticker = first.CreateObject("T")->AddComponent<Ticker>();
+    auto* ticker = first.CreateObject("T")->CreateComponent<Ticker>();
     Engine second;  // made last: the one a process-wide lookup would find
     second.RunFor(5, 0.1);
 
@@ -55,7 +55,7 @@ TEST(EngineContext, AComponentUsesItsOwnEngineWhileAnotherIsTheLastMade) {
 TEST(EngineContext, ObjectsBeingBuiltAndTemplatesKnowTheirEngine) {
     Engine e;
     Engine other;
-    GameObject* built = nullptr;
+    SceneObject* built = nullptr;
     e.RegisterScene(0, "Built", [&](Scene& s, std::string&) {
         built = e.CreateObject("Root");
         EXPECT_EQ(&s.engine(), &e);
@@ -65,7 +65,7 @@ TEST(EngineContext, ObjectsBeingBuiltAndTemplatesKnowTheirEngine) {
     ASSERT_TRUE(e.LoadSceneNow(0, false, error)) << error;
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(&built->engine(), &e);
-    EXPECT_EQ(&e.CreateObject("Template", nullptr, &e.PrefabScene())->engine(), &e);
+    EXPECT_EQ(&e.CreateObject("Template", nullptr, &e.TemplateScene())->engine(), &e);
     EXPECT_EQ(&e.PersistentScene().engine(), &e);
 }
 
@@ -93,14 +93,14 @@ TEST(EngineContext, TheStoreWarnsIntoTheLogOfTheEngineHoldingItAndNowhereOnceItI
 TEST(EngineContext, TheTimeScaleStopsAtZeroAndTheStepIsTheFixedOneInsideAPhysicsStep) {
     Engine e;
     e.time().SetScale(-2);
-    EXPECT_EQ(e.time().timeScale, 0);
+    EXPECT_EQ(e.time().gameTimeScale, 0);
     e.time().SetScale(1);
     e.Frame(0.05);
     EXPECT_FLOAT_EQ(e.time().FrameTime(), 0.05f);
     EXPECT_FLOAT_EQ(e.time().Now(), 0.05f);
     e.time().inFixedStep = true;  // as the frame loop sets it while it steps
-    EXPECT_FLOAT_EQ(e.time().FrameTime(), e.time().fixedDeltaTime);
-    EXPECT_FLOAT_EQ(e.time().Now(), static_cast<float>(e.time().fixedTime));
+    EXPECT_FLOAT_EQ(e.time().FrameTime(), e.time().stepTime);
+    EXPECT_FLOAT_EQ(e.time().Now(), static_cast<float>(e.time().stepClock));
 }
 
 }  // namespace

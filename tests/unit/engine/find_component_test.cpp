@@ -26,40 +26,40 @@ TEST(FindComponentTest, AnEmptySearchSearchesAgainAfterEveryChangeThatCouldFindS
     const Case cases[] = {
         {"a component added to a shown object",
          [](Engine& e) {
-             GameObject* o = e.CreateObject("O");
-             return std::function<void()>([o] { o->AddComponent<SearchMarker>(); });
+             SceneObject* o = e.CreateObject("O");
+             return std::function<void()>([o] { o->CreateComponent<SearchMarker>(); });
          }},
         {"a hidden object shown",
          [](Engine& e) {
-             GameObject* o = e.CreateObject("O");
-             o->SetActive(false);
-             o->AddComponent<SearchMarker>();
-             return std::function<void()>([o] { o->SetActive(true); });
+             SceneObject* o = e.CreateObject("O");
+             o->SetActiveFlag(false);
+             o->CreateComponent<SearchMarker>();
+             return std::function<void()>([o] { o->SetActiveFlag(true); });
          }},
         {"a hidden parent shown",
          [](Engine& e) {
-             GameObject* parent = e.CreateObject("Parent");
-             parent->SetActive(false);
-             e.CreateObject("Child", &parent->transform())->AddComponent<SearchMarker>();
-             return std::function<void()>([parent] { parent->SetActive(true); });
+             SceneObject* parent = e.CreateObject("Parent");
+             parent->SetActiveFlag(false);
+             e.CreateObject("Child", &parent->transform())->CreateComponent<SearchMarker>();
+             return std::function<void()>([parent] { parent->SetActiveFlag(true); });
          }},
         {"an object moved from under a hidden parent",
          [](Engine& e) {
-             GameObject* hidden = e.CreateObject("Hidden");
-             hidden->SetActive(false);
-             GameObject* o = e.CreateObject("O", &hidden->transform());
-             o->AddComponent<SearchMarker>();
-             GameObject* shown = e.CreateObject("Shown");
+             SceneObject* hidden = e.CreateObject("Hidden");
+             hidden->SetActiveFlag(false);
+             SceneObject* o = e.CreateObject("O", &hidden->transform());
+             o->CreateComponent<SearchMarker>();
+             SceneObject* shown = e.CreateObject("Shown");
              return std::function<void()>([o, shown] { o->transform().SetParent(&shown->transform()); });
          }},
         {"a copy made under a shown object",
          [](Engine& e) {
-             GameObject* hidden = e.CreateObject("Hidden");
-             hidden->SetActive(false);
-             GameObject* original = e.CreateObject("Original", &hidden->transform());
-             original->AddComponent<SearchMarker>();
-             GameObject* shown = e.CreateObject("Shown");
-             return std::function<void()>([&e, original, shown] { e.Instantiate(*original, &shown->transform()); });
+             SceneObject* hidden = e.CreateObject("Hidden");
+             hidden->SetActiveFlag(false);
+             SceneObject* original = e.CreateObject("Original", &hidden->transform());
+             original->CreateComponent<SearchMarker>();
+             SceneObject* shown = e.CreateObject("Shown");
+             return std::function<void()>([&e, original, shown] { e.CopyObject(*original, &shown->transform()); });
          }},
     };
     for (const Case& c : cases) {
@@ -72,8 +72,8 @@ TEST(FindComponentTest, AnEmptySearchSearchesAgainAfterEveryChangeThatCouldFindS
         change();
         SearchMarker* found = engine.FindComponent<SearchMarker>();
         ASSERT_NE(found, nullptr);
-        EXPECT_TRUE(found->gameObject().activeInTree());
-        engine.Destroy(&found->gameObject());
+        EXPECT_TRUE(found->object().activeInTree());
+        engine.Destroy(&found->object());
         engine.Frame(1.0 / 60);
         EXPECT_EQ(engine.FindComponent<SearchMarker>(), nullptr) << "gone again";
     }

@@ -70,8 +70,8 @@ protected:
 };
 
 TEST_F(Fixture, LifecycleOrderAcrossTheFirstFrames) {
-    GameObject* g = engine.CreateObject("A");
-    g->AddComponent<Recorder>();
+    SceneObject* g = engine.CreateObject("A");
+    g->CreateComponent<Recorder>();
     EXPECT_EQ(trace, (std::vector<std::string>{"r.OnCreate", "r.OnEnabled"}));
     trace.clear();
     engine.Frame(0.02);
@@ -81,26 +81,26 @@ TEST_F(Fixture, LifecycleOrderAcrossTheFirstFrames) {
     engine.Frame(0.02);
     EXPECT_EQ(trace, (std::vector<std::string>{"r.OnPhysicsStep", "r.Update", "r.AfterUpdates"}));
     trace.clear();
-    g->SetActive(false);
+    g->SetActiveFlag(false);
     engine.Frame(0.02);
-    g->SetActive(true);
+    g->SetActiveFlag(true);
     EXPECT_EQ(trace, (std::vector<std::string>{"r.OnDisabled", "r.OnEnabled"}));
     trace.clear();
     engine.Destroy(g);
     EXPECT_TRUE(g->IsAlive()) << "destruction waits for the end of the frame";
-    Ref<GameObject> ref(g);
+    Ref<SceneObject> ref(g);
     engine.Frame(0.02);
     EXPECT_FALSE(ref) << "a handle reads empty once its target is destroyed";
     EXPECT_EQ(trace.back(), "r.OnDestroyed");
 }
 
 TEST_F(Fixture, DisabledComponentIsCreatedButNotStarted) {
-    GameObject* g = engine.CreateObject("A");
-    g->SetActive(false);
-    auto* r = g->AddComponent<Recorder>();
+    SceneObject* g = engine.CreateObject("A");
+    g->SetActiveFlag(false);
+    auto* r = g->CreateComponent<Recorder>();
     EXPECT_TRUE(trace.empty()) << "nothing runs on an inactive object";
     r->SetEnabled(false);
-    g->SetActive(true);
+    g->SetActiveFlag(true);
     EXPECT_EQ(trace, (std::vector<std::string>{"r.OnCreate"}));
     engine.Frame(0.02);
     EXPECT_EQ(r->updates, 0);
@@ -111,7 +111,7 @@ TEST_F(Fixture, DisabledComponentIsCreatedButNotStarted) {
 }
 
 TEST_F(Fixture, DelayedCallsStandStillAtTimeScaleZero) {
-    auto* r = engine.CreateObject("A")->AddComponent<Recorder>();
+    auto* r = engine.CreateObject("A")->CreateComponent<Recorder>();
     r->CallLater("Ping", 1.0f);
     engine.time().SetScale(0);
     engine.RunFrames(300, 1.0 / 60);
@@ -130,8 +130,8 @@ TEST_F(Fixture, DelayedCallsStandStillAtTimeScaleZero) {
 }
 
 TEST_F(Fixture, GameWaitsFreezeWhileRealWaitsRun) {
-    auto* game = engine.CreateObject("G")->AddComponent<Waiter>();
-    auto* real = engine.CreateObject("R")->AddComponent<Waiter>();
+    auto* game = engine.CreateObject("G")->CreateComponent<Waiter>();
+    auto* real = engine.CreateObject("R")->CreateComponent<Waiter>();
     game->StartRoutine(game->GameWait());
     real->StartRoutine(real->RealWait());
     EXPECT_EQ(game->stage, 1) << "a routine runs at once up to its first wait";
@@ -145,19 +145,19 @@ TEST_F(Fixture, GameWaitsFreezeWhileRealWaitsRun) {
 }
 
 TEST_F(Fixture, RoutineStopsWhenItsObjectIsDeactivated) {
-    GameObject* g = engine.CreateObject("A");
-    auto* w = g->AddComponent<Waiter>();
+    SceneObject* g = engine.CreateObject("A");
+    auto* w = g->CreateComponent<Waiter>();
     w->StartRoutine(w->Frames());
     engine.RunFrames(3, 1.0 / 60);
     EXPECT_EQ(w->stage, 4);
-    g->SetActive(false);
-    g->SetActive(true);
+    g->SetActiveFlag(false);
+    g->SetActiveFlag(true);
     engine.RunFrames(3, 1.0 / 60);
     EXPECT_EQ(w->stage, 4);
 }
 
 TEST_F(Fixture, PhysicsStepsFollowScaledTime) {
-    auto* r = engine.CreateObject("A")->AddComponent<Recorder>();
+    auto* r = engine.CreateObject("A")->CreateComponent<Recorder>();
     (void)r;
     engine.RunFrames(60, 1.0 / 60);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "r.OnPhysicsStep"), 50);
@@ -170,20 +170,20 @@ TEST_F(Fixture, PhysicsStepsFollowScaledTime) {
 TEST(SceneLoad, ReplacesAllButPersistentObjectsAndNotifies) {
     Engine engine;
     engine.RegisterScene(0, "Splash", [&](Scene&, std::string&) {
-        GameObject* keep = engine.CreateObject("Keep");
+        SceneObject* keep = engine.CreateObject("Keep");
         engine.CreateObject("Gone");
         engine.KeepAcrossLoads(keep);
         return true;
     });
     engine.RegisterScene(1, "Menu", [&](Scene&, std::string&) {
-        engine.CreateObject("MenuRoot")->AddComponent<Recorder>();
+        engine.CreateObject("MenuRoot")->CreateComponent<Recorder>();
         return true;
     });
     std::string err;
     ASSERT_TRUE(engine.LoadSceneNow(0, false, err)) << err;
     std::vector<std::string> changes;
     engine.activeSceneChanged.Add([&](Scene* from, Scene* to) { changes.push_back(from->name() + ">" + to->name()); });
-    Ref<GameObject> gone(engine.FindPath("/Gone"));
+    Ref<SceneObject> gone(engine.FindPath("/Gone"));
     ASSERT_TRUE(gone);
     engine.LoadScene(1);
     EXPECT_EQ(engine.ActiveScene()->name(), "Splash") << "a load waits for the end of the frame";
@@ -199,7 +199,7 @@ TEST(SceneLoad, ReplacesAllButPersistentObjectsAndNotifies) {
 TEST(Template, CopyPointsInnerReferencesAtTheCopy) {
     struct Linker : Component {
         TQ_TYPE_NAME("Test.Linker")
-        Ref<GameObject> child;
+        Ref<SceneObject> child;
         Ref<Recorder> outside;
         static void Bind(ClassBinder<Linker>& b) {
             b.Field("child", &Linker::child);
@@ -208,17 +208,17 @@ TEST(Template, CopyPointsInnerReferencesAtTheCopy) {
     };
     Engine engine;
     engine.CreateScene("S");
-    GameObject* tmpl = engine.CreateObject("T");
-    tmpl->SetActive(false);
-    GameObject* inner = engine.CreateObject("Inner", &tmpl->transform());
-    auto* rec = engine.CreateObject("Outside")->AddComponent<Recorder>();
-    auto* link = tmpl->AddComponent<Linker>();
+    SceneObject* tmpl = engine.CreateObject("T");
+    tmpl->SetActiveFlag(false);
+    SceneObject* inner = engine.CreateObject("Inner", &tmpl->transform());
+    auto* rec = engine.CreateObject("Outside")->CreateComponent<Recorder>();
+    auto* link = tmpl->CreateComponent<Linker>();
     link->child = inner;
     link->outside = rec;
-    GameObject* copy = engine.Instantiate(*tmpl);
+    SceneObject* copy = engine.CopyObject(*tmpl);
     auto* copied = copy->ComponentOn<Linker>();
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->child.get(), &copy->transform().GetChild(0).gameObject());
+    EXPECT_EQ(copied->child.get(), &copy->transform().GetChild(0).object());
     EXPECT_EQ(copied->outside.get(), rec);
     EXPECT_EQ(copy->name, "T(Clone)");
 }
@@ -238,21 +238,21 @@ TEST(Search, FindsComponentsOfATypeAndItsSubclassesInSceneOrder) {
     engine.CreateScene("A");
     std::vector<Component*> all, active;
     for (int i = 0; i < 40; ++i) {
-        GameObject* g = engine.CreateObject("G" + std::to_string(i));
-        g->AddComponent<Waiter>();
-        Component* c = i % 3 == 0 ? static_cast<Component*>(g->AddComponent<LoudRecorder>()) : g->AddComponent<Recorder>();
-        GameObject* child = engine.CreateObject("C", &g->transform());
-        Component* inner = child->AddComponent<LoudRecorder>();
+        SceneObject* g = engine.CreateObject("G" + std::to_string(i));
+        g->CreateComponent<Waiter>();
+        Component* c = i % 3 == 0 ? static_cast<Component*>(g->CreateComponent<LoudRecorder>()) : g->CreateComponent<Recorder>();
+        SceneObject* child = engine.CreateObject("C", &g->transform());
+        Component* inner = child->CreateComponent<LoudRecorder>();
         const bool shown = i % 5 != 0;
-        if (!shown) g->SetActive(false);
+        if (!shown) g->SetActiveFlag(false);
         for (Component* x : {c, inner}) {
             all.push_back(x);
             if (shown) active.push_back(x);
         }
     }
-    GameObject* kept = engine.CreateObject("Kept");
+    SceneObject* kept = engine.CreateObject("Kept");
     engine.KeepAcrossLoads(kept);
-    all.push_back(kept->AddComponent<Recorder>());
+    all.push_back(kept->CreateComponent<Recorder>());
     active.push_back(all.back());
     auto asComponents = [](const std::vector<Recorder*>& v) { return std::vector<Component*>(v.begin(), v.end()); };
     EXPECT_EQ(asComponents(engine.FindComponents<Recorder>(true)), all);

@@ -23,63 +23,63 @@ namespace {
 struct ViewModelTest : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("Level");
-    GameObject* canvas = nullptr;
-    GameObject* panel = nullptr;
-    GameObject* label = nullptr;
-    GameObject* play = nullptr;
-    GameObject* popup = nullptr;
-    GameObject* crate = nullptr;
-    GameObject* ball = nullptr;
-    GameObject* cam = nullptr;
+    SceneObject* canvas = nullptr;
+    SceneObject* panel = nullptr;
+    SceneObject* label = nullptr;
+    SceneObject* play = nullptr;
+    SceneObject* popup = nullptr;
+    SceneObject* crate = nullptr;
+    SceneObject* ball = nullptr;
+    SceneObject* cam = nullptr;
 
     void SetUp() override {
         ClearViewProviders();
         engine.device().screenWidth = 1920;
         engine.device().screenHeight = 1080;
         canvas = engine.CreateObject("Canvas");
-        canvas->AddComponent<Canvas>()->referenceResolution = Vec2(1280, 720);  // 1.5 pixels a unit
+        canvas->CreateComponent<Canvas>()->designSize = Vec2(1280, 720);  // 1.5 pixels a unit
         panel = Widget(canvas, "Panel", {400, 200}, {100, 50});
-        panel->AddComponent<Image>()->sprite = "frame";
-        GameObject* box = Widget(panel, "Box", {200, 100});  // a plain layout box: not in the view
+        panel->CreateComponent<Image>()->sprite = "frame";
+        SceneObject* box = Widget(panel, "Box", {200, 100});  // a plain layout box: not in the view
         label = Widget(box, "Label", {200, 40}, {0, 30});
-        auto* t = label->AddComponent<Text>();
+        auto* t = label->CreateComponent<Text>();
         t->text = "Coins 120";
         t->fontSize = 20;
         play = Widget(panel, "Play", {100, 40}, {0, -50});
-        play->AddComponent<Image>();
-        play->AddComponent<Button>()->interactable = false;
+        play->CreateComponent<Image>();
+        play->CreateComponent<Button>()->interactable = false;
         // A second canvas with a lower sorting order, made later: drawn under the first.
         popup = engine.CreateObject("Popup");
-        popup->AddComponent<Canvas>()->drawOrder = -1;
-        popup->AddComponent<Image>()->color = Color{0, 0, 0, 0.5f};
+        popup->CreateComponent<Canvas>()->drawOrder = -1;
+        popup->CreateComponent<Image>()->color = Color{0, 0, 0, 0.5f};
 
         crate = engine.CreateObject("Crate");
         crate->glyph = "#";
         crate->tag = "Crate";
         crate->transform().SetPosition(Vec3(1, 2, 3));
         crate->transform().SetLocalScale(Vec3(2, 1, 1));
-        auto* shape = crate->AddComponent<BoxShape>();
+        auto* shape = crate->CreateComponent<BoxShape>();
         shape->size = Vec3(1, 2, 3);
         shape->center = Vec3(0, 1, 0);
         shape->touchOnly = true;
         ball = engine.CreateObject("Ball");
         auto mat = std::make_shared<Material>();
         mat->SetColor("_Color", Color{1, 0, 0, 1});
-        ball->AddComponent<MeshVisual>()->SetSharedMaterial(mat);
+        ball->CreateComponent<MeshVisual>()->SetCommonMaterial(mat);
         cam = engine.CreateObject("Camera");
-        cam->AddComponent<Camera>()->fieldOfView = 50;
+        cam->CreateComponent<Camera>()->viewAngle = 50;
         cam->transform().SetPosition(Vec3(0, 5, -10));
     }
     void TearDown() override { ClearViewProviders(); }
 
-    GameObject* Widget(GameObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
-        GameObject* g = engine.CreateObject(name, &parent->transform());
-        auto* r = g->AddComponent<LayoutRect>();
+    SceneObject* Widget(SceneObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
+        SceneObject* g = engine.CreateObject(name, &parent->transform());
+        auto* r = g->CreateComponent<LayoutRect>();
         r->size = size;
-        r->anchoredPosition = pos;
+        r->anchorOffset = pos;
         return g;
     }
-    static std::string Key(const GameObject* g) { return std::to_string(g->InstanceId()); }
+    static std::string Key(const SceneObject* g) { return std::to_string(g->InstanceId()); }
 };
 
 TEST_F(ViewModelTest, SnapshotHoldsTheShownWidgetsWithTheirRectanglesAndTheWorld) {
@@ -112,7 +112,7 @@ TEST_F(ViewModelTest, SnapshotHoldsTheShownWidgetsWithTheirRectanglesAndTheWorld
     popup->ComponentOn<Image>()->catchesTouches = false;
     play->ComponentOn<Image>()->SetEnabled(false);
     const ViewModel again = BuildViewModel(engine);
-    for (const GameObject* g : {canvas, panel, label, play, popup})
+    for (const SceneObject* g : {canvas, panel, label, play, popup})
         EXPECT_EQ(again.FindWidget(g->InstanceId())->raycast, IsRaycastTarget(*g)) << g->name;
     // Draw order: the popup's canvas (order -1) under everything of the first canvas, whose
     // children draw over their parents.
@@ -139,8 +139,8 @@ TEST_F(ViewModelTest, SnapshotHoldsTheShownWidgetsWithTheirRectanglesAndTheWorld
 }
 
 TEST_F(ViewModelTest, HiddenPanelsAndInactiveObjectsAreLeftOut) {
-    panel->SetActive(false);
-    crate->SetActive(false);
+    panel->SetActiveFlag(false);
+    crate->SetActiveFlag(false);
     popup->ComponentOn<Canvas>()->SetEnabled(false);
     const ViewModel v = BuildViewModel(engine);
     ASSERT_EQ(v.widgets.size(), 1u);
@@ -169,7 +169,7 @@ TEST_F(ViewModelTest, DeltasHoldOnlyWhatChangedAndPatchTheSnapshotIntoTheNext) {
     before = after;
     const std::string ballKey = Key(ball);
     engine.Destroy(ball);
-    play->SetActive(false);
+    play->SetActiveFlag(false);
     label->ComponentOn<Text>()->text = "Coins 140";
     engine.Frame(1.0 / 60);
     after = BuildViewModel(engine);
@@ -182,20 +182,20 @@ TEST_F(ViewModelTest, DeltasHoldOnlyWhatChangedAndPatchTheSnapshotIntoTheNext) {
 }
 
 TEST_F(ViewModelTest, SoundsOfTheFrameEachOnceWithTheirVolume) {
-    auto click = std::make_shared<AudioClip>();
+    auto click = std::make_shared<SoundClip>();
     click->name = "click";
-    GameObject* speaker = engine.CreateObject("Speaker");
-    auto* src = speaker->AddComponent<SoundSource>();
+    SceneObject* speaker = engine.CreateObject("Speaker");
+    auto* src = speaker->CreateComponent<SoundSource>();
     src->SetVolume(0.5f);
     engine.Frame(1.0 / 60);
-    src->PlayOneShot(click, 0.5f);  // between frames: it belongs to the next frame
+    src->PlayOnce(click, 0.5f);  // between frames: it belongs to the next frame
     EXPECT_TRUE(BuildViewModel(engine).sounds.empty());
     engine.Frame(1.0 / 60);
     ViewModel first = BuildViewModel(engine);
     ASSERT_EQ(first.sounds.size(), 1u);
     EXPECT_EQ(first.sounds[0].clip, "click");
     EXPECT_DOUBLE_EQ(first.sounds[0].volume, 0.25);
-    src->PlayOneShot(click);
+    src->PlayOnce(click);
     engine.Frame(1.0 / 60);
     ViewModel second = BuildViewModel(engine);
     ASSERT_EQ(second.sounds.size(), 1u);

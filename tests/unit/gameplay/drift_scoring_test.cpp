@@ -20,9 +20,9 @@ protected:
     DriftScoringTest() {
         engine.store().SetInt("FirstTime", 1);
         scorer = scene.scorer;
-        GameObject* hud = &scene.panels[0]->gameObject();
+        SceneObject* hud = &scene.panels[0]->object();
         holder = engine.CreateObject("Drift", &hud->transform());
-        holder->SetActive(false);
+        holder->SetActiveFlag(false);
         scorer->scoreObject = holder;
         scorer->ScoreText = Label(holder, "Score");
         scorer->ScoreMultiplierText = Label(holder, "Multiplier");
@@ -30,10 +30,10 @@ protected:
     }
     ~DriftScoringTest() override { gameplay_test::ResetSlots(); }
 
-    Text* Label(GameObject* parent, const char* name) {
-        GameObject* o = engine.CreateObject(name, &parent->transform());
-        o->AddComponent<AnimationStates>();
-        return o->AddComponent<Text>();
+    Text* Label(SceneObject* parent, const char* name) {
+        SceneObject* o = engine.CreateObject(name, &parent->transform());
+        o->CreateComponent<AnimationStates>();
+        return o->CreateComponent<Text>();
     }
     static bool Anim(const Ref<Text>& t, const char* p) { return t->ComponentOn<AnimationStates>()->GetBool(p); }
 
@@ -42,7 +42,7 @@ protected:
         scene.data->SetSelectedMode(mode);
         scene.data->SetSelectedLevel(0);
         for (auto& r : scene.rules[static_cast<std::size_t>(mode)]) r->totalDirftPoints = target;
-        scene.flow->gameObject().SetActive(true);
+        scene.flow->object().SetActiveFlag(true);
         engine.Frame(kFrame);
         car = scene.car();
         ASSERT_NE(car, nullptr);
@@ -50,7 +50,7 @@ protected:
         controller = car->ComponentOn<CarController>();
         controller->SetEnabled(false);
         body = car->ComponentOn<Body>();
-        body->isKinematic = true;
+        body->isDriven = true;
     }
     // The car points along +z; it moves with a forward speed of speedKmh and slides angleDeg to the
     // right of its heading.
@@ -75,8 +75,8 @@ protected:
     Scene& gameplay = engine.CreateScene("Gameplay", 2);
     GameplayScene scene{engine, 1};
     ScoreManager* scorer = nullptr;
-    GameObject* holder = nullptr;
-    GameObject* car = nullptr;
+    SceneObject* holder = nullptr;
+    SceneObject* car = nullptr;
     CarController* controller = nullptr;
     Body* body = nullptr;
 };

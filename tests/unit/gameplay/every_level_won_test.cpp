@@ -40,14 +40,14 @@ TEST(EveryLevelWon, TheAutopilotWinsEachLevelOfEachMode) {
             const tq::Canvas* complete = flow->gamePanels.size() > 1 ? flow->gamePanels[1].get() : nullptr;
             ASSERT_NE(complete, nullptr);
             int n = 0;
-            while (!tq::IsPanelShown(complete) && tq::FailReason().empty() && n < kFrameLimit) {
+            while (!tq::IsPanelShown(complete) && tq::LevelFailReason::Of(engine).reason().empty() && n < kFrameLimit) {
                 engine.Frame(kFrame);
                 ++n;
             }
             const LevelController* levels = LevelController::GetInstance();
             ASSERT_NE(levels, nullptr);
             EXPECT_EQ(levels->currentLvl, level);
-            EXPECT_EQ(tq::FailReason(), "");
+            EXPECT_EQ(tq::LevelFailReason::Of(engine).reason(), "");
             EXPECT_TRUE(tq::IsPanelShown(complete)) << "not won after " << n / 60 << " s";
         }
     }

@@ -71,7 +71,7 @@ TEST_F(GameplayFlowTest, LevelStartSetsUpTheSelectedModesLevel) {
     EXPECT_TRUE(scene.Gate(0)->activeInTree());
     EXPECT_FALSE(scene.Gate(1)->activeOwn());
     EXPECT_FALSE(scene.Gate(2)->activeOwn());
-    EXPECT_FALSE(scene.clock->gameObject().activeOwn()) << "no clock on a level without one";
+    EXPECT_FALSE(scene.clock->object().activeOwn()) << "no clock on a level without one";
     EXPECT_TRUE(scene.controller()->levels[1].lvlObject->activeOwn());
     EXPECT_FALSE(scene.controller()->levels[0].lvlObject->activeOwn());
     EXPECT_EQ(scene.objective->text, " Pass every gate ");
@@ -88,7 +88,7 @@ TEST_F(GameplayFlowTest, FreeDriveModeSpawnsButActivatesNoCourseOrObjective) {
     EXPECT_FALSE(scene.controller()->levels[0].lvlObject->activeOwn());
     EXPECT_FALSE(scene.objectiveBanner->activeOwn());
     EXPECT_EQ(scene.objective->text, "");
-    EXPECT_TRUE(scene.clock->gameObject().activeOwn()) << "the level's clock still applies";
+    EXPECT_TRUE(scene.clock->object().activeOwn()) << "the level's clock still applies";
     EXPECT_FALSE(scene.counterHolder->activeOwn());
 }
 
@@ -125,7 +125,7 @@ TEST_F(GameplayFlowTest, CheckpointLevelWonThroughItsGates) {
         e.RunFor(0.15, 1.0 / 60);
         ASSERT_TRUE(s.Shown(s.panels[1]));
         EXPECT_FALSE(s.Shown(s.congrats));
-        EXPECT_EQ(e.time().timeScale, 0);
+        EXPECT_EQ(e.time().gameTimeScale, 0);
         EXPECT_EQ(e.device().listenerVolume, 0);
 
         const int level = std::stoi(s.lvlWin->text), bonus = std::stoi(s.bonus->text), total = std::stoi(s.total->text);
@@ -175,7 +175,7 @@ TEST_F(GameplayFlowTest, TimedLevelLostOnTheClock) {
     Select(2, 0);
     scene.clock->timeText->text = "scene";
     scene.Play();
-    EXPECT_TRUE(scene.clock->gameObject().activeOwn());
+    EXPECT_TRUE(scene.clock->object().activeOwn());
     engine.RunFor(1, 1.0 / 60);
     EXPECT_EQ(scene.clock->timeText->text, "scene") << "the clock waits for the start sequence";
     EXPECT_FLOAT_EQ(scene.clock->timeRemaining, 90);
@@ -199,14 +199,14 @@ TEST_F(GameplayFlowTest, TimedLevelLostOnTheClock) {
     engine.RunFor(3.05, 1.0 / 60);
     EXPECT_TRUE(scene.Shown(scene.panels[2]));
     EXPECT_FALSE(scene.Shown(scene.motivate));
-    EXPECT_EQ(engine.time().timeScale, 0);
+    EXPECT_EQ(engine.time().gameTimeScale, 0);
     EXPECT_EQ(engine.device().listenerVolume, 0);
 }
 
 TEST_F(GameplayFlowTest, StartSequenceCountsDownThenStartsTheClockAndFreesTheCar) {
     Select(2, 0);
-    auto* text = engine.CreateObject("Countdown")->AddComponent<Text>();
-    auto* start = engine.CreateObject("StartSequence")->AddComponent<StartSequence>();
+    auto* text = engine.CreateObject("Countdown")->CreateComponent<Text>();
+    auto* start = engine.CreateObject("StartSequence")->CreateComponent<StartSequence>();
     start->countdownText = text;
     scene.Play();
     auto* car = scene.car()->ComponentOn<CarController>();
@@ -269,7 +269,7 @@ TEST_F(GameplayFlowTest, PauseAndResume) {
     scene.flow->GamePause();
     EXPECT_TRUE(scene.Shown(scene.panels[3])) << "without an ad manager the pause is immediate";
     EXPECT_FALSE(scene.Shown(scene.panels[0]));
-    EXPECT_EQ(engine.time().timeScale, 0);
+    EXPECT_EQ(engine.time().gameTimeScale, 0);
     EXPECT_EQ(engine.device().listenerVolume, 0);
     const float left = scene.clock->timeRemaining;
     engine.RunFor(5, 1.0 / 60);
@@ -278,7 +278,7 @@ TEST_F(GameplayFlowTest, PauseAndResume) {
     scene.flow->GameResume();
     EXPECT_FALSE(scene.Shown(scene.panels[3]));
     EXPECT_TRUE(scene.Shown(scene.panels[0]));
-    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_EQ(engine.time().gameTimeScale, 1);
     EXPECT_EQ(engine.device().listenerVolume, 1);
 
     scene.data->SetSoundOnOff(0);
@@ -309,7 +309,7 @@ TEST_F(GameplayFlowTest, NextLevelAndSkipWrapping) {
             s.flow->NextLevel();
         }
         EXPECT_EQ(s.data->SelectedLevel(), c.expected);
-        EXPECT_EQ(e.time().timeScale, 1);
+        EXPECT_EQ(e.time().gameTimeScale, 1);
         EXPECT_TRUE(s.Shown(s.panels[4]));
         EXPECT_EQ(s.data->UnlockedLevels(), 0);
         gameplay_test::ResetSlots();
@@ -332,7 +332,7 @@ TEST_F(GameplayFlowTest, LeavingLoadsTwoSecondsLater) {
         s.flow->OpenGameFail();
         ((*s.flow).*c.op)();
         EXPECT_TRUE(s.Shown(s.panels[4]));
-        EXPECT_EQ(e.time().timeScale, 1);
+        EXPECT_EQ(e.time().gameTimeScale, 1);
         e.RunFor(1.9, 1.0 / 60);
         EXPECT_EQ(e.ActiveScene(), first);
         e.RunFor(0.15, 1.0 / 60);
@@ -362,7 +362,7 @@ TEST_F(GameplayFlowTest, LevelEventsGoThroughTheAdManagerOnly) {
         Engine e;
         e.CreateScene("Gameplay", 2);
         GameplayScene s(e, 2);
-        e.CreateObject("AdsManager")->AddComponent<AdsManager>();
+        e.CreateObject("AdsManager")->CreateComponent<AdsManager>();
         e.store().SetInt("FirstTime", 1);
         e.store().SetInt("selectedMode", c.mode);
         e.store().SetInt("Mode" + std::to_string(c.mode) + "Level", c.level);
@@ -394,12 +394,12 @@ TEST_F(GameplayFlowTest, LeavingDropsResultsStillPending) {
     scene.flow->LevelFail();
     engine.RunFor(2.05, 1.0 / 60);
     ASSERT_TRUE(scene.Shown(scene.panels[2]));
-    ASSERT_EQ(engine.time().timeScale, 0);
+    ASSERT_EQ(engine.time().gameTimeScale, 0);
     scene.flow->RestartClick();
     engine.RunFor(1.5, 1.0 / 60);
-    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_EQ(engine.time().gameTimeScale, 1);
     scene.flow->OpenCompletePanel();  // a late continuation
-    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_EQ(engine.time().gameTimeScale, 1);
     EXPECT_FALSE(scene.Shown(scene.panels[1]));
     engine.RunFor(0.6, 1.0 / 60);
     EXPECT_NE(engine.ActiveScene(), &gameplay) << "the restart loaded the scene";

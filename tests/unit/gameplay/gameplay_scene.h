@@ -47,66 +47,66 @@ struct GameplayScene {
     std::vector<tq::Canvas*> panels;  // HUD, complete, failed, pause, loading
     tq::Canvas *congrats = nullptr, *motivate = nullptr;
     tq::Text *counter = nullptr, *objective = nullptr, *lvlWin = nullptr, *bonus = nullptr, *total = nullptr;
-    tq::GameObject *counterHolder = nullptr, *objectiveBanner = nullptr;
+    tq::SceneObject *counterHolder = nullptr, *objectiveBanner = nullptr;
     CountDownTimer* clock = nullptr;
-    std::vector<tq::GameObject*> groups;
+    std::vector<tq::SceneObject*> groups;
     std::vector<LevelController*> controllers;
     std::vector<std::vector<std::shared_ptr<LevelSoftData>>> rules;  // by mode, by level
-    std::vector<tq::GameObject*> carTemplates;
+    std::vector<tq::SceneObject*> carTemplates;
     ScoreManager* scorer = nullptr;
     tq::PostProcessEffect* beautify = nullptr;
     tq::MaterialRef sky;
 
     explicit GameplayScene(tq::Engine& engine, int levelsPerMode = 2) : e(engine) {
         tq::Scene& scene = *e.ActiveScene();
-        data = e.CreateObject("DataManager")->AddComponent<DataManager>();
+        data = e.CreateObject("DataManager")->CreateComponent<DataManager>();
 
-        tq::GameObject* soundObject = e.CreateObject("Sound");
-        sound = soundObject->AddComponent<GamePlaySoundManager>();
-        sound->bgMusicAudioSource = e.CreateObject("Music", &soundObject->transform())->AddComponent<tq::SoundSource>();
-        sfx = e.CreateObject("Sfx", &soundObject->transform())->AddComponent<tq::SoundSource>();
+        tq::SceneObject* soundObject = e.CreateObject("Sound");
+        sound = soundObject->CreateComponent<GamePlaySoundManager>();
+        sound->bgMusicAudioSource = e.CreateObject("Music", &soundObject->transform())->CreateComponent<tq::SoundSource>();
+        sfx = e.CreateObject("Sfx", &soundObject->transform())->CreateComponent<tq::SoundSource>();
         sound->sfxAudioSource = sfx;
         sound->buttonClickAudioClip = Clip("click");
         sound->CheckPointSound = Clip("gate");
 
-        tq::GameObject* canvas = e.CreateObject("Canvas");
+        tq::SceneObject* canvas = e.CreateObject("Canvas");
         for (const char* name : {"HUD", "Complete", "Failed", "Pause", "Loading"}) panels.push_back(Panel(canvas, name));
         congrats = Panel(canvas, "Congrats");
         motivate = Panel(canvas, "Motivate");
-        tq::GameObject* hud = &panels[0]->gameObject();
+        tq::SceneObject* hud = &panels[0]->object();
         counterHolder = Child(hud, "Gates");
-        counter = Child(Child(counterHolder, "Frame"), "Count")->AddComponent<tq::Text>();
+        counter = Child(Child(counterHolder, "Frame"), "Count")->CreateComponent<tq::Text>();
         objectiveBanner = Child(hud, "Objective");
-        objectiveBanner->SetActive(false);
-        objective = Child(Child(Child(objectiveBanner, "Box"), "Inner"), "Text")->AddComponent<tq::Text>();
-        tq::GameObject* clockObject = Child(hud, "Clock");
-        clock = clockObject->AddComponent<CountDownTimer>();
-        clock->timeText = clockObject->AddComponent<tq::Text>();
-        tq::GameObject* complete = &panels[1]->gameObject();
-        lvlWin = Child(complete, "LevelReward")->AddComponent<tq::Text>();
-        bonus = Child(complete, "Bonus")->AddComponent<tq::Text>();
-        total = Child(complete, "Total")->AddComponent<tq::Text>();
+        objectiveBanner->SetActiveFlag(false);
+        objective = Child(Child(Child(objectiveBanner, "Box"), "Inner"), "Text")->CreateComponent<tq::Text>();
+        tq::SceneObject* clockObject = Child(hud, "Clock");
+        clock = clockObject->CreateComponent<CountDownTimer>();
+        clock->timeText = clockObject->CreateComponent<tq::Text>();
+        tq::SceneObject* complete = &panels[1]->object();
+        lvlWin = Child(complete, "LevelReward")->CreateComponent<tq::Text>();
+        bonus = Child(complete, "Bonus")->CreateComponent<tq::Text>();
+        total = Child(complete, "Total")->CreateComponent<tq::Text>();
 
-        scorer = e.CreateObject("Scorer")->AddComponent<ScoreManager>();
+        scorer = e.CreateObject("Scorer")->CreateComponent<ScoreManager>();
 
-        tq::GameObject* cars = e.CreateObject("Cars");
-        cars->SetActive(false);
+        tq::SceneObject* cars = e.CreateObject("Cars");
+        cars->SetActiveFlag(false);
         for (int i = 0; i < 3; ++i) {
-            tq::GameObject* car = e.CreateObject("Car" + std::to_string(i), &cars->transform());
+            tq::SceneObject* car = e.CreateObject("Car" + std::to_string(i), &cars->transform());
             car->tag = "Player";
-            car->AddComponent<tq::Body>();
-            car->AddComponent<tq::BoxShape>()->size = tq::Vec3(2, 1, 4);
-            car->AddComponent<CheckPointManager>();
-            car->AddComponent<tq::CarController>();
+            car->CreateComponent<tq::Body>();
+            car->CreateComponent<tq::BoxShape>()->size = tq::Vec3(2, 1, 4);
+            car->CreateComponent<CheckPointManager>();
+            car->CreateComponent<tq::CarController>();
             carTemplates.push_back(car);
         }
 
-        tq::GameObject* modes = e.CreateObject("Modes");
+        tq::SceneObject* modes = e.CreateObject("Modes");
         rules.resize(4);
         for (int m = 0; m < 4; ++m) {
-            tq::GameObject* group = Child(modes, "Mode" + std::to_string(m));
-            group->SetActive(false);
-            auto* controller = group->AddComponent<LevelController>();
+            tq::SceneObject* group = Child(modes, "Mode" + std::to_string(m));
+            group->SetActiveFlag(false);
+            auto* controller = group->CreateComponent<LevelController>();
             controller->scoreManager = scorer;
             for (int l = 0; l < levelsPerMode; ++l) {
                 auto r = std::make_shared<LevelSoftData>();
@@ -120,18 +120,18 @@ struct GameplayScene {
                 rules[m].push_back(r);
                 LevelData level;
                 level.lvlSoftData = r;
-                tq::GameObject* course = Child(group, "Level" + std::to_string(l));
-                course->SetActive(false);
+                tq::SceneObject* course = Child(group, "Level" + std::to_string(l));
+                course->SetActiveFlag(false);
                 level.lvlObject = course;
-                tq::GameObject* start = Child(group, "Start" + std::to_string(l));
+                tq::SceneObject* start = Child(group, "Start" + std::to_string(l));
                 start->transform().SetPosition(tq::Vec3(static_cast<float>(l) * 3, 0, 0));
-                start->transform().SetEulerAngles(tq::Vec3(0, 0, 0));
+                start->transform().SetRotationAngles(tq::Vec3(0, 0, 0));
                 level.playerPosition = start;
                 for (int g = 0; g < 3; ++g) {
-                    tq::GameObject* gate = Child(course, "Gate" + std::to_string(g));
+                    tq::SceneObject* gate = Child(course, "Gate" + std::to_string(g));
                     gate->tag = "CheckPoint";
                     gate->transform().SetPosition(tq::Vec3(0, 0, kGateZ[g]));
-                    auto* box = gate->AddComponent<tq::BoxShape>();
+                    auto* box = gate->CreateComponent<tq::BoxShape>();
                     box->touchOnly = true;
                     box->size = tq::Vec3(20, 4, 1);
                     level.CheckPoints.push_back(gate);
@@ -145,21 +145,21 @@ struct GameplayScene {
         Zone<FailTrigger>("FailZone", kFailZoneX);
         Zone<GameFail>("OnceZone", kOnceZoneX);
 
-        beautify = e.CreateObject("Camera")->AddComponent<tq::PostProcessEffect>();
+        beautify = e.CreateObject("Camera")->CreateComponent<tq::PostProcessEffect>();
         sky = std::make_shared<tq::Material>();
         scene.assets["Material"]["Sky"] = sky;
         scene.settings["skyMaterial"] = "Sky";
 
-        tq::GameObject* manager = e.CreateObject("GameManager");
-        manager->SetActive(false);
-        flow = manager->AddComponent<GamePlayManager>();
+        tq::SceneObject* manager = e.CreateObject("GameManager");
+        manager->SetActiveFlag(false);
+        flow = manager->CreateComponent<GamePlayManager>();
         for (tq::Canvas* p : panels) flow->gamePanels.push_back(p);
         flow->objectiveText = objective;
         flow->playerCheckpointTextInGame = counter;
         flow->congratesPanel = congrats;
         flow->motivatePanel = motivate;
-        for (tq::GameObject* g : groups) flow->modelevels.push_back(g);
-        for (tq::GameObject* c : carTemplates) flow->cars.push_back(c);
+        for (tq::SceneObject* g : groups) flow->modelevels.push_back(g);
+        for (tq::SceneObject* c : carTemplates) flow->cars.push_back(c);
         flow->lvlWinReward = lvlWin;
         flow->timeReward = bonus;
         flow->totalRewardText = total;
@@ -168,13 +168,13 @@ struct GameplayScene {
 
     // Starts play: the manager's object becomes active, then the first frames run.
     void Play(int frames = 2) {
-        flow->gameObject().SetActive(true);
+        flow->object().SetActiveFlag(true);
         e.RunFrames(frames, 1.0 / 60);
     }
 
     LevelController* controller() const { return LevelController::Instance.get(); }
-    tq::GameObject* car() const { return controller() != nullptr ? controller()->currentVehicle.get() : nullptr; }
-    tq::GameObject* Gate(int i) const { return controller()->levels[static_cast<std::size_t>(controller()->currentLvl)].CheckPoints[static_cast<std::size_t>(i)].get(); }
+    tq::SceneObject* car() const { return controller() != nullptr ? controller()->currentVehicle.get() : nullptr; }
+    tq::SceneObject* Gate(int i) const { return controller()->levels[static_cast<std::size_t>(controller()->currentLvl)].CheckPoints[static_cast<std::size_t>(i)].get(); }
 
     // Puts the car at a point and lets the physics see it there.
     void DriveTo(tq::Vec3 p) {
@@ -194,25 +194,25 @@ struct GameplayScene {
     }
 
 private:
-    static tq::AudioClipRef Clip(const char* name) {
-        auto c = std::make_shared<tq::AudioClip>();
+    static tq::SoundClipRef Clip(const char* name) {
+        auto c = std::make_shared<tq::SoundClip>();
         c->name = name;
         return c;
     }
-    tq::GameObject* Child(tq::GameObject* parent, const std::string& name) { return e.CreateObject(name, &parent->transform()); }
-    tq::Canvas* Panel(tq::GameObject* canvas, const char* name) {
-        tq::GameObject* o = Child(canvas, name);
-        o->SetActive(false);
-        return o->AddComponent<tq::Canvas>();
+    tq::SceneObject* Child(tq::SceneObject* parent, const std::string& name) { return e.CreateObject(name, &parent->transform()); }
+    tq::Canvas* Panel(tq::SceneObject* canvas, const char* name) {
+        tq::SceneObject* o = Child(canvas, name);
+        o->SetActiveFlag(false);
+        return o->CreateComponent<tq::Canvas>();
     }
     template <typename T>
     void Zone(const char* name, float x) {
-        tq::GameObject* z = e.CreateObject(name);
+        tq::SceneObject* z = e.CreateObject(name);
         z->transform().SetPosition(tq::Vec3(x, 0, 0));
-        auto* box = z->AddComponent<tq::BoxShape>();
+        auto* box = z->CreateComponent<tq::BoxShape>();
         box->touchOnly = true;
         box->size = tq::Vec3(10, 4, 10);
-        z->AddComponent<T>();
+        z->CreateComponent<T>();
     }
 };
 

@@ -41,13 +41,13 @@ protected:
 };
 
 TEST_F(SceneUtilityTest, TurnMeOffSwitchesOffAfterEachEnable) {
-    GameObject* banner = engine.CreateObject("Banner");
-    banner->AddComponent<TurnMeOff>()->delay = 0.5f;
+    SceneObject* banner = engine.CreateObject("Banner");
+    banner->CreateComponent<TurnMeOff>()->delay = 0.5f;
     engine.RunFor(0.45, kFrame);
     EXPECT_TRUE(banner->activeOwn());
     engine.RunFor(0.1, kFrame);
     EXPECT_FALSE(banner->activeOwn());
-    banner->SetActive(true);
+    banner->SetActiveFlag(true);
     engine.RunFor(0.45, kFrame);
     EXPECT_TRUE(banner->activeOwn());
     engine.RunFor(0.1, kFrame);
@@ -55,26 +55,26 @@ TEST_F(SceneUtilityTest, TurnMeOffSwitchesOffAfterEachEnable) {
 }
 
 TEST_F(SceneUtilityTest, TimeScalePanelStopsTimeWhileShown) {
-    GameObject* help = engine.CreateObject("Help");
-    help->SetActive(false);
-    help->AddComponent<TimeScale>();
+    SceneObject* help = engine.CreateObject("Help");
+    help->SetActiveFlag(false);
+    help->CreateComponent<TimeScale>();
     engine.time().SetScale(0.5f);
-    help->SetActive(true);
-    EXPECT_EQ(engine.time().timeScale, 0);
+    help->SetActiveFlag(true);
+    EXPECT_EQ(engine.time().gameTimeScale, 0);
     const float t = engine.time().Now();
     engine.RunFrames(30, kFrame);
     EXPECT_EQ(engine.time().Now(), t);
-    help->SetActive(false);
-    EXPECT_EQ(engine.time().timeScale, 1);  // back to 1, not to the 0.5 before
+    help->SetActiveFlag(false);
+    EXPECT_EQ(engine.time().gameTimeScale, 1);  // back to 1, not to the 0.5 before
 }
 
 TEST_F(SceneUtilityTest, DisableWhenActiveDestroysTheParticlesOneGameSecondLater) {
-    GameObject* sparks = engine.CreateObject("Sparks");
-    GameObject* effect = engine.CreateObject("Effect");
-    effect->SetActive(false);
-    effect->AddComponent<disableWhenActive>()->particles = sparks;
-    Ref<GameObject> watch(sparks);
-    effect->SetActive(true);
+    SceneObject* sparks = engine.CreateObject("Sparks");
+    SceneObject* effect = engine.CreateObject("Effect");
+    effect->SetActiveFlag(false);
+    effect->CreateComponent<disableWhenActive>()->particles = sparks;
+    Ref<SceneObject> watch(sparks);
+    effect->SetActiveFlag(true);
     engine.time().SetScale(0);
     engine.RunFor(2, kFrame);
     EXPECT_TRUE(watch);  // game time stood still
@@ -92,48 +92,48 @@ TEST_F(SceneUtilityTest, SpinningProps) {
         float rotate, rotateObject;  // degrees about z after one second
     } cases[] = {{60, 100, 30}, {30, 100, 15}};
     for (const Case& c : cases) {
-        GameObject* a = engine.CreateObject("Rotate");
-        a->AddComponent<Rotate>();
-        GameObject* b = engine.CreateObject("RotateObject");
-        b->AddComponent<RotateObject>();
-        GameObject* w = engine.CreateObject("Wheel");
-        w->AddComponent<RotateObjectSpinWheel>()->rotationVector = Vec3(0, 45, 10);
+        SceneObject* a = engine.CreateObject("Rotate");
+        a->CreateComponent<Rotate>();
+        SceneObject* b = engine.CreateObject("RotateObject");
+        b->CreateComponent<RotateObject>();
+        SceneObject* w = engine.CreateObject("Wheel");
+        w->CreateComponent<RotateObjectSpinWheel>()->rotationVector = Vec3(0, 45, 10);
         engine.RunFrames(c.fps, 1.0 / c.fps);
-        EXPECT_NEAR(a->transform().localEulerAngles().z, c.rotate, 1e-2) << c.fps;
-        EXPECT_NEAR(b->transform().localEulerAngles().z, c.rotateObject, 1e-2) << c.fps;
+        EXPECT_NEAR(a->transform().localRotationAngles().z, c.rotate, 1e-2) << c.fps;
+        EXPECT_NEAR(b->transform().localRotationAngles().z, c.rotateObject, 1e-2) << c.fps;
         EXPECT_NEAR(math::Angle(w->transform().localRotation(), Quat(1, 0, 0, 0)), std::hypot(45.0f, 10.0f), 0.5f) << c.fps;
-        EXPECT_NEAR(w->transform().localEulerAngles().y, 45, 1) << c.fps;
-        for (GameObject* o : {a, b, w}) engine.Destroy(o);
+        EXPECT_NEAR(w->transform().localRotationAngles().y, 45, 1) << c.fps;
+        for (SceneObject* o : {a, b, w}) engine.Destroy(o);
         engine.Frame(kFrame);
     }
     // At time scale 0 only the per-frame spinner moves.
-    GameObject* a = engine.CreateObject("Rotate");
-    a->AddComponent<Rotate>();
-    GameObject* b = engine.CreateObject("RotateObject");
-    b->AddComponent<RotateObject>();
+    SceneObject* a = engine.CreateObject("Rotate");
+    a->CreateComponent<Rotate>();
+    SceneObject* b = engine.CreateObject("RotateObject");
+    b->CreateComponent<RotateObject>();
     engine.time().SetScale(0);
     engine.RunFrames(10, kFrame);
-    EXPECT_NEAR(a->transform().localEulerAngles().z, 0, 1e-3);
-    EXPECT_NEAR(b->transform().localEulerAngles().z, 5, 1e-3);
+    EXPECT_NEAR(a->transform().localRotationAngles().z, 0, 1e-3);
+    EXPECT_NEAR(b->transform().localRotationAngles().z, 5, 1e-3);
 }
 
 TEST_F(SceneUtilityTest, ReflectionCameraTakesTheMainCamerasHeadingAfterAllUpdates) {
-    GameObject* main = engine.CreateObject("Main");
+    SceneObject* main = engine.CreateObject("Main");
     main->tag = "MainCamera";
-    main->AddComponent<Camera>();
-    main->transform().SetEulerAngles(Vec3(20, 10, 0));
-    GameObject* mirror = engine.CreateObject("-Reflection Camera-");
-    mirror->transform().SetEulerAngles(Vec3(-30, 0, 5));  // kept as 330, 0, 5
-    auto* follow = mirror->AddComponent<RotateToCamera>();
+    main->CreateComponent<Camera>();
+    main->transform().SetRotationAngles(Vec3(20, 10, 0));
+    SceneObject* mirror = engine.CreateObject("-Reflection Camera-");
+    mirror->transform().SetRotationAngles(Vec3(-30, 0, 5));  // kept as 330, 0, 5
+    auto* follow = mirror->CreateComponent<RotateToCamera>();
     // A spinner that turns the main camera each frame: the reflection follows in the same frame.
-    main->AddComponent<RotateObjectSpinWheel>()->rotationVector = Vec3(0, 60, 0);
+    main->CreateComponent<RotateObjectSpinWheel>()->rotationVector = Vec3(0, 60, 0);
     engine.RunFrames(30, kFrame);
     EXPECT_EQ(follow->mainCamera.get(), main);
     EXPECT_NEAR(follow->gameobjectRotate.x, 330, 1e-3);
     EXPECT_NEAR(follow->gameobjectRotate.z, 5, 1e-3);
-    const Vec3 camera = main->transform().eulerAngles();
+    const Vec3 camera = main->transform().rotationAngles();
     EXPECT_NEAR(follow->mainCameraVector.y, camera.y, 1e-3);
-    const Vec3 e = mirror->transform().eulerAngles();
+    const Vec3 e = mirror->transform().rotationAngles();
     EXPECT_NEAR(e.x, 330, 1e-2);
     EXPECT_NEAR(e.y, camera.y, 1e-2);
     EXPECT_NEAR(e.z, 5, 1e-2);
@@ -142,48 +142,48 @@ TEST_F(SceneUtilityTest, ReflectionCameraTakesTheMainCamerasHeadingAfterAllUpdat
 // Both cameras standing still, the reflection is turned again only after something moved: the
 // main camera's rig, the reflection itself, or its fields.
 TEST_F(SceneUtilityTest, ReflectionCameraFollowsAStillCameraOnceSomethingMoves) {
-    GameObject* rig = engine.CreateObject("Rig");
-    GameObject* main = engine.CreateObject("Main", &rig->transform());
+    SceneObject* rig = engine.CreateObject("Rig");
+    SceneObject* main = engine.CreateObject("Main", &rig->transform());
     main->tag = "MainCamera";
-    main->transform().SetLocalEulerAngles(Vec3(20, 10, 0));
-    GameObject* mirror = engine.CreateObject("-Reflection Camera-");
-    auto* follow = mirror->AddComponent<RotateToCamera>();
+    main->transform().SetLocalRotationAngles(Vec3(20, 10, 0));
+    SceneObject* mirror = engine.CreateObject("-Reflection Camera-");
+    auto* follow = mirror->CreateComponent<RotateToCamera>();
     engine.RunFrames(3, kFrame);
-    EXPECT_NEAR(mirror->transform().eulerAngles().y, 10, 1e-3);
+    EXPECT_NEAR(mirror->transform().rotationAngles().y, 10, 1e-3);
 
-    rig->transform().SetEulerAngles(Vec3(0, 30, 0));
+    rig->transform().SetRotationAngles(Vec3(0, 30, 0));
     engine.Frame(kFrame);
-    EXPECT_NEAR(mirror->transform().eulerAngles().y, 40, 1e-3) << "the camera's parent turned";
-    mirror->transform().SetEulerAngles(Vec3(0, 0, 0));
+    EXPECT_NEAR(mirror->transform().rotationAngles().y, 40, 1e-3) << "the camera's parent turned";
+    mirror->transform().SetRotationAngles(Vec3(0, 0, 0));
     engine.Frame(kFrame);
-    EXPECT_NEAR(mirror->transform().eulerAngles().y, 40, 1e-3) << "the reflection was turned by someone else";
+    EXPECT_NEAR(mirror->transform().rotationAngles().y, 40, 1e-3) << "the reflection was turned by someone else";
     follow->gameobjectRotate = Vec3(0, 0, 7);
     engine.Frame(kFrame);
-    EXPECT_NEAR(mirror->transform().eulerAngles().z, 7, 1e-3) << "its kept angles changed";
+    EXPECT_NEAR(mirror->transform().rotationAngles().z, 7, 1e-3) << "its kept angles changed";
     follow->mainCamera = mirror;  // pointed at another camera
-    mirror->transform().SetEulerAngles(Vec3(0, 55, 0));
+    mirror->transform().SetRotationAngles(Vec3(0, 55, 0));
     engine.Frame(kFrame);
     EXPECT_NEAR(follow->mainCameraVector.y, 55, 1e-3);
 }
 
 TEST_F(SceneUtilityTest, ReflectionCameraWithoutAMainCameraLogsEveryFrame) {
-    GameObject* mirror = engine.CreateObject("-Reflection Camera-");
-    mirror->transform().SetEulerAngles(Vec3(10, 20, 0));
-    mirror->AddComponent<RotateToCamera>();
+    SceneObject* mirror = engine.CreateObject("-Reflection Camera-");
+    mirror->transform().SetRotationAngles(Vec3(10, 20, 0));
+    mirror->CreateComponent<RotateToCamera>();
     engine.RunFrames(3, kFrame);
-    EXPECT_EQ(ErrorLines("Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- gameobject."), 3);
-    EXPECT_NEAR(mirror->transform().eulerAngles().y, 20, 1e-3);
+    EXPECT_EQ(ErrorLines("Could not find Main Camra. Please add a Main Camera or set it manually for -Reflection Camera- sceneobject."), 3);
+    EXPECT_NEAR(mirror->transform().rotationAngles().y, 20, 1e-3);
 }
 
 // The reflection camera renders FPS frames a second of game time, each time switched off again
 // after its frame; with the time scale at 0 it renders no more.
 TEST_F(SceneUtilityTest, ReflectionCameraRendersAtItsOwnRateAndFreezesWithTime) {
-    GameObject* mirror = engine.CreateObject("Reflection");
-    auto* camera = mirror->AddComponent<Camera>();
-    auto* limiter = mirror->AddComponent<ReflectionCamLimiter>();
+    SceneObject* mirror = engine.CreateObject("Reflection");
+    auto* camera = mirror->CreateComponent<Camera>();
+    auto* limiter = mirror->CreateComponent<ReflectionCamLimiter>();
     limiter->FPS = 10;
     // A second camera that renders every frame, drawn after the reflection.
-    auto* main = engine.CreateObject("Main")->AddComponent<Camera>();
+    auto* main = engine.CreateObject("Main")->CreateComponent<Camera>();
     engine.Frame(kFrame);
     EXPECT_EQ(limiter->renderCam.get(), camera);
     EXPECT_FALSE(camera->enabled());
@@ -210,23 +210,23 @@ TEST_F(SceneUtilityTest, ReflectionCameraRendersAtItsOwnRateAndFreezesWithTime) 
 }
 
 TEST_F(SceneUtilityTest, ReflectionCameraRejectsARateOfZero) {
-    GameObject* mirror = engine.CreateObject("Reflection");
-    auto* camera = mirror->AddComponent<Camera>();
-    mirror->AddComponent<ReflectionCamLimiter>()->FPS = 0;
+    SceneObject* mirror = engine.CreateObject("Reflection");
+    auto* camera = mirror->CreateComponent<Camera>();
+    mirror->CreateComponent<ReflectionCamLimiter>()->FPS = 0;
     engine.RunFrames(30, kFrame);
     EXPECT_EQ(camera->renderCount, 1);
     EXPECT_EQ(ErrorLines("ReflectionCamLimiter on /Reflection: FPS must be above 0, got 0; the camera renders once"), 1);
 }
 
 TEST_F(SceneUtilityTest, CubemapRotationWritesItsOwnMaterialEachPhysicsStep) {
-    GameObject* sky = engine.CreateObject("Sky");
-    auto* renderer = sky->AddComponent<MeshVisual>();
+    SceneObject* sky = engine.CreateObject("Sky");
+    auto* renderer = sky->CreateComponent<MeshVisual>();
     auto shared = std::make_shared<Material>();
-    renderer->SetSharedMaterial(shared);
-    auto* turn = sky->AddComponent<CubemapRotation>();
+    renderer->SetCommonMaterial(shared);
+    auto* turn = sky->CreateComponent<CubemapRotation>();
     turn->rotation = 30;
     engine.Frame(kFrame);  // less than a physics step
-    EXPECT_EQ(renderer->sharedMaterials[0], shared);
+    EXPECT_EQ(renderer->commonMaterials[0], shared);
     engine.Frame(kFrame);
     const MaterialRef own = renderer->material();
     ASSERT_NE(own, shared);
@@ -249,33 +249,33 @@ TEST_F(SceneUtilityTest, CubemapRotationWritesItsOwnMaterialEachPhysicsStep) {
 
 TEST_F(SceneUtilityTest, SideScrollerAndSliderDrivenFieldOfView) {
     auto water = std::make_shared<Material>();
-    auto* scroll = engine.CreateObject("Water")->AddComponent<SideScroller>();
+    auto* scroll = engine.CreateObject("Water")->CreateComponent<SideScroller>();
     scroll->carSpeed = 0.25f;
     scroll->reflectiveMaterials = water;
     engine.RunFrames(120, kFrame);
     EXPECT_NEAR(water->GetTextureOffset("_MainTex").x, engine.time().Now() * 0.25f, 1e-6);
     EXPECT_EQ(water->GetTextureOffset("_MainTex").y, 0);
 
-    auto* camera = engine.CreateObject("Reflection")->AddComponent<Camera>();
-    GameObject* ui = engine.CreateObject("UI");
-    auto* slider = ui->AddComponent<Slider>();
+    auto* camera = engine.CreateObject("Reflection")->CreateComponent<Camera>();
+    SceneObject* ui = engine.CreateObject("UI");
+    auto* slider = ui->CreateComponent<Slider>();
     slider->maxValue = 120;
-    auto* script = ui->AddComponent<DragDemoSceneUIScript>();
+    auto* script = ui->CreateComponent<DragDemoSceneUIScript>();
     script->reflectionCam = camera;
     script->slider = slider;
     Binding b;
     b.target = ui;
     b.operation = "UpdateSliderValue";
-    slider->onValueChanged.bindings.push_back(b);
+    slider->valueChanged.bindings.push_back(b);
     slider->SetValue(45);
-    EXPECT_EQ(camera->fieldOfView, 45);
+    EXPECT_EQ(camera->viewAngle, 45);
 }
 
 TEST_F(SceneUtilityTest, OrbitCameraFollowsThePointerAndStopsAtThePitchLimit) {
-    GameObject* target = engine.CreateObject("Target");
+    SceneObject* target = engine.CreateObject("Target");
     target->transform().SetPosition(Vec3(1, 2, 3));
-    GameObject* cam = engine.CreateObject("OrbitCam");
-    auto* orbit = cam->AddComponent<CameraOrbit>();
+    SceneObject* cam = engine.CreateObject("OrbitCam");
+    auto* orbit = cam->CreateComponent<CameraOrbit>();
     orbit->target = target;
     orbit->distance = 4;
 
@@ -306,7 +306,7 @@ TEST_F(SceneUtilityTest, OrbitCameraFollowsThePointerAndStopsAtThePitchLimit) {
     EXPECT_EQ(orbit->xRot, -90);
 
     // The distance slider moves the camera without reading the pointer.
-    auto* slider = cam->AddComponent<Slider>();
+    auto* slider = cam->CreateComponent<Slider>();
     slider->maxValue = 50;
     slider->SetValue(10);
     orbit->camDistanceSlider = slider;

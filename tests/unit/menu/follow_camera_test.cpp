@@ -15,11 +15,11 @@ namespace {
 struct FollowCamera : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("Menu");
-    GameObject* target = engine.CreateObject("Target");
-    GameObject* rig = engine.CreateObject("Rig");
-    GameObject* camObject = engine.CreateObject("Camera", &rig->transform());
-    Camera* cam = camObject->AddComponent<Camera>();
-    CustomCamera* follow = rig->AddComponent<CustomCamera>();
+    SceneObject* target = engine.CreateObject("Target");
+    SceneObject* rig = engine.CreateObject("Rig");
+    SceneObject* camObject = engine.CreateObject("Camera", &rig->transform());
+    Camera* cam = camObject->CreateComponent<Camera>();
+    CustomCamera* follow = rig->CreateComponent<CustomCamera>();
 
     void SetUp() override { follow->playerCar = target; }
 };
@@ -48,14 +48,14 @@ TEST_F(FollowCamera, SitsBehindOrInFrontOfTheTargetAndLooksAtIt) {
 }
 
 TEST_F(FollowCamera, DragsTurnTheOrbitWithinItsLimitsAndWrapOnce) {
-    auto* area = engine.CreateObject("DragArea")->AddComponent<CameraDrag>();
+    auto* area = engine.CreateObject("DragArea")->CreateComponent<CameraDrag>();
     area->Camera = follow;
-    SendDrag(area->gameObject(), Vec2(200, 0));
+    SendDrag(area->object(), Vec2(200, 0));
     EXPECT_FLOAT_EQ(follow->orbitX, 10);
-    SendDrag(area->gameObject(), Vec2(0, -4000));
+    SendDrag(area->object(), Vec2(0, -4000));
     engine.Frame(1.0 / 60);
     EXPECT_FLOAT_EQ(follow->orbitY, 80);
-    SendDrag(area->gameObject(), Vec2(0, 8000));
+    SendDrag(area->object(), Vec2(0, 8000));
     engine.Frame(1.0 / 60);
     EXPECT_FLOAT_EQ(follow->orbitY, -20);
     for (const auto& [from, to] : {std::pair{370.0f, 10.0f}, std::pair{-365.0f, -5.0f}, std::pair{800.0f, 440.0f}}) {
@@ -66,10 +66,10 @@ TEST_F(FollowCamera, DragsTurnTheOrbitWithinItsLimitsAndWrapOnce) {
 }
 
 TEST_F(FollowCamera, FieldOfViewClosesAFifthOfTheGapPerSecondFactor) {
-    cam->fieldOfView = 50;
+    cam->viewAngle = 50;
     follow->SetSprintFOV(true);
     engine.Frame(1.0 / 60);
-    EXPECT_NEAR(cam->fieldOfView, 50 + 30.0f / 12, 1e-4);
+    EXPECT_NEAR(cam->viewAngle, 50 + 30.0f / 12, 1e-4);
 }
 
 TEST_F(FollowCamera, TogglingSwitchesOnlyTheCameraObjectAndTheRigKeepsFollowing) {
@@ -88,7 +88,7 @@ TEST_F(FollowCamera, TogglingSwitchesOnlyTheCameraObjectAndTheRigKeepsFollowing)
 TEST_F(FollowCamera, AnInactiveTargetFreezesTheRig) {
     engine.Frame(1.0 / 60);
     const Vec3 before = rig->transform().position();
-    target->SetActive(false);
+    target->SetActiveFlag(false);
     target->transform().SetPosition(Vec3(50, 0, 0));
     engine.Frame(1.0 / 60);
     EXPECT_EQ(rig->transform().position(), before);

@@ -33,13 +33,13 @@ protected:
     void SetUp() override {
         engine_.SetStore(store_);
         engine_.CreateScene("Menu", 1);
-        engine_.CreateObject("Data")->AddComponent<DataManager>();
-        GameObject* garageObject = engine_.CreateObject("Garage");
-        garageObject->SetActive(false);
-        garage_ = garageObject->AddComponent<VehicleSelection>();
+        engine_.CreateObject("Data")->CreateComponent<DataManager>();
+        SceneObject* garageObject = engine_.CreateObject("Garage");
+        garageObject->SetActiveFlag(false);
+        garage_ = garageObject->CreateComponent<VehicleSelection>();
         for (int i = 0; i < 2; ++i) garage_->cars.emplace_back(engine_.CreateObject("Car" + std::to_string(i)));
         garage_->carPrice = {0, 300};
-        garageObject->SetActive(true);
+        garageObject->SetActiveFlag(true);
         engine_.Frame(1.0 / 60);
         engine_.saves().SetInt("Coins", 500);
         garage_->SelectCar(1);

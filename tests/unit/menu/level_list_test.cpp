@@ -27,43 +27,43 @@ bool Logged(Engine& e, LogLevel level, const std::string& part) {
 struct ListMenu {
     Engine engine;
     Scene& scene = engine.CreateScene("Menu", 1);
-    DataManager* data = engine.CreateObject("Data")->AddComponent<DataManager>();
+    DataManager* data = engine.CreateObject("Data")->CreateComponent<DataManager>();
     UiPanelManager* panels = nullptr;
     LevelSelectionManager* levels = nullptr;
     ListManager* list = nullptr;
 
     ListMenu(int levelCount, float windowButtons, LISTDIRECTION direction = LISTDIRECTION::HORIZONTAL) {
-        GameObject* canvas = engine.CreateObject("Canvas");
-        GameObject* managers = engine.CreateObject("Managers");
-        managers->SetActive(false);
-        panels = managers->AddComponent<UiPanelManager>();
-        for (int i = 0; i < 7; ++i) panels->uiPanels.emplace_back(engine.CreateObject("Panel" + std::to_string(i), &canvas->transform())->AddComponent<Canvas>());
-        levels = managers->AddComponent<LevelSelectionManager>();
+        SceneObject* canvas = engine.CreateObject("Canvas");
+        SceneObject* managers = engine.CreateObject("Managers");
+        managers->SetActiveFlag(false);
+        panels = managers->CreateComponent<UiPanelManager>();
+        for (int i = 0; i < 7; ++i) panels->uiPanels.emplace_back(engine.CreateObject("Panel" + std::to_string(i), &canvas->transform())->CreateComponent<Canvas>());
+        levels = managers->CreateComponent<LevelSelectionManager>();
         levels->modeLevels = {levelCount};
-        managers->SetActive(true);
+        managers->SetActiveFlag(true);
 
-        GameObject* listObj = engine.CreateObject("List", &panels->uiPanels[4]->transform());
-        listObj->SetActive(false);
-        list = listObj->AddComponent<ListManager>();
+        SceneObject* listObj = engine.CreateObject("List", &panels->uiPanels[4]->transform());
+        listObj->SetActiveFlag(false);
+        list = listObj->CreateComponent<ListManager>();
         list->Direction = direction;
-        auto* mask = engine.CreateObject("Mask", &listObj->transform())->AddComponent<LayoutRect>();
+        auto* mask = engine.CreateObject("Mask", &listObj->transform())->CreateComponent<LayoutRect>();
         mask->size = direction == LISTDIRECTION::HORIZONTAL ? Vec2(100 * windowButtons, 100) : Vec2(100, 100 * windowButtons);
-        auto* content = engine.CreateObject("Content", &mask->transform())->AddComponent<LayoutRect>();
-        GameObject* item = engine.CreateObject("Item", &content->transform());
-        auto* rect = item->AddComponent<LayoutRect>();
+        auto* content = engine.CreateObject("Content", &mask->transform())->CreateComponent<LayoutRect>();
+        SceneObject* item = engine.CreateObject("Item", &content->transform());
+        auto* rect = item->CreateComponent<LayoutRect>();
         rect->size = Vec2(100, 100);
-        auto* button = item->AddComponent<Button>();
-        auto* li = item->AddComponent<ListItem>();
+        auto* button = item->CreateComponent<Button>();
+        auto* li = item->CreateComponent<ListItem>();
         li->btn = button;
-        li->levelNumber = engine.CreateObject("Label", &item->transform())->AddComponent<Text>();
+        li->levelNumber = engine.CreateObject("Label", &item->transform())->CreateComponent<Text>();
         li->lockImage = engine.CreateObject("Lock", &item->transform());
-        li->SelectedLevelEffect = engine.CreateObject("Glow", &item->transform())->AddComponent<Image>();
-        button->onClick.bindings.push_back({Ref<GameObject>(item), "", "SelectLevel", std::nullopt});
+        li->SelectedLevelEffect = engine.CreateObject("Glow", &item->transform())->CreateComponent<Image>();
+        button->onClick.bindings.push_back({Ref<SceneObject>(item), "", "SelectLevel", std::nullopt});
         list->Container = content;
         list->Mask = mask;
         list->ItemTemplate = rect;
-        list->scrollbar = engine.CreateObject("Scroll", &listObj->transform())->AddComponent<Scrollbar>();
-        listObj->SetActive(true);  // still hidden with its panel
+        list->scrollbar = engine.CreateObject("Scroll", &listObj->transform())->CreateComponent<Scrollbar>();
+        listObj->SetActiveFlag(true);  // still hidden with its panel
         engine.Frame(1.0 / 60);  // first frame: the menu opens its main panel
     }
     void Open() { levels->OpenLevelSelection(); }
@@ -84,7 +84,7 @@ TEST(LevelList, PoolHoldsTheVisibleButtonsPlusOneAndNeverMoreThanTheLevels) {
     EXPECT_EQ(m.Shown(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     // Level 0 starts at the window's start edge: the content is 3000 long and moved by 1500 - 250.
     EXPECT_FLOAT_EQ(m.list->startPos.x, -1500);
-    EXPECT_FLOAT_EQ(m.list->Container->anchoredPosition.x, 1250);
+    EXPECT_FLOAT_EQ(m.list->Container->anchorOffset.x, 1250);
     EXPECT_FLOAT_EQ(m.list->Container->size.x, 3000);
 }
 
@@ -117,11 +117,11 @@ TEST(LevelList, ScrollingMovesOnlyTheButtonsWhoseLevelsLeftTheWindow) {
         EXPECT_EQ(m.Shown(), c.shown) << "normPos " << c.normPos;
         for (int k = 0; k < m.list->numItems; ++k) {
             const int level = c.shown[static_cast<std::size_t>(k)];
-            const Vec2 pos = m.list->listItemRect[static_cast<std::size_t>(k)]->anchoredPosition;
+            const Vec2 pos = m.list->listItemRect[static_cast<std::size_t>(k)]->anchorOffset;
             const float along = c.direction == LISTDIRECTION::HORIZONTAL ? pos.x : -pos.y;
             EXPECT_FLOAT_EQ(along, -1500 + 100.0f * static_cast<float>(level)) << "button " << k;
             EXPECT_EQ(m.Item(k).levelNumber->text, std::to_string(level + 1));
-            EXPECT_EQ(m.Item(k).gameObject().name, std::to_string(level));
+            EXPECT_EQ(m.Item(k).object().name, std::to_string(level));
         }
     }
 }
@@ -140,8 +140,8 @@ TEST(LevelList, LockedLevelsShowTheLockAndCannotBePressed) {
     EXPECT_EQ(m.data->SelectedLevel(), 0);
     EXPECT_EQ(m.panels->currentPanel, 4);
     // The selected level is highlighted, the others not.
-    EXPECT_TRUE(m.Item(0).SelectedLevelEffect->gameObject().activeOwn());
-    EXPECT_FALSE(open.SelectedLevelEffect->gameObject().activeOwn());
+    EXPECT_TRUE(m.Item(0).SelectedLevelEffect->object().activeOwn());
+    EXPECT_FALSE(open.SelectedLevelEffect->object().activeOwn());
 }
 
 TEST(LevelList, PressingAnOpenLevelStoresItAndOpensTheLoadingPanel) {
@@ -151,7 +151,7 @@ TEST(LevelList, PressingAnOpenLevelStoresItAndOpensTheLoadingPanel) {
     ASSERT_TRUE(m.Item(3).btn->Press());
     EXPECT_EQ(m.data->SelectedLevel(), 3);
     EXPECT_EQ(m.panels->currentPanel, 6);
-    EXPECT_TRUE(m.Item(3).SelectedLevelEffect->gameObject().activeOwn());
+    EXPECT_TRUE(m.Item(3).SelectedLevelEffect->object().activeOwn());
 }
 
 TEST(LevelList, AButtonNameThatIsNoLevelIndexStartsNothing) {
@@ -159,7 +159,7 @@ TEST(LevelList, AButtonNameThatIsNoLevelIndexStartsNothing) {
     m.data->SetUnlockedLevels(4);
     m.Open();
     for (const char* name : {"Level2", "", "3x"}) {
-        m.Item(2).gameObject().name = name;
+        m.Item(2).object().name = name;
         ASSERT_TRUE(m.Item(2).btn->Press());
         EXPECT_TRUE(Logged(m.engine, LogLevel::Error, "is not a level index")) << name;
         EXPECT_EQ(m.data->SelectedLevel(), 0);

@@ -56,32 +56,32 @@ struct PaintScreen : ::testing::Test {
     MeshVisual* body = nullptr;
     ColorPicker* paintPicker = nullptr;
     ColorPicker* decalPicker = nullptr;
-    GameObject* button = engine.CreateObject("Button");
+    SceneObject* button = engine.CreateObject("Button");
 
     void Make() {
-        GameObject* car = engine.CreateObject("Car");
-        body = car->AddComponent<MeshVisual>();
-        paintPicker = engine.CreateObject("PaintPicker")->AddComponent<ColorPicker>();
-        decalPicker = engine.CreateObject("DecalPicker")->AddComponent<ColorPicker>();
+        SceneObject* car = engine.CreateObject("Car");
+        body = car->CreateComponent<MeshVisual>();
+        paintPicker = engine.CreateObject("PaintPicker")->CreateComponent<ColorPicker>();
+        decalPicker = engine.CreateObject("DecalPicker")->CreateComponent<ColorPicker>();
         decalPicker->keySuffix = "Decal";
-        GameObject* screen = engine.CreateObject("Paint");
-        screen->SetActive(false);
-        paint = screen->AddComponent<ChangeColor>();
+        SceneObject* screen = engine.CreateObject("Paint");
+        screen->SetActiveFlag(false);
+        paint = screen->CreateComponent<ChangeColor>();
         for (int i = 0; i < 3; ++i) {
             auto m = std::make_shared<Material>();
             m->name = "Body" + std::to_string(i);
             paint->bodyMaterials.push_back(m);
         }
-        body->sharedMaterials = {paint->bodyMaterials[0]};
+        body->commonMaterials = {paint->bodyMaterials[0]};
         paint->paintableMeshes = {body};
         paint->decalTextures = {"None", "Stripes", "Flames", "Stars", "Wood"};
         paint->CarColorPickerToUse = paintPicker;
         paint->DecalColorPickerToUse = decalPicker;
-        screen->SetActive(true);
+        screen->SetActiveFlag(true);
         engine.Frame(1.0 / 60);
     }
     Material& Current() { return *paint->bodyMaterials[static_cast<std::size_t>(paint->currentMaterialID)]; }
-    void Press(void (ChangeColor::*op)(Ref<GameObject>), const std::string& name) {
+    void Press(void (ChangeColor::*op)(Ref<SceneObject>), const std::string& name) {
         button->name = name;
         (paint->*op)(button);
     }
@@ -110,7 +110,7 @@ TEST_F(PaintScreen, AMaterialButtonSwitchesEveryMeshAndRepaintsItWithThePickers)
     EXPECT_EQ(engine.saves().GetInt("DecalID"), 3);
     Press(&ChangeColor::SetBodyMaterial, "2");
     EXPECT_EQ(paint->currentMaterialID, 2);
-    EXPECT_EQ(body->sharedMaterial(), paint->bodyMaterials[2]);
+    EXPECT_EQ(body->commonMaterial(), paint->bodyMaterials[2]);
     EXPECT_EQ(Current().GetColor("_Color"), (Color{1, 0, 0, 1}));
     EXPECT_EQ(Current().GetColor("_PearlescentColor"), (Color{0, 1, 1, 1}));
     EXPECT_EQ(Current().GetTexture("_Decal"), "Stars");
@@ -140,7 +140,7 @@ TEST_F(PaintScreen, IndexesOutsideTheListsApplyNothing) {
     Press(&ChangeColor::SetBodyMaterial, "-1");
     Press(&ChangeColor::SetBodyMaterial, "3");
     EXPECT_EQ(paint->currentMaterialID, 0);
-    EXPECT_EQ(body->sharedMaterial(), paint->bodyMaterials[0]);
+    EXPECT_EQ(body->commonMaterial(), paint->bodyMaterials[0]);
 }
 
 TEST_F(PaintScreen, DraggingPaintsEachFrameAndSavingStoresThePickedColour) {
@@ -161,9 +161,9 @@ TEST_F(PaintScreen, DraggingPaintsEachFrameAndSavingStoresThePickedColour) {
 
 TEST_F(PaintScreen, APickerDragThatEndsWithinAFramePaintsOnRelease) {
     Make();
-    paintPicker->onDraggingChanged.bindings.push_back({Ref<GameObject>(&paint->gameObject()), "", "SetDragging", std::nullopt});
+    paintPicker->onDraggingChanged.bindings.push_back({Ref<SceneObject>(&paint->object()), "", "SetDragging", std::nullopt});
     paintPicker->SetSaturationValue(0, 1);
-    SendDrag(paintPicker->gameObject(), Vec2(200, 0));  // across the whole square: full saturation
+    SendDrag(paintPicker->object(), Vec2(200, 0));  // across the whole square: full saturation
     EXPECT_FALSE(paint->isDragging);
     EXPECT_EQ(Current().GetColor("_Color"), (Color{1, 0, 0, 1}));
     // The picker keeps its knobs for the next start.

@@ -15,22 +15,22 @@ namespace {
 struct NoAdsMenu : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("Menu", 1);
-    DataManager* data = engine.CreateObject("Data")->AddComponent<DataManager>();
-    GameObject* managers = engine.CreateObject("Managers");
+    DataManager* data = engine.CreateObject("Data")->CreateComponent<DataManager>();
+    SceneObject* managers = engine.CreateObject("Managers");
     UiPanelManager* panels = nullptr;
     MessageTyping* prompt = nullptr;
 
     void SetUp() override {
-        managers->SetActive(false);
-        panels = managers->AddComponent<UiPanelManager>();
-        for (int i = 0; i < 7; ++i) panels->uiPanels.emplace_back(engine.CreateObject("Panel" + std::to_string(i))->AddComponent<Canvas>());
-        panels->coinsUiText = engine.CreateObject("Coins")->AddComponent<Text>();
-        prompt = managers->AddComponent<MessageTyping>();
-        GameObject* box = engine.CreateObject("Prompt");
-        prompt->panel = box->AddComponent<Canvas>();
-        prompt->TypingText = engine.CreateObject("Message", &box->transform())->AddComponent<Text>();
+        managers->SetActiveFlag(false);
+        panels = managers->CreateComponent<UiPanelManager>();
+        for (int i = 0; i < 7; ++i) panels->uiPanels.emplace_back(engine.CreateObject("Panel" + std::to_string(i))->CreateComponent<Canvas>());
+        panels->coinsUiText = engine.CreateObject("Coins")->CreateComponent<Text>();
+        prompt = managers->CreateComponent<MessageTyping>();
+        SceneObject* box = engine.CreateObject("Prompt");
+        prompt->panel = box->CreateComponent<Canvas>();
+        prompt->TypingText = engine.CreateObject("Message", &box->transform())->CreateComponent<Text>();
         prompt->watchAdBtn = engine.CreateObject("WatchAd", &box->transform());
-        managers->SetActive(true);
+        managers->SetActiveFlag(true);
         engine.Frame(1.0 / 60);
     }
     bool WatchAdShown() const { return prompt->watchAdBtn->activeOwn(); }
@@ -40,14 +40,14 @@ struct NoAdsMenu : ::testing::Test {
 TEST_F(NoAdsMenu, TheWatchAdButtonHidesOnlyForAnEmptyRewardItem) {
     EXPECT_FALSE(WatchAdShown());
     EXPECT_FALSE(IsPanelShown(prompt->panel.get()));
-    prompt->watchAdBtn->SetActive(true);
+    prompt->watchAdBtn->SetActiveFlag(true);
     prompt->StartWriting("unset item");  // unset: the button stays as it is
     EXPECT_TRUE(WatchAdShown());
     EXPECT_TRUE(IsPanelShown(prompt->panel.get()));
     prompt->Close();
     EXPECT_FALSE(IsPanelShown(prompt->panel.get()));
     EXPECT_EQ(Message(), "");
-    prompt->watchAdBtn->SetActive(true);
+    prompt->watchAdBtn->SetActiveFlag(true);
     prompt->StartWriting("Sorry! Not Enough Coins. \n Try Later");
     EXPECT_FALSE(WatchAdShown());
     EXPECT_EQ(Message(), "Sorry! Not Enough Coins. \n Try Later");

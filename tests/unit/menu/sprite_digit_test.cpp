@@ -35,24 +35,24 @@ TEST(SpriteDigit, ShowsTheDigitsInTheSlotsOfItsAlignment) {
     for (const auto& c : cases) {
         Engine engine;
         engine.CreateScene("Digits");
-        GameObject* row = engine.CreateObject("Row");
-        row->SetActive(false);
+        SceneObject* row = engine.CreateObject("Row");
+        row->SetActiveFlag(false);
         row->transform().SetLocalPosition(Vec3(10, 5, 0));
-        auto* digits = row->AddComponent<SpriteDigit>();
+        auto* digits = row->CreateComponent<SpriteDigit>();
         for (int d = 0; d < 10; ++d) digits->DigitSprites.push_back("digit" + std::to_string(d));
         for (int s = 0; s < 4; ++s) {
-            GameObject* slot = engine.CreateObject("Slot" + std::to_string(s), &row->transform());
-            slot->AddComponent<LayoutRect>()->size = Vec2(20, 30);
-            digits->DigitImage.emplace_back(slot->AddComponent<Image>());
+            SceneObject* slot = engine.CreateObject("Slot" + std::to_string(s), &row->transform());
+            slot->CreateComponent<LayoutRect>()->size = Vec2(20, 30);
+            digits->DigitImage.emplace_back(slot->CreateComponent<Image>());
         }
         digits->Alignment = c.alignment;
         digits->HideIfZero = c.hideIfZero;
-        row->SetActive(true);
+        row->SetActiveFlag(true);
 
         digits->DisplayNumber(c.number);
         std::string shown;
         for (const auto& image : digits->DigitImage)
-            shown += image->gameObject().activeOwn() ? image->sprite.substr(5) : std::string(".");
+            shown += image->object().activeOwn() ? image->sprite.substr(5) : std::string(".");
         EXPECT_EQ(shown, c.slots) << c.number << " aligned " << static_cast<int>(c.alignment);
         EXPECT_FLOAT_EQ(row->transform().localPosition().x, 10 + 20 * c.shift) << c.number;
         EXPECT_EQ(engine.log().Lines().back().text, "number " + std::to_string(c.number));

@@ -30,7 +30,7 @@ struct FrameTest : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("Game");
     std::shared_ptr<RecordingStore> store = UseRecordingStore(engine);
-    Purse* purse = engine.CreateObject("Controller")->AddComponent<Purse>();
+    Purse* purse = engine.CreateObject("Controller")->CreateComponent<Purse>();
     FrameTest() {
         purse->gold().label = AddText(engine, "Gold");
         purse->gem().label = AddText(engine, "Gem");
@@ -137,8 +137,8 @@ TEST_F(FrameTest, TheFramesFieldsAreTheControllersOwnToScriptsAndCopies) {
     EXPECT_EQ(names, (std::vector<std::string>{"goldString", "gem1String", "totalGold", "totalGem1", "previousGold", "previousGem1",
                                                "totalGoldText", "totalGem1Text", "rewardMultiplier", "popupPanel", "confetiEffect"}));
 
-    GameObject* root = engine.CreateObject("Game");
-    auto* game = root->AddComponent<FramedGame>();
+    SceneObject* root = engine.CreateObject("Game");
+    auto* game = root->CreateComponent<FramedGame>();
     std::string error;
     ASSERT_TRUE(info.FindField("totalGem1")->set(game, Value(std::int64_t{42}), {}, error)) << error;
     ASSERT_TRUE(info.FindField("gem1String")->set(game, Value(std::string("gems")), {}, error)) << error;
@@ -148,11 +148,11 @@ TEST_F(FrameTest, TheFramesFieldsAreTheControllersOwnToScriptsAndCopies) {
     game->frame.popupPanel = engine.CreateObject("Popup", &root->transform());
 
     // A copy's frame points at the copy's own label and popup, and keeps the copied values.
-    GameObject* copy = engine.Instantiate(*root);
+    SceneObject* copy = engine.CopyObject(*root);
     auto* copied = copy->ComponentOn<FramedGame>();
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->frame[MiniGameFrame::Gold].label.get(), copy->transform().GetChild(0).gameObject().ComponentOn<Text>());
-    EXPECT_EQ(copied->frame.popupPanel.get(), &copy->transform().GetChild(1).gameObject());
+    EXPECT_EQ(copied->frame[MiniGameFrame::Gold].label.get(), copy->transform().GetChild(0).object().ComponentOn<Text>());
+    EXPECT_EQ(copied->frame.popupPanel.get(), &copy->transform().GetChild(1).object());
     EXPECT_EQ(copied->frame[MiniGameFrame::Gem1].total, 42);
     EXPECT_EQ(copied->frame[MiniGameFrame::Gem1].key, "gems");
 
@@ -165,7 +165,7 @@ TEST_F(FrameTest, TheFramesFieldsAreTheControllersOwnToScriptsAndCopies) {
 
 TEST_F(FrameTest, ClaimsPayByCategoryNameAndADoubleOnlyTheNextClaim) {
     using Cat = FramedGame::RewardEnum;
-    auto* game = engine.CreateObject("Game")->AddComponent<FramedGame>();
+    auto* game = engine.CreateObject("Game")->CreateComponent<FramedGame>();
     MiniGameFrame::ControllerFrame& frame = game->frame;
     EXPECT_EQ(frame.TotalOf(Cat::Gold), &frame[MiniGameFrame::Gold].total);
     EXPECT_EQ(frame.TotalOf(Cat::Gem1), &frame[MiniGameFrame::Gem1].total);
@@ -198,7 +198,7 @@ TEST_F(FrameTest, ClaimsPayByCategoryNameAndADoubleOnlyTheNextClaim) {
 }
 
 TEST_F(FrameTest, ACurrencyTheGameDoesNotKeepIsNeitherLoadedNorStored) {
-    auto* game = engine.CreateObject("Game")->AddComponent<FramedGame>();
+    auto* game = engine.CreateObject("Game")->CreateComponent<FramedGame>();
     game->frame[MiniGameFrame::Star].total = 5;
     EXPECT_EQ(CountLog(engine, "keeps no Star total", LogLevel::Error), 1);
     game->frame.GetPlayerProgress(*game);
@@ -266,14 +266,14 @@ struct EntryTest : ::testing::Test {
     MiniGameEntry* entry = nullptr;
     EntryTest() {
         engine.RegisterScene(-1, "Game", [](Scene& s, std::string&) {
-            s.engine().CreateObject("Close", nullptr, &s)->AddComponent<MiniGameExit>();
+            s.engine().CreateObject("Close", nullptr, &s)->CreateComponent<MiniGameExit>();
             return true;
         });
-        mainPanel = engine.CreateObject("MainPanel")->AddComponent<Canvas>();
-        topBar = engine.CreateObject("TopBar")->AddComponent<Canvas>();
-        gamesPanel = engine.CreateObject("MiniGamesPanel")->AddComponent<Canvas>();
+        mainPanel = engine.CreateObject("MainPanel")->CreateComponent<Canvas>();
+        topBar = engine.CreateObject("TopBar")->CreateComponent<Canvas>();
+        gamesPanel = engine.CreateObject("MiniGamesPanel")->CreateComponent<Canvas>();
         HidePanel(gamesPanel);
-        entry = engine.CreateObject("Managers")->AddComponent<MiniGameEntry>();
+        entry = engine.CreateObject("Managers")->CreateComponent<MiniGameEntry>();
         entry->mainPanel = mainPanel;
         entry->miniGamesPanel = gamesPanel;
         engine.Frame(1.0 / 60);
@@ -301,7 +301,7 @@ TEST_F(EntryTest, AGameOpensOverTheHiddenMenuAndLeavingShowsItAgainAtTimeScaleOn
     EXPECT_TRUE(IsPanelShown(gamesPanel));
     EXPECT_TRUE(IsPanelShown(topBar));
     EXPECT_FALSE(IsPanelShown(mainPanel));  // it was hidden before the game opened
-    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_EQ(engine.time().gameTimeScale, 1);
     EXPECT_FALSE(entry->IsGameOpen());
 }
 

@@ -25,7 +25,7 @@ using Quilmora::FortuneWheelConfig;
 
 constexpr double kFrame = 1.0 / 60;
 
-// A scene holding just the shipped lucky wheel prefab, loaded into an engine of its own.
+// A scene holding just the shipped lucky wheel template, loaded into an engine of its own.
 struct ShippedWheel {
     tq::Engine engine;
     FortuneWheel* wheel = nullptr;
@@ -36,16 +36,16 @@ struct ShippedWheel {
         const fs::path dir = fs::path(::testing::TempDir()) / ("lucky_wheel_spin_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "scenes");
-        fs::create_directories(dir / "prefabs");
-        fs::copy_file(fs::path(TQ_SOURCE_DIR) / "content/prefabs/LuckyWheelPanel.json", dir / "prefabs/LuckyWheelPanel.json");
-        std::ofstream(dir / "scenes/Wheel.json") << R"({"scene": "Wheel", "objects": [{"prefab": "LuckyWheelPanel"}]})";
+        fs::create_directories(dir / "templates");
+        fs::copy_file(fs::path(TQ_SOURCE_DIR) / "content/templates/LuckyWheelPanel.json", dir / "templates/LuckyWheelPanel.json");
+        std::ofstream(dir / "scenes/Wheel.json") << R"({"scene": "Wheel", "objects": [{"template": "LuckyWheelPanel"}]})";
         const auto errors = tq::RegisterContent(engine, dir.string());
         fs::remove_all(dir);
         EXPECT_EQ(tq::FormatContentErrors(errors), "");
         std::string error;
         EXPECT_TRUE(engine.LoadSceneNow("Wheel", false, error)) << error;
-        if (tq::GameObject* g = engine.FindPath("/LuckyWheelPanel")) wheel = g->ComponentOn<FortuneWheel>();
-        if (tq::GameObject* g = engine.FindPath("/LuckyWheelPanel/Config")) config = g->ComponentOn<FortuneWheelConfig>();
+        if (tq::SceneObject* g = engine.FindPath("/LuckyWheelPanel")) wheel = g->ComponentOn<FortuneWheel>();
+        if (tq::SceneObject* g = engine.FindPath("/LuckyWheelPanel/Config")) config = g->ComponentOn<FortuneWheelConfig>();
         engine.RunFrames(2, kFrame);  // first frames: the config draws its spin length and turns
     }
 };
@@ -91,7 +91,7 @@ TEST(ShippedLuckyWheelSpin, RisesOnceThenSlowsDownToItsTargetWithoutTurningBack)
         s.config->duration = c.seconds;
         s.config->speedMultiplier = c.turns;
         tq::Transform& disc = s.wheel->wheelToRotate->transform();
-        ASSERT_EQ(disc.localEulerAngles().z, 0.0f);
+        ASSERT_EQ(disc.localRotationAngles().z, 0.0f);
 
         ASSERT_TRUE(s.wheel->spinButton->Press());
         ASSERT_TRUE(s.wheel->spinning);
@@ -100,10 +100,10 @@ TEST(ShippedLuckyWheelSpin, RisesOnceThenSlowsDownToItsTargetWithoutTurningBack)
         double last = 0;
         for (int frame = 0; frame < (c.seconds + 1) * 60; ++frame) {
             s.engine.Frame(kFrame);
-            double step = disc.localEulerAngles().z - last;
+            double step = disc.localRotationAngles().z - last;
             if (step < -180) step += 360;
             if (step > 180) step -= 360;
-            last = disc.localEulerAngles().z;
+            last = disc.localRotationAngles().z;
             angles.push_back(angles.back() + step);
         }
 
@@ -134,13 +134,13 @@ TEST(ShippedLuckyWheelSpin, RisesOnceThenSlowsDownToItsTargetWithoutTurningBack)
 struct PegContacts : tq::Component {
     TQ_TYPE_NAME("Test.PegContacts")
     int touches = 0, doubled = 0;
-    std::map<const tq::GameObject*, bool> touching;
+    std::map<const tq::SceneObject*, bool> touching;
     void OnHitBegin2D(tq::Hit2D& c) override {
         ++touches;
-        if (touching[c.gameObject]) ++doubled;
-        touching[c.gameObject] = true;
+        if (touching[c.object]) ++doubled;
+        touching[c.object] = true;
     }
-    void OnHitEnd2D(tq::Hit2D& c) override { touching[c.gameObject] = false; }
+    void OnHitEnd2D(tq::Hit2D& c) override { touching[c.object] = false; }
     static void Bind(tq::ClassBinder<PegContacts>&) {}
 };
 
@@ -157,9 +157,9 @@ TEST(ShippedLuckyWheelSpin, EveryPegTurnedPastThePointerTouchesItOnce) {
         SCOPED_TRACE(std::to_string(c.degrees) + " degrees in " + std::to_string(c.seconds) + " s");
         ShippedWheel s(1);
         ASSERT_NE(s.wheel, nullptr);
-        tq::GameObject* pointer = s.engine.FindPath("/LuckyWheelPanel/Pointer");
+        tq::SceneObject* pointer = s.engine.FindPath("/LuckyWheelPanel/Pointer");
         ASSERT_NE(pointer, nullptr);
-        auto* contacts = pointer->AddComponent<PegContacts>();
+        auto* contacts = pointer->CreateComponent<PegContacts>();
         s.wheel->StartRoutine(s.wheel->RotateWheel(c.seconds, c.degrees));
         s.engine.RunFor(c.seconds + 0.5, kFrame);
         const int passed = static_cast<int>(std::floor((c.degrees - 22.5f) / 45)) + 1;

@@ -28,7 +28,7 @@ constexpr float kPi = 3.14159265f;
 struct LuckyWheelTest : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("Menu", 1);
-    GameObject* panel = engine.CreateObject("LuckyWheelPanel");
+    SceneObject* panel = engine.CreateObject("LuckyWheelPanel");
     FortuneWheelConfig* config = nullptr;
     FortuneWheel* wheel = nullptr;
     TimerForSpin* timer = nullptr;
@@ -37,53 +37,53 @@ struct LuckyWheelTest : ::testing::Test {
     LuckyWheelTest() {
         Engine& e = engine;
         TimerForSpin::isSpinActivated = false;
-        panel->SetActive(false);
+        panel->SetActiveFlag(false);
         Transform* p = &panel->transform();
-        config = e.CreateObject("Config", p)->AddComponent<FortuneWheelConfig>();
+        config = e.CreateObject("Config", p)->CreateComponent<FortuneWheelConfig>();
         config->prizes = {100, 0, 200, 0, 500, 0, 1000, 0};
         config->illuminatiDots = {"off", "on"};
-        config->tingSound = std::make_shared<AudioClip>();
+        config->tingSound = std::make_shared<SoundClip>();
         config->tingSound->name = "ting";
         config->tingSound->length = 0.1f;
-        GameObject* root = e.CreateObject("Wheel", p);
-        wheel = root->AddComponent<FortuneWheel>();
-        auto t = [&](const char* name, Transform* parent) { return e.CreateObject(name, parent)->AddComponent<Text>(); };
+        SceneObject* root = e.CreateObject("Wheel", p);
+        wheel = root->CreateComponent<FortuneWheel>();
+        auto t = [&](const char* name, Transform* parent) { return e.CreateObject(name, parent)->CreateComponent<Text>(); };
         wheel->coinsText = t("Coins", p);
         wheel->selectedText = t("Selected", p);
         wheel->PriceText = t("Price", p);
-        wheel->spinButton = e.CreateObject("Spin", p)->AddComponent<Button>();
+        wheel->spinButton = e.CreateObject("Spin", p)->CreateComponent<Button>();
         wheel->VideoIcon = e.CreateObject("VideoIcon", p);
-        wheel->VideoIcon->SetActive(false);
+        wheel->VideoIcon->SetActiveFlag(false);
         wheel->ObjectsToTurnOffOnSpin = {e.CreateObject("Close", p)};
 
-        GameObject* disc = e.CreateObject("Disc", &root->transform());
-        disc->AddComponent<Body2D>()->bodyType = BodyType2D::Kinematic;
+        SceneObject* disc = e.CreateObject("Disc", &root->transform());
+        disc->CreateComponent<Body2D>()->bodyType = BodyType2D::Kinematic;
         wheel->wheelToRotate = disc;
         wheel->wheelPartsParent = e.CreateObject("Slices", &disc->transform());
         for (int i = 0; i < 8; ++i) {
-            GameObject* s = e.CreateObject("Slice" + std::to_string(i), &wheel->wheelPartsParent->transform());
-            auto* part = s->AddComponent<Quilmora::WheelPart>();
+            SceneObject* s = e.CreateObject("Slice" + std::to_string(i), &wheel->wheelPartsParent->transform());
+            auto* part = s->CreateComponent<Quilmora::WheelPart>();
             part->valueText = t("Value", &s->transform());
-            auto* wedge = s->AddComponent<PolygonShape2D>();
+            auto* wedge = s->CreateComponent<PolygonShape2D>();
             wedge->touchOnly = true;
             const float h = 22.5f * kPi / 180;
             wedge->points = {{0, 0}, {-250 * std::sin(h), 250 * std::cos(h)}, {0, 250}, {250 * std::sin(h), 250 * std::cos(h)}};
-            GameObject* peg = e.CreateObject("Peg", &s->transform());
+            SceneObject* peg = e.CreateObject("Peg", &s->transform());
             peg->transform().SetLocalPosition(Vec3(-230 * std::sin(h), 230 * std::cos(h), 0));
-            peg->AddComponent<CircleShape2D>()->radius = 10;
-            pegs.push_back(peg->AddComponent<Quilmora::DotForSound>());
+            peg->CreateComponent<CircleShape2D>()->radius = 10;
+            pegs.push_back(peg->CreateComponent<Quilmora::DotForSound>());
         }
         wheel->lightsParent = e.CreateObject("Lights", &disc->transform());
         for (int i = 0; i < 24; ++i) {
-            GameObject* l = e.CreateObject("Light" + std::to_string(i), &wheel->lightsParent->transform());
-            l->AddComponent<SpriteVisual>();
-            l->AddComponent<Quilmora::DotLight>();
+            SceneObject* l = e.CreateObject("Light" + std::to_string(i), &wheel->lightsParent->transform());
+            l->CreateComponent<SpriteVisual>();
+            l->CreateComponent<Quilmora::DotLight>();
         }
-        GameObject* pointer = e.CreateObject("Pointer", p);
+        SceneObject* pointer = e.CreateObject("Pointer", p);
         pointer->transform().SetLocalPosition(Vec3(0, 220, 0));
-        pointer->AddComponent<CircleShape2D>()->radius = 12;
+        pointer->CreateComponent<CircleShape2D>()->radius = 12;
 
-        GameObject* finish = e.CreateObject("FinishPanel", p);
+        SceneObject* finish = e.CreateObject("FinishPanel", p);
         e.CreateObject("Frame", &finish->transform());
         wheel->FinishPanel = finish;
         wheel->PanelPrizeText = t("Prize", &finish->transform());
@@ -93,17 +93,17 @@ struct LuckyWheelTest : ::testing::Test {
         wheel->OpenGiftBtn = obj("Gift");
         wheel->CollectBtn = obj("Collect");
         wheel->TryAgainBtn = obj("TryAgain");
-        wheel->TryAgainBtn->AddComponent<Button>();
+        wheel->TryAgainBtn->CreateComponent<Button>();
         wheel->ConfettiObj = obj("Confetti");
-        for (GameObject* o : {wheel->RewardMultiplyBtn.get(), wheel->OpenGiftBtn.get(), wheel->CollectBtn.get(), wheel->TryAgainBtn.get(), wheel->ConfettiObj.get()})
-            o->SetActive(false);
-        wheel->PlatformRewardHolder = e.CreateObject("Platform", p)->AddComponent<Image>();
-        wheel->PanelPrizeHolder = e.CreateObject("PrizeImage", &finish->transform())->AddComponent<Image>();
+        for (SceneObject* o : {wheel->RewardMultiplyBtn.get(), wheel->OpenGiftBtn.get(), wheel->CollectBtn.get(), wheel->TryAgainBtn.get(), wheel->ConfettiObj.get()})
+            o->SetActiveFlag(false);
+        wheel->PlatformRewardHolder = e.CreateObject("Platform", p)->CreateComponent<Image>();
+        wheel->PanelPrizeHolder = e.CreateObject("PrizeImage", &finish->transform())->CreateComponent<Image>();
         wheel->PrizesSprites = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"};
 
-        GameObject* timerObj = e.CreateObject("Timer", p);
-        timerObj->SetActive(false);
-        timer = timerObj->AddComponent<TimerForSpin>();
+        SceneObject* timerObj = e.CreateObject("Timer", p);
+        timerObj->SetActiveFlag(false);
+        timer = timerObj->CreateComponent<TimerForSpin>();
         timer->timerText = t("Countdown", &timerObj->transform());
         timer->SpinButton = wheel->spinButton;
         timer->PriceText = wheel->PriceText;
@@ -112,7 +112,7 @@ struct LuckyWheelTest : ::testing::Test {
 
     // Opens the panel (the wheel's creation) and lets the pointer's first contact settle.
     void Open() {
-        panel->SetActive(true);
+        panel->SetActiveFlag(true);
         engine.RunFrames(6, 1.0 / 60);
     }
     void Frames(double seconds) { engine.RunFor(seconds, 1.0 / 60); }
@@ -120,10 +120,10 @@ struct LuckyWheelTest : ::testing::Test {
     double Now() { return engine.device().localClockSeconds; }
     // The slice whose centre stands under the pointer at the wheel's angle.
     int SliceUnderPointer() {
-        const float z = wheel->wheelToRotate->transform().localEulerAngles().z;
+        const float z = wheel->wheelToRotate->transform().localRotationAngles().z;
         return static_cast<int>(std::lround(z / 45)) % 8;
     }
-    bool Shown(const Ref<GameObject>& o) { return o->activeOwn(); }
+    bool Shown(const Ref<SceneObject>& o) { return o->activeOwn(); }
     // Seeds the generator so that its next draw from lo to below hi is `want`.
     void NextDraw(int lo, int hi, int want) {
         for (std::uint32_t seed = 1;; ++seed) {
@@ -142,16 +142,16 @@ TEST_F(LuckyWheelTest, FirstRunStoresTenFreeSpinsAndShowsTheDefaultBalance) {
     EXPECT_EQ(wheel->PriceText->text, "10 Free Spins Left");
     EXPECT_EQ(wheel->coinsText->text, "300");
     EXPECT_FALSE(Shown(wheel->VideoIcon));
-    EXPECT_TRUE(timer->gameObject().activeOwn());
+    EXPECT_TRUE(timer->object().activeOwn());
     EXPECT_FLOAT_EQ(wheel->anglePerReward, 45);
     EXPECT_FLOAT_EQ(wheel->anglePerLight, 15);
     ASSERT_EQ(wheel->wheelParts.size(), 8u);
-    EXPECT_NEAR(wheel->wheelParts[3]->transform().localEulerAngles().z, 360 - 135, 1e-3);
+    EXPECT_NEAR(wheel->wheelParts[3]->transform().localRotationAngles().z, 360 - 135, 1e-3);
     EXPECT_EQ(wheel->wheelParts[2]->valueText->text, "200");
     EXPECT_EQ(wheel->wheelParts[3]->valueText->text, "");
     EXPECT_EQ(wheel->wheelParts[6]->valueText->text, "1,000");
-    for (int i : {0, 1, 2, 23}) EXPECT_FALSE(wheel->lightObjs[static_cast<std::size_t>(i)]->gameObject().activeOwn()) << i;
-    EXPECT_TRUE(wheel->lightObjs[3]->gameObject().activeOwn());
+    for (int i : {0, 1, 2, 23}) EXPECT_FALSE(wheel->lightObjs[static_cast<std::size_t>(i)]->object().activeOwn()) << i;
+    EXPECT_TRUE(wheel->lightObjs[3]->object().activeOwn());
     EXPECT_EQ(wheel->audSource.size(), 5u);
     wheel->SetCoins(1234567);
     EXPECT_EQ(wheel->coinsText->text, "1,234,567");
@@ -163,7 +163,7 @@ TEST_F(LuckyWheelTest, NineTwelfthsAtFortyFiveDegreesLandSliceOneUnderThePointer
     wheel->StartRoutine(wheel->RotateWheel(2, 45 * 9 + 3 * 360));
     EXPECT_TRUE(wheel->spinning);
     Frames(2.1);
-    EXPECT_NEAR(wheel->wheelToRotate->transform().localEulerAngles().z, 45, 1e-3);
+    EXPECT_NEAR(wheel->wheelToRotate->transform().localRotationAngles().z, 45, 1e-3);
     EXPECT_EQ(wheel->SelectedReward(), 1);
     EXPECT_EQ(wheel->selectedText->text, "FREE SPIN");
     // The pegs ticked as they passed the pointer (at most five at once).
@@ -226,8 +226,8 @@ TEST_F(LuckyWheelTest, SliceResultsTextsPaymentsAndButtons) {
     Open();
     for (const auto& c : cases) {
         wheel->ClosePanel();
-        wheel->ConfettiObj->SetActive(false);
-        wheel->RewardMultiplyBtn->SetActive(false);
+        wheel->ConfettiObj->SetActiveFlag(false);
+        wheel->RewardMultiplyBtn->SetActiveFlag(false);
         const int coins = wheel->Coins(), spins = Spins();
         wheel->_selectReward = c.slice;
         wheel->GivePrize();
@@ -303,14 +303,14 @@ TEST_F(LuckyWheelTest, AGiftDrawsAnotherSliceASecondLater) {
     for (int k = 0; k < 40; ++k) {
         wheel->WatchVideoToOpenReward();
         EXPECT_FALSE(Shown(wheel->OpenGiftBtn));
-        EXPECT_FALSE(wheel->FinishPanel->transform().GetChild(0).gameObject().activeOwn());
+        EXPECT_FALSE(wheel->FinishPanel->transform().GetChild(0).object().activeOwn());
         const int slice = wheel->SelectedReward();
         EXPECT_GE(slice, 0);
         EXPECT_LT(slice, 8);
         drawn.insert(slice);
         Frames(1.05);
         EXPECT_EQ(wheel->PanelPrizeText->text, wheel->ResultText(slice));
-        EXPECT_TRUE(wheel->FinishPanel->transform().GetChild(0).gameObject().activeOwn());
+        EXPECT_TRUE(wheel->FinishPanel->transform().GetChild(0).object().activeOwn());
     }
     EXPECT_TRUE(drawn.count(5) == 1 && drawn.count(7) == 1);  // a gift can give another gift, or nothing
 }
@@ -344,8 +344,8 @@ TEST_F(LuckyWheelTest, AnOfferedGiftLeavesTheSpinButtonOnAndAnOpeningGiftHoldsIt
     wheel->_selectReward = 5;
     wheel->GivePrize();
     EXPECT_TRUE(wheel->spinButton->IsInteractable());
-    panel->SetActive(false);
-    panel->SetActive(true);
+    panel->SetActiveFlag(false);
+    panel->SetActiveFlag(true);
     Frames(0.8);
     EXPECT_TRUE(Shown(wheel->OpenGiftBtn));
     ASSERT_TRUE(wheel->spinButton->Press());
@@ -365,7 +365,7 @@ TEST_F(LuckyWheelTest, AnHourlySpinGrantedMidSpinWaitsForThatSpinsPrize) {
     Frames(5.5);
     ASSERT_TRUE(wheel->spinning);
     EXPECT_EQ(Spins(), 3);  // granted while the wheel turns
-    EXPECT_FALSE(timer->gameObject().activeOwn());
+    EXPECT_FALSE(timer->object().activeOwn());
     EXPECT_FALSE(wheel->spinButton->IsInteractable());
     wheel->SpinBtnPressed();  // a request that cannot start spends nothing
     wheel->onClickSpinNow();
@@ -429,18 +429,18 @@ TEST_F(LuckyWheelTest, TheTimerCountsDownThenGrantsOnceUntilTheWheelIsCreatedAga
     Open();
     EXPECT_EQ(timer->timerText->text.rfind("Free Spin in: 0:09:59", 0), 0u) << timer->timerText->text;
     EXPECT_EQ(Spins(), 3);
-    panel->SetActive(false);  // leaving stores the time
+    panel->SetActiveFlag(false);  // leaving stores the time
     EXPECT_EQ(engine.saves().GetString("TIMER_KEY"), "3/1/2026 9:10:00 AM");
 
     // Back after the hour: one spin, then the countdown stays hidden for this wheel.
     engine.device().localClockSeconds += 7200;
-    panel->SetActive(true);
+    panel->SetActiveFlag(true);
     Frames(0.1);
     EXPECT_EQ(Spins(), 4);
-    EXPECT_FALSE(timer->gameObject().activeOwn());
-    panel->SetActive(false);
+    EXPECT_FALSE(timer->object().activeOwn());
+    panel->SetActiveFlag(false);
     engine.device().localClockSeconds += 7200;
-    panel->SetActive(true);
+    panel->SetActiveFlag(true);
     Frames(0.1);
     EXPECT_EQ(Spins(), 4);
 }
@@ -452,7 +452,7 @@ TEST_F(LuckyWheelTest, TwoHoursAwayGrantsOneFreeSpin) {
     Open();
     Frames(1);
     EXPECT_EQ(Spins(), 3);
-    EXPECT_FALSE(timer->gameObject().activeOwn());
+    EXPECT_FALSE(timer->object().activeOwn());
     EXPECT_EQ(timer->timerText->text, "One Free Spin Available");
     EXPECT_EQ(wheel->PriceText->text, "3 Free Spins Left");
     EXPECT_TRUE(TimerForSpin::isSpinActivated);
@@ -461,23 +461,23 @@ TEST_F(LuckyWheelTest, TwoHoursAwayGrantsOneFreeSpin) {
 
 TEST_F(LuckyWheelTest, AStoredTimeThatDoesNotParseCountsAsLongPast) {
     Open();  // no stored time: the countdown starts now
-    ASSERT_TRUE(timer->gameObject().activeOwn());
+    ASSERT_TRUE(timer->object().activeOwn());
     for (const char* text : {"not a date", "13/45/2026 99:00:00 XM", ""}) {
-        timer->gameObject().SetActive(false);
+        timer->object().SetActiveFlag(false);
         TimerForSpin::isSpinActivated = false;  // as the next spin clears it
         engine.saves().SetInt("TotalFreeSpins", 0);
         engine.saves().SetString("TIMER_KEY", text);
-        timer->gameObject().SetActive(true);
+        timer->object().SetActiveFlag(true);
         engine.Frame(1.0 / 60);
         EXPECT_EQ(Spins(), 1) << text;
-        EXPECT_FALSE(timer->gameObject().activeOwn()) << text;
+        EXPECT_FALSE(timer->object().activeOwn()) << text;
         double parsed = 0;
         EXPECT_TRUE(ParseDeviceDateTime(engine.saves().GetString("TIMER_KEY"), parsed)) << text;
     }
     // Disabled before its first update, it stores the earliest date in a form that reads back.
     engine.saves().SetString("TIMER_KEY", "garbage");
-    timer->gameObject().SetActive(true);
-    timer->gameObject().SetActive(false);
+    timer->object().SetActiveFlag(true);
+    timer->object().SetActiveFlag(false);
     double parsed = 0;
     ASSERT_TRUE(ParseDeviceDateTime(engine.saves().GetString("TIMER_KEY"), parsed)) << engine.saves().GetString("TIMER_KEY");
     EXPECT_EQ(parsed, TimerForSpin::EarliestTime());
@@ -485,7 +485,7 @@ TEST_F(LuckyWheelTest, AStoredTimeThatDoesNotParseCountsAsLongPast) {
 
 TEST_F(LuckyWheelTest, AWheelNeverCreatedLeavesTheStoredBalanceAlone) {
     engine.saves().SetInt("COINS_COUNT", 50);
-    engine.Destroy(&wheel->gameObject());
+    engine.Destroy(&wheel->object());
     engine.Frame(1.0 / 60);
     EXPECT_EQ(engine.saves().GetInt("COINS_COUNT"), 50);
 }
@@ -499,8 +499,8 @@ TEST_F(LuckyWheelTest, TheBalanceIsStoredAtPauseDisableAndDestroy) {
     };
     const Case cases[] = {
         {"pause", [&] { engine.Pause(true); engine.Pause(false); }},
-        {"disable", [&] { panel->SetActive(false); panel->SetActive(true); }},
-        {"destroy", [&] { engine.Destroy(&wheel->gameObject()); engine.Frame(1.0 / 60); }},
+        {"disable", [&] { panel->SetActiveFlag(false); panel->SetActiveFlag(true); }},
+        {"destroy", [&] { engine.Destroy(&wheel->object()); engine.Frame(1.0 / 60); }},
     };
     int coins = 300;
     for (const auto& c : cases) {

@@ -54,7 +54,7 @@ inline bool Logged(tq::Engine& e, const std::string& part) {
 }
 
 inline tq::Text* AddText(tq::Engine& e, const std::string& name, tq::Transform* parent = nullptr) {
-    return e.CreateObject(name, parent)->AddComponent<tq::Text>();
+    return e.CreateObject(name, parent)->CreateComponent<tq::Text>();
 }
 
 }  // namespace minigametest

@@ -26,39 +26,39 @@ struct PrizeWheelTest : ::testing::Test {
 
     PrizeWheelTest() {
         engine.CreateScene("Menu", 1);
-        GameObject* tpl = engine.CreateObject("Piece", nullptr, &engine.PrefabScene());
-        auto* piece = tpl->AddComponent<FortuneWheel::PieceObject>();
-        piece->backgroundImage = engine.CreateObject("Background", &tpl->transform())->AddComponent<Image>();
-        piece->rewardIcon = engine.CreateObject("Icon", &tpl->transform())->AddComponent<Image>();
-        piece->rewardAmount = engine.CreateObject("Amount", &tpl->transform())->AddComponent<Text>();
+        SceneObject* tpl = engine.CreateObject("Piece", nullptr, &engine.TemplateScene());
+        auto* piece = tpl->CreateComponent<FortuneWheel::PieceObject>();
+        piece->backgroundImage = engine.CreateObject("Background", &tpl->transform())->CreateComponent<Image>();
+        piece->rewardIcon = engine.CreateObject("Icon", &tpl->transform())->CreateComponent<Image>();
+        piece->rewardAmount = engine.CreateObject("Amount", &tpl->transform())->CreateComponent<Text>();
         engine.RegisterScene(-1, "LuckyWheel", [this, tpl](Scene& s, std::string&) {
             Build(s, tpl);
             return true;
         });
     }
 
-    void Build(Scene& s, GameObject* tpl) {
+    void Build(Scene& s, SceneObject* tpl) {
         Engine& e = engine;
-        GameObject* root = e.CreateObject("Game", nullptr, &s);
-        game = root->AddComponent<Wheel>();
-        game->frame[MiniGameFrame::Gold].label = e.CreateObject("Gold", &root->transform())->AddComponent<Text>();
-        game->frame[MiniGameFrame::Gem2].label = e.CreateObject("Gem2", &root->transform())->AddComponent<Text>();
-        game->turnCostText = e.CreateObject("Cost", &root->transform())->AddComponent<Text>();
+        SceneObject* root = e.CreateObject("Game", nullptr, &s);
+        game = root->CreateComponent<Wheel>();
+        game->frame[MiniGameFrame::Gold].label = e.CreateObject("Gold", &root->transform())->CreateComponent<Text>();
+        game->frame[MiniGameFrame::Gem2].label = e.CreateObject("Gem2", &root->transform())->CreateComponent<Text>();
+        game->turnCostText = e.CreateObject("Cost", &root->transform())->CreateComponent<Text>();
         game->frame.popupPanel = e.CreateObject("Popup", &root->transform());
-        game->frame.popupPanel->SetActive(false);
-        game->rewardImagePopup = e.CreateObject("PopupIcon", &game->frame.popupPanel->transform())->AddComponent<Image>();
-        game->rewardTextPopup = e.CreateObject("PopupAmount", &game->frame.popupPanel->transform())->AddComponent<Text>();
-        GameObject* header = e.CreateObject("Header", &root->transform());
-        game->rewardImageHeader = e.CreateObject("Icon", &header->transform())->AddComponent<Image>();
-        game->rewardTextHeader = e.CreateObject("Amount", &header->transform())->AddComponent<Text>();
-        game->rewardImageHeader->gameObject().SetActive(false);
-        game->rewardTextHeader->gameObject().SetActive(false);
-        game->turnButton = e.CreateObject("Turn", &root->transform())->AddComponent<Button>();
+        game->frame.popupPanel->SetActiveFlag(false);
+        game->rewardImagePopup = e.CreateObject("PopupIcon", &game->frame.popupPanel->transform())->CreateComponent<Image>();
+        game->rewardTextPopup = e.CreateObject("PopupAmount", &game->frame.popupPanel->transform())->CreateComponent<Text>();
+        SceneObject* header = e.CreateObject("Header", &root->transform());
+        game->rewardImageHeader = e.CreateObject("Icon", &header->transform())->CreateComponent<Image>();
+        game->rewardTextHeader = e.CreateObject("Amount", &header->transform())->CreateComponent<Text>();
+        game->rewardImageHeader->object().SetActiveFlag(false);
+        game->rewardTextHeader->object().SetActiveFlag(false);
+        game->turnButton = e.CreateObject("Turn", &root->transform())->CreateComponent<Button>();
         game->wheelParent = e.CreateObject("Wheel", &root->transform());
         game->pieceTemplate = tpl;
-        GameObject* fx = e.CreateObject("Confetti", &root->transform());
-        game->frame.confetiEffect = fx->AddComponent<Particles>();
-        fx->AddComponent<SpriteVisual>();
+        SceneObject* fx = e.CreateObject("Confetti", &root->transform());
+        game->frame.confetiEffect = fx->CreateComponent<Particles>();
+        fx->CreateComponent<SpriteVisual>();
         game->turnCost = 30;
         const Cat cats[] = {Cat::Gold, Cat::Gem2, Cat::None, Cat::Gold, Cat::Life, Cat::Energy, Cat::Money, Cat::Gem1};
         for (int i = 0; i < 8; ++i) {
@@ -117,9 +117,9 @@ TEST_F(PrizeWheelTest, StartLoadsTotalsBuildsAndDressesThePieces) {
     EXPECT_EQ(store->ops[1], "save");
     ASSERT_EQ(game->wheelParent->transform().childCount(), 8);
     for (int i = 0; i < 8; ++i) {
-        GameObject& p = game->wheelParent->transform().GetChild(i).gameObject();
+        SceneObject& p = game->wheelParent->transform().GetChild(i).object();
         EXPECT_EQ(p.name, "Piece " + std::to_string(i + 1));
-        EXPECT_NEAR(std::fmod(p.transform().eulerAngles().z + 360.0f, 360.0f), std::fmod(45.0f * static_cast<float>(i), 360.0f), 1e-3);
+        EXPECT_NEAR(std::fmod(p.transform().rotationAngles().z + 360.0f, 360.0f), std::fmod(45.0f * static_cast<float>(i), 360.0f), 1e-3);
         auto* po = p.ComponentOn<FortuneWheel::PieceObject>();
         EXPECT_EQ(po->index, i);
         EXPECT_EQ(po->rewardAmount->text, std::to_string(10 * (i + 1)));
@@ -127,7 +127,7 @@ TEST_F(PrizeWheelTest, StartLoadsTotalsBuildsAndDressesThePieces) {
     }
     // Two Gold records: the later one wins, on the piece and in the table.
     EXPECT_EQ(
-        game->wheelParent->transform().GetChild(0).gameObject().ComponentOn<FortuneWheel::PieceObject>()->rewardIcon->sprite,
+        game->wheelParent->transform().GetChild(0).object().ComponentOn<FortuneWheel::PieceObject>()->rewardIcon->sprite,
         "gold");
     EXPECT_EQ(game->PiecesOfWheel[3].rewardIcon, "gold");
     EXPECT_EQ(game->PiecesOfWheel[1].rewardIcon, "gem2");
@@ -142,8 +142,8 @@ TEST_F(PrizeWheelTest, CustomBackgroundsAreWhiteAndAShortListLeavesTheRestAlone)
         w.CustomBackgrounds = {"c0", "c1"};
     };
     Load();
-    auto* p1 = game->wheelParent->transform().GetChild(1).gameObject().ComponentOn<FortuneWheel::PieceObject>();
-    auto* p5 = game->wheelParent->transform().GetChild(5).gameObject().ComponentOn<FortuneWheel::PieceObject>();
+    auto* p1 = game->wheelParent->transform().GetChild(1).object().ComponentOn<FortuneWheel::PieceObject>();
+    auto* p5 = game->wheelParent->transform().GetChild(5).object().ComponentOn<FortuneWheel::PieceObject>();
     EXPECT_EQ(p1->backgroundImage->sprite, "c1");
     EXPECT_EQ(p1->backgroundImage->color, (Color{1, 1, 1, 1}));
     EXPECT_EQ(p5->backgroundImage->sprite, "");
@@ -166,7 +166,7 @@ TEST_F(PrizeWheelTest, ASpinLastsTwoAndAHalfSecondsOfRealTimeAtAnyTimeScale) {
         // The wheel rests at the won piece's angle, and the popup shows that piece.
         EXPECT_EQ(Wheel::PieceForAngle(game->startAngle), game->rewardIndex);
         EXPECT_EQ(game->rewardTextPopup->text, std::to_string(10 * (game->rewardIndex + 1)));
-        const float shown = game->wheelParent->transform().eulerAngles().z;
+        const float shown = game->wheelParent->transform().rotationAngles().z;
         EXPECT_NEAR(std::fmod(shown - game->startAngle + 720.0f, 360.0f), 0, 1.0);
         engine.UnloadScene("LuckyWheel");
         engine.Frame(1.0 / 60);
@@ -243,7 +243,7 @@ TEST_F(PrizeWheelTest, TheSpinChargesExactlyTheCostAndRefusesBelowIt) {
     Frames(0.6);
 
     game->frame[MiniGameFrame::Gold].total = 29;
-    const float angle = game->wheelParent->transform().eulerAngles().z;
+    const float angle = game->wheelParent->transform().rotationAngles().z;
     engine.log().Clear();
     game->TurnWheel();
     EXPECT_EQ(CountLog(engine, MiniGameFrame::kNotEnoughGold, LogLevel::Warning), 1);
@@ -251,16 +251,16 @@ TEST_F(PrizeWheelTest, TheSpinChargesExactlyTheCostAndRefusesBelowIt) {
     EXPECT_FALSE(game->isStarted);
     EXPECT_FALSE(game->turnButton->IsInteractable());
     Frames(1);
-    EXPECT_FLOAT_EQ(game->wheelParent->transform().eulerAngles().z, angle);
+    EXPECT_FLOAT_EQ(game->wheelParent->transform().rotationAngles().z, angle);
     EXPECT_EQ(store->GetInt("totalGold"), gold);  // nothing charged, nothing stored
 }
 
 TEST_F(PrizeWheelTest, TheFirstSpinShowsPieceSixInTheHeaderLaterSpinsDoNot) {
     Load();
-    EXPECT_FALSE(game->rewardTextHeader->gameObject().activeOwn());
+    EXPECT_FALSE(game->rewardTextHeader->object().activeOwn());
     game->TurnWheel();
-    EXPECT_TRUE(game->rewardTextHeader->gameObject().activeOwn());
-    EXPECT_TRUE(game->rewardImageHeader->gameObject().activeOwn());
+    EXPECT_TRUE(game->rewardTextHeader->object().activeOwn());
+    EXPECT_TRUE(game->rewardImageHeader->object().activeOwn());
     EXPECT_EQ(game->rewardTextHeader->text, "70");
     EXPECT_EQ(game->rewardImageHeader->sprite, game->PiecesOfWheel[6].rewardIcon);
     EXPECT_FALSE(game->firstSpin);
@@ -287,7 +287,7 @@ TEST_F(PrizeWheelTest, DoubleThenPlainClaimAndTheHookChangesNothing) {
     Load();
     Frames(0.6);
     game->rewardIndex = 1;  // Gem2, 20
-    game->frame.popupPanel->SetActive(true);
+    game->frame.popupPanel->SetActiveFlag(true);
     engine.log().Clear();
     game->CallRewardedAd();
     EXPECT_EQ(CountLog(engine, MiniGameFrame::kRewardedAdHook, LogLevel::Warning), 1);
@@ -303,7 +303,7 @@ TEST_F(PrizeWheelTest, DoubleThenPlainClaimAndTheHookChangesNothing) {
     EXPECT_FALSE(game->frame.popupPanel->activeOwn());
     EXPECT_TRUE(game->turnButton->IsInteractable());
     EXPECT_EQ(game->frame.confetiEffect->playCount, 1);
-    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<SpriteVisual>()->material()->mainTexture, "confetti1");
+    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<SpriteVisual>()->material()->baseTexture, "confetti1");
     game->ClaimReward();
     EXPECT_EQ(game->frame[MiniGameFrame::Gem2].total, 60);
     Frames(0.6);
@@ -319,18 +319,18 @@ TEST_F(PrizeWheelTest, DoubleThenPlainClaimAndTheHookChangesNothing) {
 
 TEST_F(PrizeWheelTest, ThePointerShowsTheEnteringPieceAndStopsOnAPin) {
     Load();
-    GameObject* pointer = engine.CreateObject("Pointer");
-    pointer->AddComponent<AnimationStates>();
-    auto* stopper = pointer->AddComponent<FortuneWheel::Stopper>();
+    SceneObject* pointer = engine.CreateObject("Pointer");
+    pointer->CreateComponent<AnimationStates>();
+    auto* stopper = pointer->CreateComponent<FortuneWheel::Stopper>();
     engine.Frame(1.0 / 60);
     ASSERT_TRUE(stopper->anim);
-    GameObject& piece4 = game->wheelParent->transform().GetChild(4).gameObject();
-    GameObject* area = engine.CreateObject("Area", &piece4.transform());
+    SceneObject& piece4 = game->wheelParent->transform().GetChild(4).object();
+    SceneObject* area = engine.CreateObject("Area", &piece4.transform());
     area->tag = "    ";
-    auto* areaCollider = area->AddComponent<BoxShape2D>();
-    GameObject* pin = engine.CreateObject("Pin", &piece4.transform());
+    auto* areaCollider = area->CreateComponent<BoxShape2D>();
+    SceneObject* pin = engine.CreateObject("Pin", &piece4.transform());
     pin->tag = "PinPoint";
-    auto* pinCollider = pin->AddComponent<CircleShape2D>();
+    auto* pinCollider = pin->CreateComponent<CircleShape2D>();
 
     stopper->OnTouchBegin2D(*pinCollider);  // entry looks for the area tag only
     EXPECT_FALSE(stopper->anim->GetBool("isPlay"));
@@ -352,18 +352,18 @@ TEST_F(PrizeWheelTest, ProfileBarShowsTheTableCurrenciesAndHidesTheNoneEntrysEle
         w.PiecesOfWheel[2].rewardCategory = Cat::None;
     };
     Load();
-    GameObject* bar = engine.CreateObject("Bar");
-    bar->SetActive(false);
-    auto* profile = bar->AddComponent<Profile>();
+    SceneObject* bar = engine.CreateObject("Bar");
+    bar->SetActiveFlag(false);
+    auto* profile = bar->CreateComponent<Profile>();
     const Profile::RewardEnum types[] = {Profile::RewardEnum::Energy, Profile::RewardEnum::Gold, Profile::RewardEnum::Life,
                                          Profile::RewardEnum::Gem2, Profile::RewardEnum::Gold};
     const bool before[] = {true, false, true, false, false};
     for (int i = 0; i < 5; ++i) {
-        GameObject* el = engine.CreateObject("E" + std::to_string(i), &bar->transform());
-        el->SetActive(before[i]);
+        SceneObject* el = engine.CreateObject("E" + std::to_string(i), &bar->transform());
+        el->SetActiveFlag(before[i]);
         profile->bar.UIProfileElements.push_back({types[i], el});
     }
-    bar->SetActive(true);
+    bar->SetActiveFlag(true);
     engine.Frame(1.0 / 60);
     const bool after[] = {true, true, false, true, true};  // Gold and Gem2 on; element 2 (the None entry's) off
     for (int i = 0; i < 5; ++i)
@@ -378,7 +378,7 @@ TEST_F(PrizeWheelTest, LeavingUnloadsAfterSixTenthsOfRealTimeAndRestoresTheTimeS
     EXPECT_NE(engine.FindLoadedScene("LuckyWheel"), nullptr);
     Frames(0.1);
     EXPECT_EQ(engine.FindLoadedScene("LuckyWheel"), nullptr);
-    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_EQ(engine.time().gameTimeScale, 1);
 
     // The next visit's controller takes over the slot of the destroyed one.
     Load();

@@ -34,17 +34,17 @@ struct SlotMachineTest : ::testing::Test {
 
     void Build(Scene& s) {
         Engine& e = engine;
-        GameObject* root = e.CreateObject("Machine", nullptr, &s);
-        game = root->AddComponent<Machine>();
-        game->frame[MiniGameFrame::Coin].label = e.CreateObject("Coins", &root->transform())->AddComponent<Text>();
-        game->frame[MiniGameFrame::Diamond].label = e.CreateObject("Diamonds", &root->transform())->AddComponent<Text>();
-        game->priceText = e.CreateObject("Price", &root->transform())->AddComponent<Text>();
+        SceneObject* root = e.CreateObject("Machine", nullptr, &s);
+        game = root->CreateComponent<Machine>();
+        game->frame[MiniGameFrame::Coin].label = e.CreateObject("Coins", &root->transform())->CreateComponent<Text>();
+        game->frame[MiniGameFrame::Diamond].label = e.CreateObject("Diamonds", &root->transform())->CreateComponent<Text>();
+        game->priceText = e.CreateObject("Price", &root->transform())->CreateComponent<Text>();
         game->frame.popupPanel = e.CreateObject("Popup", &root->transform());
-        game->frame.popupPanel->SetActive(false);
-        game->rewardTextPopup = e.CreateObject("Amount", &game->frame.popupPanel->transform())->AddComponent<Text>();
-        game->rewardImagePopup = e.CreateObject("Icon", &game->frame.popupPanel->transform())->AddComponent<Image>();
-        game->pullButton = e.CreateObject("Pull", &root->transform())->AddComponent<Button>();
-        game->pullHandle = e.CreateObject("Handle", &root->transform())->AddComponent<Button>();
+        game->frame.popupPanel->SetActiveFlag(false);
+        game->rewardTextPopup = e.CreateObject("Amount", &game->frame.popupPanel->transform())->CreateComponent<Text>();
+        game->rewardImagePopup = e.CreateObject("Icon", &game->frame.popupPanel->transform())->CreateComponent<Image>();
+        game->pullButton = e.CreateObject("Pull", &root->transform())->CreateComponent<Button>();
+        game->pullHandle = e.CreateObject("Handle", &root->transform())->CreateComponent<Button>();
         game->rewardIconGold = "coin-icon";
         game->rewardIconDiamond = "diamond-icon";
         game->pullCost = 10;
@@ -52,9 +52,9 @@ struct SlotMachineTest : ::testing::Test {
         for (int i = 0; i < 7; ++i) game->SlotTypes.push_back({cats[i], 5 * (i + 1), 100, "symbol" + std::to_string(i)});
         reels.clear();
         for (int r = 0; r < 3; ++r) {
-            GameObject* strip = e.CreateObject("Reel" + std::to_string(r), &root->transform());
-            auto* col = strip->AddComponent<Column>();
-            for (int i = 0; i < 7; ++i) col->rowImages.emplace_back(e.CreateObject("Cell" + std::to_string(i), &strip->transform())->AddComponent<Image>());
+            SceneObject* strip = e.CreateObject("Reel" + std::to_string(r), &root->transform());
+            auto* col = strip->CreateComponent<Column>();
+            for (int i = 0; i < 7; ++i) col->rowImages.emplace_back(e.CreateObject("Cell" + std::to_string(i), &strip->transform())->CreateComponent<Image>());
             col->minShiftCount = 10;
             col->maxShiftCount = 30;
             game->rows.emplace_back(col);
@@ -212,7 +212,7 @@ TEST_F(SlotMachineTest, ADoubledDiamondClaimOfFivePaysTen) {
     Load();
     game->SlotTypes[1].rewardValue = 5;
     game->nextSlotIndex = 1;
-    game->frame.popupPanel->SetActive(true);
+    game->frame.popupPanel->SetActiveFlag(true);
     game->DoubleReward();
     EXPECT_EQ(game->frame[MiniGameFrame::Diamond].total, 10);
     EXPECT_EQ(game->frame.rewardMultiplier, 1);
@@ -235,14 +235,14 @@ TEST_F(SlotMachineTest, PayTableShowsEachTypeAndToleratesMissingRows) {
     configure = [](Machine& m) {
         m.showRewardListTable = true;
         m.rewardTablePanel = m.engine().CreateObject("Table", &m.transform());
-        m.rewardTablePanel->SetActive(false);
+        m.rewardTablePanel->SetActiveFlag(false);
         for (int i = 0; i < 4; ++i) {  // fewer rows than slot types
             Machine::RewarTable row;
             for (int k = 0; k < 3; ++k)
                 row.rewardImages.emplace_back(
-                    m.engine().CreateObject("I", &m.rewardTablePanel->transform())->AddComponent<Image>());
-            row.rewardText = m.engine().CreateObject("T", &m.rewardTablePanel->transform())->AddComponent<Text>();
-            row.rewardCurrencyIcon = m.engine().CreateObject("C", &m.rewardTablePanel->transform())->AddComponent<Image>();
+                    m.engine().CreateObject("I", &m.rewardTablePanel->transform())->CreateComponent<Image>());
+            row.rewardText = m.engine().CreateObject("T", &m.rewardTablePanel->transform())->CreateComponent<Text>();
+            row.rewardCurrencyIcon = m.engine().CreateObject("C", &m.rewardTablePanel->transform())->CreateComponent<Image>();
             row.rewardCurrencyIcon->sprite = "unchanged";
             m.RewardListTable.push_back(row);
         }
@@ -266,7 +266,7 @@ TEST_F(SlotMachineTest, LeavingLogsAndUnloadsAfterSixTenthsOfRealTime) {
     EXPECT_NE(engine.FindLoadedScene("SlotMachine"), nullptr);
     Frames(0.15);
     EXPECT_EQ(engine.FindLoadedScene("SlotMachine"), nullptr);
-    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_EQ(engine.time().gameTimeScale, 1);
 }
 
 // The content check: a machine whose slot types do not fill the seven reel positions is reported.

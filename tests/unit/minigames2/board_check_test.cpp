@@ -59,7 +59,7 @@ TEST(BoardCheck, ShippedBoardsAreSound) {
 
 TEST(BoardCheck, CoinBoardWithoutAllFiveSlotTags) {
     Board b("CoinDrop");
-    b.At({"Board", "Slots", "Slot3"})["tag"] = "Untagged";
+    b.At({"Board", "Slots", "Slot3"})["tag"] = "NoTag";
     b.At({"Board", "Slots", "Slot5"})["tag"] = "Slot5";
     const auto errors = b.Check();
     ASSERT_EQ(errors.size(), 1u) << tq::FormatContentErrors(errors);
@@ -116,9 +116,9 @@ TEST(BoardCheck, TreasureBoardAndKnifeWheelThatCannotBeDealt) {
     EXPECT_NE(e[0].message.find("8 board positions for 9 rewards"), std::string::npos);
 
     Board kh("KnifeHit");
-    json piece = json::parse(kh.files["prefabs/KnifeHitPiece.json"]);
+    json piece = json::parse(kh.files["templates/KnifeHitPiece.json"]);
     piece["children"].erase(3);  // the collider
-    kh.files["prefabs/KnifeHitPiece.json"] = piece.dump();
+    kh.files["templates/KnifeHitPiece.json"] = piece.dump();
     const auto ek = kh.Check();
     ASSERT_EQ(ek.size(), 1u) << tq::FormatContentErrors(ek);
     EXPECT_EQ(ek[0].field, "pieceTemplate");
@@ -127,7 +127,7 @@ TEST(BoardCheck, TreasureBoardAndKnifeWheelThatCannotBeDealt) {
 // The game refuses to load content whose board cannot work.
 TEST(BoardCheck, RegisterContentRefusesABrokenBoard) {
     Board b("CoinDrop");
-    b.At({"Board", "Slots", "Slot1"})["tag"] = "Untagged";
+    b.At({"Board", "Slots", "Slot1"})["tag"] = "NoTag";
     b.files[b.name] = b.scene.dump();
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("minigames2_broken_board_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);

@@ -36,10 +36,10 @@ struct ClawMachineTest : ::testing::Test {
 // Holds a move control for n frames, then lets go.
 void HoldFor(ShippedScene& s, const std::string& control, int frames) {
     auto* hold = s.Get<HoldButton>(control);
-    tq::PointerEventData e;
-    hold->OnPointerDown(e);
+    tq::PointerEvent e;
+    hold->OnPress(e);
     s.engine.RunFrames(frames, kFrame);
-    hold->OnPointerUp(e);
+    hold->OnRelease(e);
 }
 
 TEST_F(ClawMachineTest, HeldControlsSteerTheClawWithinItsRange) {
@@ -78,7 +78,7 @@ TEST_F(ClawMachineTest, APullGoesDownClosesOnContactComesBackAndOpensThePopupASe
     EXPECT_LT(lowest, -200);
     ASSERT_GE(s.RunUntil([&] { return claw->transform().localPosition().y >= restY; }, 5), 0);
     s.engine.Frame(kFrame);  // the step after the last one up
-    EXPECT_NEAR(tq::math::DeltaAngle(armL->transform().localEulerAngles().z, 0), 0, 1e-3);  // opened and closed again
+    EXPECT_NEAR(tq::math::AngleDifference(armL->transform().localRotationAngles().z, 0), 0, 1e-3);  // opened and closed again
     EXPECT_TRUE(game->RewardsCollected());
     EXPECT_TRUE(s.Find("/Machine/Claw/Inside")->ComponentOn<tq::Shape2D>()->enabled());
     EXPECT_FALSE(s.Shown("/Popup"));
@@ -176,7 +176,7 @@ TEST_F(ClawMachineTest, EachSetThrowsMinToBelowMaxPrizesOfAKind) {
     EXPECT_EQ(seen.size(), 3u);
 
     // A kind that is never thrown in has its profile element hidden.
-    s.Find("/Canvas/ProfileBar/Energy")->SetActive(true);
+    s.Find("/Canvas/ProfileBar/Energy")->SetActiveFlag(true);
     s.Get<ClawMachine::UIProfileController>("/Canvas/ProfileBar")->SetActiveElements();
     EXPECT_TRUE(s.Shown("/Canvas/ProfileBar/Gold"));
     EXPECT_FALSE(s.Shown("/Canvas/ProfileBar/Energy"));

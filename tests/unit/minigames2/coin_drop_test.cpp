@@ -38,7 +38,7 @@ TEST_F(CoinDropTest, PrizesArePlacedThenTheButtonTurnsOnAndTheCoinSlides) {
     Ready();
     EXPECT_NEAR(s.engine.time().realTime - start, 0.5, 2 * kFrame);
     for (int i = 0; i < 5; ++i) {
-        tq::GameObject* place = s.Find("/Board/Prizes/Prize" + std::to_string(i + 1));
+        tq::SceneObject* place = s.Find("/Board/Prizes/Prize" + std::to_string(i + 1));
         ASSERT_EQ(place->children().size(), 1u);
         EXPECT_EQ(place->children()[0]->ComponentOn<DropGame::Reward>()->rewardAmountText->text,
                   std::to_string(game->RewardSlots[static_cast<std::size_t>(i)].rewardAmount));
@@ -61,8 +61,8 @@ TEST_F(CoinDropTest, PrizesArePlacedThenTheButtonTurnsOnAndTheCoinSlides) {
 
 TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
     Ready();
-    tq::GameObject* slot3 = s.Find("/Board/Slots/Slot3");
-    tq::GameObject* slot5 = s.Find("/Board/Slots/Slot5");
+    tq::SceneObject* slot3 = s.Find("/Board/Slots/Slot3");
+    tq::SceneObject* slot5 = s.Find("/Board/Slots/Slot5");
     ASSERT_EQ(slot3->tag, "Slot03");
     Coin()->OnTouchBegin2D(*s.Find("/Board/Pins")->children()[0]->ComponentOn<tq::Shape2D>());  // a pin: falls on
     EXPECT_FALSE(Coin()->collisitonDetected);
@@ -78,11 +78,11 @@ TEST_F(CoinDropTest, SlotTagsPayTheirSlotsAndASecondSlotIsIgnored) {
 
     // Claim doubled: twice slot 2's gold, the prize lands again, a new coin slides on.
     const int gold = game->frame[MiniGameFrame::Gold].total;
-    tq::Ref<tq::GameObject> oldCoin = game->coinObject;
+    tq::Ref<tq::SceneObject> oldCoin = game->coinObject;
     ASSERT_TRUE(s.Press("/Popup/Double"));
     EXPECT_FALSE(fly->GetBool("isRewardFly"));
     EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold + 100);
-    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<tq::Visual>()->material()->mainTexture, "confetti_gold");
+    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<tq::Visual>()->material()->baseTexture, "confetti_gold");
     EXPECT_FALSE(s.Shown("/Popup"));
     EXPECT_TRUE(game->dropButton->interactable);
     s.engine.RunFor(0.6, kFrame);

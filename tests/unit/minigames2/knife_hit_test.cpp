@@ -29,19 +29,19 @@ struct KnifeHitTest : ::testing::Test {
 };
 
 TEST_F(KnifeHitTest, WheelIsBuiltFromTheTableAndTurnsAt330DegreesPerSecond) {
-    tq::GameObject* wheel = s.Find("/WheelTable/Wheel");
+    tq::SceneObject* wheel = s.Find("/WheelTable/Wheel");
     std::vector<Piece*> pieces = wheel->ComponentsBelow<Piece>();
     ASSERT_EQ(pieces.size(), game->Rewards.size());
-    EXPECT_EQ(pieces[2]->gameObject().name, "Piece 3");
-    EXPECT_NEAR(tq::math::DeltaAngle(pieces[2]->transform().localEulerAngles().z, 90), 0, 1e-3);
+    EXPECT_EQ(pieces[2]->object().name, "Piece 3");
+    EXPECT_NEAR(tq::math::AngleDifference(pieces[2]->transform().localRotationAngles().z, 90), 0, 1e-3);
     EXPECT_EQ(pieces[2]->index, 2);
     EXPECT_EQ(pieces[2]->rewardAmount->text, std::to_string(game->Rewards[2].rewardAmount));
     EXPECT_EQ(pieces[3]->rewardIcon->sprite, "icon_life");  // the category's icon, also kept in the entry
     EXPECT_EQ(game->Rewards[3].rewardIcon, "icon_life");
 
-    const float before = wheel->transform().localEulerAngles().z;
+    const float before = wheel->transform().localRotationAngles().z;
     s.engine.RunFor(0.5, kFrame);
-    EXPECT_NEAR(tq::math::DeltaAngle(before, wheel->transform().localEulerAngles().z), 165, 1.0);
+    EXPECT_NEAR(tq::math::AngleDifference(before, wheel->transform().localRotationAngles().z), 165, 1.0);
     EXPECT_TRUE(game->turnWheel);
     ASSERT_NE(CurrentKnife(), nullptr);
     EXPECT_EQ(game->knife->parent(), s.Find("/KnifeStand"));
@@ -55,9 +55,9 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
 
     tq::Ref<Knife> knife = CurrentKnife();
     ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0) << "the knife never hit the wheel";
-    Piece* piece = knife->gameObject().ComponentAbove<Piece>();
+    Piece* piece = knife->object().ComponentAbove<Piece>();
     ASSERT_NE(piece, nullptr);
-    EXPECT_EQ(knife->transform().GetSiblingIndex(), 0);
+    EXPECT_EQ(knife->transform().IndexInParent(), 0);
     EXPECT_TRUE(game->animationHit->GetBool("isKnifeHit"));
 
     const double stop = s.RunUntil([&] { return s.LogCount("Stopped...") == 1; }, 5);
@@ -70,7 +70,7 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
     EXPECT_NEAR(popup, 0.1, 2 * kFrame);
 
     // The knife turned with its piece while braking and is still stuck in it.
-    EXPECT_EQ(knife->gameObject().ComponentAbove<Piece>(), piece);
+    EXPECT_EQ(knife->object().ComponentAbove<Piece>(), piece);
     EXPECT_EQ(game->rewardIndex, piece->index);
     const auto& entry = game->Rewards[static_cast<std::size_t>(piece->index)];
     EXPECT_EQ(s.TextOf("/Popup/Amount"), std::to_string(entry.rewardAmount));
@@ -78,7 +78,7 @@ TEST_F(KnifeHitTest, ThrowSticksInAPieceStopsAfter2Point7SecondsAndPaysThatPiece
     ASSERT_TRUE(s.Press("/Popup/Claim"));
     EXPECT_FALSE(s.Shown("/Popup"));
     EXPECT_TRUE(game->hitButton->interactable);
-    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<tq::Visual>()->material()->mainTexture, entry.confetiIcon);
+    EXPECT_EQ(game->frame.confetiEffect->ComponentOn<tq::Visual>()->material()->baseTexture, entry.confetiIcon);
     s.engine.RunFor(0.6, kFrame);
     const int won = entry.rewardCategory == MiniGameController::RewardEnum::Gold ? entry.rewardAmount : 0;
     EXPECT_EQ(game->frame[MiniGameFrame::Gold].total, gold - 10 + won);
@@ -129,7 +129,7 @@ TEST_F(KnifeHitTest, AThrowWithTimeStoppedSticksBrakesAndPays) {
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
     tq::Ref<Knife> knife = CurrentKnife();
     ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0) << "the knife never hit the wheel";
-    ASSERT_NE(knife->gameObject().ComponentAbove<Piece>(), nullptr);
+    ASSERT_NE(knife->object().ComponentAbove<Piece>(), nullptr);
     const double popup = s.RunUntil([&] { return s.Shown("/Popup"); }, 5);
     EXPECT_NEAR(popup, 2.8, 3 * kFrame);
     const auto& entry = game->Rewards[static_cast<std::size_t>(game->rewardIndex)];
@@ -145,21 +145,21 @@ TEST_F(KnifeHitTest, SecondContactOfTheStuckKnifeOnlyWritesItsLine) {
     ASSERT_TRUE(s.Press("/Canvas/Throw"));
     Knife* knife = CurrentKnife();
     ASSERT_GE(s.RunUntil([&] { return !knife->move; }, 5), 0);
-    tq::GameObject* stuckIn = knife->gameObject().parent();
+    tq::SceneObject* stuckIn = knife->object().parent();
     s.engine.RunFor(0.5, kFrame);
     const float speed = game->turningSpeed;
 
     // Another piece's collider touches the knife.
-    tq::GameObject* other = nullptr;
+    tq::SceneObject* other = nullptr;
     for (auto* p : s.Find("/WheelTable/Wheel")->ComponentsBelow<Piece>())
-        if (&p->gameObject() != stuckIn) other = &p->gameObject();
+        if (&p->object() != stuckIn) other = &p->object();
     ASSERT_NE(other, nullptr);
     auto* collider = other->ComponentBelow<tq::Shape2D>();
-    const std::string line = "OnTriiger Enter  " + collider->gameObject().name;
+    const std::string line = "OnTriiger Enter  " + collider->object().name;
     const int before = s.LogCount(line);
     knife->OnTouchBegin2D(*collider);
     EXPECT_EQ(s.LogCount(line), before + 1);
-    EXPECT_EQ(knife->gameObject().parent(), stuckIn);
+    EXPECT_EQ(knife->object().parent(), stuckIn);
     s.engine.RunFor(0.01, kFrame);
     EXPECT_EQ(game->turningSpeed, speed);  // no second braking
     ASSERT_GE(s.RunUntil([&] { return s.Shown("/Popup"); }, 5), 0);
@@ -179,7 +179,7 @@ TEST_F(KnifeHitTest, EveryThrowOnTheShippedWheelEndsInAPopup) {
         ASSERT_TRUE(s.Press("/Canvas/Throw")) << "throw " << i;
         ASSERT_GE(s.RunUntil([&] { return s.Shown("/Popup"); }, 6), 0) << "throw " << i;
         ASSERT_TRUE(knife);
-        EXPECT_EQ(knife->gameObject().ComponentAbove<Piece>()->index, game->rewardIndex);
+        EXPECT_EQ(knife->object().ComponentAbove<Piece>()->index, game->rewardIndex);
         ASSERT_TRUE(s.Press("/Popup/Claim"));
     }
     EXPECT_EQ(s.LogCount("Stopped..."), 30);

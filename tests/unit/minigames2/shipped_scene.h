@@ -31,7 +31,7 @@ inline std::string ReadText(const std::filesystem::path& p) {
     return ss.str();
 }
 
-// A content folder holding one shipped scene file and the prefabs it uses (and theirs), so that a
+// A content folder holding one shipped scene file and the templates it uses (and theirs), so that a
 // game's tests load exactly the shipped game and nothing else of the folder.
 inline std::string ContentOf(const std::string& scene) {
     namespace fs = std::filesystem;
@@ -40,9 +40,9 @@ inline std::string ContentOf(const std::string& scene) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("minigames2_" + scene + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
-    fs::create_directories(dir / "prefabs");
+    fs::create_directories(dir / "templates");
     fs::copy_file(shipped / "scenes" / (scene + ".json"), dir / "scenes" / (scene + ".json"));
-    const std::regex ref("\"prefab:([A-Za-z0-9_]+)");
+    const std::regex ref("\"template:([A-Za-z0-9_]+)");
     std::set<std::string> done;
     std::vector<std::string> texts{ReadText(shipped / "scenes" / (scene + ".json"))};
     while (!texts.empty()) {
@@ -51,8 +51,8 @@ inline std::string ContentOf(const std::string& scene) {
         for (std::sregex_iterator it(text.begin(), text.end(), ref), end; it != end; ++it) {
             const std::string name = (*it)[1];
             if (!done.insert(name).second) continue;
-            fs::copy_file(shipped / "prefabs" / (name + ".json"), dir / "prefabs" / (name + ".json"));
-            texts.push_back(ReadText(shipped / "prefabs" / (name + ".json")));
+            fs::copy_file(shipped / "templates" / (name + ".json"), dir / "templates" / (name + ".json"));
+            texts.push_back(ReadText(shipped / "templates" / (name + ".json")));
         }
     }
     return dir.string();
@@ -73,14 +73,14 @@ struct ShippedScene {
         EXPECT_TRUE(loaded) << error;
     }
 
-    tq::GameObject* Find(const std::string& path) const {
-        tq::GameObject* g = engine.FindPath(path);
+    tq::SceneObject* Find(const std::string& path) const {
+        tq::SceneObject* g = engine.FindPath(path);
         EXPECT_NE(g, nullptr) << path;
         return g;
     }
     template <typename T>
     T* Get(const std::string& path) const {
-        tq::GameObject* g = Find(path);
+        tq::SceneObject* g = Find(path);
         return g != nullptr ? g->ComponentOn<T>() : nullptr;
     }
     std::string TextOf(const std::string& path) const {
@@ -88,7 +88,7 @@ struct ShippedScene {
         return t != nullptr ? t->text : "<no text at " + path + ">";
     }
     bool Shown(const std::string& path) const {
-        tq::GameObject* g = Find(path);
+        tq::SceneObject* g = Find(path);
         return g != nullptr && g->activeInTree();
     }
     // Presses a button as a player does; false when it cannot be pressed.

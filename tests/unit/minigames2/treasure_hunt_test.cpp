@@ -28,7 +28,7 @@ struct TreasureHuntTest : ::testing::Test {
     // The board position that holds reward entry i.
     int PositionOf(int entry) const { return game->LootboxRewards[static_cast<std::size_t>(entry)].lootboxId; }
     std::string Box(int position) const { return "/Canvas/Board/Box" + std::to_string(position + 1); }
-    tq::GameObject* BoxCopy(int position) const { return s.Find(Box(position) + "/Container")->children().front().get(); }
+    tq::SceneObject* BoxCopy(int position) const { return s.Find(Box(position) + "/Container")->children().front().get(); }
     std::vector<PopupRewardItem*> Rows() const { return s.Find("/Popup/Rows")->ComponentsBelow<PopupRewardItem>(); }
 };
 
@@ -163,8 +163,8 @@ TEST_F(TreasureHuntTest, AddKeyKeepsKeysAndOpenedBoxesWithinNine) {
     for (const Case c : {Case{5, 4, 5, false}, Case{4, 4, 5, true}, Case{0, 3, 1, false}}) {
         game->keyCount = c.keys;
         game->openedLootboxCount = c.opened;
-        s.Find("/Canvas/NoMoreKeyLabel")->SetActive(true);
-        s.Find("/Canvas/NoMoreKeyText")->SetActive(true);
+        s.Find("/Canvas/NoMoreKeyLabel")->SetActiveFlag(true);
+        s.Find("/Canvas/NoMoreKeyText")->SetActiveFlag(true);
         ASSERT_TRUE(s.Press("/Canvas/AddKey"));
         EXPECT_EQ(game->keyCount, c.keysAfter) << c.keys << "+" << c.opened;
         if (c.keysAfter != c.keys) {
@@ -178,7 +178,7 @@ TEST_F(TreasureHuntTest, AddKeyKeepsKeysAndOpenedBoxesWithinNine) {
 TEST_F(TreasureHuntTest, LeavingSetsTheTimeScaleAtOnceAndUnloadsAfter0Point6Seconds) {
     s.engine.time().SetScale(0);
     ASSERT_TRUE(s.Press("/Canvas/Close"));
-    EXPECT_EQ(s.engine.time().timeScale, 1);
+    EXPECT_EQ(s.engine.time().gameTimeScale, 1);
     const double gone = s.RunUntil([&] { return s.engine.FindLoadedScene("TreasureHunt") == nullptr; }, 2);
     EXPECT_NEAR(gone, 0.6, 2 * kFrame);
 }

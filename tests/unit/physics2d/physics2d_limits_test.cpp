@@ -21,21 +21,21 @@ struct Board {
     Engine engine;
     Scene& scene = engine.CreateScene("Board", 0);
     Physics2D& physics = engine.RequireModule<Physics2D>();
-    GameObject* floor = nullptr;
-    GameObject* ball = nullptr;   // a sound body that falls onto the floor and onto the prize
-    GameObject* prize = nullptr;  // the body the case spoils
+    SceneObject* floor = nullptr;
+    SceneObject* ball = nullptr;   // a sound body that falls onto the floor and onto the prize
+    SceneObject* prize = nullptr;  // the body the case spoils
 
     Board() {
         floor = engine.CreateObject("Floor");
-        floor->AddComponent<BoxShape2D>()->size = Vec2(1000, 20);
+        floor->CreateComponent<BoxShape2D>()->size = Vec2(1000, 20);
         prize = Body("Prize", {0, 40});
         ball = Body("Ball", {5, 120});
     }
-    GameObject* Body(const std::string& name, Vec2 at) {
-        GameObject* g = engine.CreateObject(name);
+    SceneObject* Body(const std::string& name, Vec2 at) {
+        SceneObject* g = engine.CreateObject(name);
         g->transform().SetPosition(Vec3(at, 0));
-        g->AddComponent<Body2D>();
-        g->AddComponent<CircleShape2D>()->radius = 20;
+        g->CreateComponent<Body2D>();
+        g->CreateComponent<CircleShape2D>()->radius = 20;
         return g;
     }
     Body2D& Rb() { return *prize->ComponentOn<Body2D>(); }
@@ -47,7 +47,7 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
     const auto polygon = [](std::vector<Vec2> points) {
         return [points](Board& b) {
             b.prize->ComponentOn<CircleShape2D>()->SetEnabled(false);
-            b.prize->AddComponent<PolygonShape2D>()->points = points;
+            b.prize->CreateComponent<PolygonShape2D>()->points = points;
         };
     };
     const std::vector<std::pair<const char*, Spoil>> cases = {
@@ -60,25 +60,25 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
         {"angularDamping inf", [](Board& b) { b.Rb().angularDamping = kInf; }},
         {"angularDamping 3e38", [](Board& b) { b.Rb().angularDamping = 3e38f; }},
         {"drag NaN", [](Board& b) { b.Rb().damping = kNaN; }},
-        {"gravityScale 3e38", [](Board& b) { b.Rb().gravityScale = 3e38f; }},
-        {"friction -1 and bounciness inf",
+        {"gravityFactor 3e38", [](Board& b) { b.Rb().gravityFactor = 3e38f; }},
+        {"friction -1 and bounce inf",
          [](Board& b) {
              b.prize->ComponentOn<CircleShape2D>()->friction = -1;
-             b.prize->ComponentOn<CircleShape2D>()->bounciness = kInf;
+             b.prize->ComponentOn<CircleShape2D>()->bounce = kInf;
          }},
         {"box size -1e38",
          [](Board& b) {
              b.prize->ComponentOn<CircleShape2D>()->SetEnabled(false);
-             b.prize->AddComponent<BoxShape2D>()->size = Vec2(-1e38f, 200);
+             b.prize->CreateComponent<BoxShape2D>()->size = Vec2(-1e38f, 200);
          }},
         {"polygon at +-2^31", polygon({{-k2to31, -k2to31}, {k2to31, -k2to31}, {k2to31, k2to31}, {-k2to31, k2to31}})},
         {"polygon with a corner at 2^31 on the line of two others", polygon({{-30, -30}, {30, -30}, {30, 30}, {k2to31, k2to31}})},
         {"polygon thinner than the library's slop", polygon({{0, 0}, {40, 0}, {40, 0.001f}})},
         {"collider far from its body's origin",
          [](Board& b) {
-             GameObject* far = b.engine.CreateObject("Far", &b.prize->transform());
+             SceneObject* far = b.engine.CreateObject("Far", &b.prize->transform());
              far->transform().SetLocalPosition(Vec3(5e7f, 0, 0));
-             far->AddComponent<CircleShape2D>()->radius = 0.5f;
+             far->CreateComponent<CircleShape2D>()->radius = 0.5f;
          }},
         {"object placed at 1e30", [](Board& b) { b.prize->transform().SetPosition(Vec3(1e30f, -1e30f, 0)); }},
         {"object scaled by 1e30", [](Board& b) { b.prize->transform().SetLocalScale(Vec3(1e30f)); }},
@@ -87,7 +87,7 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
         {"force and impulses of 3e38",
          [](Board& b) {
              for (int i = 0; i < 10; ++i) {
-                 b.Rb().AddForce(Vec2(3e38f, 3e38f));
+                 b.Rb().Push(Vec2(3e38f, 3e38f));
                  b.Rb().AddImpulse(Vec2(-3e38f, 3e38f));
              }
          }},
@@ -104,7 +104,7 @@ TEST(Physics2DLimits, ValuesBeyondWhatTheLibraryTakesAreHeldAndTheRestSimulates)
         spoil(fresh);
         fresh.Steps(100);
         for (Board* board : {&b, &fresh}) {
-            for (GameObject* g : {board->ball, board->prize}) {
+            for (SceneObject* g : {board->ball, board->prize}) {
                 const Vec3 p = g->transform().position();
                 EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << g->name;
                 const Vec2 v = g->ComponentOn<Body2D>()->velocity();
@@ -119,15 +119,15 @@ TEST(Physics2DLimits, ABodyKeepsItsWeightAndTurnsAboutWhereItsCollidersPutItsCen
     // weighs what its Body2D says and turns about that middle (the module spreads the mass).
     Board b;
     b.physics.SetGravity(Vec2(0, 0));
-    GameObject* bar = b.engine.CreateObject("Bar");
+    SceneObject* bar = b.engine.CreateObject("Bar");
     bar->transform().SetPosition(Vec3(0, 500, 0));
-    auto* rb = bar->AddComponent<Body2D>();
+    auto* rb = bar->CreateComponent<Body2D>();
     rb->mass = 2;
     rb->angularDamping = 0;
     for (float x : {-50.0f, 150.0f}) {
-        GameObject* end = b.engine.CreateObject("End", &bar->transform());
+        SceneObject* end = b.engine.CreateObject("End", &bar->transform());
         end->transform().SetLocalPosition(Vec3(x, 0, 0));
-        end->AddComponent<CircleShape2D>()->radius = 10;
+        end->CreateComponent<CircleShape2D>()->radius = 10;
     }
     b.Steps(1);
     rb->AddImpulse(Vec2(0, 20));

@@ -60,22 +60,22 @@ protected:
     Scene& scene = engine.CreateScene("Physics", 0);
     Physics2D& physics = engine.RequireModule<Physics2D>();
 
-    GameObject* Make(const std::string& name, Vec2 pos, BodyKind body, Transform* parent = nullptr) {
-        GameObject* g = engine.CreateObject(name, parent);
+    SceneObject* Make(const std::string& name, Vec2 pos, BodyKind body, Transform* parent = nullptr) {
+        SceneObject* g = engine.CreateObject(name, parent);
         g->tag = name;
         g->transform().SetPosition(Vec3(pos, 0));
-        if (body) g->AddComponent<Body2D>()->bodyType = *body;
-        g->AddComponent<ContactLog>();
+        if (body) g->CreateComponent<Body2D>()->bodyType = *body;
+        g->CreateComponent<ContactLog>();
         return g;
     }
-    GameObject* MakeBox(const std::string& name, Vec2 pos, Vec2 size, BodyKind body, bool trigger, Transform* parent = nullptr) {
-        GameObject* g = Make(name, pos, body, parent);
-        auto* c = g->AddComponent<BoxShape2D>();
+    SceneObject* MakeBox(const std::string& name, Vec2 pos, Vec2 size, BodyKind body, bool trigger, Transform* parent = nullptr) {
+        SceneObject* g = Make(name, pos, body, parent);
+        auto* c = g->CreateComponent<BoxShape2D>();
         c->size = size;
         c->touchOnly = trigger;
         return g;
     }
-    static ContactLog& Log(GameObject* g) { return *g->ComponentOn<ContactLog>(); }
+    static ContactLog& Log(SceneObject* g) { return *g->ComponentOn<ContactLog>(); }
     void Steps(int n) { engine.RunFrames(n, 0.02); }  // one physics step per frame
 };
 
@@ -108,8 +108,8 @@ TEST_F(Physics2DTest, EachKindOfPairReportsEnterStayExitOrNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         x += 1000;  // each case far from the others
-        GameObject* b = MakeBox("B", {x, 0}, {100, 50}, c.b, c.bTrigger);
-        GameObject* a = MakeBox("A", {x, 300}, {30, 30}, c.a, c.aTrigger);
+        SceneObject* b = MakeBox("B", {x, 0}, {100, 50}, c.b, c.bTrigger);
+        SceneObject* a = MakeBox("A", {x, 300}, {30, 30}, c.a, c.aTrigger);
         Steps(3);
         EXPECT_TRUE(Log(a).events.empty() && Log(b).events.empty());
 
@@ -133,7 +133,7 @@ TEST_F(Physics2DTest, EachKindOfPairReportsEnterStayExitOrNothing) {
         a->transform().SetPosition(Vec3(x, 300, 0));
         Steps(3);
         if (!k.empty()) {
-            for (GameObject* self : {a, b}) {
+            for (SceneObject* self : {a, b}) {
                 EXPECT_EQ(Log(self).Count(k + "Exit"), 1);
                 EXPECT_EQ(Log(self).Last(), k + "Exit:" + (self == a ? "B" : "A"));
             }
@@ -145,10 +145,10 @@ TEST_F(Physics2DTest, EachKindOfPairReportsEnterStayExitOrNothing) {
 }
 
 TEST_F(Physics2DTest, KinematicCoinSwitchedToDynamicFallsThroughSlotOntoFloor) {
-    GameObject* floor = MakeBox("Floor", {0, 0}, {1000, 20}, std::nullopt, false);
+    SceneObject* floor = MakeBox("Floor", {0, 0}, {1000, 20}, std::nullopt, false);
     MakeBox("Slot03", {0, 60}, {200, 60}, std::nullopt, true);
-    GameObject* coin = Make("Coin", {0, 400}, kKinematic);
-    coin->AddComponent<CircleShape2D>()->radius = 20;
+    SceneObject* coin = Make("Coin", {0, 400}, kKinematic);
+    coin->CreateComponent<CircleShape2D>()->radius = 20;
     auto* rb = coin->ComponentOn<Body2D>();
 
     Steps(30);
@@ -174,41 +174,41 @@ TEST_F(Physics2DTest, KinematicCoinSwitchedToDynamicFallsThroughSlotOntoFloor) {
 
     ASSERT_TRUE(log.firstCollision);
     const Hit2D& hit = *log.firstCollision;
-    EXPECT_EQ(hit.gameObject, floor);
-    EXPECT_EQ(hit.otherRigidbody, rb);
+    EXPECT_EQ(hit.object, floor);
+    EXPECT_EQ(hit.otherBody, rb);
     EXPECT_EQ(hit.rigidbody, nullptr);
-    EXPECT_GT(hit.relativeVelocity.y, 100) << "the floor comes up at the falling coin";
+    EXPECT_GT(hit.velocityBetween.y, 100) << "the floor comes up at the falling coin";
     ASSERT_GT(hit.contactCount(), 0);
     EXPECT_NEAR(hit.contacts[0].normal.y, 1, 1e-3) << "from the floor towards the coin";
     EXPECT_NEAR(hit.contacts[0].point.y, 10, 2);
-    EXPECT_EQ(Log(floor).firstCollision->gameObject, coin);
+    EXPECT_EQ(Log(floor).firstCollision->object, coin);
     EXPECT_NEAR(Log(floor).firstCollision->contacts[0].normal.y, -1, 1e-3);
 }
 
 TEST_F(Physics2DTest, ContactEndsWhenAColliderStopsTakingPart) {
     struct Case {
         const char* name;
-        std::function<void(GameObject* a)> stop;
+        std::function<void(SceneObject* a)> stop;
         bool exitAtOnce;     // reported during the call, not at the next step
         bool selfHearsExit;  // a's own components receive the exit too
-        std::function<void(GameObject* a)> resume;
+        std::function<void(SceneObject* a)> resume;
     };
     const Case cases[] = {
-        {"collider disabled", [](GameObject* a) { a->ComponentOn<Shape2D>()->SetEnabled(false); }, true, true,
-         [](GameObject* a) { a->ComponentOn<Shape2D>()->SetEnabled(true); }},
-        {"object deactivated", [](GameObject* a) { a->SetActive(false); }, true, false,
-         [](GameObject* a) { a->SetActive(true); }},
-        {"body not simulated", [](GameObject* a) { a->ComponentOn<Body2D>()->simulated = false; }, false, true,
-         [](GameObject* a) { a->ComponentOn<Body2D>()->simulated = true; }},
-        {"collider destroyed", [this](GameObject* a) { engine.Destroy(a->ComponentOn<Shape2D>()); }, false, true,
-         [](GameObject* a) { a->AddComponent<BoxShape2D>()->touchOnly = true; }},
+        {"collider disabled", [](SceneObject* a) { a->ComponentOn<Shape2D>()->SetEnabled(false); }, true, true,
+         [](SceneObject* a) { a->ComponentOn<Shape2D>()->SetEnabled(true); }},
+        {"object deactivated", [](SceneObject* a) { a->SetActiveFlag(false); }, true, false,
+         [](SceneObject* a) { a->SetActiveFlag(true); }},
+        {"body not simulated", [](SceneObject* a) { a->ComponentOn<Body2D>()->simulated = false; }, false, true,
+         [](SceneObject* a) { a->ComponentOn<Body2D>()->simulated = true; }},
+        {"collider destroyed", [this](SceneObject* a) { engine.Destroy(a->ComponentOn<Shape2D>()); }, false, true,
+         [](SceneObject* a) { a->CreateComponent<BoxShape2D>()->touchOnly = true; }},
     };
     float x = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         x += 1000;
-        GameObject* b = MakeBox("B", {x, 0}, {100, 100}, std::nullopt, false);
-        GameObject* a = MakeBox("A", {x, 0}, {20, 20}, kKinematic, true);
+        SceneObject* b = MakeBox("B", {x, 0}, {100, 100}, std::nullopt, false);
+        SceneObject* a = MakeBox("A", {x, 0}, {20, 20}, kKinematic, true);
         Steps(2);
         ASSERT_EQ(Log(b).events, (std::vector<std::string>{"TriggerEnter:A", "TriggerStay:A"}));
 
@@ -254,11 +254,11 @@ TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
     };
     for (const bool knifeHasBody : {true, false}) {
         SCOPED_TRACE(knifeHasBody ? "knife with a kinematic body" : "knife without a body");
-        GameObject* wheel = Make("Wheel", {0, 0}, kKinematic);
-        auto* spin = wheel->AddComponent<Spin>();
-        GameObject* piece = MakeBox("Piece", {0, 100}, {60, 60}, std::nullopt, false, &wheel->transform());
-        GameObject* knife = MakeBox("Knife", {0, -200}, {10, 40}, knifeHasBody ? BodyKind(kKinematic) : std::nullopt, true);
-        auto* k = knife->AddComponent<Knife>();
+        SceneObject* wheel = Make("Wheel", {0, 0}, kKinematic);
+        auto* spin = wheel->CreateComponent<Spin>();
+        SceneObject* piece = MakeBox("Piece", {0, 100}, {60, 60}, std::nullopt, false, &wheel->transform());
+        SceneObject* knife = MakeBox("Knife", {0, -200}, {10, 40}, knifeHasBody ? BodyKind(kKinematic) : std::nullopt, true);
+        auto* k = knife->CreateComponent<Knife>();
         for (int i = 0; i < 60 && k->move; ++i) Steps(1);
         ASSERT_FALSE(k->move);
         EXPECT_EQ(knife->parent(), piece);
@@ -267,7 +267,7 @@ TEST_F(Physics2DTest, KnifeReparentedToTheTurningPieceItHitsTurnsWithIt) {
 
         const Vec3 stuck = knife->transform().position();
         const Vec2 expected(-stuck.y, stuck.x);  // after a quarter turn counter-clockwise
-        GameObject* probe = MakeBox("Probe", expected, {20, 20}, std::nullopt, true);
+        SceneObject* probe = MakeBox("Probe", expected, {20, 20}, std::nullopt, true);
         spin->degreesPerFrame = 3;
         Steps(30);
         spin->degreesPerFrame = 0;
@@ -305,15 +305,15 @@ TEST_F(Physics2DTest, ASweptBodyTouchesWhatItTurnsPastBetweenTwoSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.swept ? "swept" : "not swept") + (c.dynamicBodyInTheWorld ? ", Box2D's world" : ", a still world"));
         x += 1000;
-        GameObject* wheel = Make("Wheel", {x, 0}, kKinematic);
+        SceneObject* wheel = Make("Wheel", {x, 0}, kKinematic);
         wheel->ComponentOn<Body2D>()->sweptContacts = c.swept;
-        GameObject* peg = Make("Peg", {x + 200 * std::sin(0.2618f), 200 * std::cos(0.2618f)}, std::nullopt, &wheel->transform());
-        peg->AddComponent<CircleShape2D>()->radius = 8;
-        GameObject* pointer = Make("Pointer", {x, 190}, std::nullopt);
-        pointer->AddComponent<CircleShape2D>()->radius = 8;
-        GameObject* crate = c.dynamicBodyInTheWorld ? MakeBox("Crate", {x, -600}, {20, 20}, kDynamic, false) : nullptr;
+        SceneObject* peg = Make("Peg", {x + 200 * std::sin(0.2618f), 200 * std::cos(0.2618f)}, std::nullopt, &wheel->transform());
+        peg->CreateComponent<CircleShape2D>()->radius = 8;
+        SceneObject* pointer = Make("Pointer", {x, 190}, std::nullopt);
+        pointer->CreateComponent<CircleShape2D>()->radius = 8;
+        SceneObject* crate = c.dynamicBodyInTheWorld ? MakeBox("Crate", {x, -600}, {20, 20}, kDynamic, false) : nullptr;
         Steps(1);
-        wheel->AddComponent<Spin>();
+        wheel->CreateComponent<Spin>();
         Steps(24);  // two turns
         EXPECT_EQ(Log(pointer).Count("CollisionEnter:Peg"), c.touches);
         EXPECT_EQ(Log(pointer).Count("CollisionExit:Peg"), c.touches);
@@ -321,7 +321,7 @@ TEST_F(Physics2DTest, ASweptBodyTouchesWhatItTurnsPastBetweenTwoSteps) {
         if (c.touches > 0) {
             EXPECT_FALSE(Log(pointer).firstCollision->contacts.empty());
         }
-        for (GameObject* g : {wheel, pointer, crate})
+        for (SceneObject* g : {wheel, pointer, crate})
             if (g != nullptr) engine.Destroy(g);
         Steps(1);
     }
@@ -329,10 +329,10 @@ TEST_F(Physics2DTest, ASweptBodyTouchesWhatItTurnsPastBetweenTwoSteps) {
 
 TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
     MakeBox("Ground", {0, 0}, {400, 40}, std::nullopt, false);
-    GameObject* crate = MakeBox("Crate", {0, 45}, {50, 50}, kDynamic, false);
-    GameObject* sensor = MakeBox("Sensor", {100, 0}, {40, 100}, kKinematic, true);
+    SceneObject* crate = MakeBox("Crate", {0, 45}, {50, 50}, kDynamic, false);
+    SceneObject* sensor = MakeBox("Sensor", {100, 0}, {40, 100}, kKinematic, true);
     // A body whose collider sits on a child, touching the sensor too.
-    GameObject* holder = Make("Holder", {100, 20}, kKinematic);
+    SceneObject* holder = Make("Holder", {100, 20}, kKinematic);
     MakeBox("Held", {100, 20}, {10, 10}, std::nullopt, false, &holder->transform());
     Steps(10);
     ASSERT_EQ(Log(crate).Count("CollisionEnter:Ground"), 1);
@@ -342,7 +342,7 @@ TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
     // The sensor destroys what it touches from inside a contact call; the ground goes at the end
     // of the frame while the crate still rests on it.
     Log(sensor).onContact = [this](ContactLog&, const std::string& kind, Shape2D& other) {
-        if (kind == "TriggerStay" && other.CompareTag("Ground")) engine.Destroy(&other.gameObject());
+        if (kind == "TriggerStay" && other.HasTag("Ground")) engine.Destroy(&other.object());
     };
     Steps(1);
     EXPECT_EQ(Log(crate).Last(), "CollisionExit:Ground");
@@ -356,10 +356,10 @@ TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
     EXPECT_EQ(Log(sensor).Count("TriggerExit:Held"), 1);
 
     // A contact call that deactivates its own object in the middle of the delivery.
-    GameObject* a = MakeBox("A", {1000, 0}, {20, 20}, kKinematic, true);
-    GameObject* b = MakeBox("B", {1000, 0}, {20, 20}, std::nullopt, false);
+    SceneObject* a = MakeBox("A", {1000, 0}, {20, 20}, kKinematic, true);
+    SceneObject* b = MakeBox("B", {1000, 0}, {20, 20}, std::nullopt, false);
     Log(a).onContact = [a](ContactLog&, const std::string& kind, Shape2D&) {
-        if (kind == "TriggerEnter") a->SetActive(false);
+        if (kind == "TriggerEnter") a->SetActiveFlag(false);
     };
     Steps(2);
     ASSERT_FALSE(Log(b).events.empty());
@@ -378,7 +378,7 @@ TEST_F(Physics2DTest, DestroyingObjectsInContactReportsExitsAndNeverDangles) {
     engine.UnloadScene("Extra");
     Steps(2);
     MakeBox("Z", {1000, 500}, {50, 50}, kKinematic, true);
-    GameObject* w = MakeBox("W", {1000, 500}, {50, 50}, std::nullopt, false);
+    SceneObject* w = MakeBox("W", {1000, 500}, {50, 50}, std::nullopt, false);
     Steps(2);
     EXPECT_EQ(Log(w).Count("TriggerEnter:Z"), 1);
 }
@@ -387,23 +387,23 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
     MakeBox("Floor", {0, -10}, {600, 20}, std::nullopt, false);
     MakeBox("WallL", {-210, 200}, {20, 420}, std::nullopt, false);
     MakeBox("WallR", {210, 200}, {20, 420}, std::nullopt, false);
-    GameObject* prize = Make("Prize", {0, 0}, kDynamic);
-    prize->AddComponent<BoxShape2D>()->size = Vec2(30, 30);
-    prize->SetActive(false);  // a template: copied, never simulated
+    SceneObject* prize = Make("Prize", {0, 0}, kDynamic);
+    prize->CreateComponent<BoxShape2D>()->size = Vec2(30, 30);
+    prize->SetActiveFlag(false);  // a template: copied, never simulated
 
-    std::vector<GameObject*> prizes;
+    std::vector<SceneObject*> prizes;
     for (int i = 0; i < 12; ++i) {
         const bool left = i % 2 == 0;
-        GameObject* p = engine.Instantiate(*prize);
+        SceneObject* p = engine.CopyObject(*prize);
         p->transform().SetPosition(Vec3(left ? -150 : 150, 300, 0));
-        p->SetActive(true);
+        p->SetActiveFlag(true);
         p->ComponentOn<Body2D>()->AddImpulse(Vec2(left ? 150 : -150, -100));  // kg·units/s at 1 kg
         EXPECT_NEAR(p->ComponentOn<Body2D>()->velocity().x, left ? 150 : -150, 1e-3);
         prizes.push_back(p);
         Steps(4);
     }
     Steps(200);
-    for (GameObject* p : prizes) {
+    for (SceneObject* p : prizes) {
         const Vec3 pos = p->transform().position();
         EXPECT_GT(pos.x, -200);
         EXPECT_LT(pos.x, 200);
@@ -424,8 +424,8 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
         void OnTouchBegin2D(Shape2D&) override { down = false; }
         static void Bind(ClassBinder<Claw>&) {}
     };
-    GameObject* claw = MakeBox("Claw", {0, 390}, {60, 20}, kKinematic, true);
-    auto* c = claw->AddComponent<Claw>();
+    SceneObject* claw = MakeBox("Claw", {0, 390}, {60, 20}, kKinematic, true);
+    auto* c = claw->CreateComponent<Claw>();
     Steps(100);
     EXPECT_FALSE(c->down);
     EXPECT_GT(claw->transform().position().y, 10);
@@ -437,8 +437,8 @@ TEST_F(Physics2DTest, PrizesThrownInWithImpulsesSettleInTheBoxAndTheClawStopsOnC
 }
 
 TEST_F(Physics2DTest, KinematicBodyMovedByItsObjectCarriesWhatRestsOnIt) {
-    GameObject* lift = MakeBox("Lift", {0, 0}, {200, 20}, kKinematic, false);
-    GameObject* crate = MakeBox("Crate", {0, 35}, {40, 40}, kDynamic, false);
+    SceneObject* lift = MakeBox("Lift", {0, 0}, {200, 20}, kKinematic, false);
+    SceneObject* crate = MakeBox("Crate", {0, 35}, {40, 40}, kDynamic, false);
     Steps(10);
     const float rest = crate->transform().position().y;
     for (int i = 0; i < 20; ++i) {
@@ -452,40 +452,40 @@ TEST_F(Physics2DTest, KinematicBodyMovedByItsObjectCarriesWhatRestsOnIt) {
 }
 
 TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
-    GameObject* box = MakeBox("Box", {300, 0}, {100, 100}, std::nullopt, false);
-    GameObject* trigger = MakeBox("Trigger", {150, 0}, {20, 100}, std::nullopt, true);
+    SceneObject* box = MakeBox("Box", {300, 0}, {100, 100}, std::nullopt, false);
+    SceneObject* trigger = MakeBox("Trigger", {150, 0}, {20, 100}, std::nullopt, true);
     // An L-shaped outline: the notch at the upper right is empty.
-    GameObject* ell = Make("Ell", {0, 400}, std::nullopt);
-    ell->AddComponent<PolygonShape2D>()->points = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
+    SceneObject* ell = Make("Ell", {0, 400}, std::nullopt);
+    ell->CreateComponent<PolygonShape2D>()->points = {{-50, -50}, {50, -50}, {50, 0}, {0, 0}, {0, 50}, {-50, 50}};
 
-    RaycastHit2D hit = physics.Raycast({0, 0}, {2, 0});
+    RayHit2D hit = physics.Raycast({0, 0}, {2, 0});
     ASSERT_TRUE(hit);
-    EXPECT_EQ(&hit.collider->gameObject(), trigger);
-    physics.queriesHitTriggers = false;
+    EXPECT_EQ(&hit.collider->object(), trigger);
+    physics.queriesSeeTriggers = false;
     hit = physics.Raycast({0, 0}, {2, 0});
     ASSERT_TRUE(hit);
-    EXPECT_EQ(&hit.collider->gameObject(), box);
+    EXPECT_EQ(&hit.collider->object(), box);
     EXPECT_NEAR(hit.point.x, 250, 0.01);
     EXPECT_NEAR(hit.distance, 250, 0.01);
     EXPECT_NEAR(hit.normal.x, -1, 1e-4);
     EXPECT_FALSE(physics.Raycast({0, 0}, {1, 0}, 200));
     EXPECT_FALSE(physics.Raycast({0, 0}, {0, 0}));
-    physics.queriesHitTriggers = true;
+    physics.queriesSeeTriggers = true;
 
     box->transform().SetPosition(Vec3(300, 500, 0));  // queries see objects moved since the last step
-    EXPECT_EQ(physics.OverlapPoint({300, 0}), nullptr);
-    EXPECT_EQ(&physics.OverlapPoint({300, 520})->gameObject(), box);
-    EXPECT_EQ(&physics.OverlapPoint({-25, 425})->gameObject(), ell);
-    EXPECT_EQ(&physics.OverlapPoint({25, 375})->gameObject(), ell);
-    EXPECT_EQ(physics.OverlapPoint({25, 425}), nullptr) << "inside the notch";
+    EXPECT_EQ(physics.ShapeAt({300, 0}), nullptr);
+    EXPECT_EQ(&physics.ShapeAt({300, 520})->object(), box);
+    EXPECT_EQ(&physics.ShapeAt({-25, 425})->object(), ell);
+    EXPECT_EQ(&physics.ShapeAt({25, 375})->object(), ell);
+    EXPECT_EQ(physics.ShapeAt({25, 425}), nullptr) << "inside the notch";
 
     // A copy of a live collider has a shape of its own, which outlives the original.
-    GameObject* copy = engine.Instantiate(*box);
+    SceneObject* copy = engine.CopyObject(*box);
     copy->transform().SetPosition(Vec3(-300, 0, 0));
     engine.Destroy(box);
     Steps(1);
-    EXPECT_EQ(physics.OverlapPoint({300, 520}), nullptr);
-    EXPECT_EQ(&physics.OverlapPoint({-300, 0})->gameObject(), copy);
+    EXPECT_EQ(physics.ShapeAt({300, 520}), nullptr);
+    EXPECT_EQ(&physics.ShapeAt({-300, 0})->object(), copy);
 }
 
 // The shape a collider was given is kept while nothing that carries it changes; each change here
@@ -493,16 +493,16 @@ TEST_F(Physics2DTest, RaycastAndOverlapPointFindShapesWhereTheObjectsAre) {
 // apart, where a turn of the body changes the outline in the body's frame), its own position, and
 // a turn of the parent of a collider without a body.
 TEST_F(Physics2DTest, ShapesFollowEveryChangeThatCarriesThem) {
-    GameObject* board = Make("Board", {0, 0}, std::nullopt);
-    GameObject* wheel = Make("Wheel", {0, 0}, kKinematic, &board->transform());
-    GameObject* arm = MakeBox("Arm", {100, 0}, {40, 20}, std::nullopt, true, &wheel->transform());
-    GameObject* spinner = Make("Spinner", {0, -1000}, std::nullopt);
-    GameObject* piece = MakeBox("Piece", {0, -900}, {20, 20}, std::nullopt, false, &spinner->transform());
-    auto turn = [](GameObject* g, float degrees) { g->transform().SetLocalEulerAngles(Vec3(0, 0, degrees)); };
+    SceneObject* board = Make("Board", {0, 0}, std::nullopt);
+    SceneObject* wheel = Make("Wheel", {0, 0}, kKinematic, &board->transform());
+    SceneObject* arm = MakeBox("Arm", {100, 0}, {40, 20}, std::nullopt, true, &wheel->transform());
+    SceneObject* spinner = Make("Spinner", {0, -1000}, std::nullopt);
+    SceneObject* piece = MakeBox("Piece", {0, -900}, {20, 20}, std::nullopt, false, &spinner->transform());
+    auto turn = [](SceneObject* g, float degrees) { g->transform().SetLocalRotationAngles(Vec3(0, 0, degrees)); };
     const struct {
         const char* change;
         std::function<void()> apply;
-        GameObject* object;
+        SceneObject* object;
         Vec2 inside, outside;
     } steps[] = {
         {"as built", [] {}, arm, {100, 0}, {0, 100}},
@@ -524,10 +524,10 @@ TEST_F(Physics2DTest, ShapesFollowEveryChangeThatCarriesThem) {
     for (const auto& s : steps) {
         s.apply();
         Steps(1);
-        Shape2D* in = physics.OverlapPoint(s.inside);
-        EXPECT_TRUE(in != nullptr && &in->gameObject() == s.object) << s.change;
-        Shape2D* out = physics.OverlapPoint(s.outside);
-        EXPECT_TRUE(out == nullptr || &out->gameObject() != s.object) << s.change;
+        Shape2D* in = physics.ShapeAt(s.inside);
+        EXPECT_TRUE(in != nullptr && &in->object() == s.object) << s.change;
+        Shape2D* out = physics.ShapeAt(s.outside);
+        EXPECT_TRUE(out == nullptr || &out->object() != s.object) << s.change;
     }
 }
 
@@ -539,26 +539,26 @@ TEST_F(Physics2DTest, ARealTimeWorldStepsWhileTimeStandsStillAndAGameTimeWorldWa
     EXPECT_TRUE(physics.realTime(realScene));
     EXPECT_FALSE(physics.realTime(scene));
     struct Pair {
-        GameObject* ball;   // a dynamic body, falling
-        GameObject* knife;  // a kinematic trigger that game code moves into a static target
+        SceneObject* ball;   // a dynamic body, falling
+        SceneObject* knife;  // a kinematic trigger that game code moves into a static target
     };
     auto make = [&](Scene* in) {
         auto object = [&](const char* name, Vec2 at) {
-            GameObject* g = engine.CreateObject(name, nullptr, in);
+            SceneObject* g = engine.CreateObject(name, nullptr, in);
             g->tag = name;
             g->transform().SetPosition(Vec3(at, 0));
-            g->AddComponent<ContactLog>();
+            g->CreateComponent<ContactLog>();
             return g;
         };
-        GameObject* ball = object("Ball", {-500, 0});
-        ball->AddComponent<Body2D>();
-        ball->AddComponent<CircleShape2D>()->radius = 5;
-        GameObject* knife = object("Knife", {0, 0});
-        knife->AddComponent<Body2D>()->bodyType = kKinematic;
-        auto* blade = knife->AddComponent<BoxShape2D>();
+        SceneObject* ball = object("Ball", {-500, 0});
+        ball->CreateComponent<Body2D>();
+        ball->CreateComponent<CircleShape2D>()->radius = 5;
+        SceneObject* knife = object("Knife", {0, 0});
+        knife->CreateComponent<Body2D>()->bodyType = kKinematic;
+        auto* blade = knife->CreateComponent<BoxShape2D>();
         blade->size = Vec2(10, 40);
         blade->touchOnly = true;
-        object("Target", {0, 200})->AddComponent<BoxShape2D>()->size = Vec2(100, 100);
+        object("Target", {0, 200})->CreateComponent<BoxShape2D>()->size = Vec2(100, 100);
         return Pair{ball, knife};
     };
     const Pair game = make(&scene), real = make(&realScene);
@@ -584,17 +584,17 @@ TEST_F(Physics2DTest, ARealTimeWorldStepsWhileTimeStandsStillAndAGameTimeWorldWa
 // there, and a dynamic body that arrives later must meet them there too.
 TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesThem) {
     Scene& busy = engine.CreateScene("Busy");
-    GameObject* ball = engine.CreateObject("Ball", nullptr, &busy);  // keeps the busy world stepping
+    SceneObject* ball = engine.CreateObject("Ball", nullptr, &busy);  // keeps the busy world stepping
     ball->transform().SetPosition(Vec3(-5000, 0, 0));
-    ball->AddComponent<Body2D>();
-    ball->AddComponent<CircleShape2D>()->radius = 5;
+    ball->CreateComponent<Body2D>();
+    ball->CreateComponent<CircleShape2D>()->radius = 5;
     auto make = [&](Scene* in, Vec2 v, float spin) {
-        GameObject* g = engine.CreateObject("Mover", nullptr, in);
-        auto* rb = g->AddComponent<Body2D>();
+        SceneObject* g = engine.CreateObject("Mover", nullptr, in);
+        auto* rb = g->CreateComponent<Body2D>();
         rb->bodyType = kKinematic;
         rb->SetVelocity(v);
         rb->SetAngularVelocity(spin);
-        g->AddComponent<BoxShape2D>()->size = Vec2(40, 40);
+        g->CreateComponent<BoxShape2D>()->size = Vec2(40, 40);
         return g;
     };
     struct Case {
@@ -608,13 +608,13 @@ TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject* alone = make(&scene, c.velocity, c.spin);
-        GameObject* stepped = make(&busy, c.velocity, c.spin);
+        SceneObject* alone = make(&scene, c.velocity, c.spin);
+        SceneObject* stepped = make(&busy, c.velocity, c.spin);
         Steps(10);
         const Vec3 a = alone->transform().position(), b = stepped->transform().position();
         EXPECT_NEAR(a.x, b.x, 0.01f);
         EXPECT_NEAR(a.y, b.y, 0.01f);
-        EXPECT_NEAR(alone->transform().eulerAngles().z, stepped->transform().eulerAngles().z, 0.01f);
+        EXPECT_NEAR(alone->transform().rotationAngles().z, stepped->transform().rotationAngles().z, 0.01f);
         EXPECT_NEAR(alone->ComponentOn<Body2D>()->velocity().x, stepped->ComponentOn<Body2D>()->velocity().x, 0.01f);
         EXPECT_NEAR(alone->ComponentOn<Body2D>()->angularVelocity(), stepped->ComponentOn<Body2D>()->angularVelocity(), 0.01f);
         engine.Destroy(alone);
@@ -622,14 +622,14 @@ TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesT
         Steps(1);
     }
 
-    GameObject* lift = MakeBox("Lift", {0, 0}, {200, 20}, kKinematic, false);
+    SceneObject* lift = MakeBox("Lift", {0, 0}, {200, 20}, kKinematic, false);
     lift->ComponentOn<Body2D>()->SetVelocity(Vec2(0, 100));
     Steps(10);  // 20 units up, moved by the still world alone
     ASSERT_NEAR(lift->transform().position().y, 20, 0.01f);
-    const RaycastHit2D hit = physics.Raycast({0, 200}, {0, -1});
+    const RayHit2D hit = physics.Raycast({0, 200}, {0, -1});
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit.point.y, 30, 0.01f) << "the ray meets the lift's top where the lift is";
-    GameObject* crate = MakeBox("Crate", {0, 60}, {40, 40}, kDynamic, false);
+    SceneObject* crate = MakeBox("Crate", {0, 60}, {40, 40}, kDynamic, false);
     Steps(20);
     EXPECT_EQ(Log(crate).Count("CollisionEnter:Lift"), 1);
     EXPECT_GT(crate->transform().position().y, 45) << "resting on the lift, not fallen through where it started";
@@ -638,14 +638,14 @@ TEST_F(Physics2DTest, KinematicBodiesInAWorldWithoutDynamicOnesMoveAsAStepMovesT
 TEST_F(Physics2DTest, AFastBallStopsAtAThinWallOnlyWhereTheSceneAsksForContinuousCollision) {
     // 60 units a step against a wall 4 units thick: between two steps the ball is on either side.
     auto shoot = [&](Scene& where) {
-        GameObject* wall = engine.CreateObject("Wall", nullptr, &where);
+        SceneObject* wall = engine.CreateObject("Wall", nullptr, &where);
         wall->transform().SetPosition(Vec3(330, 0, 0));
-        wall->AddComponent<BoxShape2D>()->size = Vec2(4, 400);
-        GameObject* ball = engine.CreateObject("Ball", nullptr, &where);
-        auto* body = ball->AddComponent<Body2D>();
+        wall->CreateComponent<BoxShape2D>()->size = Vec2(4, 400);
+        SceneObject* ball = engine.CreateObject("Ball", nullptr, &where);
+        auto* body = ball->CreateComponent<Body2D>();
         body->bodyType = kDynamic;
-        body->gravityScale = 0;
-        ball->AddComponent<CircleShape2D>()->radius = 5;
+        body->gravityFactor = 0;
+        ball->CreateComponent<CircleShape2D>()->radius = 5;
         Steps(1);
         body->SetVelocity(Vec2(3000, 0));
         Steps(20);
@@ -653,10 +653,10 @@ TEST_F(Physics2DTest, AFastBallStopsAtAThinWallOnlyWhereTheSceneAsksForContinuou
     };
     EXPECT_LT(shoot(scene), 330) << "continuous collision is on by default";
     Scene& loose = engine.CreateScene("Loose", 1);
-    GameObject* settings = engine.CreateObject("Physics", nullptr, &loose);
-    settings->SetActive(false);  // the setting is read when enabled, as a scene file gives it
-    settings->AddComponent<World2DSettings>()->continuous = false;
-    settings->SetActive(true);
+    SceneObject* settings = engine.CreateObject("Physics", nullptr, &loose);
+    settings->SetActiveFlag(false);  // the setting is read when enabled, as a scene file gives it
+    settings->CreateComponent<World2DSettings>()->continuous = false;
+    settings->SetActiveFlag(true);
     EXPECT_FALSE(physics.continuous(loose));
     EXPECT_GT(shoot(loose), 330) << "without it the ball passes through";
 }

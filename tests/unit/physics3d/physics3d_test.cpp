@@ -30,7 +30,7 @@ public:
 
 private:
     void Add(const char* kind, Shape& other) {
-        std::string s = std::string(kind) + ":" + other.gameObject().name;
+        std::string s = std::string(kind) + ":" + other.object().name;
         own.push_back(s);
         if (trace != nullptr) trace->push_back(label + "." + s);
     }
@@ -47,16 +47,16 @@ public:
         if (enters++ > 0) return;
         switch (act) {
             case Act::DeactivateSelf:
-                gameObject().SetActive(false);
+                object().SetActiveFlag(false);
                 break;
             case Act::DisableOther:
                 other.SetEnabled(false);
                 break;
             case Act::AddCollider:
-                gameObject().AddComponent<SphereShape>()->touchOnly = true;
+                object().CreateComponent<SphereShape>()->touchOnly = true;
                 break;
             case Act::DestroyOther:
-                engine().Destroy(&other.gameObject());
+                engine().Destroy(&other.object());
                 break;
         }
     }
@@ -70,17 +70,17 @@ protected:
     Scene& scene = engine.CreateScene("Test", 0);
     std::vector<std::string> trace;
 
-    GameObject* Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger, bool body = false) {
-        GameObject* g = engine.CreateObject(name);
+    SceneObject* Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger, bool body = false) {
+        SceneObject* g = engine.CreateObject(name);
         g->transform().SetPosition(pos);
-        auto* c = g->AddComponent<BoxShape>();
+        auto* c = g->CreateComponent<BoxShape>();
         c->size = size;
         c->touchOnly = trigger;
-        if (body) g->AddComponent<Body>();
+        if (body) g->CreateComponent<Body>();
         return g;
     }
-    TriggerLog* Log(GameObject* g, const std::string& label) {
-        auto* l = g->AddComponent<TriggerLog>();
+    TriggerLog* Log(SceneObject* g, const std::string& label) {
+        auto* l = g->CreateComponent<TriggerLog>();
         l->trace = &trace;
         l->label = label;
         return l;
@@ -183,15 +183,15 @@ TEST_F(Physics3DTest, ShapesOverlapTable) {
     };
     for (const ShapeCase& c : cases) {
         auto make = [&](bool sphere, Vec3 pos, Vec3 euler, Vec3 size) -> Shape* {
-            GameObject* g = engine.CreateObject(c.what);
+            SceneObject* g = engine.CreateObject(c.what);
             g->transform().SetPosition(pos);
-            g->transform().SetEulerAngles(euler);
+            g->transform().SetRotationAngles(euler);
             if (sphere) {
-                auto* s = g->AddComponent<SphereShape>();
+                auto* s = g->CreateComponent<SphereShape>();
                 s->radius = size.x;
                 return s;
             }
-            auto* b = g->AddComponent<BoxShape>();
+            auto* b = g->CreateComponent<BoxShape>();
             b->size = size;
             return b;
         };
@@ -203,12 +203,12 @@ TEST_F(Physics3DTest, ShapesOverlapTable) {
 }
 
 TEST_F(Physics3DTest, ShapeFollowsParentPoseScaleAndCenter) {
-    GameObject* parent = engine.CreateObject("Parent");
+    SceneObject* parent = engine.CreateObject("Parent");
     parent->transform().SetPosition({10, 0, 0});
-    parent->transform().SetEulerAngles({0, 90, 0});
+    parent->transform().SetRotationAngles({0, 90, 0});
     parent->transform().SetLocalScale({2, 2, 2});
-    GameObject* child = engine.CreateObject("Child", &parent->transform());
-    auto* box = child->AddComponent<BoxShape>();
+    SceneObject* child = engine.CreateObject("Child", &parent->transform());
+    auto* box = child->CreateComponent<BoxShape>();
     box->center = {0, 0, 1};  // 1 m ahead of the child, 2 m after the parent's scale
     box->size = {1, 1, 3};
     const WorldShape s = box->worldShape();
@@ -220,13 +220,13 @@ TEST_F(Physics3DTest, ShapeFollowsParentPoseScaleAndCenter) {
 
 TEST_F(Physics3DTest, DrivingThroughAGateReportsOneEnterStaysAndOneExitToBothSides) {
     // The car's collider sits on a child; its body and a log on the root.
-    GameObject* car = engine.CreateObject("Car");
-    auto* body = car->AddComponent<Body>();
-    GameObject* shell = engine.CreateObject("Shell", &car->transform());
-    shell->AddComponent<BoxShape>()->size = {2, 1, 4};
+    SceneObject* car = engine.CreateObject("Car");
+    auto* body = car->CreateComponent<Body>();
+    SceneObject* shell = engine.CreateObject("Shell", &car->transform());
+    shell->CreateComponent<BoxShape>()->size = {2, 1, 4};
     TriggerLog* carLog = Log(car, "car");
     TriggerLog* shellLog = Log(shell, "shell");
-    GameObject* gate = Box("Gate", {0, 0, 10}, {6, 3, 1}, true);
+    SceneObject* gate = Box("Gate", {0, 0, 10}, {6, 3, 1}, true);
     TriggerLog* gateLog = Log(gate, "gate");
 
     body->velocity = {0, 0, 10};  // 0.2 m a step: 25 steps from the gate's near face to its far one
@@ -248,12 +248,12 @@ TEST_F(Physics3DTest, OnlyPairsWithABodyAndATriggerReport) {
     TriggerLog* a = Log(Box("A", {0, 0, 0}, {2, 2, 2}, true), "a");       // trigger, no body
     TriggerLog* b = Log(Box("B", {0.5f, 0, 0}, {2, 2, 2}, true), "b");    // trigger, no body
     TriggerLog* c = Log(Box("C", {0, 0.5f, 0}, {2, 2, 2}, false), "c");   // solid, no body
-    GameObject* far = Box("Far", {50, 0, 0}, {2, 2, 2}, false, true);     // solid with a body
+    SceneObject* far = Box("Far", {50, 0, 0}, {2, 2, 2}, false, true);     // solid with a body
     TriggerLog* s = Log(Box("S", {50.5f, 0, 0}, {2, 2, 2}, false), "s");  // solid: pushed apart, unreported
     Step(5);
     EXPECT_TRUE(a->own.empty() && b->own.empty() && c->own.empty() && s->own.empty());
     // A body arriving makes the trigger pairs count.
-    GameObject* mover = Box("Mover", {0, 0, 0}, {1, 1, 1}, false, true);
+    SceneObject* mover = Box("Mover", {0, 0, 0}, {1, 1, 1}, false, true);
     Step(1);
     EXPECT_EQ(a->Count("Enter:Mover"), 1);
     EXPECT_EQ(b->Count("Enter:Mover"), 1);
@@ -263,9 +263,9 @@ TEST_F(Physics3DTest, OnlyPairsWithABodyAndATriggerReport) {
 }
 
 TEST_F(Physics3DTest, DisablingOrDeactivatingMidContactGivesAnExit) {
-    GameObject* car = Box("Car", {0, 0, 0}, {2, 1, 4}, false, true);
+    SceneObject* car = Box("Car", {0, 0, 0}, {2, 1, 4}, false, true);
     TriggerLog* carLog = Log(car, "car");
-    GameObject* gate = Box("Gate", {0, 0, 0}, {6, 3, 1}, true);
+    SceneObject* gate = Box("Gate", {0, 0, 0}, {6, 3, 1}, true);
     TriggerLog* gateLog = Log(gate, "gate");
     Step(2);
     ASSERT_EQ(gateLog->Count("Enter:Car"), 1);
@@ -278,7 +278,7 @@ TEST_F(Physics3DTest, DisablingOrDeactivatingMidContactGivesAnExit) {
     Step(1);
     EXPECT_EQ(gateLog->Count("Enter:Car"), 2) << "re-enabled in contact: a new enter";
 
-    gate->SetActive(false);
+    gate->SetActiveFlag(false);
     Step(1);
     EXPECT_EQ(carLog->Count("Exit:Gate"), 2);
     EXPECT_EQ(gateLog->Count("Exit:Car"), 1) << "an inactive object's components hear nothing";
@@ -286,7 +286,7 @@ TEST_F(Physics3DTest, DisablingOrDeactivatingMidContactGivesAnExit) {
     EXPECT_EQ(carLog->Count("Exit:Gate"), 2) << "one exit only";
 
     // Removing the car's body ends its trigger pairs too.
-    gate->SetActive(true);
+    gate->SetActiveFlag(true);
     Step(1);
     ASSERT_EQ(carLog->Count("Enter:Gate"), 3);
     car->ComponentOn<Body>()->SetEnabled(false);
@@ -297,11 +297,11 @@ TEST_F(Physics3DTest, DisablingOrDeactivatingMidContactGivesAnExit) {
 
 TEST_F(Physics3DTest, DestroyedObjectsInContactEndCleanly) {
     // The car is destroyed while inside one gate; a second gate is destroyed around another car.
-    GameObject* car = Box("Car", {0, 0, 0}, {2, 1, 4}, false, true);
+    SceneObject* car = Box("Car", {0, 0, 0}, {2, 1, 4}, false, true);
     TriggerLog* gateLog = Log(Box("Gate", {0, 0, 0}, {6, 3, 1}, true), "gate");
-    GameObject* car2 = Box("Car2", {100, 0, 0}, {2, 1, 4}, false, true);
+    SceneObject* car2 = Box("Car2", {100, 0, 0}, {2, 1, 4}, false, true);
     TriggerLog* car2Log = Log(car2, "car2");
-    GameObject* gate2 = Box("Gate2", {100, 0, 0}, {6, 3, 1}, true);
+    SceneObject* gate2 = Box("Gate2", {100, 0, 0}, {6, 3, 1}, true);
     Step(2);
     ASSERT_EQ(gateLog->Count("Enter:Car"), 1);
     ASSERT_EQ(car2Log->Count("Enter:Gate2"), 1);
@@ -315,7 +315,7 @@ TEST_F(Physics3DTest, DestroyedObjectsInContactEndCleanly) {
     EXPECT_EQ(engine.GetModule<Physics3D>()->ContactCount(), 0u);
 
     // Destroyed during a frame that still runs a physics step: the pair ends with an exit first.
-    GameObject* gate3 = Box("Gate3", {100, 0, 0}, {6, 3, 1}, true);
+    SceneObject* gate3 = Box("Gate3", {100, 0, 0}, {6, 3, 1}, true);
     Step(1);
     ASSERT_EQ(car2Log->Count("Enter:Gate3"), 1);
     engine.Destroy(gate3);
@@ -325,8 +325,8 @@ TEST_F(Physics3DTest, DestroyedObjectsInContactEndCleanly) {
     EXPECT_EQ(car2Log->Count("Exit:Gate3"), 1);
 
     // A gate whose holder is destroyed: the mark on the parent ends the pair the same way.
-    GameObject* holder = engine.CreateObject("Holder");
-    GameObject* gate4 = Box("Gate4", {100, 0, 0}, {6, 3, 1}, true);
+    SceneObject* holder = engine.CreateObject("Holder");
+    SceneObject* gate4 = Box("Gate4", {100, 0, 0}, {6, 3, 1}, true);
     gate4->transform().SetParent(&holder->transform());
     Step(2);
     ASSERT_EQ(car2Log->Count("Enter:Gate4"), 1);
@@ -348,10 +348,10 @@ TEST_F(Physics3DTest, CallbacksMayChangeTheWorldMidStep) {
                         {Meddler::Act::DestroyOther, 0, 0}};
     float x = 0;
     for (const Row& r : rows) {
-        GameObject* car = Box("Car", {x, 0, 0}, {2, 1, 4}, false, true);
+        SceneObject* car = Box("Car", {x, 0, 0}, {2, 1, 4}, false, true);
         Ref<TriggerLog> carLog = Log(car, "car");
-        GameObject* zone = Box("Zone", {x, 0, 0}, {6, 3, 6}, true);
-        zone->AddComponent<Meddler>()->act = r.act;
+        SceneObject* zone = Box("Zone", {x, 0, 0}, {6, 3, 6}, true);
+        zone->CreateComponent<Meddler>()->act = r.act;
         Step(3);
         if (r.act == Meddler::Act::DestroyOther) {
             EXPECT_FALSE(carLog) << "the car was destroyed by the zone";
@@ -369,18 +369,18 @@ TEST_F(Physics3DTest, CallbacksMayChangeTheWorldMidStep) {
 TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
     // A parked car; a gate under a holder object, moved and resized by game code between steps.
     TriggerLog* car = Log(Box("Car", {0, 0, 0}, {2, 1, 4}, false, true), "car");
-    GameObject* holder = engine.CreateObject("Holder");
+    SceneObject* holder = engine.CreateObject("Holder");
     holder->transform().SetPosition({50, 0, 0});
-    GameObject* gate = engine.CreateObject("Gate", &holder->transform());
-    auto* box = gate->AddComponent<BoxShape>();
+    SceneObject* gate = engine.CreateObject("Gate", &holder->transform());
+    auto* box = gate->CreateComponent<BoxShape>();
     box->touchOnly = true;
     box->size = {6, 3, 1};
     // A far holder at the end of a long chain of parents, each of which may move the gate.
-    GameObject* farRoot = engine.CreateObject("FarRoot");
+    SceneObject* farRoot = engine.CreateObject("FarRoot");
     farRoot->transform().SetPosition({200, 0, 0});
-    GameObject* far = farRoot;
+    SceneObject* far = farRoot;
     for (int i = 0; i < 9; ++i) far = engine.CreateObject("Link", &far->transform());
-    GameObject* sibling = engine.CreateObject("Sibling", &far->transform());
+    SceneObject* sibling = engine.CreateObject("Sibling", &far->transform());
     Step(3);
     EXPECT_TRUE(car->own.empty());
 
@@ -409,7 +409,7 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
         {"turned out of reach",
          [&] {
              gate->transform().SetLocalPosition({0, 0, 10});
-             gate->transform().SetEulerAngles({0, 90, 0});
+             gate->transform().SetRotationAngles({0, 90, 0});
          },
          2, 2},
         {"stretched back in",
@@ -429,7 +429,7 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
          4, 3},
         {"a link of the chain turned: the gate swings away",
          [&] {
-             far->transform().parent()->SetLocalEulerAngles({0, 90, 0});
+             far->transform().parent()->SetLocalRotationAngles({0, 90, 0});
          },
          4, 4},
         {"a sibling of the gate moved: the gate stays where it is",
@@ -452,7 +452,7 @@ TEST_F(Physics3DTest, MovingOrResizingAColliderWithoutABodyIsNoticed) {
 }
 
 TEST_F(Physics3DTest, SolidWallStopsABody) {
-    GameObject* car = Box("Car", {0, 0.5f, 0}, {2, 1, 4}, false, true);
+    SceneObject* car = Box("Car", {0, 0.5f, 0}, {2, 1, 4}, false, true);
     auto* body = car->ComponentOn<Body>();
     Box("Wall", {0, 1, 20}, {20, 3, 1}, false);
     body->velocity = {3, 0, 25};
@@ -463,14 +463,14 @@ TEST_F(Physics3DTest, SolidWallStopsABody) {
 }
 
 TEST_F(Physics3DTest, KinematicMovePositionEntersTriggers) {
-    GameObject* mover = Box("Mover", {0, 0, 0}, {1, 1, 1}, false, true);
+    SceneObject* mover = Box("Mover", {0, 0, 0}, {1, 1, 1}, false, true);
     auto* body = mover->ComponentOn<Body>();
-    body->isKinematic = true;
+    body->isDriven = true;
     body->velocity = {100, 0, 0};  // ignored by a kinematic body
     TriggerLog* zone = Log(Box("Zone", {10, 0, 0}, {2, 2, 2}, true), "zone");
     Step(2);
     EXPECT_FLOAT_EQ(mover->transform().position().x, 0);
-    body->MovePosition({10, 0, 0});
+    body->MoveTo({10, 0, 0});
     Step(1);
     EXPECT_EQ(zone->Count("Enter:Mover"), 1);
 }
@@ -478,26 +478,26 @@ TEST_F(Physics3DTest, KinematicMovePositionEntersTriggers) {
 TEST_F(Physics3DTest, RaycastFindsTheNearestShape) {
     Box("Near", {0, 0, 10}, {2, 2, 2}, false);
     Box("Trigger", {0, 0, 5}, {2, 2, 2}, true);
-    GameObject* far = Box("Turned", {0, 0, 30}, {2, 2, 2}, false);
-    far->transform().SetEulerAngles({0, 45, 0});
-    GameObject* ball = engine.CreateObject("Ball");
+    SceneObject* far = Box("Turned", {0, 0, 30}, {2, 2, 2}, false);
+    far->transform().SetRotationAngles({0, 45, 0});
+    SceneObject* ball = engine.CreateObject("Ball");
     ball->transform().SetPosition({5, 0, 0});
-    ball->AddComponent<SphereShape>()->radius = 1;
+    ball->CreateComponent<SphereShape>()->radius = 1;
     Physics3D& physics = Physics3D::Of(engine);
 
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 2}, 100, hit));
-    EXPECT_EQ(hit.collider->gameObject().name, "Trigger");
+    EXPECT_EQ(hit.collider->object().name, "Trigger");
     EXPECT_NEAR(hit.distance, 4, 1e-4);
     ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, false));
-    EXPECT_EQ(hit.collider->gameObject().name, "Near");
+    EXPECT_EQ(hit.collider->object().name, "Near");
     EXPECT_NEAR(hit.point.z, 9, 1e-4);
     EXPECT_NEAR(hit.normal.z, -1, 1e-4);
     EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 1}, 8.9f, hit, false)) << "beyond maxDistance";
     ASSERT_TRUE(physics.Raycast({0, 0, 20}, {0, 0, 1}, 100, hit));
     EXPECT_NEAR(hit.distance, 10 - std::sqrt(2.0f), 1e-3) << "the turned box's corner points at the ray";
     ASSERT_TRUE(physics.Raycast({0, 0, 0}, {1, 0, 0}, 100, hit));
-    EXPECT_EQ(hit.collider->gameObject().name, "Ball");
+    EXPECT_EQ(hit.collider->object().name, "Ball");
     EXPECT_NEAR(hit.distance, 4, 1e-4);
     EXPECT_NEAR(hit.normal.x, -1, 1e-4);
     EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 1, 0}, 100));

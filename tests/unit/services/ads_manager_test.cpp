@@ -42,27 +42,27 @@ protected:
     remote::RemoteConfig& rc = remote::RemoteConfig::Get();
     AdsManager* manager = nullptr;
     AppOpenAdController* appOpen = nullptr;
-    GameObject* loading = nullptr;
-    GameObject* toast = nullptr;
-    GameObject* panel = nullptr;
+    SceneObject* loading = nullptr;
+    SceneObject* toast = nullptr;
+    SceneObject* panel = nullptr;
 
     Ads() { network.control().SetLatency(0.5); }
 
     // Builds the first scene's services as the splash scene holds them.
     void Boot() {
-        GameObject* root = engine.CreateObject("AdsManager");
-        root->SetActive(false);
-        manager = root->AddComponent<AdsManager>();
-        auto* timer = root->AddComponent<CustomTimer>();
-        appOpen = root->AddComponent<AppOpenAdController>();
+        SceneObject* root = engine.CreateObject("AdsManager");
+        root->SetActiveFlag(false);
+        manager = root->CreateComponent<AdsManager>();
+        auto* timer = root->CreateComponent<CustomTimer>();
+        appOpen = root->CreateComponent<AppOpenAdController>();
         appOpen->_adUnitId = "unit.app-open";
         loading = engine.CreateObject("Loading", &root->transform());
-        loading->SetActive(false);
-        loading->AddComponent<LoadingAds>();
+        loading->SetActiveFlag(false);
+        loading->CreateComponent<LoadingAds>();
         toast = engine.CreateObject("Toast", &root->transform());
-        toast->SetActive(false);
+        toast->SetActiveFlag(false);
         panel = engine.CreateObject("Panel", &root->transform());
-        panel->SetActive(false);
+        panel->SetActiveFlag(false);
         manager->AD_ACTUAL_IDS = Units();
         manager->AdsSwitch = "ads_enabled";
         manager->LoggingEnabled = true;
@@ -70,7 +70,7 @@ protected:
         manager->loading = loading;
         manager->rAdNotAvailableToast = toast;
         manager->LoadingPanel = panel;
-        root->SetActive(true);
+        root->SetActiveFlag(true);
     }
     void Run(double seconds) { engine.RunFor(seconds, kFrame); }
     int Count(const std::string& line) {
@@ -114,7 +114,7 @@ TEST_F(Ads, StartUpChainRunsEachStepAndLoadsOncePerReadyAdapter) {
     EXPECT_TRUE(manager->IsRewardedAdReady());
     EXPECT_TRUE(manager->IsRewardedInterstitialAdReady());
     EXPECT_TRUE(appOpen->IsAdAvailable());
-    EXPECT_TRUE(manager->gameObject().scene() == &engine.PersistentScene()) << "survives scene loads";
+    EXPECT_TRUE(manager->object().scene() == &engine.PersistentScene()) << "survives scene loads";
 }
 
 TEST_F(Ads, FetchOutcomesSetTheSwitchAndStartTheNetwork) {
@@ -141,12 +141,12 @@ TEST_F(Ads, FetchOutcomesSetTheSwitchAndStartTheNetwork) {
         control.SetServerValue("ads_enabled", "false");
         control.ForceFetchTask(c.task);
         control.ForceFetchStatus(c.status, c.reason);
-        GameObject* root = e.CreateObject("AdsManager");
-        root->SetActive(false);
-        auto* m = root->AddComponent<AdsManager>();
+        SceneObject* root = e.CreateObject("AdsManager");
+        root->SetActiveFlag(false);
+        auto* m = root->CreateComponent<AdsManager>();
         m->AD_ACTUAL_IDS = Units();
         m->AdsSwitch = "ads_enabled";
-        root->SetActive(true);
+        root->SetActiveFlag(true);
         e.RunFor(3, kFrame);
         bool found = false;
         for (const auto& l : e.log().Lines()) found = found || l.text.rfind(c.line, 0) == 0;
@@ -406,7 +406,7 @@ TEST_F(Ads, StandInCallbackForADestroyedComponentFindsItGone) {
 TEST(CustomTimerTest, RestartReplacesTheActionAndCountsRealTime) {
     Engine engine;
     engine.CreateScene("Test", 0);
-    auto* timer = engine.CreateObject("Timer")->AddComponent<CustomTimer>();
+    auto* timer = engine.CreateObject("Timer")->CreateComponent<CustomTimer>();
     std::vector<std::pair<int, double>> runs;
     engine.time().SetScale(0);
     timer->StartTimer([&] { runs.emplace_back(1, engine.time().realTime); });

@@ -19,7 +19,7 @@ protected:
     std::shared_ptr<KeyValueStore> store = std::make_shared<MemoryStore>();
     std::unique_ptr<Engine> engine;
     RewardTimer* timer = nullptr;
-    std::vector<GameObject*> buttons, highlights, claimed;
+    std::vector<SceneObject*> buttons, highlights, claimed;
     double clock = 0;
 
     Calendar() { LocalDateTime t{2026, 3, 1, 10, 0, 0}; clock = FromLocalDateTime(t); }
@@ -35,13 +35,13 @@ protected:
         engine->SetStore(store);
         engine->device().localClockSeconds = clock;
         engine->CreateScene("Menu", 1);
-        GameObject* root = engine->CreateObject("DailyReward");
-        root->SetActive(false);
-        timer = root->AddComponent<RewardTimer>();
-        auto make = [&](const std::string& name, std::vector<GameObject*>& list, std::vector<Ref<GameObject>>& field) {
+        SceneObject* root = engine->CreateObject("DailyReward");
+        root->SetActiveFlag(false);
+        timer = root->CreateComponent<RewardTimer>();
+        auto make = [&](const std::string& name, std::vector<SceneObject*>& list, std::vector<Ref<SceneObject>>& field) {
             for (int d = 0; d < 7; ++d) {
-                GameObject* g = engine->CreateObject(name + std::to_string(d), &root->transform());
-                g->SetActive(false);
+                SceneObject* g = engine->CreateObject(name + std::to_string(d), &root->transform());
+                g->SetActiveFlag(false);
                 list.push_back(g);
                 field.emplace_back(g);
             }
@@ -49,8 +49,8 @@ protected:
         make("Claim", buttons, timer->ClaimBtns);
         make("Highlight", highlights, timer->aCTIVATEDrEWARDiMG);
         make("Claimed", claimed, timer->Claimed);
-        timer->timeText = engine->CreateObject("Time", &root->transform())->AddComponent<Text>();
-        root->SetActive(true);
+        timer->timeText = engine->CreateObject("Time", &root->transform())->CreateComponent<Text>();
+        root->SetActiveFlag(true);
         engine->RunFrames(2, kFrame);
     }
     void Away(double hours) {
@@ -141,7 +141,7 @@ TEST(Reminder, EveryStartSchedulesOneMoreADayAhead) {
         engine.device().localClockSeconds = 1000.0 + i * kHour;
         starts.push_back(engine.device().localClockSeconds);
         engine.CreateScene("Menu", 1);
-        auto* n = engine.CreateObject("Notifications")->AddComponent<NotificationManager>();
+        auto* n = engine.CreateObject("Notifications")->CreateComponent<NotificationManager>();
         n->messages = {"Your car misses you!", "Drift time!"};
         engine.RunFrames(1, kFrame);
     }
@@ -163,7 +163,7 @@ TEST(Reminder, EveryStartSchedulesOneMoreADayAhead) {
     Engine engine;
     engine.SetStore(store);
     engine.CreateScene("Menu", 1);
-    engine.CreateObject("Notifications")->AddComponent<NotificationManager>();
+    engine.CreateObject("Notifications")->CreateComponent<NotificationManager>();
     engine.RunFrames(1, kFrame);
     EXPECT_EQ(center.Scheduled().size(), 3u) << "no messages, no reminder";
 }

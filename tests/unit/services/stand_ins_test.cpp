@@ -103,7 +103,7 @@ TEST_F(StandIn, LoadAnswersOnTheMainThreadAtTheFirstFrameAfterItsLatency) {
 // whose real time has reached it.
 TEST_F(StandIn, WaitingMainThreadTasksRunOnceAtTheirTime) {
     std::vector<std::pair<std::string, long long>> ran;
-    auto note = [&](const char* what) { return [&ran, what, this] { ran.emplace_back(what, engine.time().frameCount); }; };
+    auto note = [&](const char* what) { return [&ran, what, this] { ran.emplace_back(what, engine.time().frameNumber); }; };
     const double now = engine.time().realTime;
     PostAtRealTime(engine, now + 0.1, note("late"));
     PostAtRealTime(engine, now + 0.05, note("early"));
@@ -119,7 +119,7 @@ TEST_F(StandIn, WaitingMainThreadTasksRunOnceAtTheirTime) {
 }
 
 TEST_F(StandIn, ShownAdPausesTheAppForItsDisplayTimeAndReportsInOrder) {
-    auto* probe = engine.CreateObject("Probe")->AddComponent<PauseProbe>();
+    auto* probe = engine.CreateObject("Probe")->CreateComponent<PauseProbe>();
     network.control().SetDisplay(5);
     std::shared_ptr<ads::RewardedAd> ad;
     ads::RewardedAd::Load("unit/r", {}, [&](std::shared_ptr<ads::RewardedAd> a, std::optional<ads::LoadAdError>) { ad = a; });
@@ -130,12 +130,12 @@ TEST_F(StandIn, ShownAdPausesTheAppForItsDisplayTimeAndReportsInOrder) {
     ad->OnAdFullScreenContentClosed.Add([&] { order.push_back(engine.IsPaused() ? "closed(paused)" : "closed"); });
     ad->Show([&](ads::Reward r) { order.push_back(engine.IsPaused() ? "reward(paused)" : "reward"); EXPECT_GT(r.Amount, 0); });
     EXPECT_FALSE(ad->CanShowAd()) << "an ad shows once";
-    const long long frames = engine.time().frameCount;
+    const long long frames = engine.time().frameNumber;
     const double gameTime = engine.time().time;
     engine.RunFor(4.9, kFrame);
     EXPECT_TRUE(network.ScreenUp());
     EXPECT_TRUE(engine.IsPaused());
-    EXPECT_LE(engine.time().frameCount - frames, 1) << "no frame runs while the ad is up";
+    EXPECT_LE(engine.time().frameNumber - frames, 1) << "no frame runs while the ad is up";
     engine.RunFor(0.2, kFrame);
     EXPECT_FALSE(network.ScreenUp());
     EXPECT_FALSE(engine.IsPaused());
@@ -235,8 +235,8 @@ TEST_F(StandIn, DestroyedComponentListenerGetsNothing) {
         static void Bind(ClassBinder<Owner>&) {}
     };
     int calls = 0;
-    GameObject* g = engine.CreateObject("Owner");
-    auto* owner = g->AddComponent<Owner>();
+    SceneObject* g = engine.CreateObject("Owner");
+    auto* owner = g->CreateComponent<Owner>();
     owner->calls = &calls;
     ads::VideoNetwork::Get().Initialize("1234567", false, owner);
     engine.Destroy(g);

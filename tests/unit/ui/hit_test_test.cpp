@@ -20,9 +20,9 @@ public:
     TQ_TYPE_NAME("HitTest.Clicks")
     int clicks = 0, downs = 0, ups = 0, pointerClicks = 0;
     void Click() { ++clicks; }
-    void OnPointerDown(PointerEventData&) override { ++downs; }
-    void OnPointerUp(PointerEventData&) override { ++ups; }
-    void OnPointerClick(PointerEventData&) override { ++pointerClicks; }
+    void OnPress(PointerEvent&) override { ++downs; }
+    void OnRelease(PointerEvent&) override { ++ups; }
+    void OnTap(PointerEvent&) override { ++pointerClicks; }
     static void Bind(ClassBinder<Clicks>& b) { b.Operation("Click", &Clicks::Click); }
 };
 TQ_REGISTER(Clicks);
@@ -30,34 +30,34 @@ TQ_REGISTER(Clicks);
 struct HitTestTest : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("UI");
-    GameObject* counterObject = engine.CreateObject("Counter");
-    Clicks* counter = counterObject->AddComponent<Clicks>();
+    SceneObject* counterObject = engine.CreateObject("Counter");
+    Clicks* counter = counterObject->CreateComponent<Clicks>();
 
-    GameObject* RootCanvas(const std::string& name, int order) {
-        GameObject* g = engine.CreateObject(name);
-        auto* c = g->AddComponent<Canvas>();
+    SceneObject* RootCanvas(const std::string& name, int order) {
+        SceneObject* g = engine.CreateObject(name);
+        auto* c = g->CreateComponent<Canvas>();
         c->drawOrder = order;
-        c->referenceResolution = Vec2(1280, 720);
+        c->designSize = Vec2(1280, 720);
         return g;
     }
-    GameObject* Widget(GameObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
-        GameObject* g = engine.CreateObject(name, &parent->transform());
-        auto* r = g->AddComponent<LayoutRect>();
+    SceneObject* Widget(SceneObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
+        SceneObject* g = engine.CreateObject(name, &parent->transform());
+        auto* r = g->CreateComponent<LayoutRect>();
         r->size = size;
-        r->anchoredPosition = pos;
+        r->anchorOffset = pos;
         return g;
     }
-    Image* Picture(GameObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
-        return Widget(parent, name, size, pos)->AddComponent<Image>();
+    Image* Picture(SceneObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
+        return Widget(parent, name, size, pos)->CreateComponent<Image>();
     }
-    Button* ButtonAt(GameObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
-        GameObject* g = Widget(parent, name, size, pos);
-        g->AddComponent<Image>();
-        auto* b = g->AddComponent<Button>();
-        b->onClick.bindings.push_back({Ref<GameObject>(counterObject), "", "Click", std::nullopt});
+    Button* ButtonAt(SceneObject* parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
+        SceneObject* g = Widget(parent, name, size, pos);
+        g->CreateComponent<Image>();
+        auto* b = g->CreateComponent<Button>();
+        b->onClick.bindings.push_back({Ref<SceneObject>(counterObject), "", "Click", std::nullopt});
         return b;
     }
-    static ScreenRect RectOf(const GameObject* g) {
+    static ScreenRect RectOf(const SceneObject* g) {
         ScreenRect r;
         EXPECT_TRUE(WidgetScreenRect(*g, r)) << g->Path();
         return r;
@@ -73,16 +73,16 @@ void ExpectRect(const ScreenRect& r, Vec2 min, Vec2 max, const std::string& what
 
 TEST_F(HitTestTest, RectanglesFollowAnchorsPivotSizePositionAndScaleUpTheTree) {
     // 1920 x 1080 pixels for a 1280 x 720 canvas: 1.5 pixels a unit.
-    GameObject* canvas = RootCanvas("Canvas", 0);
-    GameObject* panel = Widget(canvas, "Panel", {400, 200}, {100, 50});
-    GameObject* inset = Widget(panel, "Inset", {-20, -20});
-    inset->ComponentOn<LayoutRect>()->anchorMin = {0, 0};
-    inset->ComponentOn<LayoutRect>()->anchorMax = {1, 1};
-    GameObject* corner = Widget(panel, "Corner", {50, 20}, {10, 10});
-    corner->ComponentOn<LayoutRect>()->anchorMin = corner->ComponentOn<LayoutRect>()->anchorMax = {0, 0};
+    SceneObject* canvas = RootCanvas("Canvas", 0);
+    SceneObject* panel = Widget(canvas, "Panel", {400, 200}, {100, 50});
+    SceneObject* inset = Widget(panel, "Inset", {-20, -20});
+    inset->ComponentOn<LayoutRect>()->anchorLow = {0, 0};
+    inset->ComponentOn<LayoutRect>()->anchorHigh = {1, 1};
+    SceneObject* corner = Widget(panel, "Corner", {50, 20}, {10, 10});
+    corner->ComponentOn<LayoutRect>()->anchorLow = corner->ComponentOn<LayoutRect>()->anchorHigh = {0, 0};
     corner->ComponentOn<LayoutRect>()->pivot = {0, 0};
-    GameObject* group = engine.CreateObject("Group", &panel->transform());  // no rectangle: covers its parent
-    GameObject* inGroup = Widget(group, "InGroup", {40, 40}, {-100, 0});
+    SceneObject* group = engine.CreateObject("Group", &panel->transform());  // no rectangle: covers its parent
+    SceneObject* inGroup = Widget(group, "InGroup", {40, 40}, {-100, 0});
 
     ExpectRect(RectOf(canvas), {0, 0}, {1920, 1080}, "the canvas covers the screen");
     ExpectRect(RectOf(panel), {810, 465}, {1410, 765}, "centred, moved by (100, 50) units");
@@ -107,76 +107,76 @@ TEST_F(HitTestTest, RectanglesFollowAnchorsPivotSizePositionAndScaleUpTheTree) {
 }
 
 TEST_F(HitTestTest, TheTopmostTargetWinsBySortingOrderThenHierarchyThenSiblings) {
-    GameObject* back = RootCanvas("Back", 0);
+    SceneObject* back = RootCanvas("Back", 0);
     Button* play = ButtonAt(back, "Play", {200, 80});
-    GameObject* front = RootCanvas("Front", 5);
+    SceneObject* front = RootCanvas("Front", 5);
     Image* cover = Picture(front, "Cover", {1280, 720});
     const Vec2 centre(960, 540);
 
-    EXPECT_EQ(HitTest(centre), &cover->gameObject()) << "the higher sorting order is on top, though earlier in the hierarchy";
+    EXPECT_EQ(HitTest(centre), &cover->object()) << "the higher sorting order is on top, though earlier in the hierarchy";
     front->ComponentOn<Canvas>()->drawOrder = 0;
-    EXPECT_EQ(HitTest(centre), &cover->gameObject()) << "on equal orders the later canvas is on top";
+    EXPECT_EQ(HitTest(centre), &cover->object()) << "on equal orders the later canvas is on top";
     front->ComponentOn<Canvas>()->drawOrder = -1;
-    EXPECT_EQ(HitTest(centre), &play->gameObject());
+    EXPECT_EQ(HitTest(centre), &play->object());
 
     front->ComponentOn<Canvas>()->drawOrder = 5;
     cover->catchesTouches = false;
-    EXPECT_EQ(HitTest(centre), &play->gameObject()) << "an image that catches no touches lets them through";
+    EXPECT_EQ(HitTest(centre), &play->object()) << "an image that catches no touches lets them through";
     cover->catchesTouches = true;
     front->ComponentOn<Canvas>()->SetEnabled(false);
-    EXPECT_EQ(HitTest(centre), &play->gameObject()) << "a disabled canvas shows nothing";
+    EXPECT_EQ(HitTest(centre), &play->object()) << "a disabled canvas shows nothing";
     front->ComponentOn<Canvas>()->SetEnabled(true);
-    cover->gameObject().SetActive(false);
-    EXPECT_EQ(HitTest(centre), &play->gameObject()) << "an inactive widget is not there";
-    cover->gameObject().SetActive(true);
+    cover->object().SetActiveFlag(false);
+    EXPECT_EQ(HitTest(centre), &play->object()) << "an inactive widget is not there";
+    cover->object().SetActiveFlag(true);
 
     // Within a canvas: a later sibling over an earlier one, a child over its parent.
-    GameObject* list = RootCanvas("List", 9);
+    SceneObject* list = RootCanvas("List", 9);
     Image* first = Picture(list, "First", {300, 300});
     Image* second = Picture(list, "Second", {300, 300}, {100, 0});
-    Image* badge = Picture(&first->gameObject(), "Badge", {40, 40});
-    EXPECT_EQ(HitTest(Vec2(960 - 150 * 1.5f + 10, 540)), &first->gameObject()) << "left of Second";
-    EXPECT_EQ(HitTest(centre), &second->gameObject()) << "Second comes after First and its badge";
-    second->gameObject().SetActive(false);
-    EXPECT_EQ(HitTest(centre), &badge->gameObject());
-    EXPECT_EQ(HitTest(Vec2(5, 5)), &cover->gameObject()) << "outside the list, the cover";
+    Image* badge = Picture(&first->object(), "Badge", {40, 40});
+    EXPECT_EQ(HitTest(Vec2(960 - 150 * 1.5f + 10, 540)), &first->object()) << "left of Second";
+    EXPECT_EQ(HitTest(centre), &second->object()) << "Second comes after First and its badge";
+    second->object().SetActiveFlag(false);
+    EXPECT_EQ(HitTest(centre), &badge->object());
+    EXPECT_EQ(HitTest(Vec2(5, 5)), &cover->object()) << "outside the list, the cover";
 
     // Many points in one walk: each gets what a test of it alone gets, whatever comes before it.
     const Vec2 points[] = {Vec2(5, 5), centre, Vec2(960 - 150 * 1.5f + 10, 540), centre, Vec2(5, 5)};
-    GameObject* hits[std::size(points)] = {};
+    SceneObject* hits[std::size(points)] = {};
     HitTestAll(points, hits);
     for (std::size_t i = 0; i < std::size(points); ++i) EXPECT_EQ(hits[i], HitTest(points[i])) << "point " << i;
-    EXPECT_EQ(hits[1], &badge->gameObject());
+    EXPECT_EQ(hits[1], &badge->object());
 
-    front->SetActive(false);
+    front->SetActiveFlag(false);
     EXPECT_EQ(HitTest(Vec2(5, 5)), nullptr) << "nothing under the point";
 }
 
 TEST_F(HitTestTest, ATapReachesTheControlUnderTheFingerOrNothing) {
-    GameObject* menu = RootCanvas("Menu", 0);
+    SceneObject* menu = RootCanvas("Menu", 0);
     Button* play = ButtonAt(menu, "Play", {200, 80});
-    engine.CreateObject("Label", &play->transform())->AddComponent<Image>();  // covers its button
+    engine.CreateObject("Label", &play->transform())->CreateComponent<Image>();  // covers its button
     const Vec2 centre(960, 540);
 
-    EXPECT_EQ(Tap(centre), &play->gameObject()) << "the label's touch goes up to its button";
+    EXPECT_EQ(Tap(centre), &play->object()) << "the label's touch goes up to its button";
     EXPECT_EQ(counter->clicks, 1);
-    EXPECT_EQ(EventSystem::currentSelectedGameObject(), &play->gameObject());
+    EXPECT_EQ(PointerRouter::selectedObject(), &play->object());
 
     play->interactable = false;
-    EXPECT_EQ(Tap(centre), &play->gameObject()) << "a locked button takes the touch";
+    EXPECT_EQ(Tap(centre), &play->object()) << "a locked button takes the touch";
     EXPECT_EQ(counter->clicks, 1) << "and does nothing";
     play->interactable = true;
 
     // An open panel's backdrop covers the button: the tap reaches nothing that takes touches.
-    GameObject* panel = RootCanvas("Panel", 10);
-    panel->AddComponent<Image>();
+    SceneObject* panel = RootCanvas("Panel", 10);
+    panel->CreateComponent<Image>();
     EXPECT_EQ(Tap(centre), nullptr);
     EXPECT_EQ(counter->clicks, 1);
 
     // A control without an image catches touches on its own rectangle; pointer handlers get the
     // press, the release and the click.
-    GameObject* pad = Widget(panel, "Pad", {100, 100});
-    Clicks* handler = pad->AddComponent<Clicks>();
+    SceneObject* pad = Widget(panel, "Pad", {100, 100});
+    Clicks* handler = pad->CreateComponent<Clicks>();
     EXPECT_EQ(Tap(centre), pad);
     EXPECT_EQ(handler->downs, 1);
     EXPECT_EQ(handler->ups, 1);

@@ -29,66 +29,66 @@ TQ_REGISTER(Counter);
 struct WidgetTest : ::testing::Test {
     Engine engine;
     Scene& scene = engine.CreateScene("UI");
-    GameObject* target = engine.CreateObject("Target");
-    Counter* counter = target->AddComponent<Counter>();
+    SceneObject* target = engine.CreateObject("Target");
+    Counter* counter = target->CreateComponent<Counter>();
 };
 
 TEST_F(WidgetTest, SliderNotifiesOnlyOnAChange) {
-    auto* slider = engine.CreateObject("Slider")->AddComponent<Slider>();
-    slider->onValueChanged.bindings.push_back({Ref<GameObject>(target), "", "Changed", std::nullopt});
+    auto* slider = engine.CreateObject("Slider")->CreateComponent<Slider>();
+    slider->valueChanged.bindings.push_back({Ref<SceneObject>(target), "", "Changed", std::nullopt});
     slider->SetValue(0.5f);
     slider->SetValue(0.5f);
     slider->SetValue(3.0f);  // clamped to 1
     slider->SetValue(1.0f);
-    slider->SetValueWithoutNotify(0.2f);
+    slider->SetValueQuietly(0.2f);
     EXPECT_EQ(counter->values, (std::vector<float>{0.5f, 1.0f}));
     EXPECT_FLOAT_EQ(slider->GetValue(), 0.2f);
 }
 
 TEST_F(WidgetTest, PressSelectsTheButtonAndIsRefusedWhenItCannotBePressed) {
-    GameObject* go = engine.CreateObject("Play");
-    auto* button = go->AddComponent<Button>();
-    button->onClick.bindings.push_back({Ref<GameObject>(target), "", "Click", std::nullopt});
+    SceneObject* go = engine.CreateObject("Play");
+    auto* button = go->CreateComponent<Button>();
+    button->onClick.bindings.push_back({Ref<SceneObject>(target), "", "Click", std::nullopt});
     EXPECT_TRUE(button->Press());
-    EXPECT_EQ(EventSystem::currentSelectedGameObject(), go);
+    EXPECT_EQ(PointerRouter::selectedObject(), go);
     button->interactable = false;
     EXPECT_FALSE(button->Press());
     button->interactable = true;
-    go->SetActive(false);
+    go->SetActiveFlag(false);
     EXPECT_FALSE(button->Press());
     EXPECT_EQ(counter->clicks, 1);
 }
 
 TEST_F(WidgetTest, BindingToAnUnknownOperationLogsAndCarriesOn) {
-    Binding b{Ref<GameObject>(target), "", "Missing", std::nullopt};
+    Binding b{Ref<SceneObject>(target), "", "Missing", std::nullopt};
     EXPECT_FALSE(b.Invoke(engine));
     ASSERT_FALSE(engine.log().Lines().empty());
     EXPECT_EQ(engine.log().Lines().back().text, "No operation \"Missing\" on /Target");
 }
 
 TEST_F(WidgetTest, FillTweenCompletesOnTimeInGameTime) {
-    auto* image = engine.CreateObject("Bar")->AddComponent<Image>();
-    image->fillAmount = 0;
+    auto* image = engine.CreateObject("Bar")->CreateComponent<Image>();
+    image->fillFraction = 0;
     bool done = false;
     TweenOptions o;
     o.onComplete = [&] { done = true; };
-    TweenFillAmount(*image, 1, 3, o);
+    TweenFillFraction(*image, 1, 3, o);
     engine.RunFrames(90, 1.0 / 60);
     EXPECT_FALSE(done);
-    EXPECT_GT(image->fillAmount, 0.5f) << "ease-out runs ahead of linear";
-    EXPECT_LT(image->fillAmount, 1.0f);
+    EXPECT_GT(image->fillFraction, 0.5f) << "ease-out runs ahead of linear";
+    EXPECT_LT(image->fillFraction, 1.0f);
     engine.RunFrames(90, 1.0 / 60);
     EXPECT_TRUE(done);
-    EXPECT_FLOAT_EQ(image->fillAmount, 1.0f);
+    EXPECT_FLOAT_EQ(image->fillFraction, 1.0f);
 }
 
 TEST_F(WidgetTest, CanvasEnabledFlagIsApartFromActiveFlag) {
-    GameObject* go = engine.CreateObject("Panel");
-    auto* canvas = go->AddComponent<Canvas>();
+    SceneObject* go = engine.CreateObject("Panel");
+    auto* canvas = go->CreateComponent<Canvas>();
     HidePanel(canvas);
     EXPECT_FALSE(go->activeOwn());
     EXPECT_FALSE(canvas->enabled());
-    go->SetActive(true);
+    go->SetActiveFlag(true);
     EXPECT_FALSE(IsPanelShown(canvas)) << "an active object with a disabled canvas is not shown";
     ShowPanel(canvas);
     EXPECT_TRUE(IsPanelShown(canvas));
@@ -99,15 +99,15 @@ TEST_F(WidgetTest, CanvasEnabledFlagIsApartFromActiveFlag) {
 namespace {
 
 TEST_F(WidgetTest, TemplateCopyRepointsItsButtonsAtTheCopy) {
-    GameObject* tmpl = engine.CreateObject("Item");
-    tmpl->SetActive(false);
-    auto* own = tmpl->AddComponent<Counter>();
-    auto* button = engine.CreateObject("Button", &tmpl->transform())->AddComponent<Button>();
-    button->onClick.bindings.push_back({Ref<GameObject>(tmpl), "", "Click", std::nullopt});
-    button->onClick.bindings.push_back({Ref<GameObject>(target), "", "Click", std::nullopt});
-    GameObject* copy = engine.Instantiate(*tmpl);
-    copy->SetActive(true);
-    auto* copiedButton = copy->transform().GetChild(0).gameObject().ComponentOn<Button>();
+    SceneObject* tmpl = engine.CreateObject("Item");
+    tmpl->SetActiveFlag(false);
+    auto* own = tmpl->CreateComponent<Counter>();
+    auto* button = engine.CreateObject("Button", &tmpl->transform())->CreateComponent<Button>();
+    button->onClick.bindings.push_back({Ref<SceneObject>(tmpl), "", "Click", std::nullopt});
+    button->onClick.bindings.push_back({Ref<SceneObject>(target), "", "Click", std::nullopt});
+    SceneObject* copy = engine.CopyObject(*tmpl);
+    copy->SetActiveFlag(true);
+    auto* copiedButton = copy->transform().GetChild(0).object().ComponentOn<Button>();
     ASSERT_TRUE(copiedButton->Press());
     EXPECT_EQ(copy->ComponentOn<Counter>()->clicks, 1) << "the binding into the template points at the copy";
     EXPECT_EQ(own->clicks, 0);

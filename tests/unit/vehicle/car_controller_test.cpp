@@ -21,7 +21,7 @@ public:
     TQ_TYPE_NAME("VehicleTest.GateProbe")
     int playerEnters = 0;
     void OnTouchBegin(Shape& other) override {
-        if (other.CompareTag("Player")) ++playerEnters;
+        if (other.HasTag("Player")) ++playerEnters;
     }
     static void Bind(ClassBinder<GateProbe>&) {}
 };
@@ -34,13 +34,13 @@ protected:
 
     // A car as the templates carry it: body, box collider tagged "Player", controller.
     CarController* MakeCar(Vec3 position = {0, 0.6f, 0}, float yaw = 0) {
-        GameObject* g = engine.CreateObject("Car");
+        SceneObject* g = engine.CreateObject("Car");
         g->tag = "Player";
         g->transform().SetPosition(position);
-        g->transform().SetEulerAngles({0, yaw, 0});
-        g->AddComponent<Body>();
-        g->AddComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
-        return g->AddComponent<CarController>();
+        g->transform().SetRotationAngles({0, yaw, 0});
+        g->CreateComponent<Body>();
+        g->CreateComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
+        return g->CreateComponent<CarController>();
     }
     void Steps(int n) { engine.RunFrames(n, 0.02); }  // one physics step a frame
     static Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
@@ -68,7 +68,7 @@ TEST_F(VehicleTest, FullThrottleReachesTopSpeedAndNoMore) {
         // The speed is measured along the car's own heading, whichever way it points.
         EXPECT_NEAR(glm::length(car->Velocity()) * 3.6f, r.top, 0.01f);
         EXPECT_LT(car->DriftAngle(), 0.1f);
-        engine.Destroy(&car->gameObject());
+        engine.Destroy(&car->object());
         Steps(1);
     }
 }
@@ -86,10 +86,10 @@ TEST_F(VehicleTest, NegativeThrottleBrakesThenReverses) {
     EXPECT_GT(car->CurrentSpeed(), 0) << "still rolling forward while it brakes";
     Steps(50 * 15);
     EXPECT_NEAR(car->CurrentSpeed(), -25, 0.01f) << "reverse is limited to reverseTopSpeed";
-    EXPECT_LT(car->gameObject().transform().position().z, 200);
-    const float zBefore = car->gameObject().transform().position().z;
+    EXPECT_LT(car->object().transform().position().z, 200);
+    const float zBefore = car->object().transform().position().z;
     Steps(10);
-    EXPECT_LT(car->gameObject().transform().position().z, zBefore) << "moving backwards";
+    EXPECT_LT(car->object().transform().position().z, zBefore) << "moving backwards";
 }
 
 TEST_F(VehicleTest, HandbrakeTurnAtSpeedSlidesWhileAGripTurnDoesNot) {
@@ -121,10 +121,10 @@ TEST_F(VehicleTest, LockedInputStopsTheCarAndKeepsItThere) {
     car->inputLocked = true;
     Steps(150);
     EXPECT_EQ(car->CurrentSpeed(), 0);
-    const Vec3 at = car->gameObject().transform().position();
+    const Vec3 at = car->object().transform().position();
     car->steer = 1;
     Steps(50);
-    EXPECT_EQ(car->gameObject().transform().position(), at);
+    EXPECT_EQ(car->object().transform().position(), at);
 }
 
 TEST_F(VehicleTest, AutopilotDrivesToAPointAndStopsThere) {
@@ -135,7 +135,7 @@ TEST_F(VehicleTest, AutopilotDrivesToAPointAndStopsThere) {
     // Ahead and to the side; and behind the car, which must turn round first.
     for (const Row& r : {Row{{30, 0, 95.4f}, 0}, Row{{-60, 0, -80}, 0}}) {
         CarController* car = MakeCar({0, 0.6f, 0}, r.yaw);
-        auto* pilot = car->gameObject().AddComponent<Autopilot>();
+        auto* pilot = car->object().CreateComponent<Autopilot>();
         pilot->SetTarget(r.target);
         int steps = 0;
         while (!pilot->Arrived() && steps < 50 * 20) {
@@ -143,18 +143,18 @@ TEST_F(VehicleTest, AutopilotDrivesToAPointAndStopsThere) {
             ++steps;
         }
         ASSERT_TRUE(pilot->Arrived()) << "within 20 s of game time";
-        const float miss = glm::length(Flat(car->gameObject().transform().position() - r.target));
+        const float miss = glm::length(Flat(car->object().transform().position() - r.target));
         EXPECT_LT(miss, pilot->arriveRadius + 1.5f);
         Steps(100);
         EXPECT_EQ(car->CurrentSpeed(), 0) << "and stays stopped";
-        engine.Destroy(&car->gameObject());
+        engine.Destroy(&car->object());
         Steps(1);
     }
 }
 
 TEST_F(VehicleTest, AutopilotFollowsAPathAndSlowsForTheSharpTurn) {
     CarController* car = MakeCar();
-    auto* pilot = car->gameObject().AddComponent<Autopilot>();
+    auto* pilot = car->object().CreateComponent<Autopilot>();
     const Vec3 corner{0, 0, 120};
     pilot->SetPath({{0, 0, 60}, corner, {80, 0, 120}});
     float fastest = 0, atCorner = 1e9f;
@@ -162,7 +162,7 @@ TEST_F(VehicleTest, AutopilotFollowsAPathAndSlowsForTheSharpTurn) {
     for (int i = 0; i < 50 * 30 && !pilot->Arrived(); ++i) {
         Steps(1);
         fastest = std::max(fastest, car->CurrentSpeed());
-        const float d = glm::length(Flat(car->gameObject().transform().position() - corner));
+        const float d = glm::length(Flat(car->object().transform().position() - corner));
         if (d < 6) atCorner = std::min(atCorner, car->CurrentSpeed());
         passedSecond = passedSecond || pilot->CurrentPoint() == 2;
     }
@@ -174,7 +174,7 @@ TEST_F(VehicleTest, AutopilotFollowsAPathAndSlowsForTheSharpTurn) {
 
 TEST_F(VehicleTest, DisengagedAutopilotReleasesTheCarOnce) {
     CarController* car = MakeCar();
-    auto* pilot = car->gameObject().AddComponent<Autopilot>();
+    auto* pilot = car->object().CreateComponent<Autopilot>();
     pilot->SetTarget({0, 0, 500});
     Steps(100);
     ASSERT_GT(car->throttle, 0);
@@ -194,10 +194,10 @@ TEST_F(VehicleTest, DisengagedAutopilotReleasesTheCarOnce) {
 TEST_F(VehicleTest, AutopilotDriftHoldsASlideRoundThePoint) {
     for (bool clockwise : {true, false}) {
         CarController* car = MakeCar({clockwise ? 0.0f : 1000.0f, 0.6f, 0});
-        auto* pilot = car->gameObject().AddComponent<Autopilot>();
+        auto* pilot = car->object().CreateComponent<Autopilot>();
         pilot->mode = Autopilot::Mode::Drift;
         pilot->clockwise = clockwise;
-        const Vec3 centre = car->gameObject().transform().position() + Vec3(0, 0, 80);
+        const Vec3 centre = car->object().transform().position() + Vec3(0, 0, 80);
         pilot->SetTarget(centre);
         Steps(50 * 20);  // speed up, join the circle, settle into the slide
         int drifting = 0, n = 0;
@@ -207,7 +207,7 @@ TEST_F(VehicleTest, AutopilotDriftHoldsASlideRoundThePoint) {
             Steps(1);
             ++n;
             if (car->DriftAngle() > 30 && car->CurrentSpeed() >= 80) ++drifting;
-            const float d = glm::length(Flat(car->gameObject().transform().position() - centre));
+            const float d = glm::length(Flat(car->object().transform().position() - centre));
             nearest = std::min(nearest, d);
             farthest = std::max(farthest, d);
             const Vec3 dir = Flat(car->Velocity());
@@ -226,22 +226,22 @@ TEST_F(VehicleTest, AutopilotDriftHoldsASlideRoundThePoint) {
 
 TEST_F(VehicleTest, CarTemplateCopyDrivesThroughAGate) {
     // An inactive template, copied and placed at a start point as the levels do.
-    GameObject* prefab = engine.CreateObject("SportsCar");
-    prefab->SetActive(false);
-    prefab->tag = "Player";
-    prefab->AddComponent<Body>();
-    prefab->AddComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
-    prefab->AddComponent<CarController>()->topSpeedKmh = 120;
-    GameObject* gate = engine.CreateObject("Gate");
+    SceneObject* templateName = engine.CreateObject("SportsCar");
+    templateName->SetActiveFlag(false);
+    templateName->tag = "Player";
+    templateName->CreateComponent<Body>();
+    templateName->CreateComponent<BoxShape>()->size = {1.8f, 1.2f, 4.2f};
+    templateName->CreateComponent<CarController>()->topSpeedKmh = 120;
+    SceneObject* gate = engine.CreateObject("Gate");
     gate->transform().SetPosition({40, 1, 40});
-    auto* box = gate->AddComponent<BoxShape>();
+    auto* box = gate->CreateComponent<BoxShape>();
     box->touchOnly = true;
     box->size = {8, 4, 1};
-    gate->transform().SetEulerAngles({0, 90, 0});  // faces along x
-    auto* probe = gate->AddComponent<GateProbe>();
+    gate->transform().SetRotationAngles({0, 90, 0});  // faces along x
+    auto* probe = gate->CreateComponent<GateProbe>();
 
-    GameObject* car = engine.Instantiate(*prefab, Vec3(0, 0.6f, 40), math::FromEuler({0, 90, 0}));
-    car->SetActive(true);  // a copy of an inactive template starts inactive
+    SceneObject* car = engine.CopyObject(*templateName, Vec3(0, 0.6f, 40), math::FromEuler({0, 90, 0}));
+    car->SetActiveFlag(true);  // a copy of an inactive template starts inactive
     auto* controller = car->ComponentOn<CarController>();
     ASSERT_NE(controller->body(), nullptr);
     EXPECT_EQ(controller->body(), car->ComponentOn<Body>()) << "the copy drives its own body";
@@ -250,7 +250,7 @@ TEST_F(VehicleTest, CarTemplateCopyDrivesThroughAGate) {
     EXPECT_EQ(probe->playerEnters, 1);
     EXPECT_NEAR(controller->CurrentSpeed(), 120, 0.01f);
     EXPECT_NEAR(car->transform().position().z, 40, 0.01f) << "straight along its heading";
-    EXPECT_FALSE(prefab->activeOwn()) << "the template is untouched";
+    EXPECT_FALSE(templateName->activeOwn()) << "the template is untouched";
 }
 
 }  // namespace

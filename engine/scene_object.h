@@ -13,26 +13,26 @@ namespace tq {
 
 class Component;
 class Engine;
-class GameObject;
+class SceneObject;
 class Scene;
 struct TypeInfo;
 
 class Transform {
 public:
     // A new transform takes a version of its own (its object is not yet in a tree).
-    explicit Transform(GameObject& owner) : owner_(owner), version_(++latestVersion_), treeVersion_(version_) {}
+    explicit Transform(SceneObject& owner) : owner_(owner), version_(++latestVersion_), treeVersion_(version_) {}
 
-    GameObject& gameObject() const { return owner_; }
+    SceneObject& object() const { return owner_; }
     Transform* parent() const;
-    // Re-parents, keeping the world pose (worldPositionStays) or the local pose.
-    void SetParent(Transform* parent, bool worldPositionStays = true);
+    // Re-parents, keeping the world pose (keepWorldPose) or the local pose.
+    void SetParent(Transform* parent, bool keepWorldPose = true);
     int childCount() const;
     Transform& GetChild(int index) const;
     Transform* Find(const std::string& path) const;  // a child path relative to this object
-    int GetSiblingIndex() const;
-    void SetSiblingIndex(int index);
-    void SetAsLastSibling();
-    void SetAsFirstSibling();
+    int IndexInParent() const;
+    void SetIndexInParent(int index);
+    void MoveToLast();
+    void MoveToFirst();
 
     Vec3 localPosition() const { return localPosition_; }
     void SetLocalPosition(const Vec3& p) {
@@ -44,8 +44,8 @@ public:
         localRotation_ = glm::normalize(q);
         Touch();
     }
-    Vec3 localEulerAngles() const;
-    void SetLocalEulerAngles(const Vec3& e);
+    Vec3 localRotationAngles() const;
+    void SetLocalRotationAngles(const Vec3& e);
     Vec3 localScale() const { return localScale_; }
     void SetLocalScale(const Vec3& s) {
         localScale_ = s;
@@ -71,9 +71,9 @@ public:
     void SetPosition(const Vec3& p);
     Quat rotation() const;
     void SetRotation(const Quat& q);
-    Vec3 eulerAngles() const;
-    void SetEulerAngles(const Vec3& e);
-    Vec3 lossyScale() const;
+    Vec3 rotationAngles() const;
+    void SetRotationAngles(const Vec3& e);
+    Vec3 worldScale() const;
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -85,14 +85,14 @@ public:
     void Rotate(const Vec3& eulerDegrees, bool worldSpace = false);
     void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
     void LookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
-    Vec3 TransformPoint(const Vec3& local) const;
-    Vec3 InverseTransformPoint(const Vec3& world) const;
-    Vec3 TransformDirection(const Vec3& local) const;
-    Vec3 InverseTransformDirection(const Vec3& world) const;
+    Vec3 PointToWorld(const Vec3& local) const;
+    Vec3 PointToLocal(const Vec3& world) const;
+    Vec3 DirectionToWorld(const Vec3& local) const;
+    Vec3 DirectionToLocal(const Vec3& world) const;
 
 private:
     friend class Engine;
-    GameObject& owner_;
+    SceneObject& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
@@ -103,15 +103,15 @@ private:
     void Touch();
 };
 
-class GameObject : public Object {
+class SceneObject : public Object {
 public:
-    explicit GameObject(std::string name = "GameObject");
-    ~GameObject() override;
-    GameObject(const GameObject&) = delete;
-    GameObject& operator=(const GameObject&) = delete;
+    explicit SceneObject(std::string name = "SceneObject");
+    ~SceneObject() override;
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
 
     std::string name;
-    std::string tag = "Untagged";
+    std::string tag = "NoTag";
     std::string glyph;  // how the terminal view draws the object; empty: not drawn
     int layer = 0;
 
@@ -120,14 +120,14 @@ public:
     Scene* scene() const { return scene_; }
     // The engine of the object's scene (also while the loader builds it, and for templates).
     Engine& engine() const;
-    GameObject* parent() const { return parent_; }
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    SceneObject* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     bool activeOwn() const { return activeOwn_; }
     bool activeInTree() const { return activeInTree_; }
-    void SetActive(bool active);
-    bool CompareTag(const std::string& t) const { return tag == t; }
+    void SetActiveFlag(bool active);
+    bool HasTag(const std::string& t) const { return tag == t; }
     bool IsDestroyPending() const { return destroyPending_; }
     // Being built by the loader or copied from a template: its components get no callbacks yet.
     bool IsConstructing() const { return constructing_; }
@@ -148,8 +148,8 @@ public:
     Component* ComponentOn(const TypeInfo& type) const;
 
     template <typename T>
-    T* AddComponent();
-    Component* AddComponent(const TypeInfo& type);
+    T* CreateComponent();
+    Component* CreateComponent(const TypeInfo& type);
     // Takes a component made elsewhere (the scene loader, a template copy).
     Component* AttachComponent(std::unique_ptr<Component> c);
 
@@ -165,12 +165,12 @@ private:
     friend class Engine;
     friend class Component;
     void RefreshActive(bool parentActive);
-    void CollectChildren(std::vector<GameObject*>& out);
+    void CollectChildren(std::vector<SceneObject*>& out);
 
     Transform transform_;
     Scene* scene_ = nullptr;
-    GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeOwn_ = true;
     bool activeInTree_ = false;
@@ -180,7 +180,7 @@ private:
 
 inline void Transform::Touch() {
     version_ = ++latestVersion_;
-    for (GameObject* g = &owner_; g != nullptr; g = g->parent_) g->transform_.treeVersion_ = version_;
+    for (SceneObject* g = &owner_; g != nullptr; g = g->parent_) g->transform_.treeVersion_ = version_;
 }
 
 }  // namespace tq

@@ -1,18 +1,18 @@
 #pragma once
-// Template members of GameObject; they need Component complete.
+// Template members of SceneObject; they need Component complete.
 #include "engine/component.h"
 
 namespace tq {
 
 template <typename T>
-T* GameObject::ComponentOn() const {
+T* SceneObject::ComponentOn() const {
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
 template <typename T>
-std::vector<T*> GameObject::ComponentsOn() const {
+std::vector<T*> SceneObject::ComponentsOn() const {
     std::vector<T*> out;
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -20,7 +20,7 @@ std::vector<T*> GameObject::ComponentsOn() const {
 }
 
 template <typename T>
-T* GameObject::ComponentBelow(bool includeInactive) const {
+T* SceneObject::ComponentBelow(bool includeInactive) const {
     if (!includeInactive && !activeInTree_) return nullptr;
     if (auto* t = ComponentOn<T>()) return t;
     for (const auto& ch : children_)
@@ -29,7 +29,7 @@ T* GameObject::ComponentBelow(bool includeInactive) const {
 }
 
 template <typename T>
-std::vector<T*> GameObject::ComponentsBelow(bool includeInactive) const {
+std::vector<T*> SceneObject::ComponentsBelow(bool includeInactive) const {
     std::vector<T*> out;
     if (!includeInactive && !activeInTree_) return out;
     for (auto* t : ComponentsOn<T>()) out.push_back(t);
@@ -39,15 +39,15 @@ std::vector<T*> GameObject::ComponentsBelow(bool includeInactive) const {
 }
 
 template <typename T>
-T* GameObject::ComponentAbove() const {
-    for (const GameObject* g = this; g != nullptr; g = g->parent_)
+T* SceneObject::ComponentAbove() const {
+    for (const SceneObject* g = this; g != nullptr; g = g->parent_)
         if (auto* t = g->ComponentOn<T>()) return t;
     return nullptr;
 }
 
 template <typename T>
-T* GameObject::AddComponent() {
-    return static_cast<T*>(AddComponent(Registry::Of<T>()));
+T* SceneObject::CreateComponent() {
+    return static_cast<T*>(CreateComponent(Registry::Of<T>()));
 }
 
 }  // namespace tq
