@@ -175,7 +175,7 @@ void RewardTimer::ClaimReward(int i) {
     if (!stored) {
         // Nothing of the claim is stored: the day stays open to claim, with no "Claimed" and no
         // congratulations, and the counter shows the balance stored.
-        tq::Engine::Current().store().Report(stored);
+        engine().store().Report(stored);
         LastClaimed = claimedBefore;
         return;
     }

@@ -302,7 +302,7 @@ void VehicleSelection::UnlockCurrentVehicle() {
         data->SetUnlockedCar(1);
         if (const tq::WriteStatus stored = tx.Commit(); !stored) {
             // Not bought: the car stays locked with its price on show, and no congratulations.
-            tq::Engine::Current().store().Report(stored);
+            Component::engine().store().Report(stored);
             return;
         }
     }

@@ -87,7 +87,7 @@ echo "built $out/torquelle_run.js and torquelle_run.wasm (the scenario runner, f
 site=$out/site
 rm -rf "$site"
 mkdir -p "$site/vendor"
-cp -r web/index.html web/style.css web/js "$site/"
+cp -r web/index.html web/style.css web/js web/img "$site/"
 three=/usr/share/javascript/three/three.min.js
 [ -f "$three" ] || { echo "$three missing: run scripts/install-deps.sh (libjs-three)" >&2; exit 1; }
 cp "$three" "$site/vendor/"

@@ -87,6 +87,8 @@ EMSCRIPTEN_KEEPALIVE const char* tq_page_input(const char* text) {
 // (or the game has quit, which tq_page_quit says).
 EMSCRIPTEN_KEEPALIVE const char* tq_page_frame(double seconds) {
     if (!gGame || gGame->session->HasQuit()) return Say("");
+    // A page held upright stands the game still: no frame runs meanwhile.
+    if (gGame->input.Standing()) return Say("");
     tq::GameSession& session = *gGame->session;
     gGame->input.Drive(session.engine());
     session.options().frameLength = seconds;

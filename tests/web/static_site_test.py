@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The static site of the WebAssembly build (build-web/site, made by scripts/web-build.sh) played
 in headless Chromium from a plain static file server on loopback: no game server, the game runs in
-the page's worker. Phone-sized (390x844, touch): the splash gives way to the menu, whose buttons
+the page's worker. On a landscape phone (844x390, touch): the splash gives way to the menu, whose buttons
 answer a tap, and the page never opened a WebSocket.
 
     static_site_test.py SITE_DIR
@@ -42,7 +42,7 @@ def test_site(site, shots):
     from browser import Browser
     browser = None
     try:
-        browser = Browser(390, 844, mobile=True)
+        browser = Browser(844, 390, mobile=True)
         page = Page(browser.driver, touch=True)
         # Every WebSocket the page would open is counted: a static site has no server to talk to.
         browser.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': (
