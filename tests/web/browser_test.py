@@ -667,23 +667,36 @@ def test_host(binary, shots):
     return 0
 
 
+def selenium_missing():
+    """True (having said so) when python3-selenium is missing: the test is then skipped."""
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print('skipped: python3-selenium is not installed')
+        return True
+    return False
+
+
+def shots_folder():
+    """The folder for screenshots ($TQ_BROWSER_SHOTS, made when missing), or None."""
+    shots = os.environ.get('TQ_BROWSER_SHOTS')
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    return shots
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[2] not in ('play', 'host'):
         print(__doc__)
         return 2
     binary, mode = sys.argv[1], sys.argv[2]
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('skipped: python3-selenium is not installed')
+    if selenium_missing():
         return SKIP
     help_text = subprocess.run([binary, 'serve', '--help'], capture_output=True, text=True)
     if help_text.returncode != 0:
         print(f'skipped: this torquelle has no serve command ({help_text.stderr.strip()[:200]})')
         return SKIP
-    shots = os.environ.get('TQ_BROWSER_SHOTS')
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = shots_folder()
     started = time.time()
     try:
         status = test_play(binary, shots) if mode == 'play' else test_host(binary, shots)

@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from browser_test import (SKIP, Failure, MINI_GAMES, Page, Server, check, close_all, keep_the_page,  # noqa: E402
+from browser_test import (selenium_missing, shots_folder, SKIP, Failure, MINI_GAMES, Page, Server, check, close_all, keep_the_page,  # noqa: E402
                           step, to_menu)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -215,14 +215,9 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('skipped: python3-selenium is not installed')
+    if selenium_missing():
         return SKIP
-    shots = os.environ.get('TQ_BROWSER_SHOTS')
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = shots_folder()
     started = time.time()
     sizes = [(844, 390, True), (1280, 720, False)]
     only = os.environ.get('TQ_SCREENS_SIZE')  # "844x390" walks one size only, while working on it

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from browser_test import SKIP, Failure, Page, check, keep_the_page, step, to_menu  # noqa: E402
+from browser_test import selenium_missing, shots_folder, SKIP, Failure, Page, check, keep_the_page, step, to_menu  # noqa: E402
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -85,14 +85,9 @@ def main():
     if not os.path.isfile(os.path.join(site, 'torquelle_page.wasm')):
         print(f'skipped: no static site in {site} (scripts/web-build.sh makes it)')
         return SKIP
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('skipped: python3-selenium is not installed')
+    if selenium_missing():
         return SKIP
-    shots = os.environ.get('TQ_BROWSER_SHOTS')
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = shots_folder()
     try:
         test_site(site, shots)
     except Failure as e:

@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from browser_test import SKIP, Failure, Page, Server, check, drive_a_level, step, to_menu  # noqa: E402
+from browser_test import selenium_missing, shots_folder, SKIP, Failure, Page, Server, check, drive_a_level, step, to_menu  # noqa: E402
 
 PHONE = (844, 390)
 
@@ -224,18 +224,13 @@ def main():
         print(__doc__)
         return 2
     binary = sys.argv[1]
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('skipped: python3-selenium is not installed')
+    if selenium_missing():
         return SKIP
     help_text = subprocess.run([binary, 'serve', '--help'], capture_output=True, text=True)
     if help_text.returncode != 0:
         print('skipped: this torquelle has no serve command')
         return SKIP
-    shots = os.environ.get('TQ_BROWSER_SHOTS')
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = shots_folder()
     started = time.time()
     try:
         status = test_world(binary, shots)

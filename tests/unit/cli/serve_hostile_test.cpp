@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/serve/serve_client.h"
+#include "tests/serve/serve_fixture.h"
 
 namespace {
 
@@ -22,41 +23,9 @@ using tqserve::WsClient;
 
 constexpr double kTimeout = 30;
 
-class ServeHostile : public ::testing::Test {
+class ServeHostile : public tqserve::ServeFixture {
 protected:
-    void SetUp() override {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        root_ = fs::temp_directory_path() / ("tq_serve_hostile_" + name + "_" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "data");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    std::unique_ptr<ServeProcess> Start(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--port", "0", "--data-dir", (root_ / "data").string(), "--content",
-                                         std::string(TQ_SOURCE_DIR) + "/tests/fixtures/serve/content", "--web",
-                                         std::string(TQ_SOURCE_DIR) + "/tests/fixtures/serve/web"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        auto p = std::make_unique<ServeProcess>(TQ_TORQUELLE_BIN, args, (root_ / "err.txt").string());
-        EXPECT_TRUE(p->ok()) << "printed: \"" << p->line() << "\"\n" << Err();
-        return p;
-    }
-    std::string Err() const {
-        std::ifstream in(root_ / "err.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool ErrSays(const std::string& text) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeout);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Err().find(text) != std::string::npos) return true;
-            usleep(20000);
-        }
-        return false;
-    }
-
-    fs::path root_;
+    ServeHostile() : ServeFixture("tq_serve_hostile_") {}
 };
 
 // A line of the server's /proc/PID/status, in kB ("VmRSS", "VmHWM": the peak).

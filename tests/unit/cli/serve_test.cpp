@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/serve/serve_client.h"
+#include "tests/serve/serve_fixture.h"
 #include "tests/unit/shell.h"
 
 namespace {
@@ -24,51 +25,22 @@ using tqserve::WsClient;
 
 constexpr double kTimeout = 30;
 
-class Serve : public ::testing::Test {
+class Serve : public tqserve::ServeFixture {
 protected:
+    Serve() : ServeFixture("tq_serve_") {}
     void SetUp() override {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        root_ = fs::temp_directory_path() / ("tq_serve_" + name + "_" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "data");
+        ServeFixture::SetUp();
         // The fixture page, with a symlink that leads out of it.
         fs::copy(fs::path(TQ_SOURCE_DIR) / "tests/fixtures/serve/web", root_ / "web", fs::copy_options::recursive);
         std::ofstream(root_ / "outside.json") << R"({"secret":true})";
         fs::create_symlink(root_ / "outside.json", root_ / "web" / "leak.json");
     }
-    void TearDown() override { fs::remove_all(root_); }
-
-    std::unique_ptr<ServeProcess> Start(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--port", "0", "--data-dir", (root_ / "data").string(), "--content",
-                                         std::string(TQ_SOURCE_DIR) + "/tests/fixtures/serve/content", "--web",
-                                         (root_ / "web").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        auto p = std::make_unique<ServeProcess>(TQ_TORQUELLE_BIN, args, (root_ / "err.txt").string());
-        EXPECT_TRUE(p->ok()) << "printed: \"" << p->line() << "\"\n" << Err();
-        return p;
-    }
-    std::string Err() const {
-        std::ifstream in(root_ / "err.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    // Waits until the server's standard error holds `text`.
-    bool ErrSays(const std::string& text) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeout);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Err().find(text) != std::string::npos) return true;
-            usleep(20000);
-        }
-        return false;
-    }
+    std::string WebFolder() const override { return (root_ / "web").string(); }
     std::string Saved(const std::string& key) {
         const std::string cmd = std::string("'") + TQ_TORQUELLE_BIN + "' prefs get " + key + " --data-dir '" +
                                 (root_ / "data").string() + "' 2>&1";
         return tq_test::Shell(cmd).output;
     }
-
-    fs::path root_;
 };
 
 json Parse(const std::optional<std::string>& m) { return m ? json::parse(*m, nullptr, false) : json(); }
