@@ -126,7 +126,7 @@ TEST_F(ServeHostile, HeaderFloodsLeaveMemoryAlone) {
     RecordProperty("rss_before_kb", std::to_string(before));
     RecordProperty("rss_peak_kb", std::to_string(peak));
     EXPECT_LT(peak - before, 16 * 1024) << "kB grown under the attack, from " << before;
-#if !defined(__SANITIZE_ADDRESS__)
+#ifndef TQ_SANITIZED  // a sanitizer's shadow memory alone takes more
     EXPECT_LE(peak, 32 * 1024) << "kB at the peak";
 #endif
     EXPECT_EQ(RawRequest(server->port(), Get(*server, server->With("/"))).status, 200);

@@ -225,6 +225,7 @@ TEST_P(Transactions, AScopeLeftOpenAtTheEndOfAFrameIsCommittedThereAndEndsNothin
         held.reset();
         EXPECT_TRUE(store().InTransaction()) << "the old scope's end closed the new scope's transaction";
     }
+    engine_.SetStore(nullptr);  // the engine lets go of the store before it is closed and reopened
     EXPECT_EQ(backend_->Reopened(), (Values{{"Coins", 1}, {"Day0", 2}, {"Name", std::string("bo")}}));
 }
 
