@@ -86,7 +86,9 @@ TEST(ServeHandOver, MessagesCrossBothWaysInOrder) {
     });
     int sent = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (pagesDone.load() < kPages && std::chrono::steady_clock::now() < end) {
+    // Until every page is done and every text it sent has come through (the last ones may still be
+    // on their way from the network thread when a page is done).
+    while ((pagesDone.load() < kPages || texts < kPages * kUp) && std::chrono::steady_clock::now() < end) {
         for (NetEvent& e : server.inbox().Drain()) {
             if (e.kind == NetEvent::Kind::Open) {
                 connections.push_back(e.connection);
