@@ -159,13 +159,18 @@ TEST(PlayWheels, TheKnifeIsDrawnWhereItFliesAndAnXWhereItSticks) {
     EXPECT_NE(stuck.Text().find('X'), std::string::npos) << stuck.Text();
 }
 
-// The shipped knife hit, read from its scene: one piece for each reward entry, labelled by its
-// category and amount, and the knife waiting under the wheel.
-TEST(PlayWheels, TheKnifeHitIsReadFromItsScene) {
+// The shipped content, seeded.
+SessionOptions ShippedOptions() {
     SessionOptions o;
     o.contentDir = std::string(TQ_SOURCE_DIR) + "/content";
     o.seed = 1;
-    GameSession session(o, nullptr);
+    return o;
+}
+
+// The shipped knife hit, read from its scene: one piece for each reward entry, labelled by its
+// category and amount, and the knife waiting under the wheel.
+TEST(PlayWheels, TheKnifeHitIsReadFromItsScene) {
+    GameSession session(ShippedOptions(), nullptr);
     std::string error;
     ASSERT_TRUE(session.Boot(error)) << error;
     ASSERT_TRUE(session.engine().LoadSceneNow("KnifeHit", false, error)) << error;
@@ -211,10 +216,7 @@ TEST(PlayWorld, TheZoomBelongsToTheSceneItWasSetIn) {
 // On a shipped course the map shows where the road runs: its two edges (":") and the walls
 // beside it ("="), with the asphalt between the edges left clear for the car.
 TEST(PlayWorld, TheDrivingMapShowsTheRoadsEdgesAndItsWalls) {
-    SessionOptions o;
-    o.contentDir = std::string(TQ_SOURCE_DIR) + "/content";
-    o.seed = 1;
-    GameSession session(o, nullptr);
+    GameSession session(ShippedOptions(), nullptr);
     std::string error;
     ASSERT_TRUE(session.Boot(error)) << error;
     session.engine().store().SetInt("FirstTime", 1);

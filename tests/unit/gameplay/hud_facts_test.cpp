@@ -13,11 +13,16 @@ using gameplay_test::GameplayScene;
 
 namespace {
 
-TEST(HudFactsTest, TheNextGateIsTheOneWaitingWithItsDistanceAndSide) {
-    Engine e;
+// An engine with an empty gameplay scene loaded, past the first start.
+void ReadyForGameplay(Engine& e) {
     e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
     e.CreateScene("Gameplay", 2);
     e.store().SetInt("FirstTime", 1);
+}
+
+TEST(HudFactsTest, TheNextGateIsTheOneWaitingWithItsDistanceAndSide) {
+    Engine e;
+    ReadyForGameplay(e);
     GameplayScene s(e, 2);
     EXPECT_FALSE(ReadHudFacts(e).car) << "no car before the level starts";
     s.Play();
@@ -47,9 +52,7 @@ TEST(HudFactsTest, TheNextGateIsTheOneWaitingWithItsDistanceAndSide) {
 // standing with reverse engaged shows none until it rolls backwards.
 TEST(HudFactsTest, BrakeLightsShowWhileTheInputsWorkAgainstTheMotion) {
     Engine e;
-    e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
-    e.CreateScene("Gameplay", 2);
-    e.store().SetInt("FirstTime", 1);
+    ReadyForGameplay(e);
     GameplayScene s(e, 2);
     s.Play();
     CarController* car = s.car()->ComponentOn<CarController>();
@@ -95,9 +98,7 @@ TEST(HudFactsTest, TheFailReasonIsTheFirstThingThatEndedTheLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Engine e;
-        e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
-        e.CreateScene("Gameplay", 2);
-        e.store().SetInt("FirstTime", 1);
+        ReadyForGameplay(e);
         GameplayScene s(e, 2);
         s.data->SetSelectedMode(c.mode);
         s.Play();
@@ -110,9 +111,7 @@ TEST(HudFactsTest, TheFailReasonIsTheFirstThingThatEndedTheLevel) {
         gameplay_test::ResetSlots();
     }
     Engine e;
-    e.RegisterScene(2, "Gameplay", [](Scene&, std::string&) { return true; });
-    e.CreateScene("Gameplay", 2);
-    e.store().SetInt("FirstTime", 1);
+    ReadyForGameplay(e);
     GameplayScene s(e, 2);
     s.Play();
     EXPECT_EQ(ReadHudFacts(e).failReason, "") << "a new level starts without the last one's reason";

@@ -17,6 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A session's options on the data folder `dir`, its notices collected in `notices`.
+tq::SessionOptions OptionsTelling(const fs::path& dir, std::vector<std::string>& notices) {
+    tq::SessionOptions options;
+    options.dataDir = dir.string();
+    options.notice = [&notices](const std::string& m) { notices.push_back(m); };
+    return options;
+}
+
 class SettingsFiles : public ::testing::Test {
 protected:
     SettingsFiles()
@@ -47,10 +55,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeUsedIsNamedWithTheReasonAndTheDefaultsSta
         fs::remove(dir / "remote_config.json");
         Write(file, text);
         std::vector<std::string> notices;
-        tq::SessionOptions options;
-        options.dataDir = dir.string();
-        options.notice = [&](const std::string& m) { notices.push_back(m); };
-        tq::GameSession session(options, std::make_shared<tq::MemoryStore>());
+        tq::GameSession session(OptionsTelling(dir, notices), std::make_shared<tq::MemoryStore>());
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].rfind((dir / "").string() + reason, 0), 0u) << notices[0];
         EXPECT_NE(
@@ -80,10 +85,7 @@ TEST_F(SettingsFiles, SomethingElseThanAFileIsNamedAndNotRead) {
         fs::remove_all(dir / "remote_config.json");
         make(dir / file);
         std::vector<std::string> notices;
-        tq::SessionOptions options;
-        options.dataDir = dir.string();
-        options.notice = [&](const std::string& m) { notices.push_back(m); };
-        tq::GameSession session(options, std::make_shared<tq::MemoryStore>());
+        tq::GameSession session(OptionsTelling(dir, notices), std::make_shared<tq::MemoryStore>());
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].rfind((dir / file).string() + ": " + kind, 0), 0u) << notices[0];
         EXPECT_EQ(ServicesOf(session).ads->Latency(), tq::ads::AdControl().Latency());
